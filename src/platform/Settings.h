@@ -1,0 +1,46 @@
+#pragma once
+// The defaults database: one INI file per user (~/.config/Caselume/Caselume.conf).
+// Lists and dictionaries are stored as JSON text. Every write is synced at once.
+// Main thread only.
+#include <QJsonValue>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class Settings {
+public:
+    // The user's own settings file.
+    Settings();
+    // A settings file at this path (tests use a temporary one).
+    explicit Settings(const QString& iniPath);
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    static QString standardPath();
+    QString path() const;
+
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+
+    // Typed readings: none when the key is absent or its value has no such reading.
+    std::optional<long long> integer(const QString& key) const;
+    std::optional<double> real(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<QString> text(const QString& key) const;
+    // The JSON document stored under key; none when absent or not valid JSON.
+    std::optional<QJsonValue> json(const QString& key) const;
+
+    void setInteger(const QString& key, long long value);
+    void setReal(const QString& key, double value);
+    void setBoolean(const QString& key, bool value);
+    void setText(const QString& key, const QString& value);
+    void setJson(const QString& key, const QJsonValue& value);
+
+private:
+    void write(const QString& key, const QVariant& value);
+    std::unique_ptr<QSettings> store_;
+};
