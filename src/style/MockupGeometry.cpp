@@ -88,3 +88,18 @@ MockupGeometry mockupGeometry(int w, int h, const StyleConfig& style) {
     g.backdropRadius = 0.05 * std::min(g.canvasWidth, g.canvasHeight);
     return g;
 }
+
+std::vector<GradientBand> gradientBands(const CanvasRect& rect, const RGBColor& top, const RGBColor& bottom) {
+    constexpr int BANDS = 96;
+    const double bandHeight = rect.height / BANDS;
+    std::vector<GradientBand> bands;
+    bands.reserve(BANDS);
+    for (int i = 0; i < BANDS; ++i) {
+        const double t = i / double(BANDS - 1);
+        const RGBColor color{bottom.red + (top.red - bottom.red) * t,
+                             bottom.green + (top.green - bottom.green) * t,
+                             bottom.blue + (top.blue - bottom.blue) * t, 1};
+        bands.push_back({{rect.x, rect.y + i * bandHeight - 1, rect.width, bandHeight + 2}, color});
+    }
+    return bands;
+}

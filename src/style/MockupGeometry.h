@@ -50,3 +50,13 @@ struct MockupGeometry {
 
 // The geometry for a source of w x h pixels (both at least 1).
 MockupGeometry mockupGeometry(int w, int h, const StyleConfig& style);
+
+// One band of a vertical backdrop gradient.
+struct GradientBand {
+    CanvasRect rect;
+    RGBColor color; // alpha 1
+};
+
+// The 96 bands that fill `rect` from `bottom` (band 0) to `top` (band 95). Each band
+// reaches one pixel below and above its slot; later bands paint over the overlap.
+std::vector<GradientBand> gradientBands(const CanvasRect& rect, const RGBColor& top, const RGBColor& bottom);
