@@ -1,0 +1,220 @@
+#include "platform/ImageFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <libheif/heif.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+// Four flat quadrants: easy to recognise after any turn and after lossy coding.
+QImage quadrants(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y,
+                           x < w / 2 ? (y < h / 2 ? qRgb(220, 30, 30) : qRgb(30, 200, 40))
+                                     : (y < h / 2 ? qRgb(30, 40, 210) : qRgb(240, 240, 240)));
+    return image;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG whose header claims another size, its checksum fixed so that only the size
+// is wrong: a decoder that trusted it would allocate for the claimed size.
+QByteArray pngClaimingSize(quint32 width, quint32 height) {
+    QByteArray bytes = pngBytes(quadrants(8, 8));
+    uchar* ihdr = reinterpret_cast<uchar*>(bytes.data()) + 8 + 4; // chunk type, then data
+    qToBigEndian(width, ihdr + 4);
+    qToBigEndian(height, ihdr + 8);
+    qToBigEndian(quint32(crc32(0, ihdr, 4 + 13)), ihdr + 4 + 13);
+    return bytes;
+}
+
+bool writeHeic(const QImage& source, const QString& path) {
+    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoderGuard(encoder, heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* image = nullptr;
+    if (heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+            .code != heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_image, void (*)(const heif_image*)> imageGuard(image, heif_image_release);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    if (heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr).code != heif_error_Ok)
+        return false;
+    return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+           heif_error_Ok;
+}
+
+class ImageFileTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(ImageFileTest, ReadsPngAndJpegByTheirContent) {
+    const QImage source = quadrants(64, 48);
+    // The names lie: the format comes from the bytes.
+    ASSERT_TRUE(source.save(path("png-named.jpg"), "PNG"));
+    ASSERT_TRUE(source.save(path("jpeg-named.png"), "JPEG", 95));
+    const struct {
+        const char* name;
+        int tolerance;
+    } rows[] = {{"png-named.jpg", 0}, {"jpeg-named.png", 12}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QImage> image = readImageFile(path(row.name));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(64, 48));
+        EXPECT_EQ(image->devicePixelRatio(), 1);
+        EXPECT_TRUE(near(image->pixel(5, 5), source.pixel(5, 5), row.tolerance));
+        EXPECT_TRUE(near(image->pixel(60, 40), source.pixel(60, 40), row.tolerance));
+    }
+}
+
+TEST_F(ImageFileTest, KeepsPngTransparency) {
+    QImage source(10, 10, QImage::Format_ARGB32);
+    source.fill(qRgba(10, 20, 30, 0));
+    source.setPixel(3, 4, qRgba(200, 100, 50, 128));
+    ASSERT_TRUE(source.save(path("alpha.png")));
+    const std::optional<QImage> image = readImageFile(path("alpha.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
+    EXPECT_EQ(image->pixel(3, 4), qRgba(200, 100, 50, 128));
+}
+
+TEST_F(ImageFileTest, AppliesTheExifOrientation) {
+    QImageWriter writer(path("turned.jpg"), "jpeg");
+    writer.setQuality(95);
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(quadrants(64, 32)));
+    const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(path("turned.jpg"));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->size(), QSize(32, 64));
+    const std::optional<QImage> image = reader->read();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(32, 64));
+    // Turned clockwise: the red top-left quadrant is now top right.
+    EXPECT_TRUE(near(image->pixel(28, 4), qRgb(220, 30, 30), 16));
+}
+
+TEST_F(ImageFileTest, ReadsHeic) {
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        GTEST_SKIP() << "this machine's libheif has no HEVC encoder to make the HEIC fixture";
+    ASSERT_TRUE(writeHeic(quadrants(128, 96), path("photo.png"))); // named .png on purpose
+    const std::optional<QImage> image = readImageFile(path("photo.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(128, 96));
+    EXPECT_TRUE(near(image->pixel(10, 10), qRgb(220, 30, 30), 20));
+    EXPECT_TRUE(near(image->pixel(120, 90), qRgb(240, 240, 240), 20));
+}
+
+TEST_F(ImageFileTest, RefusesWhatIsNotAWholeImageFileAtOnce) {
+    writeBytes(path("notes.png"), "just some text, not an image\n");
+    writeBytes(path("empty.png"), QByteArray());
+    const QByteArray png = pngBytes(quadrants(300, 300));
+    writeBytes(path("truncated.png"), png.left(png.size() * 3 / 4));
+    writeBytes(path("header-only.png"), png.left(40));
+    writeBytes(path("huge-header.png"), pngClaimingSize(20000, 100));
+    writeBytes(path("too-many-pixels.png"), pngClaimingSize(16384, 15700));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("x.png")).constData(), 0600), 0);
+
+    for (const char* name : {"notes.png", "empty.png", "truncated.png", "header-only.png", "huge-header.png",
+                             "too-many-pixels.png", "folder.png", "x.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(readImageFile(path(name)));
+        EXPECT_LT(timer.elapsed(), 2000); // a FIFO without a writer must not block
+    }
+}
+
+TEST_F(ImageFileTest, ImageLimits) {
+    EXPECT_TRUE(withinImageLimits(16384, 15625)); // exactly 256 million pixels
+    EXPECT_FALSE(withinImageLimits(16384, 15626));
+    EXPECT_FALSE(withinImageLimits(16385, 10));
+    EXPECT_FALSE(withinImageLimits(10, 16385));
+    EXPECT_FALSE(withinImageLimits(0, 10));
+}
+
+TEST_F(ImageFileTest, WritesPngAtomically) {
+    const QImage canvas = quadrants(40, 30).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString target = path("out.png");
+    writeBytes(target, "earlier");
+    ASSERT_EQ(writePngFile(canvas, target), PngWriteResult::written);
+    QImage written(target);
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32_Premultiplied), canvas);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
+}
+
+TEST_F(ImageFileTest, FailedWritesLeaveTheEarlierFile) {
+    const QImage canvas = quadrants(400, 300).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    writeBytes(path("plain-file"), "x");
+    EXPECT_EQ(writePngFile(canvas, path("missing-folder/out.png")), PngWriteResult::writeFailed);
+    EXPECT_EQ(writePngFile(canvas, path("plain-file/out.png")), PngWriteResult::writeFailed);
+    EXPECT_EQ(writePngFile(QImage(), path("null.png")), PngWriteResult::encodingFailed);
+    EXPECT_FALSE(QFile::exists(path("null.png")));
+
+    // A full disk, even for root: files may not grow past 100 bytes.
+    const QString target = path("earlier.png");
+    writeBytes(target, "earlier");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const PngWriteResult result = writePngFile(canvas, target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, PngWriteResult::writeFailed);
+    EXPECT_EQ(readBytes(target), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no leftover beside it
+}
+
+} // namespace
