@@ -163,3 +163,24 @@ TEST(MockupGeometryTest, SmallSourceTakesEveryMinimum) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GradientBandsTest, NinetySixOverlappingBandsFromBottomToTop) {
+    const RGBColor top{1, 0.5, 0, 0.2};
+    const RGBColor bottom{0, 0.5, 1, 0.7};
+    const std::vector<GradientBand> bands = gradientBands({0, 0, 10, 96}, top, bottom);
+    ASSERT_EQ(bands.size(), 96u);
+    for (int i : {0, 1, 47, 95}) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(bands[size_t(i)].rect.y, i - 1, 1e-9);
+        EXPECT_NEAR(bands[size_t(i)].rect.top(), i + 2, 1e-9);
+        EXPECT_EQ(bands[size_t(i)].rect.width, 10);
+        EXPECT_EQ(bands[size_t(i)].color.alpha, 1);
+    }
+    EXPECT_EQ(bands.front().color, (RGBColor{0, 0.5, 1, 1}));
+    EXPECT_EQ(bands.back().color, (RGBColor{1, 0.5, 0, 1}));
+    EXPECT_NEAR(bands[19].color.red, 0.2, 1e-12);
+}
+
+} // namespace

@@ -1,5 +1,5 @@
-#include "platform/Settings.h"
 #include "style/StyleConfig.h"
+#include "platform/Settings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 namespace {
 
 class StyleStoreTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath("Caselume.conf")};
 };
@@ -40,12 +40,14 @@ TEST_F(StyleStoreTest, StoredValuesLoadOrKeepDefault) {
         std::function<bool(const StyleConfig&)> holds;
     };
     const Row rows[] = {
-        {"backdrop above range", "style.backdrop", "32", [](auto& s) { return s.backdrop == Backdrop::none; }},
+        {"backdrop above range", "style.backdrop", "32",
+         [](auto& s) { return s.backdrop == Backdrop::none; }},
         {"backdrop negative", "style.backdrop", "-1", [](auto& s) { return s.backdrop == Backdrop::none; }},
         {"backdrop in range", "style.backdrop", "31", [](auto& s) { return s.backdrop == Backdrop::custom; }},
         {"model zero", "style.model", "0", [](auto& s) { return s.model == ModelPreset::iphone15; }},
         {"model above range", "style.model", "4", [](auto& s) { return s.model == ModelPreset::iphone16; }},
-        {"model not a number", "style.model", "abc", [](auto& s) { return s.model == ModelPreset::iphone16; }},
+        {"model not a number", "style.model", "abc",
+         [](auto& s) { return s.model == ModelPreset::iphone16; }},
         {"canvas story", "style.canvas", "5", [](auto& s) { return s.canvas == CanvasSize::story; }},
         {"finish none", "style.finish", "4", [](auto& s) { return s.finish == FrameFinish::none; }},
         {"island on", "style.island", "true", [](auto& s) { return s.island; }},
@@ -112,10 +114,14 @@ TEST(DetectModel, WorkedExamples) {
     };
     const ModelPreset fallback = ModelPreset::iphone17;
     const Row rows[] = {
-        {1179, 2556, ModelPreset::iphone15}, {2556, 1179, ModelPreset::iphone15},
-        {1206, 2622, ModelPreset::iphone17}, {2736, 1260, ModelPreset::iphoneAir},
-        {1000, 2170, ModelPreset::iphoneAir}, {1000, 1000, fallback},
-        {0, 2556, fallback},                 {-5, 100, fallback},
+        {1179, 2556, ModelPreset::iphone15},
+        {2556, 1179, ModelPreset::iphone15},
+        {1206, 2622, ModelPreset::iphone17},
+        {2736, 1260, ModelPreset::iphoneAir},
+        {1000, 2170, ModelPreset::iphoneAir},
+        {1000, 1000, fallback},
+        {0, 2556, fallback},
+        {-5, 100, fallback},
         {600, 1300, ModelPreset::iphone15},
     };
     for (const Row& row : rows) {
