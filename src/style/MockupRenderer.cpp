@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -54,34 +55,45 @@ QImage transparentCanvas(int width, int height) {
                   QImage::Format_ARGB32_Premultiplied, std::free, pixels);
 }
 
-void beginPainting(QPainter& painter, QImage& canvas) {
-    if (!painter.begin(&canvas)) throw CaptureError::cannotCreateImage();
+bool beginPainting(QPainter& painter, QImage& canvas) {
+    if (!painter.begin(&canvas))
+        return false;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    return true;
 }
 
-QImage drawMockup(const QImage& source, const StyleConfig& style) {
-    const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
-    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
-    QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull()) throw CaptureError::cannotCreateImage();
+QColor bodyColor(const MockupGeometry& g, const StyleConfig& style) {
+    return g.framed ? toQColor(bezelColor(style.finish)) : QColor(Qt::white);
+}
 
+// Everything beneath the screen (backdrop, buttons, shadow, body) on the transparent
+// canvas: it needs only the geometry, not the source's pixels.
+bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style) {
     const double height = g.canvasHeight;
-    const QColor bodyColor = g.framed ? toQColor(bezelColor(style.finish)) : QColor(Qt::white);
     const QRectF body = toQt(g.body, height);
     {
         QPainter painter;
-        beginPainting(painter, canvas);
+        if (!beginPainting(painter, canvas))
+            return false;
         drawBackdrop(painter, g, style);
         for (const CanvasRect& button : g.buttons)
-            fillRoundedRect(painter, toQt(button, height), g.buttonRadius, bodyColor);
+            fillRoundedRect(painter, toQt(button, height), g.buttonRadius, bodyColor(g, style));
     }
     // The shadow falls downwards: in Qt's space that is towards larger y.
     drawBodyShadow(canvas, body, g.bodyRadius, g.shadowOffset, g.shadowBlur, g.shadowAlpha);
-
     QPainter painter;
-    beginPainting(painter, canvas);
-    fillRoundedRect(painter, body, g.bodyRadius, bodyColor);
+    if (!beginPainting(painter, canvas))
+        return false;
+    fillRoundedRect(painter, body, g.bodyRadius, bodyColor(g, style));
+    return true;
+}
 
+// The screen content, the island and the edge highlight over the frame.
+bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
+    QPainter painter;
+    if (!beginPainting(painter, canvas))
+        return false;
+    const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
     // under a rounded clip, in one pass. The screen lies on whole pixels, so each
     // source pixel lands on one canvas pixel unchanged.
@@ -92,13 +104,15 @@ QImage drawMockup(const QImage& source, const StyleConfig& style) {
     texture.setTransform(QTransform::fromTranslate(screen.x(), screen.y()));
     fillRoundedRect(painter, screen, g.screenRadius, texture);
 
-    if (g.island) fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
+    if (g.island)
+        fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
     if (g.framed) {
+        const QRectF body = toQt(g.body, height);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
         painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
     }
-    return canvas;
+    return true;
 }
 
 } // namespace
@@ -111,29 +125,42 @@ void drawVerticalGradient(QPainter& painter, double canvasHeight, const QRectF& 
 }
 
 QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
-    try {
-        return drawMockup(source, style);
-    } catch (const CaptureError&) {
+    const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight))
         return {};
-    }
+    QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
+    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source))
+        return {};
+    return canvas;
 }
 
 void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
     const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(from);
-    if (!reader) throw CaptureError::unreadableImage();
+    if (!reader)
+        throw CaptureError::unreadableImage();
     // The canvas follows from the header's size alone: refuse an oversized one before
-    // paying for decoding.
+    // paying for decoding, and draw the frame on a second thread while this one decodes.
     const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
-    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
-    const std::optional<QImage> source = reader->read();
-    if (!source) throw CaptureError::unreadableImage();
-    const QImage canvas = drawMockup(*source, style);
-    switch (writePngFile(canvas, at)) {
-    case PngWriteResult::written:
-        return;
-    case PngWriteResult::encodingFailed:
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight))
         throw CaptureError::cannotCreateImage();
-    case PngWriteResult::writeFailed:
-        throw CaptureError::cannotSaveImage();
+    QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
+    if (canvas.isNull())
+        throw CaptureError::cannotCreateImage();
+    bool framed = false;
+    std::optional<QImage> source;
+    {
+        QThreadPool framing;
+        framing.start([&] { framed = drawFrame(canvas, g, style); });
+        source = reader->read();
+        framing.waitForDone();
+    }
+    if (!source)
+        throw CaptureError::unreadableImage();
+    if (!framed || !drawScreen(canvas, g, *source))
+        throw CaptureError::cannotCreateImage();
+    switch (writePngFile(canvas, at)) {
+    case PngWriteResult::written: return;
+    case PngWriteResult::encodingFailed: throw CaptureError::cannotCreateImage();
+    case PngWriteResult::writeFailed: throw CaptureError::cannotSaveImage();
     }
 }
