@@ -56,8 +56,7 @@ QImage transparentCanvas(int width, int height) {
 }
 
 bool beginPainting(QPainter& painter, QImage& canvas) {
-    if (!painter.begin(&canvas))
-        return false;
+    if (!painter.begin(&canvas)) return false;
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     return true;
 }
@@ -73,8 +72,7 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
     const QRectF body = toQt(g.body, height);
     {
         QPainter painter;
-        if (!beginPainting(painter, canvas))
-            return false;
+        if (!beginPainting(painter, canvas)) return false;
         drawBackdrop(painter, g, style);
         for (const CanvasRect& button : g.buttons)
             fillRoundedRect(painter, toQt(button, height), g.buttonRadius, bodyColor(g, style));
@@ -82,8 +80,7 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
     // The shadow falls downwards: in Qt's space that is towards larger y.
     drawBodyShadow(canvas, body, g.bodyRadius, g.shadowOffset, g.shadowBlur, g.shadowAlpha);
     QPainter painter;
-    if (!beginPainting(painter, canvas))
-        return false;
+    if (!beginPainting(painter, canvas)) return false;
     fillRoundedRect(painter, body, g.bodyRadius, bodyColor(g, style));
     return true;
 }
@@ -91,8 +88,7 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
 // The screen content, the island and the edge highlight over the frame.
 bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
     QPainter painter;
-    if (!beginPainting(painter, canvas))
-        return false;
+    if (!beginPainting(painter, canvas)) return false;
     const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
     // under a rounded clip, in one pass. The screen lies on whole pixels, so each
@@ -104,8 +100,7 @@ bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
     texture.setTransform(QTransform::fromTranslate(screen.x(), screen.y()));
     fillRoundedRect(painter, screen, g.screenRadius, texture);
 
-    if (g.island)
-        fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
+    if (g.island) fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
     if (g.framed) {
         const QRectF body = toQt(g.body, height);
         painter.setBrush(Qt::NoBrush);
@@ -126,26 +121,21 @@ void drawVerticalGradient(QPainter& painter, double canvasHeight, const QRectF& 
 
 QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
     const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
-    if (!withinImageLimits(g.canvasWidth, g.canvasHeight))
-        return {};
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) return {};
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source))
-        return {};
+    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source)) return {};
     return canvas;
 }
 
 void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
     const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(from);
-    if (!reader)
-        throw CaptureError::unreadableImage();
+    if (!reader) throw CaptureError::unreadableImage();
     // The canvas follows from the header's size alone: refuse an oversized one before
     // paying for decoding, and draw the frame on a second thread while this one decodes.
     const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
-    if (!withinImageLimits(g.canvasWidth, g.canvasHeight))
-        throw CaptureError::cannotCreateImage();
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull())
-        throw CaptureError::cannotCreateImage();
+    if (canvas.isNull()) throw CaptureError::cannotCreateImage();
     bool framed = false;
     std::optional<QImage> source;
     {
@@ -154,13 +144,14 @@ void createPhoneMockup(const QString& from, const QString& at, const StyleConfig
         source = reader->read();
         framing.waitForDone();
     }
-    if (!source)
-        throw CaptureError::unreadableImage();
-    if (!framed || !drawScreen(canvas, g, *source))
-        throw CaptureError::cannotCreateImage();
+    if (!source) throw CaptureError::unreadableImage();
+    if (!framed || !drawScreen(canvas, g, *source)) throw CaptureError::cannotCreateImage();
     switch (writePngFile(canvas, at)) {
-    case PngWriteResult::written: return;
-    case PngWriteResult::encodingFailed: throw CaptureError::cannotCreateImage();
-    case PngWriteResult::writeFailed: throw CaptureError::cannotSaveImage();
+    case PngWriteResult::written:
+        return;
+    case PngWriteResult::encodingFailed:
+        throw CaptureError::cannotCreateImage();
+    case PngWriteResult::writeFailed:
+        throw CaptureError::cannotSaveImage();
     }
 }

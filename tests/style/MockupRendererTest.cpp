@@ -83,6 +83,30 @@ TEST_F(MockupRendererTest, SourcePixelsLandUnchanged) {
     }
 }
 
+TEST_F(MockupRendererTest, EveryDecodedPixelFormatLandsTheSame) {
+    const QImage source = patterned(200, 400);
+    const struct {
+        const char* name;
+        QImage image;
+    } rows[] = {
+        {"palette", source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)},
+        {"grey", source.convertToFormat(QImage::Format_Grayscale8)},
+        {"16 bits", source.convertToFormat(QImage::Format_RGBA64)},
+        {"with alpha", source.convertToFormat(QImage::Format_ARGB32)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.image.save(path("source.png")));
+        createPhoneMockup(path("source.png"), path("out.png"), StyleConfig());
+        const QImage mockup(path("out.png"));
+        const QImage expected(path("source.png"));
+        const MockupGeometry g = mockupGeometry(200, 400, StyleConfig());
+        const QPoint origin(int(g.screen.x), g.canvasHeight - int(g.screen.y) - 400);
+        for (const QPoint p : {QPoint(100, 200), QPoint(20, 200), QPoint(150, 370)})
+            EXPECT_EQ(mockup.pixel(origin + p), expected.convertToFormat(QImage::Format_RGB32).pixel(p));
+    }
+}
+
 TEST_F(MockupRendererTest, NoBackdropLeavesTheSurroundTransparent) {
     const QImage source = patterned(300, 600);
     const QImage canvas = renderPhoneMockup(source, StyleConfig());
