@@ -12,6 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 namespace {
 
 // A phone screenshot as apps look: a gradient header, cards of text and icons on a
@@ -64,6 +68,7 @@ struct Fixture {
     QString source;
     QImage canvas; // the default style's canvas for the source, for the reference save
     qint64 referenceBytes = 0;
+    double referenceSeconds = 0; // median of a few reference saves
 
     Fixture() {
         if (!QGuiApplication::instance()) {
@@ -78,7 +83,15 @@ struct Fixture {
         screenshotLikeSource(1179, 2556).save(source, "PNG");
         canvas = renderPhoneMockup(*readImageFile(source), StyleConfig());
         const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        canvas.save(reference, "PNG");
+        std::vector<double> seconds;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            canvas.save(reference, "PNG");
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(seconds.begin(), seconds.end());
+        referenceSeconds = seconds[seconds.size() / 2];
         referenceBytes = QFileInfo(reference).size();
     }
 };
@@ -91,11 +104,17 @@ Fixture& fixture() {
 void BM_CreatePhoneMockup(benchmark::State& state) {
     Fixture& f = fixture();
     const QString out = f.dir.filePath(QStringLiteral("mockup.png"));
-    for (auto _ : state)
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         createPhoneMockup(f.source, out, StyleConfig());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const qint64 bytes = QFileInfo(out).size();
     state.counters["file_bytes"] = double(bytes);
     state.counters["size_vs_reference"] = double(bytes) / double(f.referenceBytes);
+    // Against the fixture's own reference saves, made in this same run.
+    state.counters["time_vs_reference"] = seconds / double(state.iterations()) / f.referenceSeconds;
 }
 BENCHMARK(BM_CreatePhoneMockup)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -144,7 +144,7 @@ QByteArray encodePng(const QImage& source) {
     {
         // A pool of this call's own: the renderer may itself run on a shared pool.
         QThreadPool pool;
-        pool.setMaxThreadCount(stripeCount - 1);
+        pool.setMaxThreadCount(std::max(1, stripeCount - 1));
         for (int i = 1; i < stripeCount; ++i)
             pool.start([&image, &stripe = stripes[size_t(i)]] { encodeStripe(image, stripe); });
         encodeStripe(image, stripes[0]);
