@@ -172,6 +172,9 @@ TEST_F(ImageFileTest, RefusesWhatIsNotAWholeImageFileAtOnce) {
         EXPECT_FALSE(readImageFile(path(name)));
         EXPECT_LT(timer.elapsed(), 2000); // a FIFO without a writer must not block
     }
+    // Oversized images are refused from their header, before any pixel is decoded.
+    EXPECT_FALSE(ImageFileReader::open(path("huge-header.png")));
+    EXPECT_FALSE(ImageFileReader::open(path("too-many-pixels.png")));
 }
 
 TEST_F(ImageFileTest, ImageLimits) {
