@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -26,6 +27,9 @@ struct Engine {
 tesseract::TessBaseAPI* threadEngine() {
     thread_local Engine engine;
     if (!engine.api && !engine.failed) {
+        // The engine's inner OpenMP teams would spin on every core beside the other
+        // engines of the pool; each engine runs on its own thread alone.
+        omp_set_max_active_levels(0);
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
         if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
