@@ -39,7 +39,7 @@ QImage renderText(const std::vector<std::pair<QString, QPoint>>& lines, int pixe
 TEST(TesseractTextRecognizer, ReadsSmallInterfaceTextWithBoxesInImagePixels) {
     std::vector<TextLine> drawn;
     const QImage image =
-        renderText({{"Caselume 2026 Invoice", {24, 40}}, {"Total due: 1,250.00", {60, 110}}}, 14, &drawn);
+        renderText({{"Caselume 2026 Invoice", {24, 40}}, {"Total due: 1,250.00", {60, 110}}}, 10, &drawn);
 
     const TesseractTextRecognizer recognizer;
     const auto result = recognizer.recognizeText(image);
