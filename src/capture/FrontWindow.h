@@ -4,21 +4,22 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 // One top-level window as the window list reports it.
 struct WindowRecord {
-    quint32 number = 0; // the X window id; 0 for none
+    std::uint32_t number = 0;             // the X window id; 0 for none
+    std::optional<std::int32_t> ownerPid; // none when the window does not say
     QString ownerName;
-    std::optional<qint64> ownerPid; // none when the window does not say
-    QRectF bounds; // with its frame, in points; global, origin top left of the first screen, y down
     int layer = 0; // 0 for ordinary windows
-    bool onScreen = false;
+    QRectF bounds; // with its frame, in points; global, origin top left of the first screen, y down
+    bool onScreen = true;
 };
 
 struct FrontWindowInfo {
-    quint32 id = 0;
+    std::uint32_t id = 0;
     QRectF bounds; // as WindowRecord::bounds
 
     friend bool operator==(const FrontWindowInfo&, const FrontWindowInfo&) = default;

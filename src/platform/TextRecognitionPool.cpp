@@ -34,8 +34,11 @@ void TextRecognitionPool::start(std::function<std::optional<RecognizedText>()> j
     QPointer<QObject> guard(context);
     pool_->start([job = std::move(job), guard, done = std::move(done)] {
         std::optional<RecognizedText> result = job();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) // the application has ended: nobody is left to tell
+            return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [guard, done, result = std::move(result)] {
                 if (guard && done) done(result);
             },

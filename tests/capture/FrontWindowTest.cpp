@@ -6,8 +6,8 @@ namespace {
 
 constexpr qint64 OWN_PID = 4242;
 
-WindowRecord window(quint32 number, qint64 pid, QRectF bounds) {
-    return {number, QStringLiteral("owner"), pid, bounds, 0, true};
+WindowRecord window(std::uint32_t number, std::int32_t pid, QRectF bounds) {
+    return {number, pid, QStringLiteral("owner"), 0, bounds, true};
 }
 
 TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
