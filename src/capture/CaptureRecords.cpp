@@ -19,10 +19,10 @@ std::vector<CaptureRecord> captureHistory(const Settings& settings) {
     const auto stored = settings.json(HISTORY_KEY);
     if (!stored || !stored->isArray()) return history;
     for (const QJsonValue element : stored->toArray()) {
-        const QJsonObject record = element.toObject();
+        const QJsonObject record = element.toObject(); // empty for anything but an object
         const QJsonValue path = record.value(QLatin1String("path"));
         const QJsonValue date = record.value(QLatin1String("date"));
-        if (!element.isObject() || !path.isString() || !date.isDouble()) continue;
+        if (!path.isString() || !date.isDouble()) continue;
         history.push_back({path.toString(), date.toDouble()});
     }
     return history;

@@ -89,7 +89,7 @@ TEST(TesseractTextRecognizer, PicturesWithoutTextAndUnreadableFilesGiveNoText) {
     }
 }
 
-TEST(TesseractTextRecognizer, EveryPoolThreadReadsWithItsOwnEngine) {
+TEST(TesseractTextRecognizer, ReadsOnSeveralPoolThreadsAtOnce) {
     std::vector<TextLine> drawn;
     const QImage image = renderText({{"Caselume 2026 Invoice", {24, 60}}}, 16, &drawn);
     const TesseractTextRecognizer recognizer;
