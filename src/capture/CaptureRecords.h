@@ -49,8 +49,9 @@ bool storeCaptureText(Settings& settings, const QString& path, const QString& te
 
 // Loads the image at `path` on the calling thread; when it cannot be loaded, calls
 // `completion(false)` at once on this thread and leaves the index alone. Otherwise the
-// text is recognised on `pool` and stored on the thread of `context` (the main thread)
-// unless `context` is gone by then, and `completion` runs there with whether text was
-// found. `settings` must outlive `context`. Callable from any thread.
+// text is recognised on `pool`, then stored on the main thread and `completion` runs
+// there with whether text was found; when `context` (the controller, which owns
+// `settings`) is gone by then, nothing is stored or called. A recogniser that cannot
+// run leaves the index alone (false). Callable from any thread.
 void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path, QObject* context,
                       std::function<void(bool)> completion = {});
