@@ -135,3 +135,5 @@ void ContentSelectionView::paintEvent(QPaintEvent*) {
                                textSize.height}),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, SELECTION_HINT_TEXT);
 }
+
+#include "moc_ContentSelectionView.cpp"

@@ -34,3 +34,5 @@ void ContentSelectionWindow::open() {
     activateWindow();
     view_->setFocus(Qt::ActiveWindowFocusReason);
 }
+
+#include "moc_ContentSelectionWindow.cpp"
