@@ -14,6 +14,15 @@ constexpr double FIT_MARGIN = 28;
 
 } // namespace
 
+std::optional<WindowRecord> frontMostOtherWindow(const std::vector<WindowRecord>& windows,
+                                                 std::int64_t ownPid) {
+    for (const WindowRecord& window : windows) {
+        if (window.pid == ownPid || window.layer != 0 || !window.onScreen) continue;
+        if (window.bounds.width > 40 && window.bounds.height > 40) return window;
+    }
+    return std::nullopt;
+}
+
 Size fitCandidateMinimum(double screenRatio) {
     return {MIN_WIDTH + FIT_MARGIN, frameHeightForWidth(MIN_WIDTH, screenRatio) + FIT_MARGIN};
 }

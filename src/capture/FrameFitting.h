@@ -28,6 +28,11 @@ struct ScreenArea {
     Rect visible;
 };
 
+// The front-most window of another process on layer 0, on screen and more than 40
+// points wide and high: the window Snap Frame to Front Window centres on.
+std::optional<WindowRecord> frontMostOtherWindow(const std::vector<WindowRecord>& windows,
+                                                 std::int64_t ownPid);
+
 // The smallest window the fit takes: a MIN_WIDTH frame window plus 28 points each way.
 Size fitCandidateMinimum(double screenRatio);
 

@@ -22,6 +22,19 @@ WindowRecord window(const char* owner, Rect topLeftBounds, std::int64_t pid = 10
     return {1, QString::fromUtf8(owner), pid, topLeftBounds, layer, onScreen};
 }
 
+TEST(FrontMostOtherWindow, SkipsOwnPanelsHiddenAndTinyWindows) {
+    const std::vector<WindowRecord> windows{window("Caselume", {0, 0, 500, 500}, OWN_PID),
+                                            window("Panel", {0, 0, 1920, 30}, 100, 1),
+                                            window("Hidden", {0, 0, 500, 500}, 100, 0, false),
+                                            window("Tooltip", {0, 0, 40, 200}),
+                                            window("Badge", {0, 0, 200, 40}),
+                                            window("Small", {0, 0, 41, 41}),
+                                            window("Browser", {0, 0, 900, 700})};
+    ASSERT_TRUE(frontMostOtherWindow(windows, OWN_PID));
+    EXPECT_EQ(frontMostOtherWindow(windows, OWN_PID)->ownerName, QStringLiteral("Small"));
+    EXPECT_FALSE(frontMostOtherWindow({windows.begin(), windows.begin() + 5}, OWN_PID));
+}
+
 TEST(FitCandidateMinimum, IsTheSmallestFramePlus28) {
     EXPECT_NEAR(fitCandidateMinimum(PORTRAIT).width, 316, 0.01);
     EXPECT_NEAR(fitCandidateMinimum(PORTRAIT).height, 738.34, 0.01);
