@@ -14,12 +14,23 @@ constexpr double FIT_MARGIN = 28;
 
 } // namespace
 
-std::optional<WindowRecord> frontMostOtherWindow(const std::vector<WindowRecord>& windows,
-                                                 std::int64_t ownPid) {
-    for (const WindowRecord& window : windows) {
-        if (window.pid == ownPid || window.layer != 0 || !window.onScreen) continue;
-        if (window.bounds.width > 40 && window.bounds.height > 40) return window;
-    }
+namespace {
+
+bool isOtherApplicationWindow(const WindowInfo& window, std::int64_t ownPid) {
+    return window.ownerPid && *window.ownerPid != ownPid && window.layer == WindowInfo::LAYER_NORMAL;
+}
+
+} // namespace
+
+Rect windowBounds(const WindowInfo& window) {
+    return {window.bounds.x(), window.bounds.y(), window.bounds.width(), window.bounds.height()};
+}
+
+std::optional<WindowInfo> frontMostOtherWindow(const std::vector<WindowInfo>& windows, std::int64_t ownPid) {
+    for (const WindowInfo& window : windows)
+        if (isOtherApplicationWindow(window, ownPid) && window.bounds.width() > 40 &&
+            window.bounds.height() > 40)
+            return window;
     return std::nullopt;
 }
 
@@ -27,24 +38,25 @@ Size fitCandidateMinimum(double screenRatio) {
     return {MIN_WIDTH + FIT_MARGIN, frameHeightForWidth(MIN_WIDTH, screenRatio) + FIT_MARGIN};
 }
 
-std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowRecord>& windows, std::int64_t ownPid,
+std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowInfo>& windows, std::int64_t ownPid,
                                               const Rect& frame, double firstScreenHeight,
                                               double screenRatio) {
     const Rect phone = flippedRect(frame, firstScreenHeight);
     const Size minimum = fitCandidateMinimum(screenRatio);
-    const WindowRecord* choice = nullptr;
+    const WindowInfo* choice = nullptr;
     double choiceOverlap = 0;
-    for (const WindowRecord& window : windows) {
-        if (window.pid == ownPid || window.layer != 0 || !window.onScreen) continue;
-        if (window.bounds.width < minimum.width || window.bounds.height < minimum.height) continue;
-        const double overlap = overlapArea(window.bounds, phone);
+    for (const WindowInfo& window : windows) {
+        if (!isOtherApplicationWindow(window, ownPid)) continue;
+        const Rect bounds = windowBounds(window);
+        if (bounds.width < minimum.width || bounds.height < minimum.height) continue;
+        const double overlap = overlapArea(bounds, phone);
         if (!choice || overlap > choiceOverlap) {
             choice = &window;
             choiceOverlap = overlap;
         }
     }
     if (!choice) return std::nullopt;
-    return FitTarget{flippedRect(choice->bounds, firstScreenHeight),
+    return FitTarget{flippedRect(windowBounds(*choice), firstScreenHeight),
                      choice->ownerName.isEmpty() ? QStringLiteral("Window") : choice->ownerName};
 }
 

@@ -3,10 +3,10 @@
 // frame window, as plain functions of plain values.
 //
 // Rectangles are in global points with the origin at the bottom left, y upward
-// (Geometry.h), except the window list's bounds (WindowRecord::bounds and the front
-// window's bounds), which have their origin at the top left of the first screen, y
-// downward; `firstScreenHeight` is the height that turns one into the other.
-#include "capture/WindowRecord.h"
+// (Geometry.h), except the window list's bounds (WindowInfo::bounds, also passed on as
+// the front window's bounds), which have their origin at the top left of the first
+// screen, y downward; `firstScreenHeight` is the height that turns one into the other.
+#include "platform/WindowList.h"
 #include "shell/Geometry.h"
 
 #include <QString>
@@ -28,18 +28,19 @@ struct ScreenArea {
     Rect visible;
 };
 
-// The front-most window of another process on layer 0, on screen and more than 40
-// points wide and high: the window Snap Frame to Front Window centres on.
-std::optional<WindowRecord> frontMostOtherWindow(const std::vector<WindowRecord>& windows,
-                                                 std::int64_t ownPid);
+// Of the on-screen windows (front to back), the front-most of another process on layer
+// 0 that is more than 40 points wide and high: the window Snap Frame to Front Window
+// centres on. Windows that name no process are skipped.
+std::optional<WindowInfo> frontMostOtherWindow(const std::vector<WindowInfo>& windows, std::int64_t ownPid);
 
 // The smallest window the fit takes: a MIN_WIDTH frame window plus 28 points each way.
 Size fitCandidateMinimum(double screenRatio);
 
-// Of the windows (front to back), the one of another process, on layer 0, on screen and
+// Of the on-screen windows (front to back), the one of another process, on layer 0 and
 // at least fitCandidateMinimum in size, that overlaps `frame` (the frame window, bar
-// included) most; the front-most on equal overlap, even when nothing overlaps.
-std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowRecord>& windows, std::int64_t ownPid,
+// included) most; the front-most on equal overlap, even when nothing overlaps. Windows
+// that name no process are skipped.
+std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowInfo>& windows, std::int64_t ownPid,
                                               const Rect& frame, double firstScreenHeight,
                                               double screenRatio);
 
@@ -53,6 +54,9 @@ std::optional<ScreenArea> screenHolding(const std::vector<ScreenArea>& screens, 
 // on no screen.
 Rect smartFitFrame(const Rect& target, const std::vector<ScreenArea>& screens,
                    const std::optional<Rect>& fallbackVisible, double screenRatio);
+
+// Window-list bounds (top-left coordinates) as a plain rectangle, coordinates unchanged.
+Rect windowBounds(const WindowInfo& window);
 
 // The snapped frame, centred on the front window (`frontBounds`, top-left coordinates)
 // and kept visible on that window's screen.

@@ -17,19 +17,25 @@ const ScreenArea LAPTOP{{0, 0, 1728, 1117}, {0, 0, 1728, 1092}};
 const ScreenArea RIGHT{{1728, 317, 1280, 800}, {1728, 317, 1280, 770}};
 constexpr double FIRST_SCREEN_HEIGHT = 1117;
 
-WindowRecord window(const char* owner, Rect topLeftBounds, std::int64_t pid = 100, int layer = 0,
-                    bool onScreen = true) {
-    return {1, QString::fromUtf8(owner), pid, topLeftBounds, layer, onScreen};
+WindowInfo window(const char* owner, Rect topLeftBounds, std::optional<std::int32_t> pid = 100,
+                  int layer = WindowInfo::LAYER_NORMAL) {
+    WindowInfo info;
+    info.number = 1;
+    info.ownerName = QString::fromUtf8(owner);
+    info.ownerPid = pid;
+    info.layer = layer;
+    info.bounds = QRectF(topLeftBounds.x, topLeftBounds.y, topLeftBounds.width, topLeftBounds.height);
+    return info;
 }
 
-TEST(FrontMostOtherWindow, SkipsOwnPanelsHiddenAndTinyWindows) {
-    const std::vector<WindowRecord> windows{window("Caselume", {0, 0, 500, 500}, OWN_PID),
-                                            window("Panel", {0, 0, 1920, 30}, 100, 1),
-                                            window("Hidden", {0, 0, 500, 500}, 100, 0, false),
-                                            window("Tooltip", {0, 0, 40, 200}),
-                                            window("Badge", {0, 0, 200, 40}),
-                                            window("Small", {0, 0, 41, 41}),
-                                            window("Browser", {0, 0, 900, 700})};
+TEST(FrontMostOtherWindow, SkipsOwnPanelsAnonymousAndTinyWindows) {
+    const std::vector<WindowInfo> windows{window("Caselume", {0, 0, 500, 500}, OWN_PID),
+                                          window("Panel", {0, 0, 1920, 30}, 100, WindowInfo::LAYER_DOCK),
+                                          window("No process", {0, 0, 500, 500}, std::nullopt),
+                                          window("Tooltip", {0, 0, 40, 200}),
+                                          window("Badge", {0, 0, 200, 40}),
+                                          window("Small", {0, 0, 41, 41}),
+                                          window("Browser", {0, 0, 900, 700})};
     ASSERT_TRUE(frontMostOtherWindow(windows, OWN_PID));
     EXPECT_EQ(frontMostOtherWindow(windows, OWN_PID)->ownerName, QStringLiteral("Small"));
     EXPECT_FALSE(frontMostOtherWindow({windows.begin(), windows.begin() + 5}, OWN_PID));
@@ -51,7 +57,7 @@ TEST(BestWindowUnderPhone, ChoosesTheQualifyingWindowOverlappingTheFrameMost) {
     const Rect elsewhere{1300, 100, 400, 900};
     struct Case {
         const char* name;
-        std::vector<WindowRecord> windows;
+        std::vector<WindowInfo> windows;
         std::optional<QString> chosen;
     };
     const Case cases[] = {
@@ -68,10 +74,10 @@ TEST(BestWindowUnderPhone, ChoosesTheQualifyingWindowOverlappingTheFrameMost) {
          {window("Caselume", underFrame, OWN_PID), window("Browser", elsewhere)},
          "Browser"},
         {"other layers never count",
-         {window("Panel", underFrame, 100, 1), window("Browser", elsewhere)},
+         {window("Panel", underFrame, 100, WindowInfo::LAYER_DOCK), window("Browser", elsewhere)},
          "Browser"},
-        {"off-screen windows never count",
-         {window("Hidden", underFrame, 100, 0, false), window("Browser", elsewhere)},
+        {"windows naming no process never count",
+         {window("No process", underFrame, std::nullopt), window("Browser", elsewhere)},
          "Browser"},
         {"exactly the minimum size qualifies",
          {window("Minimum", {500, 200, minimum.width, minimum.height})},
