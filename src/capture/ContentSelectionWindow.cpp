@@ -3,6 +3,7 @@
 #include "capture/ContentSelection.h"
 #include "capture/ContentSelectionView.h"
 #include "platform/Compositor.h"
+#include "platform/WindowPlacement.h"
 #include "shell/ScreenCoordinates.h"
 
 #include <QScreen>
@@ -30,6 +31,7 @@ ContentSelectionWindow::ContentSelectionWindow(QScreen* screen, double ratio, Co
 void ContentSelectionWindow::open() {
     if (screen_ && !compositingManagerRunning()) view_->setFrozenBackdrop(screen_->grabWindow(0));
     showFullScreen();
+    setOnAllDesktops(this);
     raise();
     activateWindow();
     view_->setFocus(Qt::ActiveWindowFocusReason);
