@@ -16,6 +16,8 @@ const QColor SELECTION_STROKE = QColor(0, 122, 255);
 const QColor BADGE_FILL = QColor::fromRgbF(0, 0, 0, 0.72f);
 const QColor HINT_FILL = QColor::fromRgbF(0, 0, 0, 0.78f);
 
+// Qt 6.4 cannot ask a font for tabular digits; the usual Linux UI fonts (DejaVu Sans,
+// Cantarell, Noto Sans) have them by default, so the badge does not jitter while dragging.
 QFont overlayFont(const QFont& base, int pixelSize) {
     QFont font = base;
     font.setPixelSize(pixelSize);

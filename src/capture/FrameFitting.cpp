@@ -12,10 +12,6 @@ namespace {
 // Space the fit leaves between the frame and the target's edges, both sides together.
 constexpr double FIT_MARGIN = 28;
 
-} // namespace
-
-namespace {
-
 bool isOtherApplicationWindow(const WindowInfo& window, std::int64_t ownPid) {
     return window.ownerPid && *window.ownerPid != ownPid && window.layer == WindowInfo::LAYER_NORMAL;
 }
