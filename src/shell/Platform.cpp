@@ -2,24 +2,8 @@
 
 #include "platform/GlobalHotKey.h"
 #include "platform/Settings.h"
-#include "platform/WindowPlacement.h"
-
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QStandardPaths>
 
 Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
-
-Platform Platform::system() {
-    Platform platform;
-    platform.settings = std::make_unique<Settings>();
-    platform.hotKey = createGlobalHotKey();
-    platform.joinAllDesktops = [](QWidget* window) { setOnAllDesktops(window); };
-    platform.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    platform.applicationDirPath = QCoreApplication::applicationDirPath();
-    platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return platform;
-}
