@@ -1,7 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "platform/Settings.h"
-#include "shell/FrameWidgetsStandIn.h"
+#include "shell/OverlayWindow.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -34,17 +34,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     window->show();
     window->raise();
     window->activateWindow();
-    if (platform_.joinAllDesktops)
-        platform_.joinAllDesktops(window);
+    if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
-    if (!window)
-        return;
+    if (!window) return;
     for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = topLevel->windowType();
-        if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
-            return;
+        if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
     }
     window->show();
     window->raise();
@@ -52,6 +49,5 @@ void AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::hideFrame() {
-    if (window)
-        window->hide();
+    if (window) window->hide();
 }

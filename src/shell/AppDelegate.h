@@ -3,6 +3,7 @@
 // control and feature state of the system and implements every command; each command
 // group is defined in the folder of the subsystem that owns it. Main thread only.
 #include "platform/GlobalHotKey.h"
+#include "shell/FrameWindowDelegate.h"
 #include "shell/Geometry.h"
 #include "shell/Platform.h"
 #include "style/StyleConfig.h"
@@ -37,9 +38,9 @@ class QTimer;
 class QWidget;
 class Settings;
 
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public FrameWindowDelegate {
     Q_OBJECT
-public:
+  public:
     explicit AppDelegate(Platform platform, QObject* parent = nullptr);
     ~AppDelegate() override;
 
@@ -89,7 +90,9 @@ public:
     void makeSmaller();
     void makeLarger();
     void rotatePhone();
-    void resetDefaultSize();
+    void resetDefaultSize() override;
+    // One step of an edge drag started on the phone view.
+    void resizeWindow(const EdgeDrag& drag, Point pointer) override;
     void resizeWindowForCurrentRatio();
     // The phone's screen area in the phone view's own coordinates.
     Rect phoneScreenArea() const;
@@ -204,10 +207,7 @@ public:
     QPointer<QWidget> ocrSearchStack;
     QStringList ocrSearchPaths;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
+  private:
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);
 

@@ -18,10 +18,10 @@ using Handler = std::function<void(QAction*)>;
 // A style list entry: its tag is the case's raw value, checked for the live case.
 template <class E, class Title>
 void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title titleOf,
-                     const std::function<void(QAction*)>& handler, const std::function<void(E)>& beforeEntry = {}) {
+                     const std::function<void(QAction*)>& handler,
+                     const std::function<void(E)>& beforeEntry = {}) {
     for (E value : allCases<E>()) {
-        if (beforeEntry)
-            beforeEntry(value);
+        if (beforeEntry) beforeEntry(value);
         QAction* item = submenu->addAction(titleOf(value));
         item->setData(rawValue(value));
         item->setCheckable(true);
@@ -66,19 +66,22 @@ void AppDelegate::buildMenu() {
     };
     const Handler later; // the command belongs to a feature that is not built yet
 
-    add(QStringLiteral("Show Screenshots"), QKeySequence(Qt::CTRL | Qt::Key_O), command(&AppDelegate::showScreenshots));
-    toggle(QStringLiteral("Ask Where to Save"), askWhereToSave(), senderCommand(&AppDelegate::toggleAskWhereToSave));
+    add(QStringLiteral("Show Screenshots"), QKeySequence(Qt::CTRL | Qt::Key_O),
+        command(&AppDelegate::showScreenshots));
+    toggle(QStringLiteral("Ask Where to Save"), askWhereToSave(),
+           senderCommand(&AppDelegate::toggleAskWhereToSave));
     menu->addSeparator();
 
     QMenu* canvasMenu = menu->addMenu(QStringLiteral("Canvas Size"));
-    addStyleEntries<CanvasSize>(canvasMenu, canvasMenuItems, style.canvas,
-                                [](CanvasSize c) { return menuTitle(c); }, senderCommand(&AppDelegate::canvasMenuChanged));
+    addStyleEntries<CanvasSize>(
+        canvasMenu, canvasMenuItems, style.canvas, [](CanvasSize c) { return menuTitle(c); },
+        senderCommand(&AppDelegate::canvasMenuChanged));
     QMenu* backdropMenu = menu->addMenu(QStringLiteral("Backdrop"));
     addStyleEntries<Backdrop>(
         backdropMenu, backdropMenuItems, style.backdrop, [](Backdrop b) { return title(b); },
-        senderCommand(&AppDelegate::backdropMenuChanged), [backdropMenu](Backdrop b) {
-            if (b == Backdrop::solidWhite || b == Backdrop::custom)
-                backdropMenu->addSeparator();
+        senderCommand(&AppDelegate::backdropMenuChanged),
+        [backdropMenu](Backdrop b) {
+            if (b == Backdrop::solidWhite || b == Backdrop::custom) backdropMenu->addSeparator();
         });
     backdropMenu->addSeparator();
     roundedMenuItem = backdropMenu->addAction(QStringLiteral("Rounded Corners"));
@@ -86,12 +89,15 @@ void AppDelegate::buildMenu() {
     roundedMenuItem->setChecked(style.roundedBackdrop);
     connect(roundedMenuItem, &QAction::triggered, this, [this] { toggleRoundedBackdrop(); });
     QMenu* finishMenu = menu->addMenu(QStringLiteral("Frame Finish"));
-    addStyleEntries<FrameFinish>(finishMenu, finishMenuItems, style.finish, [](FrameFinish f) { return title(f); },
-                                 senderCommand(&AppDelegate::finishMenuChanged));
+    addStyleEntries<FrameFinish>(
+        finishMenu, finishMenuItems, style.finish, [](FrameFinish f) { return title(f); },
+        senderCommand(&AppDelegate::finishMenuChanged));
     QMenu* modelMenu = menu->addMenu(QStringLiteral("iPhone Model"));
-    addStyleEntries<ModelPreset>(modelMenu, modelMenuItems, style.model, [](ModelPreset m) { return title(m); },
-                                 senderCommand(&AppDelegate::modelMenuChanged));
-    islandMenuItem = toggle(QStringLiteral("Dynamic Island"), style.island, senderCommand(&AppDelegate::toggleIsland));
+    addStyleEntries<ModelPreset>(
+        modelMenu, modelMenuItems, style.model, [](ModelPreset m) { return title(m); },
+        senderCommand(&AppDelegate::modelMenuChanged));
+    islandMenuItem =
+        toggle(QStringLiteral("Dynamic Island"), style.island, senderCommand(&AppDelegate::toggleIsland));
     add(QStringLiteral("Custom Backdrop Color…"), {}, command(&AppDelegate::pickCustomBackdropColor));
     menu->addSeparator();
 
@@ -108,24 +114,24 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Capture Front Window…"), {}, later);
     add(QStringLiteral("Balance Frame"), {}, later);
     add(QStringLiteral("Pick Color from Screen…"), {}, later);
-    globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"), globalHotkeyEnabled(),
-                                  senderCommand(&AppDelegate::toggleGlobalHotkey));
+    globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
+                                  globalHotkeyEnabled(), senderCommand(&AppDelegate::toggleGlobalHotkey));
     videoMenuItem = add(QStringLiteral("Record Framed Video…"), {}, later);
     add(QStringLiteral("Export Last Video as GIF…"), {}, later);
     sceneSnapMenuItem = toggle(QStringLiteral("Scene Snap"), false, later);
     add(QStringLiteral("Export App Store Set…"), {}, later);
     add(QStringLiteral("Multi-Phone Stage…"), {}, later);
     add(QStringLiteral("Export Session Story…"), {}, later);
-    if (SHOW_UNPROVEN_FEATURES)
-        add(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)"), {}, later);
+    if (SHOW_UNPROVEN_FEATURES) add(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)"), {}, later);
     add(QStringLiteral("Export Tilted Frame…"), {}, later);
     add(QStringLiteral("Batch Frame Folder…"), {}, later);
     add(QStringLiteral("Search Captures by Text…"), {}, later);
     add(QStringLiteral("Rebuild Text Index…"), {}, later);
     autoCopyMenuItem = toggle(QStringLiteral("Auto-Copy Captures to Clipboard"), autoCopyCaptures(),
                               senderCommand(&AppDelegate::toggleAutoCopyCaptures));
-    watchScreenshotsMenuItem = toggle(QStringLiteral("Frame New Screenshots"),
-                                      settings().boolean(settingskeys::watchScreenshots).value_or(false), later);
+    watchScreenshotsMenuItem =
+        toggle(QStringLiteral("Frame New Screenshots"),
+               settings().boolean(settingskeys::watchScreenshots).value_or(false), later);
     watchScreenshotsMenuItem->setToolTip(
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
     menu->addSeparator();
@@ -133,13 +139,16 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Select Content"), QKeySequence(Qt::CTRL | Qt::Key_S), later);
     add(QStringLiteral("Fit to Window Underneath"), QKeySequence(Qt::CTRL | Qt::Key_F), later);
     add(QStringLiteral("Rotate 90°"), QKeySequence(Qt::CTRL | Qt::Key_R), command(&AppDelegate::rotatePhone));
-    add(QStringLiteral("Make Smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus), command(&AppDelegate::makeSmaller));
-    add(QStringLiteral("Make Larger"), QKeySequence(Qt::CTRL | Qt::Key_Equal), command(&AppDelegate::makeLarger));
+    add(QStringLiteral("Make Smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        command(&AppDelegate::makeSmaller));
+    add(QStringLiteral("Make Larger"), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        command(&AppDelegate::makeLarger));
     add(QStringLiteral("Reset Default Size"), QKeySequence(Qt::CTRL | Qt::Key_0),
         command(&AppDelegate::resetDefaultSize));
     menu->addSeparator();
 
-    add(QStringLiteral("Quit Caselume"), QKeySequence(Qt::CTRL | Qt::Key_Q), [](QAction*) { QApplication::quit(); });
+    add(QStringLiteral("Quit Caselume"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        [](QAction*) { QApplication::quit(); });
 }
 
 void AppDelegate::installMenuKeys(QWidget* target) {

@@ -1,10 +1,13 @@
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
+#include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/FrameLayout.h"
-#include "shell/FrameWidgetsStandIn.h"
 #include "shell/Layout.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
 #include "shell/ScreenCoordinates.h"
+#include "shell/ShortTitlePopUp.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,8 +18,7 @@ namespace {
 
 QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTip, bool emphasized = false) {
     auto* button = new QPushButton(title, bar);
-    if (!toolTip.isEmpty())
-        button->setToolTip(toolTip);
+    if (!toolTip.isEmpty()) button->setToolTip(toolTip);
     styleToolbarButton(button, emphasized);
     return button;
 }
@@ -30,21 +32,18 @@ template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) 
 
 void AppDelegate::buildFrameWindow() {
     window = new OverlayWindow();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::NoDropShadowWindowHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setWindowFlag(Qt::NoDropShadowWindowHint);
     window->setWindowTitle(QStringLiteral("Caselume"));
     setGlobalFrame(window, defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
-    // Moves reach the controller to re-examine the bar's side.
-    window->installEventFilter(this);
+    connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (appMenu_)
-            appMenu_->popup(window->mapToGlobal(at));
+        if (appMenu_) appMenu_->popup(window->mapToGlobal(at));
     });
     installMenuKeys(window);
 
     phoneView = new PhoneView(window);
+    phoneView->setDelegate(this);
     phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
     barView = new BarView(window);
 
@@ -67,9 +66,11 @@ void AppDelegate::buildFrameWindow() {
     connect(smallerButton, &QPushButton::clicked, this, &AppDelegate::makeSmaller);
     largerButton = barButton(barView, QStringLiteral("+"), QStringLiteral("Make phone larger"));
     connect(largerButton, &QPushButton::clicked, this, &AppDelegate::makeLarger);
-    rotateButton = barButton(barView, QStringLiteral("Rotate"), QStringLiteral("Rotate portrait / landscape (90°)"));
+    rotateButton =
+        barButton(barView, QStringLiteral("Rotate"), QStringLiteral("Rotate portrait / landscape (90°)"));
     connect(rotateButton, &QPushButton::clicked, this, &AppDelegate::rotatePhone);
-    fitButton = barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
+    fitButton =
+        barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
     // Content selection is a capture feature that is not built yet.
     fitButton->setEnabled(false);
 
@@ -102,8 +103,7 @@ void AppDelegate::buildFrameWindow() {
 }
 
 void AppDelegate::layoutViews() {
-    if (!window || !phoneView || !barView)
-        return;
+    if (!window || !phoneView || !barView) return;
     const Size content{double(window->width()), double(window->height())};
     const FrameLayout frame = frameLayout(content, controlsAbovePhone);
     phoneView->setGeometry(toQtRect(frame.phone, content.height));
@@ -112,7 +112,7 @@ void AppDelegate::layoutViews() {
     const BarLayout bar = barLayout(frame.bar.width);
     sizeLabel->setGeometry(toQtRect(bar.sizeLabel, BAR_H));
     backdropSwatch->setGeometry(toQtRect(bar.swatch, BAR_H));
-    const std::array<QPushButton*, 6> buttons{smallerButton, largerButton, rotateButton,
+    const std::array<QPushButton*, 6> buttons{smallerButton, largerButton,  rotateButton,
                                               fitButton,     captureButton, hideBtn};
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
@@ -126,23 +126,14 @@ void AppDelegate::layoutViews() {
 }
 
 void AppDelegate::updateSizeLabel() {
-    if (!sizeLabel || !window)
-        return;
+    if (!sizeLabel || !window) return;
     sizeLabel->setText(sizeLabelText(phoneScreenArea(), window->devicePixelRatioF(), isLandscape, style));
 }
 
 void AppDelegate::windowDidMove() {
-    if (!window)
-        return;
+    if (!window) return;
     const bool above = controlsAboveAfterMove(globalFrame(window), visibleFrame(), controlsAbovePhone);
-    if (above == controlsAbovePhone)
-        return;
+    if (above == controlsAbovePhone) return;
     controlsAbovePhone = above;
     layoutViews();
-}
-
-bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window && event->type() == QEvent::Move)
-        windowDidMove();
-    return QObject::eventFilter(watched, event);
 }

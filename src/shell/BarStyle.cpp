@@ -19,13 +19,16 @@ QString rgba(const RGBColor& c) {
 void styleToolbarButton(QPushButton* button, bool emphasized) {
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    const QString background = emphasized ? QStringLiteral("rgb(0, 122, 255)") : QStringLiteral("rgba(255, 255, 255, 0.14)");
-    const QString border = emphasized ? QStringLiteral("none") : QStringLiteral("1px solid rgba(255, 255, 255, 0.18)");
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; border-radius: 6px; color: white;"
-                                         " font-size: 12px; font-weight: 600; padding: 0px; }"
-                                         "QPushButton:pressed { background: rgba(255, 255, 255, 0.3); }"
-                                         "QPushButton:disabled { color: rgba(255, 255, 255, 0.4); }")
-                              .arg(background, border));
+    const QString background =
+        emphasized ? QStringLiteral("rgb(0, 122, 255)") : QStringLiteral("rgba(255, 255, 255, 0.14)");
+    const QString border =
+        emphasized ? QStringLiteral("none") : QStringLiteral("1px solid rgba(255, 255, 255, 0.18)");
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: %2; border-radius: 6px; color: white;"
+                       " font-size: 12px; font-weight: 600; padding: 0px; }"
+                       "QPushButton:pressed { background: rgba(255, 255, 255, 0.3); }"
+                       "QPushButton:disabled { color: rgba(255, 255, 255, 0.4); }")
+            .arg(background, border));
 }
 
 void styleStylePopup(QComboBox* popup) {

@@ -21,9 +21,9 @@ QString swatchStyleSheet(const RGBColor& color);
 // ellipsis when drawn, while text() keeps the whole message.
 class SizeLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -1,18 +1,23 @@
 #include "shell/AppDelegate.h"
 #include "shell/FrameGeometry.h"
 #include "shell/Layout.h"
-#include "shell/FrameWidgetsStandIn.h"
-#include "shell/PhoneGeometry.h"
-#include "shell/FrameWidgetsStandIn.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
 #include "shell/ScreenCoordinates.h"
 
 #include <QPropertyAnimation>
 
-double AppDelegate::portraitRatio() const { return ::portraitRatio(style.model); }
+double AppDelegate::portraitRatio() const {
+    return ::portraitRatio(style.model);
+}
 
-double AppDelegate::screenRatio() const { return ::screenRatio(portraitRatio(), isLandscape); }
+double AppDelegate::screenRatio() const {
+    return ::screenRatio(portraitRatio(), isLandscape);
+}
 
-std::optional<Rect> AppDelegate::visibleFrame() const { return ::visibleFrame(screenOf(window)); }
+std::optional<Rect> AppDelegate::visibleFrame() const {
+    return ::visibleFrame(screenOf(window));
+}
 
 double AppDelegate::clampedWindowWidth(double proposedWidth) const {
     return ::clampedWindowWidth(proposedWidth, screenRatio(), visibleFrame());
@@ -23,14 +28,12 @@ Rect AppDelegate::frameWithControlsVisible(const Rect& frame) const {
 }
 
 Rect AppDelegate::phoneScreenArea() const {
-    if (!phoneView)
-        return {};
-    return phoneScreenRect({double(phoneView->width()), double(phoneView->height())});
+    if (!phoneView) return {};
+    return phoneView->screenRect();
 }
 
 void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
-    if (!window)
-        return;
+    if (!window) return;
     if (!animated) {
         setGlobalFrame(window, frame);
         layoutViews();
@@ -46,19 +49,22 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
 }
 
 void AppDelegate::resizeWindow(double widthDelta) {
-    if (!window)
-        return;
-    setWindowFrame(resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
-                   false);
+    if (!window) return;
+    setWindowFrame(
+        resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
+        false);
 }
 
-void AppDelegate::makeSmaller() { resizeWindow(-40); }
+void AppDelegate::makeSmaller() {
+    resizeWindow(-40);
+}
 
-void AppDelegate::makeLarger() { resizeWindow(40); }
+void AppDelegate::makeLarger() {
+    resizeWindow(40);
+}
 
 void AppDelegate::rotatePhone() {
-    if (!window)
-        return;
+    if (!window) return;
     const Rect frame = globalFrame(window);
     const Rect screenArea = phoneScreenArea();
     isLandscape = !isLandscape;
@@ -67,8 +73,7 @@ void AppDelegate::rotatePhone() {
 
 void AppDelegate::resetDefaultSize() {
     const std::optional<Rect> visible = visibleFrame();
-    if (!window || !visible)
-        return;
+    if (!window || !visible) return;
     controlsAbovePhone = false;
     if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape, visible))
         setWindowFrame(*frame, false);
@@ -76,9 +81,13 @@ void AppDelegate::resetDefaultSize() {
 }
 
 void AppDelegate::resizeWindowForCurrentRatio() {
-    if (!window)
-        return;
-    setWindowFrame(
-        refitFrame(globalFrame(window), phoneScreenArea().width, screenRatio(), visibleFrame(), controlsAbovePhone),
-        false);
+    if (!window) return;
+    setWindowFrame(refitFrame(globalFrame(window), phoneScreenArea().width, screenRatio(), visibleFrame(),
+                              controlsAbovePhone),
+                   false);
+}
+
+void AppDelegate::resizeWindow(const EdgeDrag& drag, Point pointer) {
+    if (!window) return;
+    setWindowFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), controlsAbovePhone), false);
 }

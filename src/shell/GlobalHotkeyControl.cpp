@@ -9,17 +9,19 @@ bool AppDelegate::globalHotkeyEnabled() const {
     return settings().boolean(settingskeys::globalHotkeyEnabled).value_or(false);
 }
 
-void AppDelegate::setGlobalHotkeyEnabled(bool on) { settings().setBoolean(settingskeys::globalHotkeyEnabled, on); }
+void AppDelegate::setGlobalHotkeyEnabled(bool on) {
+    settings().setBoolean(settingskeys::globalHotkeyEnabled, on);
+}
 
 void AppDelegate::registerGlobalHotkeyIfEnabled() {
     unregisterGlobalHotkey();
     lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
-    if (!globalHotkeyEnabled() || !platform_.hotKey)
-        return;
+    if (!globalHotkeyEnabled() || !platform_.hotKey) return;
     if (!globalHotkeyHandlerInstalled) {
         // Queued, so the capture runs on a later turn of the event loop, never inside
         // the key handling.
-        connect(platform_.hotKey.get(), &GlobalHotKey::pressed, this, &AppDelegate::capture, Qt::QueuedConnection);
+        connect(platform_.hotKey.get(), &GlobalHotKey::pressed, this, &AppDelegate::capture,
+                Qt::QueuedConnection);
         globalHotkeyHandlerInstalled = true;
     }
     lastHotkeyRegistration_ = platform_.hotKey->registerHotKey();
@@ -28,8 +30,7 @@ void AppDelegate::registerGlobalHotkeyIfEnabled() {
 }
 
 void AppDelegate::unregisterGlobalHotkey() {
-    if (!globalHotKeyRef)
-        return;
+    if (!globalHotKeyRef) return;
     globalHotKeyRef->unregisterHotKey();
     globalHotKeyRef = nullptr;
 }
@@ -37,8 +38,7 @@ void AppDelegate::unregisterGlobalHotkey() {
 void AppDelegate::toggleGlobalHotkey(QAction* sender) {
     setGlobalHotkeyEnabled(!globalHotkeyEnabled());
     const bool on = globalHotkeyEnabled();
-    if (sender)
-        sender->setChecked(on);
+    if (sender) sender->setChecked(on);
     registerGlobalHotkeyIfEnabled();
     if (!on)
         flash(QStringLiteral("Global hotkey off"));

@@ -1,7 +1,8 @@
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
-#include "shell/FrameWidgetsStandIn.h"
+#include "shell/PhoneView.h"
+#include "shell/ShortTitlePopUp.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -13,24 +14,20 @@ namespace {
 template <class E> std::optional<E> decode(const QVariant& tag) {
     bool ok = false;
     const int raw = tag.toInt(&ok);
-    if (!ok || !tag.isValid())
-        return std::nullopt;
+    if (!ok || !tag.isValid()) return std::nullopt;
     return fromRawValue<E>(raw);
 }
 
 // The pop-up's selected item's tag; none without a selection.
 QVariant selectedTag(const QComboBox* popup) {
-    if (!popup || popup->currentIndex() < 0)
-        return {};
+    if (!popup || popup->currentIndex() < 0) return {};
     return popup->currentData();
 }
 
 void selectTag(QComboBox* popup, int tag) {
-    if (!popup)
-        return;
+    if (!popup) return;
     const int index = popup->findData(tag);
-    if (index >= 0)
-        popup->setCurrentIndex(index);
+    if (index >= 0) popup->setCurrentIndex(index);
 }
 
 void checkTagged(const QList<QAction*>& items, int raw) {
@@ -47,8 +44,7 @@ void AppDelegate::addRoundedCornersItem(QComboBox* popup) {
 }
 
 void AppDelegate::markRoundedItem(QComboBox* popup) {
-    if (!popup)
-        return;
+    if (!popup) return;
     const int index = popup->findText(QStringLiteral("Rounded corners"), Qt::MatchExactly);
     if (index >= 0)
         popup->setItemData(index, style.roundedBackdrop ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
@@ -63,8 +59,7 @@ void AppDelegate::refreshStyleControls() {
     }
     selectTag(backdropPopup, rawValue(style.backdrop));
     markRoundedItem(backdropPopup);
-    if (roundedMenuItem)
-        roundedMenuItem->setChecked(style.roundedBackdrop);
+    if (roundedMenuItem) roundedMenuItem->setChecked(style.roundedBackdrop);
     if (backdropSwatch) {
         backdropSwatch->setVisible(style.backdrop == Backdrop::custom);
         backdropSwatch->setStyleSheet(swatchStyleSheet(style.customBackdropColor));
@@ -74,18 +69,17 @@ void AppDelegate::refreshStyleControls() {
     checkTagged(backdropMenuItems, rawValue(style.backdrop));
     checkTagged(finishMenuItems, rawValue(style.finish));
     checkTagged(modelMenuItems, rawValue(style.model));
-    if (islandMenuItem)
-        islandMenuItem->setChecked(style.island);
+    if (islandMenuItem) islandMenuItem->setChecked(style.island);
     if (phoneView) {
-        phoneView->finish = style.finish;
-        phoneView->showIsland = style.island && hasDynamicIsland(style.model) && style.finish != FrameFinish::none;
+        phoneView->setFinish(style.finish);
+        phoneView->setShowIsland(style.island && hasDynamicIsland(style.model) &&
+                                 style.finish != FrameFinish::none);
         phoneView->update();
     }
 }
 
 void AppDelegate::canvasPopupChanged(QComboBox* sender) {
-    if (auto canvas = decode<CanvasSize>(selectedTag(sender)))
-        applyCanvas(*canvas);
+    if (auto canvas = decode<CanvasSize>(selectedTag(sender))) applyCanvas(*canvas);
 }
 
 void AppDelegate::backdropPopupChanged(QComboBox* sender) {
@@ -94,33 +88,27 @@ void AppDelegate::backdropPopupChanged(QComboBox* sender) {
         toggleRoundedBackdrop();
         return;
     }
-    if (auto backdrop = decode<Backdrop>(tag))
-        applyBackdrop(*backdrop);
+    if (auto backdrop = decode<Backdrop>(tag)) applyBackdrop(*backdrop);
 }
 
 void AppDelegate::framePopupChanged(QComboBox* sender) {
-    if (auto finish = decode<FrameFinish>(selectedTag(sender)))
-        applyFinish(*finish);
+    if (auto finish = decode<FrameFinish>(selectedTag(sender))) applyFinish(*finish);
 }
 
 void AppDelegate::canvasMenuChanged(QAction* sender) {
-    if (auto canvas = decode<CanvasSize>(sender->data()))
-        applyCanvas(*canvas);
+    if (auto canvas = decode<CanvasSize>(sender->data())) applyCanvas(*canvas);
 }
 
 void AppDelegate::backdropMenuChanged(QAction* sender) {
-    if (auto backdrop = decode<Backdrop>(sender->data()))
-        applyBackdrop(*backdrop);
+    if (auto backdrop = decode<Backdrop>(sender->data())) applyBackdrop(*backdrop);
 }
 
 void AppDelegate::finishMenuChanged(QAction* sender) {
-    if (auto finish = decode<FrameFinish>(sender->data()))
-        applyFinish(*finish);
+    if (auto finish = decode<FrameFinish>(sender->data())) applyFinish(*finish);
 }
 
 void AppDelegate::modelMenuChanged(QAction* sender) {
-    if (auto model = decode<ModelPreset>(sender->data()))
-        applyModel(*model);
+    if (auto model = decode<ModelPreset>(sender->data())) applyModel(*model);
 }
 
 void AppDelegate::applyCanvas(CanvasSize canvas) {
@@ -137,8 +125,7 @@ void AppDelegate::applyBackdrop(Backdrop backdrop) {
     refreshStyleControls();
     flash(QStringLiteral("Backdrop: ") + title(backdrop));
     rerenderPreviewIfNeeded();
-    if (backdrop == Backdrop::custom)
-        pickCustomBackdropColor();
+    if (backdrop == Backdrop::custom) pickCustomBackdropColor();
 }
 
 void AppDelegate::applyFinish(FrameFinish finish) {
@@ -164,7 +151,8 @@ void AppDelegate::toggleRoundedBackdrop() {
     style.save(settings());
     refreshStyleControls();
     refreshPreviewPopups();
-    flash(style.roundedBackdrop ? QStringLiteral("Rounded corners on") : QStringLiteral("Rounded corners off"));
+    flash(style.roundedBackdrop ? QStringLiteral("Rounded corners on")
+                                : QStringLiteral("Rounded corners off"));
     rerenderPreviewIfNeeded();
 }
 
@@ -172,7 +160,8 @@ void AppDelegate::toggleIsland(QAction*) {
     style.island = !style.island;
     style.save(settings());
     refreshStyleControls();
-    flash(style.island ? QStringLiteral("Dynamic Island on") : QStringLiteral("Dynamic Island off — clean screen"));
+    flash(style.island ? QStringLiteral("Dynamic Island on")
+                       : QStringLiteral("Dynamic Island off — clean screen"));
     rerenderPreviewIfNeeded();
 }
 
@@ -182,14 +171,16 @@ void AppDelegate::pickCustomBackdropColor() {
         colorPanel_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
         colorPanel_->setWindowTitle(QStringLiteral("Colors"));
         // Every change the user makes applies at once, for the rest of the run.
-        connect(colorPanel_, &QColorDialog::currentColorChanged, this, &AppDelegate::customBackdropColorChanged);
+        connect(colorPanel_, &QColorDialog::currentColorChanged, this,
+                &AppDelegate::customBackdropColorChanged);
         installMenuKeys(colorPanel_);
     }
     const RGBColor& c = style.customBackdropColor;
     {
         // Showing the current colour is not a change by the user.
         const QSignalBlocker quiet(colorPanel_);
-        colorPanel_->setCurrentColor(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+        colorPanel_->setCurrentColor(
+            QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
     }
     colorPanel_->show();
     colorPanel_->raise();

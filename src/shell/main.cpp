@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (!instance.becomePrimary())
-        return 0;
+    if (!instance.becomePrimary()) return 0;
 
     AppDelegate delegate(Platform::system());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
@@ -27,10 +26,10 @@ int main(int argc, char** argv) {
 
     QSystemTrayIcon tray(applicationIcon());
     tray.setToolTip(QStringLiteral("Caselume"));
-    QObject::connect(&tray, &QSystemTrayIcon::activated, &delegate, [&delegate](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            delegate.applicationShouldHandleReopen();
-    });
+    QObject::connect(&tray, &QSystemTrayIcon::activated, &delegate,
+                     [&delegate](QSystemTrayIcon::ActivationReason why) {
+                         if (why == QSystemTrayIcon::Trigger) delegate.applicationShouldHandleReopen();
+                     });
 
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();

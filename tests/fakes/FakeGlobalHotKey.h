@@ -4,7 +4,7 @@
 
 class FakeGlobalHotKey : public GlobalHotKey {
     Q_OBJECT
-public:
+  public:
     using GlobalHotKey::GlobalHotKey;
 
     // What the next registrations answer.
@@ -19,6 +19,6 @@ public:
     // A press of the key combination, as the X server would report it.
     void press() { emit pressed(); }
 
-private:
+  private:
     bool registered_ = false;
 };

@@ -4,7 +4,8 @@
 #include "fakes/FakeGlobalHotKey.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
-#include "shell/FrameWidgetsStandIn.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,9 +19,10 @@
 #include <vector>
 
 class ShellFixture : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
-    std::unique_ptr<Settings> store = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+    std::unique_ptr<Settings> store =
+        std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
     Settings& settings = *store;
     FakeGlobalHotKey* hotKey = nullptr;
     std::vector<QUrl> openedUrls;
@@ -54,14 +56,12 @@ protected:
     // The application menu's item with this title, searched through the submenus.
     QAction* menuItem(const QString& title) const { return find(delegate->applicationMenu(), title); }
 
-private:
+  private:
     static QAction* find(QMenu* menu, const QString& title) {
         for (QAction* item : menu->actions()) {
-            if (item->text() == title)
-                return item;
+            if (item->text() == title) return item;
             if (item->menu())
-                if (QAction* inner = find(item->menu(), title))
-                    return inner;
+                if (QAction* inner = find(item->menu(), title)) return inner;
         }
         return nullptr;
     }

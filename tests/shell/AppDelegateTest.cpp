@@ -4,6 +4,7 @@
 #include "shell/ScreenCoordinates.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -14,8 +15,7 @@ namespace {
 // Waits until `ms` milliseconds have passed since `clock` started.
 void waitUntil(const QElapsedTimer& clock, qint64 ms) {
     const qint64 left = ms - clock.elapsed();
-    if (left > 0)
-        QTest::qWait(int(left));
+    if (left > 0) QTest::qWait(int(left));
 }
 
 using StartUp = ShellFixture;
@@ -62,7 +62,8 @@ TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
     EXPECT_TRUE(app.globalHotkeyMenuItem->isChecked());
     EXPECT_EQ(app.canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
     EXPECT_EQ(app.framePopup->currentText(), QStringLiteral("Silver"));
-    EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 15  •  Instagram Post"))) << label().toStdString();
+    EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 15  •  Instagram Post")))
+        << label().toStdString();
 }
 
 TEST_F(StartUp, HideThenReopenShowsTheFrameAgain) {
@@ -114,8 +115,7 @@ TEST_F(SettingsToggles, InvertTheStoredValueSetTheCheckAndFlash) {
         delegate.reset();
         store = std::make_unique<Settings>(dir.filePath(QStringLiteral("%1.conf").arg(row.name)));
         Settings& rowSettings = *store;
-        if (row.stored)
-            rowSettings.setBoolean(row.key, *row.stored);
+        if (row.stored) rowSettings.setBoolean(row.key, *row.stored);
         start();
         QAction* item = menuItem(row.item);
         ASSERT_NE(item, nullptr);

@@ -83,8 +83,9 @@ TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
         }
         EXPECT_EQ(item->menu() != nullptr, row.submenu);
     }
-    EXPECT_EQ(delegate->watchScreenshotsMenuItem->toolTip(),
-              QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
+    EXPECT_EQ(
+        delegate->watchScreenshotsMenuItem->toolTip(),
+        QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
     EXPECT_EQ(delegate->videoMenuItem->text(), QStringLiteral("Record Framed Video…"));
     EXPECT_EQ(delegate->sceneSnapMenuItem->text(), QStringLiteral("Scene Snap"));
     EXPECT_EQ(delegate->autoCopyMenuItem->text(), QStringLiteral("Auto-Copy Captures to Clipboard"));
@@ -123,8 +124,7 @@ std::vector<Entry> entries(QMenu* submenu) {
 QStringList checkedTitles(QMenu* submenu) {
     QStringList out;
     for (QAction* item : submenu->actions())
-        if (item->isChecked())
-            out << item->text();
+        if (item->isChecked()) out << item->text();
     return out;
 }
 
