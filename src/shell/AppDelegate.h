@@ -210,6 +210,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
   private:
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);
+    // Puts a running rotation at its end, so the next size change starts from it.
+    void finishFrameAnimation();
 
     Platform platform_;
     QMenu* appMenu_ = nullptr;

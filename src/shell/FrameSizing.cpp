@@ -32,8 +32,16 @@ Rect AppDelegate::phoneScreenArea() const {
     return phoneView->screenRect();
 }
 
+void AppDelegate::finishFrameAnimation() {
+    if (!window) return;
+    // Jumping to the end sets the animation's target frame and deletes it.
+    for (QPropertyAnimation* running : window->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        running->setCurrentTime(running->totalDuration());
+}
+
 void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
     if (!window) return;
+    finishFrameAnimation();
     if (!animated) {
         setGlobalFrame(window, frame);
         layoutViews();
@@ -50,6 +58,7 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
 
 void AppDelegate::resizeWindow(double widthDelta) {
     if (!window) return;
+    finishFrameAnimation();
     setWindowFrame(
         resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
         false);
@@ -65,6 +74,7 @@ void AppDelegate::makeLarger() {
 
 void AppDelegate::rotatePhone() {
     if (!window) return;
+    finishFrameAnimation();
     const Rect frame = globalFrame(window);
     const Rect screenArea = phoneScreenArea();
     isLandscape = !isLandscape;
@@ -74,6 +84,7 @@ void AppDelegate::rotatePhone() {
 void AppDelegate::resetDefaultSize() {
     const std::optional<Rect> visible = visibleFrame();
     if (!window || !visible) return;
+    finishFrameAnimation();
     controlsAbovePhone = false;
     if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape, visible))
         setWindowFrame(*frame, false);
@@ -82,6 +93,7 @@ void AppDelegate::resetDefaultSize() {
 
 void AppDelegate::resizeWindowForCurrentRatio() {
     if (!window) return;
+    finishFrameAnimation();
     setWindowFrame(refitFrame(globalFrame(window), phoneScreenArea().width, screenRatio(), visibleFrame(),
                               controlsAbovePhone),
                    false);
@@ -89,5 +101,6 @@ void AppDelegate::resizeWindowForCurrentRatio() {
 
 void AppDelegate::resizeWindow(const EdgeDrag& drag, Point pointer) {
     if (!window) return;
+    finishFrameAnimation();
     setWindowFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), controlsAbovePhone), false);
 }

@@ -254,6 +254,13 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     EXPECT_GT(turned.width, turned.height);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Landscape"))) << label().toStdString();
 
+    // Turning back at once, before the animation ends, starts from its end.
+    app.rotateButton->click();
+    app.rotateButton->click();
+    QTest::qWait(400);
+    EXPECT_TRUE(app.isLandscape);
+    EXPECT_EQ(globalFrame(app.window).width, turned.width);
+
     app.controlsAbovePhone = true;
     menuItem(QStringLiteral("Reset Default Size"))->trigger();
     EXPECT_FALSE(app.controlsAbovePhone);
