@@ -9,6 +9,7 @@
 #include "shell/ShortTitlePopUp.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -248,6 +249,44 @@ TEST(FrameWindow, GlobalScreenRectFollowsTheWindow) {
     // Qt's window top-left (300, 100): the phone's screen area starts 12 in and ends
     // 584 down, so its bottom edge is at h - (100 + 584) in bottom-left points.
     EXPECT_EQ(f.phone->globalScreenRect(), (Rect{312, h - 684, 264, 572}));
+}
+
+TEST(FrameWindow, PhoneDrawsTheRingInTheFinishAndTheIsland) {
+    PhoneView phone;
+    phone.resize(300, 620);
+    const auto render = [&phone] {
+        QImage image(phone.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        phone.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        FrameFinish finish;
+        QColor expected;
+    };
+    const RGBColor silver = bezelColor(FrameFinish::silver);
+    const std::vector<Case> cases = {
+        {"black", FrameFinish::black, QColor::fromRgbF(0, 0, 0, 0.88)},
+        {"none still draws a black ring", FrameFinish::none, QColor::fromRgbF(0, 0, 0, 0.88)},
+        {"silver", FrameFinish::silver, QColor::fromRgbF(silver.red, silver.green, silver.blue, 0.92)},
+    };
+    for (const Case& c : cases) {
+        phone.setFinish(c.finish);
+        const QColor ring = render().pixelColor(6, 310);
+        EXPECT_NEAR(ring.alphaF(), c.expected.alphaF(), 0.01) << c.name;
+        EXPECT_NEAR(ring.redF(), c.expected.redF(), 0.02) << c.name;
+        EXPECT_NEAR(ring.blueF(), c.expected.blueF(), 0.02) << c.name;
+    }
+    EXPECT_LT(render().pixelColor(150, 310).alphaF(), 0.01) << "the screen area is see-through";
+
+    // The island pill: (104.46, 574.43, 91.08, 26.41) in bottom-left points, so its
+    // centre lies 620 - 587.6 = 32.4 below the view's top.
+    EXPECT_LT(render().pixelColor(150, 32).alphaF(), 0.01);
+    phone.setShowIsland(true);
+    EXPECT_EQ(render().pixelColor(150, 32), QColor(Qt::black));
+    phone.setPlainScreenArea(true);
+    EXPECT_LT(render().pixelColor(150, 32).alphaF(), 0.01) << "no island while recording";
 }
 
 TEST(ShortTitlePopUp, ClosedFaceShowsTheShortTitle) {
