@@ -64,9 +64,9 @@ X11GlobalHotKey::~X11GlobalHotKey() {
 
 GlobalHotKey::Registration X11GlobalHotKey::registerHotKey() {
     unregisterHotKey();
-    if (!grab()) return Registration::taken;
-    registered_ = true;
-    return Registration::registered;
+    const Registration registration = grab();
+    registered_ = registration == Registration::registered;
+    return registration;
 }
 
 void X11GlobalHotKey::unregisterHotKey() {
@@ -75,10 +75,11 @@ void X11GlobalHotKey::unregisterHotKey() {
     registered_ = false;
 }
 
-bool X11GlobalHotKey::grab() {
+GlobalHotKey::Registration X11GlobalHotKey::grab() {
     keycodes_ = keycodesForM(connection_);
     held_ = false;
-    if (keycodes_.empty()) return false;
+    // A keyboard mapping without an M key: nothing to grab.
+    if (keycodes_.empty()) return Registration::unavailable;
     // Without owner events the keys are reported on the root even while one of our own
     // windows has the focus, so the filter below always recognises them.
     std::vector<xcb_void_cookie_t> cookies;
@@ -94,8 +95,11 @@ bool X11GlobalHotKey::grab() {
             free(error);
         }
     }
-    if (!allGrabbed) ungrab();
-    return allGrabbed;
+    if (!allGrabbed) {
+        ungrab();
+        return Registration::taken;
+    }
+    return Registration::registered;
 }
 
 // Releases only this client's grabs; variants another client holds stay untouched.
@@ -110,7 +114,7 @@ void X11GlobalHotKey::ungrab() {
 
 void X11GlobalHotKey::regrabAfterMappingChange() {
     regrabQueued_ = false;
-    if (registered_ && registerHotKey() != Registration::registered) registered_ = false;
+    if (registered_) registerHotKey();
 }
 
 bool X11GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

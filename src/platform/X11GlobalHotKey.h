@@ -23,7 +23,7 @@ class X11GlobalHotKey : public GlobalHotKey, public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    bool grab();
+    Registration grab();
     void ungrab();
     void regrabAfterMappingChange();
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <optional>
 
 namespace {

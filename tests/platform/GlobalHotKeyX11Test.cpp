@@ -10,8 +10,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,81 @@ TEST(GlobalHotKeyX11Test, DestroyingReleasesTheGrab) {
     createGlobalHotKey()->registerHotKey();
     OtherClient other;
     EXPECT_TRUE(other.grab(COMBINATION));
+}
+
+// Moves the keysym m to another key code for the length of a test, as a layout switch does.
+class MovedKey {
+  public:
+    MovedKey()
+        : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        first_ = setup->min_keycode;
+        count_ = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        auto* reply = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, first_, count_), nullptr);
+        perKeycode_ = reply->keysyms_per_keycode;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+        original_.assign(keysyms, keysyms + count_ * perKeycode_);
+        free(reply);
+
+        std::vector<xcb_keysym_t> moved = original_;
+        for (int code = 0; code < count_; ++code) {
+            xcb_keysym_t* row = moved.data() + code * perKeycode_;
+            const bool empty =
+                std::all_of(row, row + perKeycode_, [](xcb_keysym_t keysym) { return keysym == 0; });
+            if (row[0] == XK_m) {
+                std::fill(row, row + perKeycode_, 0);
+                oldKeycode = xcb_keycode_t(first_ + code);
+            } else if (empty && newKeycode == 0 && first_ + code > 8) {
+                row[0] = XK_m;
+                row[1] = XK_M;
+                newKeycode = xcb_keycode_t(first_ + code);
+            }
+        }
+        apply(moved);
+    }
+    ~MovedKey() {
+        apply(original_);
+        xcb_disconnect(connection_);
+    }
+
+    xcb_keycode_t oldKeycode = 0;
+    xcb_keycode_t newKeycode = 0;
+
+  private:
+    void apply(const std::vector<xcb_keysym_t>& keysyms) {
+        xcb_change_keyboard_mapping(connection_, count_, first_, perKeycode_, keysyms.data());
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    xcb_connection_t* connection_;
+    xcb_keycode_t first_ = 0;
+    uint8_t count_ = 0;
+    uint8_t perKeycode_ = 0;
+    std::vector<xcb_keysym_t> original_;
+};
+
+TEST(GlobalHotKeyX11Test, FollowsTheKeyToItsNewKeyCode) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    {
+        MovedKey moved;
+        ASSERT_NE(moved.oldKeycode, 0);
+        ASSERT_NE(moved.newKeycode, 0);
+        spinFor(300);
+        EXPECT_TRUE(hotKey->isRegistered());
+        OtherClient other;
+        EXPECT_EQ(other.keycode(), moved.newKeycode);
+        EXPECT_FALSE(other.grab(COMBINATION)) << "the new key code is grabbed";
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+        spinFor(300);
+        EXPECT_EQ(spy.count(), 1);
+    }
+    spinFor(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 2);
 }
 
 } // namespace
