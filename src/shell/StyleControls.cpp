@@ -170,6 +170,8 @@ void AppDelegate::pickCustomBackdropColor() {
         colorPanel_ = new QColorDialog();
         colorPanel_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
         colorPanel_->setWindowTitle(QStringLiteral("Colors"));
+        // Above the floating frame, like the frame itself.
+        colorPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
         // Every change the user makes applies at once, for the rest of the run.
         connect(colorPanel_, &QColorDialog::currentColorChanged, this,
                 &AppDelegate::customBackdropColorChanged);
