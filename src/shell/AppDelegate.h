@@ -47,7 +47,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // ---- Start-up and application callbacks ----
     // The start-up sequence, run once when the event loop has started.
     void applicationDidFinishLaunching();
-    // Another launch, the tray icon or a click on nothing asked to show the frame again:
+    // Another launch or a click on the tray icon asks to show the frame again:
     // with no Caselume window visible, the frame becomes the active window in front.
     void applicationShouldHandleReopen();
     void hideFrame();
