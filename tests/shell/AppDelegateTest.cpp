@@ -1,4 +1,5 @@
 #include "fakes/ShellFixture.h"
+#include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/Layout.h"
 #include "shell/ScreenCoordinates.h"
@@ -266,6 +267,45 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     EXPECT_FALSE(app.controlsAbovePhone);
     EXPECT_TRUE(app.isLandscape);
     EXPECT_EQ(label(), QStringLiteral("Default size restored"));
+}
+
+} // namespace
+
+namespace {
+
+using BarSide = ShellFixture;
+
+TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
+    AppDelegate& app = start();
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.window));
+    ASSERT_TRUE(visible);
+    // A landscape frame, short enough to leave room above and below.
+    app.isLandscape = true;
+    app.resetDefaultSize();
+    Rect frame = globalFrame(app.window);
+    ASSERT_LT(frame.height + 20, visible->height);
+
+    struct Row {
+        const char* name;
+        double bottom; // the frame's bottom relative to the visible bottom
+        bool above;
+    };
+    const Row rows[] = {
+        {"10 below the bottom", -10, true},
+        {"back inside: the bar stays on top", 5, true},
+        {"4 below the top, room below", visible->height - frame.height + 4, false},
+        {"bottom exactly on the visible bottom", 0, false},
+        {"1 below the bottom", -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.y = visible->minY() + row.bottom;
+        setGlobalFrame(app.window, frame);
+        QTest::qWait(20);
+        EXPECT_EQ(app.controlsAbovePhone, row.above);
+        // The bar is at the top of the window (Qt y 0) when above the phone.
+        EXPECT_EQ(app.barView->y() == 0, row.above);
+    }
 }
 
 } // namespace
