@@ -1,6 +1,42 @@
+// Caselume: one process per user with one controller. A second launch asks the running
+// one to show its frame again and exits.
+#include "platform/SingleInstance.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppIcon.h"
+
 #include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Caselume"));
+    QApplication::setOrganizationName(QStringLiteral("Caselume"));
+    QApplication::setDesktopFileName(QStringLiteral("caselume"));
+    QApplication::setWindowIcon(applicationIcon());
+    // Hiding or closing every window never quits; only the menu's Quit does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.becomePrimary()) return 0;
+
+    AppDelegate delegate(Platform::system());
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     &AppDelegate::applicationShouldHandleReopen);
+
+    QSystemTrayIcon tray(applicationIcon());
+    tray.setToolTip(QStringLiteral("Caselume"));
+    QObject::connect(&tray, &QSystemTrayIcon::activated, &delegate,
+                     [&delegate](QSystemTrayIcon::ActivationReason why) {
+                         if (why == QSystemTrayIcon::Trigger) delegate.applicationShouldHandleReopen();
+                     });
+
+    QTimer::singleShot(0, &delegate, [&] {
+        delegate.applicationDidFinishLaunching();
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray.setContextMenu(delegate.applicationMenu());
+            tray.show();
+        }
+    });
+    return app.exec();
 }

@@ -1,0 +1,33 @@
+#pragma once
+// What the capture road and the preview tell the user, on the bar's status line and in
+// the capture alert.
+#include <QString>
+
+// The capture road.
+inline const QString NO_SCREEN_ACCESS_MESSAGE = QStringLiteral("Screen capture needs an X11 session");
+inline const QString CAPTURE_FAILED_MESSAGE = QStringLiteral("Capture failed"); // flash and alert title
+inline const QString NO_WINDOW_TO_CAPTURE_MESSAGE = QStringLiteral("No window to capture");
+inline const QString WINDOW_CAPTURE_FAILED_MESSAGE = QStringLiteral("Window capture failed");
+
+// The preview.
+inline const QString RESTYLABLE_PREVIEW_TITLE = QStringLiteral("Preview — change the look, then Save");
+inline const QString FIXED_PREVIEW_TITLE = QStringLiteral("Preview — this is what will be saved");
+inline const QString SAVE_FAILED_MESSAGE = QStringLiteral("Save failed");
+inline const QString REDRAW_FAILED_MESSAGE = QStringLiteral("Couldn't redraw the preview");
+inline const QString OPEN_CAPTURE_FAILED_MESSAGE = QStringLiteral("Could not open that capture");
+
+// After a save: it says "copied" only when the mockup is on the clipboard.
+inline QString savedMessage(bool autoCopyCaptures) {
+    return autoCopyCaptures ? QStringLiteral("Mockup saved & copied ✓ — press E to mark it up")
+                            : QStringLiteral("Mockup saved ✓ — press E to mark it up");
+}
+
+// When the save panel was cancelled or gave no file.
+inline QString notSavedMessage(bool autoCopyCaptures) {
+    return autoCopyCaptures ? QStringLiteral("Copied to clipboard ✓") : QStringLiteral("Not saved");
+}
+
+inline QString discardedMessage(bool autoCopyCaptures) {
+    return autoCopyCaptures ? QStringLiteral("Discarded — image is still on your clipboard")
+                            : QStringLiteral("Discarded");
+}

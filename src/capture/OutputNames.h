@@ -1,0 +1,14 @@
+#pragma once
+// Names of the files Caselume writes into the user's folders.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+// The date stamp that output names carry, in the user's locale, calendar and time
+// zone: "2026-12-17 at 4.05.01 AM".
+QString outputDateStamp(const QDateTime& when);
+
+// The first free path for `fileName` in `folder`: the name itself, else the name with
+// " 2", " 3", ... before its extension. A path counts as taken when anything exists
+// there or when it is in `alsoTaken` (names claimed earlier in the same run).
+QString uniqueOutputPath(const QString& folder, const QString& fileName, const QSet<QString>& alsoTaken = {});

@@ -1,0 +1,99 @@
+#include "platform/TesseractTextRecognizer.h"
+
+#include <QPainter>
+
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Tesseract takes no image wider or taller than this.
+constexpr int MAX_ENGINE_SIDE = 32767;
+// Screens show text at about 96 pixels per inch; the engine's size rules follow it.
+constexpr double SCREEN_DPI = 96;
+
+struct Engine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    bool failed = false;
+};
+
+// One engine per thread: an engine is not safe to share, and making one costs far more
+// than a small image's recognition.
+tesseract::TessBaseAPI* threadEngine() {
+    thread_local Engine engine;
+    if (!engine.api && !engine.failed) {
+        // The engine's inner OpenMP teams would spin on every core beside the other
+        // engines of the pool; each engine runs on its own thread alone.
+        omp_set_max_active_levels(0);
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        api->SetVariable("debug_file", "/dev/null");
+        if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+            api->SetPageSegMode(tesseract::PSM_AUTO);
+            engine.api = std::move(api);
+        } else {
+            engine.failed = true;
+        }
+    }
+    return engine.api.get();
+}
+
+// Grey pixels on white, `scale` times the size: transparent areas read as paper.
+QImage engineImage(const QImage& image, double scale) {
+    const QSize size(static_cast<int>(std::lround(image.width() * scale)),
+                     static_cast<int>(std::lround(image.height() * scale)));
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    painter.end();
+    return page.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+TesseractTextRecognizer::TesseractTextRecognizer(double scale)
+    : scale_(scale) {}
+
+std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImage& image) const {
+    tesseract::TessBaseAPI* api = threadEngine();
+    if (!api) return std::nullopt;
+    RecognizedText result;
+    if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
+
+    const double scale =
+        std::min({scale_, double(MAX_ENGINE_SIDE) / image.width(), double(MAX_ENGINE_SIDE) / image.height()});
+    const QImage page = engineImage(image, scale);
+    api->SetImage(page.constBits(), page.width(), page.height(), 1, static_cast<int>(page.bytesPerLine()));
+    api->SetSourceResolution(static_cast<int>(std::lround(SCREEN_DPI * scale)));
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        return std::nullopt;
+    }
+
+    const QRect imageRect = image.rect();
+    std::unique_ptr<tesseract::ResultIterator> line(api->GetIterator());
+    if (line) {
+        do {
+            const std::unique_ptr<char[]> utf8(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const QString text = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (text.isEmpty() || !line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                continue;
+            // Engine pixels back to image pixels, widened to whole pixels.
+            const QRect box = QRect(QPoint(static_cast<int>(std::floor(left / scale)),
+                                           static_cast<int>(std::floor(top / scale))),
+                                    QPoint(static_cast<int>(std::ceil(right / scale)) - 1,
+                                           static_cast<int>(std::ceil(bottom / scale)) - 1))
+                                  .intersected(imageRect);
+            result.lines.push_back({text, box});
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+    }
+    api->Clear();
+    return result;
+}

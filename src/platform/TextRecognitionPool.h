@@ -1,0 +1,41 @@
+#pragma once
+// Background text recognition on a bounded pool: at most as many threads as the machine
+// has cores, each holding one recognition engine, with every result handed back to the
+// main thread.
+#include "platform/TextRecognizer.h"
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QThreadPool;
+
+class TextRecognitionPool {
+  public:
+    using Completion = std::function<void(const std::optional<RecognizedText>&)>;
+
+    // `recognizer` must outlive the pool. `maxThreads` (0: one per core) is capped at the
+    // number of cores.
+    explicit TextRecognitionPool(const TextRecognizer& recognizer, int maxThreads = 0);
+    // Drops the jobs that have not started and waits for the running ones.
+    ~TextRecognitionPool();
+    TextRecognitionPool(const TextRecognitionPool&) = delete;
+    TextRecognitionPool& operator=(const TextRecognitionPool&) = delete;
+
+    // Recognises in the background; `done` then runs on the main thread, and not at all
+    // when `context` is gone by then. Callable from any thread.
+    void recognizeTextAsync(QImage image, QObject* context, Completion done);
+    // The same for an image file, read on the pool; an unreadable file has no text.
+    void recognizeTextAsync(const QString& path, QObject* context, Completion done);
+
+    int maxThreadCount() const;
+    // Blocks until every queued job has run; their `done` calls are then queued on the
+    // main thread.
+    void waitForDone();
+
+  private:
+    void start(std::function<std::optional<RecognizedText>()> job, QObject* context, Completion done);
+
+    const TextRecognizer& recognizer_;
+    std::unique_ptr<QThreadPool> pool_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Text recognition on images: what the grab-text tool, redaction and the text index
+// read from a picture.
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One line of text as the recogniser read it. `box` is in the image's own pixels,
+// origin top left, y down.
+struct RecognizedLine {
+    QString text;
+    QRect box;
+};
+
+struct RecognizedText {
+    std::vector<RecognizedLine> lines; // in reading order
+
+    // The lines joined by single line feeds, none at the end: the text index's value.
+    QString joinedText() const;
+};
+
+class TextRecognizer {
+  public:
+    virtual ~TextRecognizer() = default;
+
+    // Reads the text in `image`. Safe to call from several threads at once. A null image
+    // has no text; none only when the recogniser itself cannot run.
+    virtual std::optional<RecognizedText> recognizeText(const QImage& image) const = 0;
+
+    // The same for an image file; a file that cannot be read has no text.
+    std::optional<RecognizedText> recognizeText(const QString& path) const;
+};
+
+// Reads an image file as recognition wants it: format from the content, EXIF
+// orientation applied. Null when the file cannot be read as an image.
+QImage loadImageForRecognition(const QString& path);

@@ -1,0 +1,40 @@
+#pragma once
+// The window server's list of on-screen windows, front-most first. Main thread only.
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct WindowInfo {
+    // Layers: 0 for ordinary application windows; everything else is on another layer.
+    static constexpr int LAYER_DESKTOP = -2;
+    static constexpr int LAYER_BELOW = -1;
+    static constexpr int LAYER_NORMAL = 0;
+    static constexpr int LAYER_ABOVE = 3;
+    static constexpr int LAYER_DOCK = 20;
+    static constexpr int LAYER_POPUP = 101;
+
+    std::uint32_t number = 0;             // the X window id of the application's window
+    std::optional<std::int32_t> ownerPid; // none when the window does not say (_NET_WM_PID)
+    QString ownerName;                    // the class part of WM_CLASS; empty when the window has none
+    int layer = LAYER_NORMAL;
+    QRect pixelBounds; // the window with its manager's frame, X pixels, origin top left of the root
+    QRectF bounds;     // the same in points: pixelBounds over the screen's scale
+};
+
+class WindowList {
+  public:
+    virtual ~WindowList() = default;
+    // Every window now on screen (mapped and not hidden), front-most first; none when
+    // there is no window server to ask. With excludeDesktopElements the desktop
+    // background windows are left out.
+    virtual std::optional<std::vector<WindowInfo>>
+    onScreenWindows(bool excludeDesktopElements = false) const = 0;
+};
+
+// The list of this session: X11 when the app runs on xcb, else one that gives none.
+std::unique_ptr<WindowList> createWindowList();

@@ -1,0 +1,53 @@
+#include "shell/AppDelegate.h"
+
+#include "platform/Settings.h"
+#include "shell/OverlayWindow.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+AppDelegate::AppDelegate(Platform platform, QObject* parent)
+    : QObject(parent)
+    , screenshotWatchStart(QDateTime::currentDateTime())
+    , platform_(std::move(platform)) {
+    style = StyleConfig::load(settings());
+}
+
+AppDelegate::~AppDelegate() {
+    unregisterGlobalHotkey();
+    delete colorPanel_;
+    delete window;
+    delete appMenu_;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    buildMenu();
+    registerGlobalHotkeyIfEnabled();
+    // The screenshot watch and the sweep of stale pending files join here, in this
+    // order, with the capture features that own them.
+    buildFrameWindow();
+    layoutViews();
+    refreshStyleControls();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    if (!window) return;
+    for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = topLevel->windowType();
+        if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::hideFrame() {
+    if (window) window->hide();
+}

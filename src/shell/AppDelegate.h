@@ -1,0 +1,221 @@
+#pragma once
+// The application controller: one instance for the whole run. It holds every window,
+// control and feature state of the system and implements every command; each command
+// group is defined in the folder of the subsystem that owns it. Main thread only.
+#include "platform/GlobalHotKey.h"
+#include "shell/FrameWindowDelegate.h"
+#include "shell/Geometry.h"
+#include "shell/Platform.h"
+#include "style/StyleConfig.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class BarView;
+class ContentSelectionWindow;
+class FramedVideoRecorder;
+class MarkupEditorController;
+class OverlayWindow;
+class PhoneView;
+class QAction;
+class QColorDialog;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+class Settings;
+
+class AppDelegate : public QObject, public FrameWindowDelegate {
+    Q_OBJECT
+  public:
+    explicit AppDelegate(Platform platform, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // ---- Start-up and application callbacks ----
+    // The start-up sequence, run once when the event loop has started.
+    void applicationDidFinishLaunching();
+    // Another launch or a click on the tray icon asks to show the frame again:
+    // with no Caselume window visible, the frame becomes the active window in front.
+    void applicationShouldHandleReopen();
+    void hideFrame();
+
+    // The one application menu (also the tray icon's and the frame's context menu).
+    QMenu* applicationMenu() const { return appMenu_; }
+    // Makes the menu's keys work while `window` is the active window. Every Caselume
+    // window calls it once when built.
+    void installMenuKeys(QWidget* window);
+
+    Settings& settings() const { return *platform_.settings; }
+
+    // ---- Bar construction and layout ----
+    void layoutViews();
+    void updateSizeLabel();
+    // The frame window moved: the bar may change sides.
+    void windowDidMove();
+
+    // ---- Settings and status flash ----
+    QString screenshotsDirectory() const;
+    QString lastSaveDirectory() const;
+    void setLastSaveDirectory(const QString& folder);
+    bool autoCopyCaptures() const;
+    void setAutoCopyCaptures(bool on);
+    bool askWhereToSave() const;
+    void setAskWhereToSave(bool on);
+    void toggleAutoCopyCaptures(QAction* sender);
+    void toggleAskWhereToSave(QAction* sender);
+    void showScreenshots();
+    // Shows a one-line status message in the size label; the size text comes back
+    // 2.5 s later.
+    void flash(const QString& message);
+
+    // ---- Geometry and sizing (window frames in global points, origin bottom left) ----
+    double portraitRatio() const;
+    double screenRatio() const;
+    double clampedWindowWidth(double proposedWidth) const;
+    Rect frameWithControlsVisible(const Rect& frame) const;
+    void resizeWindow(double widthDelta);
+    void makeSmaller();
+    void makeLarger();
+    void rotatePhone();
+    void resetDefaultSize() override;
+    // One step of an edge drag started on the phone view.
+    void resizeWindow(const EdgeDrag& drag, Point pointer) override;
+    void resizeWindowForCurrentRatio();
+    // The phone's screen area in the phone view's own coordinates.
+    Rect phoneScreenArea() const;
+    // The visible frame of the frame window's screen (else the primary screen's).
+    std::optional<Rect> visibleFrame() const;
+
+    // ---- Style controls ----
+    static constexpr int roundedCornersTag = 9001;
+    void refreshStyleControls();
+    void addRoundedCornersItem(QComboBox* popup);
+    void markRoundedItem(QComboBox* popup);
+    void canvasPopupChanged(QComboBox* sender);
+    void backdropPopupChanged(QComboBox* sender);
+    void framePopupChanged(QComboBox* sender);
+    void canvasMenuChanged(QAction* sender);
+    void backdropMenuChanged(QAction* sender);
+    void finishMenuChanged(QAction* sender);
+    void modelMenuChanged(QAction* sender);
+    void toggleIsland(QAction* sender);
+    void toggleRoundedBackdrop();
+    void pickCustomBackdropColor();
+    void customBackdropColorChanged(const QColor& color);
+    void applyCanvas(CanvasSize canvas);
+    void applyBackdrop(Backdrop backdrop);
+    void applyFinish(FrameFinish finish);
+    void applyModel(ModelPreset model);
+    // Re-renders an open restylable preview; the preview brings it.
+    void rerenderPreviewIfNeeded();
+    // Brings the preview's pop-ups in line with the live style; the preview brings it.
+    void refreshPreviewPopups();
+    // The colour panel, once it has been opened.
+    QColorDialog* colorPanel() const { return colorPanel_; }
+
+    // ---- Application menu ----
+    void buildMenu();
+
+    // ---- Global hot key ----
+    bool globalHotkeyEnabled() const;
+    void setGlobalHotkeyEnabled(bool on);
+    void registerGlobalHotkeyIfEnabled();
+    void unregisterGlobalHotkey();
+    void toggleGlobalHotkey(QAction* sender);
+
+    // ---- Capture road ----
+    // The Capture command of the bar, Return and the hot key. Defined with the capture
+    // road in src/capture/CaptureRoad.cpp.
+    void capture();
+
+    // ---- Stored fields, in declaration order ----
+    OverlayWindow* window = nullptr;
+    PhoneView* phoneView = nullptr;
+    BarView* barView = nullptr;
+    QLabel* sizeLabel = nullptr;
+    QPushButton* backdropSwatch = nullptr;
+    QPushButton* captureButton = nullptr;
+    QPushButton* smallerButton = nullptr;
+    QPushButton* largerButton = nullptr;
+    QPushButton* rotateButton = nullptr;
+    QPushButton* fitButton = nullptr;
+    bool isLandscape = false;
+    bool controlsAbovePhone = false;
+    ContentSelectionWindow* contentSelectionWindow = nullptr;
+    StyleConfig style;
+    QComboBox* canvasPopup = nullptr;
+    QComboBox* backdropPopup = nullptr;
+    QComboBox* framePopup = nullptr;
+    QList<QAction*> canvasMenuItems;
+    QList<QAction*> backdropMenuItems;
+    QList<QAction*> finishMenuItems;
+    QList<QAction*> modelMenuItems;
+    QAction* islandMenuItem = nullptr;
+    QAction* roundedMenuItem = nullptr;
+    std::optional<QString> lastOutputURL;
+    std::optional<QString> lastSourceURL;
+    std::optional<QString> pendingMockupURL;
+    std::optional<QString> pendingFileName;
+    QPointer<QWidget> previewWindow;
+    std::optional<QString> previewSourceURL;
+    QPointer<QLabel> previewImageView;
+    QPointer<QComboBox> previewCanvasPopup;
+    QPointer<QComboBox> previewBackdropPopup;
+    QPointer<QComboBox> previewFramePopup;
+    QObject* screenshotQuery = nullptr;
+    QDateTime screenshotWatchStart;
+    QSet<QString> seenScreenshotPaths;
+    QAction* watchScreenshotsMenuItem = nullptr;
+    MarkupEditorController* markupEditor = nullptr;
+    QPushButton* hideBtn = nullptr;
+    QTimer* sceneSnapTimer = nullptr;
+    bool sceneSnapActive = false;
+    std::optional<QByteArray> sceneSnapPreviousSignature;
+    std::optional<QDateTime> sceneSnapLastSave;
+    int sceneSnapCount = 0;
+    QAction* sceneSnapMenuItem = nullptr;
+    int sceneSnapFailedGrabs = 0;
+    QAction* autoCopyMenuItem = nullptr;
+    QPointer<QWidget> historyWindow;
+    QStringList historyPaths;
+    // The registered hot key: the platform's hot key while it holds the combination.
+    GlobalHotKey* globalHotKeyRef = nullptr;
+    QAction* globalHotkeyMenuItem = nullptr;
+    bool globalHotkeyHandlerInstalled = false;
+    FramedVideoRecorder* videoRecorder = nullptr;
+    std::optional<QString> lastVideoURL;
+    bool videoStopping = false;
+    QSystemTrayIcon* recordStatusItem = nullptr;
+    QAction* videoMenuItem = nullptr;
+    QPointer<QWidget> stopPanel;
+    QTimer* stopBlinkTimer = nullptr;
+    QPointer<QWidget> ocrSearchWindow;
+    QPointer<QLineEdit> ocrSearchField;
+    QPointer<QWidget> ocrSearchStack;
+    QStringList ocrSearchPaths;
+
+  private:
+    void buildFrameWindow();
+    void setWindowFrame(const Rect& frame, bool animated);
+    // Puts a running rotation at its end, so the next size change starts from it.
+    void finishFrameAnimation();
+
+    Platform platform_;
+    QMenu* appMenu_ = nullptr;
+    QList<QAction*> menuKeyActions_;
+    QColorDialog* colorPanel_ = nullptr;
+    GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
+};

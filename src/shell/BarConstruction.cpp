@@ -1,0 +1,139 @@
+#include "shell/AppDelegate.h"
+#include "shell/BarStyle.h"
+#include "shell/BarView.h"
+#include "shell/FrameGeometry.h"
+#include "shell/FrameLayout.h"
+#include "shell/Layout.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
+#include "shell/ScreenCoordinates.h"
+#include "shell/ShortTitlePopUp.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTip, bool emphasized = false) {
+    auto* button = new QPushButton(title, bar);
+    if (!toolTip.isEmpty()) button->setToolTip(toolTip);
+    styleToolbarButton(button, emphasized);
+    return button;
+}
+
+template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) {
+    for (E value : allCases<E>())
+        popup->addItem(titleOf(value), rawValue(value));
+}
+
+} // namespace
+
+void AppDelegate::buildFrameWindow() {
+    window = new OverlayWindow();
+    window->setWindowFlag(Qt::NoDropShadowWindowHint);
+    window->setWindowTitle(QStringLiteral("Caselume"));
+    setGlobalFrame(window, defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
+    connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (appMenu_) appMenu_->popup(window->mapToGlobal(at));
+    });
+    installMenuKeys(window);
+
+    phoneView = new PhoneView(window);
+    phoneView->setDelegate(this);
+    phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
+    barView = new BarView(window);
+
+    sizeLabel = new SizeLabel(barView);
+    QFont labelFont = sizeLabel->font();
+    labelFont.setPixelSize(11);
+    labelFont.setWeight(QFont::Medium);
+    sizeLabel->setFont(labelFont);
+    sizeLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.85); background: transparent;"));
+    sizeLabel->setAlignment(Qt::AlignCenter);
+
+    backdropSwatch = new QPushButton(barView);
+    backdropSwatch->setFlat(true);
+    backdropSwatch->setFocusPolicy(Qt::NoFocus);
+    backdropSwatch->setToolTip(QStringLiteral("Custom backdrop colour — click to pick a new one"));
+    // Picking a colour from the screen is an image tool that is not built yet.
+    backdropSwatch->setEnabled(false);
+
+    smallerButton = barButton(barView, QStringLiteral("−"), QStringLiteral("Make phone smaller"));
+    connect(smallerButton, &QPushButton::clicked, this, &AppDelegate::makeSmaller);
+    largerButton = barButton(barView, QStringLiteral("+"), QStringLiteral("Make phone larger"));
+    connect(largerButton, &QPushButton::clicked, this, &AppDelegate::makeLarger);
+    rotateButton =
+        barButton(barView, QStringLiteral("Rotate"), QStringLiteral("Rotate portrait / landscape (90°)"));
+    connect(rotateButton, &QPushButton::clicked, this, &AppDelegate::rotatePhone);
+    fitButton =
+        barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
+    // Content selection is a capture feature that is not built yet.
+    fitButton->setEnabled(false);
+
+    auto* shortTitled = new ShortTitlePopUp(barView);
+    canvasPopup = shortTitled;
+    fillPopup<CanvasSize>(canvasPopup, [](CanvasSize c) { return menuTitle(c); });
+    canvasPopup->setToolTip(QStringLiteral("Canvas size for the finished image"));
+    connect(canvasPopup, &QComboBox::activated, this, [this] { canvasPopupChanged(canvasPopup); });
+
+    backdropPopup = new QComboBox(barView);
+    fillPopup<Backdrop>(backdropPopup, [](Backdrop b) { return title(b); });
+    addRoundedCornersItem(backdropPopup);
+    backdropPopup->setToolTip(QStringLiteral("Backdrop behind the phone"));
+    connect(backdropPopup, &QComboBox::activated, this, [this] { backdropPopupChanged(backdropPopup); });
+
+    framePopup = new QComboBox(barView);
+    fillPopup<FrameFinish>(framePopup, [](FrameFinish f) { return title(f); });
+    framePopup->setToolTip(QStringLiteral("Frame finish (color)"));
+    connect(framePopup, &QComboBox::activated, this, [this] { framePopupChanged(framePopup); });
+
+    for (QComboBox* popup : {canvasPopup, backdropPopup, framePopup})
+        styleStylePopup(popup);
+
+    captureButton = barButton(barView, QStringLiteral("Capture"), {}, true);
+    captureButton->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(captureButton, &QPushButton::clicked, this, &AppDelegate::capture);
+
+    hideBtn = barButton(barView, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)"));
+    connect(hideBtn, &QPushButton::clicked, this, &AppDelegate::hideFrame);
+}
+
+void AppDelegate::layoutViews() {
+    if (!window || !phoneView || !barView) return;
+    const Size content{double(window->width()), double(window->height())};
+    const FrameLayout frame = frameLayout(content, controlsAbovePhone);
+    phoneView->setGeometry(toQtRect(frame.phone, content.height));
+    barView->setGeometry(toQtRect(frame.bar, content.height));
+
+    const BarLayout bar = barLayout(frame.bar.width);
+    sizeLabel->setGeometry(toQtRect(bar.sizeLabel, BAR_H));
+    backdropSwatch->setGeometry(toQtRect(bar.swatch, BAR_H));
+    const std::array<QPushButton*, 6> buttons{smallerButton, largerButton,  rotateButton,
+                                              fitButton,     captureButton, hideBtn};
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
+    const std::array<QComboBox*, 3> popups{canvasPopup, backdropPopup, framePopup};
+    for (size_t i = 0; i < popups.size(); ++i)
+        popups[i]->setGeometry(toQtRect(bar.popups[i], BAR_H));
+
+    updateSizeLabel();
+    phoneView->update();
+    barView->update();
+}
+
+void AppDelegate::updateSizeLabel() {
+    if (!sizeLabel || !window) return;
+    sizeLabel->setText(sizeLabelText(phoneScreenArea(), window->devicePixelRatioF(), isLandscape, style));
+}
+
+void AppDelegate::windowDidMove() {
+    if (!window) return;
+    const bool above = controlsAboveAfterMove(globalFrame(window), visibleFrame(), controlsAbovePhone);
+    if (above == controlsAbovePhone) return;
+    controlsAbovePhone = above;
+    layoutViews();
+}

@@ -1,0 +1,106 @@
+#include "shell/AppDelegate.h"
+#include "shell/FrameGeometry.h"
+#include "shell/Layout.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
+#include "shell/ScreenCoordinates.h"
+
+#include <QPropertyAnimation>
+
+double AppDelegate::portraitRatio() const {
+    return ::portraitRatio(style.model);
+}
+
+double AppDelegate::screenRatio() const {
+    return ::screenRatio(portraitRatio(), isLandscape);
+}
+
+std::optional<Rect> AppDelegate::visibleFrame() const {
+    return ::visibleFrame(screenOf(window));
+}
+
+double AppDelegate::clampedWindowWidth(double proposedWidth) const {
+    return ::clampedWindowWidth(proposedWidth, screenRatio(), visibleFrame());
+}
+
+Rect AppDelegate::frameWithControlsVisible(const Rect& frame) const {
+    return ::frameWithControlsVisible(frame, visibleFrame(), controlsAbovePhone);
+}
+
+Rect AppDelegate::phoneScreenArea() const {
+    if (!phoneView) return {};
+    return phoneView->screenRect();
+}
+
+void AppDelegate::finishFrameAnimation() {
+    if (!window) return;
+    // Jumping to the end sets the animation's target frame and deletes it.
+    for (QPropertyAnimation* running : window->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        running->setCurrentTime(running->totalDuration());
+}
+
+void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
+    if (!window) return;
+    finishFrameAnimation();
+    if (!animated) {
+        setGlobalFrame(window, frame);
+        layoutViews();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(window, "geometry", window);
+    animation->setDuration(200);
+    animation->setStartValue(window->geometry());
+    animation->setEndValue(toQtRect(frame, globalSpaceHeight()));
+    connect(animation, &QPropertyAnimation::valueChanged, this, [this] { layoutViews(); });
+    connect(animation, &QPropertyAnimation::finished, this, [this] { layoutViews(); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppDelegate::resizeWindow(double widthDelta) {
+    if (!window) return;
+    finishFrameAnimation();
+    setWindowFrame(
+        resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
+        false);
+}
+
+void AppDelegate::makeSmaller() {
+    resizeWindow(-40);
+}
+
+void AppDelegate::makeLarger() {
+    resizeWindow(40);
+}
+
+void AppDelegate::rotatePhone() {
+    if (!window) return;
+    finishFrameAnimation();
+    const Rect frame = globalFrame(window);
+    const Rect screenArea = phoneScreenArea();
+    isLandscape = !isLandscape;
+    setWindowFrame(rotatedFrame(frame, screenArea, screenRatio(), visibleFrame(), controlsAbovePhone), true);
+}
+
+void AppDelegate::resetDefaultSize() {
+    const std::optional<Rect> visible = visibleFrame();
+    if (!window || !visible) return;
+    finishFrameAnimation();
+    controlsAbovePhone = false;
+    if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape, visible))
+        setWindowFrame(*frame, false);
+    flash(QStringLiteral("Default size restored"));
+}
+
+void AppDelegate::resizeWindowForCurrentRatio() {
+    if (!window) return;
+    finishFrameAnimation();
+    setWindowFrame(refitFrame(globalFrame(window), phoneScreenArea().width, screenRatio(), visibleFrame(),
+                              controlsAbovePhone),
+                   false);
+}
+
+void AppDelegate::resizeWindow(const EdgeDrag& drag, Point pointer) {
+    if (!window) return;
+    finishFrameAnimation();
+    setWindowFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), controlsAbovePhone), false);
+}

@@ -1,0 +1,186 @@
+#include "shell/PhoneView.h"
+
+#include "shell/FrameWindowDelegate.h"
+#include "shell/OverlayWindow.h"
+#include "shell/ScreenCoordinates.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleHints>
+
+namespace {
+
+QColor qtColor(const RGBColor& c, double alpha) {
+    return QColor::fromRgbF(c.red, c.green, c.blue, alpha);
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QRegion regionOf(const QPainterPath& path) {
+    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+Qt::CursorShape cursorShape(CursorKind kind) {
+    switch (kind) {
+    case CursorKind::openHand:
+        return Qt::OpenHandCursor;
+    case CursorKind::resizeLeftRight:
+        return Qt::SizeHorCursor;
+    case CursorKind::resizeUpDown:
+        return Qt::SizeVerCursor;
+    case CursorKind::crosshair:
+        return Qt::CrossCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+PhoneView::PhoneView(QWidget* parent)
+    : QWidget(parent) {
+    setMouseTracking(true);
+    setCursor(Qt::OpenHandCursor);
+}
+
+void PhoneView::setDelegate(FrameWindowDelegate* delegate) {
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
+    m_delegateIsObject = !m_delegateObject.isNull();
+}
+
+FrameWindowDelegate* PhoneView::delegate() const {
+    if (m_delegateIsObject && m_delegateObject.isNull()) return nullptr;
+    return m_delegate;
+}
+
+Rect PhoneView::screenRect() const {
+    return phoneScreenRect(boundsSize());
+}
+
+Rect PhoneView::globalScreenRect() const {
+    const QRectF local = toQtRectF(screenRect(), height());
+    const QRectF global(QPointF(mapToGlobal(QPoint(0, 0))) + local.topLeft(), local.size());
+    return fromQtRect(global, globalSpaceHeight());
+}
+
+void PhoneView::setFinish(FrameFinish finish) {
+    m_finish = finish;
+    update();
+}
+
+void PhoneView::setShowIsland(bool show) {
+    m_showIsland = show;
+    shapeChanged();
+    update();
+}
+
+void PhoneView::setPlainScreenArea(bool plain) {
+    m_plainScreenArea = plain;
+    shapeChanged();
+    update();
+}
+
+QRegion PhoneView::opaqueRegion() const {
+    const PhoneShape shape = phoneShape(boundsSize());
+    const double h = height();
+    QRegion region = regionOf(roundedPath(rect(), shape.outerRadius));
+    if (m_plainScreenArea)
+        region -= QRegion(toQtRect(shape.screen, h));
+    else
+        region -= regionOf(roundedPath(toQtRectF(shape.screen, h), shape.screenRadius));
+    if (islandDrawn()) region += regionOf(roundedPath(toQtRectF(shape.island, h), shape.islandRadius));
+    return region;
+}
+
+void PhoneView::paintEvent(QPaintEvent*) {
+    const PhoneShape shape = phoneShape(boundsSize());
+    const double h = height();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Practically invisible, but it keeps the whole shape a target for the pointer.
+    painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.002));
+
+    const QPainterPath outer = roundedPath(toQtRectF(shape.outer, h), shape.outerRadius);
+    const QPainterPath screen = roundedPath(toQtRectF(shape.screen, h), shape.screenRadius);
+    QPainterPath ring = outer;
+    ring.addPath(screen.toReversed());
+    ring.setFillRule(Qt::WindingFill);
+
+    const bool darkRing = m_finish == FrameFinish::black || m_finish == FrameFinish::none;
+    const QColor ringColor = darkRing ? QColor::fromRgbF(0, 0, 0, 0.88) : qtColor(bezelColor(m_finish), 0.92);
+    painter.fillPath(ring, ringColor);
+    painter.strokePath(outer, QPen(QColor::fromRgbF(1, 1, 1, 0.3), 1.5));
+    painter.strokePath(screen, QPen(QColor::fromRgbF(1, 1, 1, 0.18), 1.0));
+
+    if (islandDrawn())
+        painter.fillPath(roundedPath(toQtRectF(shape.island, h), shape.islandRadius), Qt::black);
+}
+
+void PhoneView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+    const int clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    if (m_clicks.mouseDown(event->timestamp() / 1000.0, clickCount, interval)) {
+        m_move.end();
+        m_edgeDrag.reset();
+        if (FrameWindowDelegate* d = delegate()) d->resetDefaultSize();
+        return;
+    }
+
+    const ResizeEdges edges = resizeEdgesAt(fromQtPoint(event->position(), height()), boundsSize());
+    if (edges) {
+        if (delegate())
+            m_edgeDrag = EdgeDrag{globalFrame(window()),
+                                  fromQtPoint(event->globalPosition(), globalSpaceHeight()), edges};
+    } else {
+        m_move.begin(window(), event->globalPosition());
+    }
+}
+
+void PhoneView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        setCursor(cursorShape(cursorAt(fromQtPoint(event->position(), height()), boundsSize())));
+        return;
+    }
+    if (m_move.moveTo(event->globalPosition())) return;
+    if (m_edgeDrag) {
+        FrameWindowDelegate* d = delegate();
+        if (!d) {
+            m_edgeDrag.reset();
+            return;
+        }
+        d->resizeWindow(*m_edgeDrag, fromQtPoint(event->globalPosition(), globalSpaceHeight()));
+    }
+}
+
+void PhoneView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    m_move.end();
+    m_edgeDrag.reset();
+}
+
+void PhoneView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shapeChanged();
+}
+
+void PhoneView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    shapeChanged();
+}
+
+void PhoneView::shapeChanged() {
+    if (auto* overlay = qobject_cast<OverlayWindow*>(parentWidget())) overlay->updateShape();
+}
+
+#include "moc_PhoneView.cpp"

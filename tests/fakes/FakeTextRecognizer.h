@@ -1,0 +1,29 @@
+#pragma once
+// A recogniser that reads what the test told it: the same text for every image, or
+// nothing at all (a recogniser that cannot run). Counts its calls; thread-safe.
+#include "platform/TextRecognizer.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+class FakeTextRecognizer : public TextRecognizer {
+  public:
+    explicit FakeTextRecognizer(QStringList lines = {})
+        : lines_(std::move(lines)) {}
+
+    void setLines(const QStringList& lines);
+    // Makes every later call fail as a recogniser that cannot run does.
+    void setBroken(bool broken) { broken_ = broken; }
+    int calls() const { return calls_; }
+
+    std::optional<RecognizedText> recognizeText(const QImage& image) const override;
+    using TextRecognizer::recognizeText;
+
+  private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+    std::atomic<bool> broken_ = false;
+    mutable std::atomic<int> calls_ = 0;
+};

@@ -1,0 +1,311 @@
+#include "fakes/ShellFixture.h"
+#include "shell/BarView.h"
+#include "shell/FrameGeometry.h"
+#include "shell/Layout.h"
+#include "shell/ScreenCoordinates.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+// Waits until `ms` milliseconds have passed since `clock` started.
+void waitUntil(const QElapsedTimer& clock, qint64 ms) {
+    const qint64 left = ms - clock.elapsed();
+    if (left > 0) QTest::qWait(int(left));
+}
+
+using StartUp = ShellFixture;
+
+TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
+    AppDelegate& app = start();
+    EXPECT_EQ(app.style.model, ModelPreset::iphone16);
+    EXPECT_EQ(app.style.backdrop, Backdrop::none);
+    EXPECT_EQ(hotKey->registerCalls, 0);
+    EXPECT_EQ(app.globalHotKeyRef, nullptr);
+    EXPECT_FALSE(app.isLandscape);
+    EXPECT_FALSE(app.controlsAbovePhone);
+
+    ASSERT_NE(app.window, nullptr);
+    EXPECT_TRUE(app.window->isVisible());
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.window));
+    ASSERT_TRUE(visible);
+    const Rect frame = globalFrame(app.window);
+    EXPECT_EQ(frame.width, MIN_WIDTH);
+    EXPECT_NEAR(frame.height, 264 / portraitRatio(ModelPreset::iphone16) + 138, 1.0);
+    EXPECT_NEAR(frame.midX(), visible->midX(), 1.0);
+    if (visible->height >= frame.height) {
+        EXPECT_NEAR(frame.midY(), visible->midY(), 1.0);
+    } else {
+        // Too tall for the screen: the bar (below) stays inside the visible area.
+        EXPECT_NEAR(frame.minY(), visible->minY(), 1.0);
+    }
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait  •  "))) << label().toStdString();
+    EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 16"))) << label().toStdString();
+}
+
+TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
+    StyleConfig stored;
+    stored.model = ModelPreset::iphone15;
+    stored.canvas = CanvasSize::square;
+    stored.finish = FrameFinish::silver;
+    stored.save(settings);
+    settings.setBoolean(QStringLiteral("globalHotkeyEnabled"), true);
+
+    AppDelegate& app = start();
+    EXPECT_EQ(app.style.model, ModelPreset::iphone15);
+    EXPECT_EQ(hotKey->registerCalls, 1);
+    EXPECT_EQ(app.globalHotKeyRef, hotKey);
+    EXPECT_TRUE(app.globalHotkeyMenuItem->isChecked());
+    EXPECT_EQ(app.canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
+    EXPECT_EQ(app.framePopup->currentText(), QStringLiteral("Silver"));
+    EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 15  •  Instagram Post")))
+        << label().toStdString();
+}
+
+TEST_F(StartUp, HideThenReopenShowsTheFrameAgain) {
+    AppDelegate& app = start();
+    app.hideBtn->click();
+    EXPECT_FALSE(app.window->isVisible());
+    app.applicationShouldHandleReopen();
+    EXPECT_TRUE(app.window->isVisible());
+    // With the frame showing, re-opening changes nothing.
+    const Rect before = globalFrame(app.window);
+    app.applicationShouldHandleReopen();
+    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_EQ(globalFrame(app.window), before);
+}
+
+TEST_F(StartUp, ClosingTheFrameDoesNotQuit) {
+    AppDelegate& app = start();
+    bool quit = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+    app.window->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(quit);
+    app.applicationShouldHandleReopen();
+    EXPECT_TRUE(app.window->isVisible());
+}
+
+using SettingsToggles = ShellFixture;
+
+TEST_F(SettingsToggles, InvertTheStoredValueSetTheCheckAndFlash) {
+    struct Row {
+        const char* name;
+        QString item;
+        QString key;
+        std::optional<bool> stored;
+        bool after;
+        QString message;
+    };
+    const QString autoCopy = QStringLiteral("Auto-Copy Captures to Clipboard");
+    const QString askWhere = QStringLiteral("Ask Where to Save");
+    const Row rows[] = {
+        {"auto-copy absent", autoCopy, "autoCopyCaptures", std::nullopt, false,
+         "Captures will NOT copy to clipboard"},
+        {"auto-copy off", autoCopy, "autoCopyCaptures", false, true, "Captures will copy to clipboard"},
+        {"ask absent", askWhere, "askWhereToSave", std::nullopt, false, "Saving to last folder"},
+        {"ask off", askWhere, "askWhereToSave", false, true, "Will ask where to save"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        delegate.reset();
+        store = std::make_unique<Settings>(dir.filePath(QStringLiteral("%1.conf").arg(row.name)));
+        Settings& rowSettings = *store;
+        if (row.stored) rowSettings.setBoolean(row.key, *row.stored);
+        start();
+        QAction* item = menuItem(row.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), row.stored.value_or(true));
+        // The toggle starts from the stored value, not from the check mark.
+        item->setChecked(!item->isChecked());
+        item->trigger();
+        EXPECT_EQ(rowSettings.boolean(row.key), std::optional<bool>(row.after));
+        EXPECT_EQ(item->isChecked(), row.after);
+        EXPECT_EQ(label(), row.message);
+    }
+}
+
+TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
+    AppDelegate& app = start();
+    EXPECT_TRUE(app.autoCopyCaptures());
+    EXPECT_TRUE(app.askWhereToSave());
+    const QString beside = dir.filePath(QStringLiteral("app/Screenshots"));
+    EXPECT_EQ(app.screenshotsDirectory(), beside);
+    EXPECT_EQ(app.lastSaveDirectory(), beside);
+    app.setLastSaveDirectory(dir.filePath(QStringLiteral("elsewhere/")));
+    EXPECT_EQ(app.lastSaveDirectory(), dir.filePath(QStringLiteral("elsewhere")));
+
+    // Show Screenshots creates and opens the default folder, not the last save folder.
+    menuItem(QStringLiteral("Show Screenshots"))->trigger();
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_EQ(openedUrls[0], QUrl::fromLocalFile(beside));
+    EXPECT_TRUE(QDir(beside).exists());
+}
+
+using StatusFlash = ShellFixture;
+
+TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
+    AppDelegate& app = start();
+    const QString sizeText = label();
+    QElapsedTimer clock;
+    clock.start();
+    app.flash(QStringLiteral("Hello ✓"));
+    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
+    waitUntil(clock, 2300);
+    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
+    waitUntil(clock, 2700);
+    EXPECT_EQ(label(), sizeText);
+}
+
+TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
+    AppDelegate& app = start();
+    const QString sizeText = label();
+    QElapsedTimer clock;
+    clock.start();
+    app.flash(QStringLiteral("first"));
+    waitUntil(clock, 1000);
+    app.flash(QStringLiteral("second"));
+    waitUntil(clock, 2300);
+    EXPECT_EQ(label(), QStringLiteral("second"));
+    waitUntil(clock, 2700);
+    EXPECT_EQ(label(), sizeText);
+    app.flash(QStringLiteral("third"));
+    // The second flash's own restore, at 3.5 s, clears the third message early.
+    waitUntil(clock, 3700);
+    EXPECT_EQ(label(), sizeText);
+}
+
+TEST_F(StatusFlash, ALayoutReplacesTheMessageAtOnce) {
+    AppDelegate& app = start();
+    app.flash(QStringLiteral("message"));
+    app.makeLarger();
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait"))) << label().toStdString();
+}
+
+using HotKey = ShellFixture;
+
+TEST_F(HotKey, ToggleStoresChecksRegistersAndFlashes) {
+    AppDelegate& app = start();
+    QAction* item = menuItem(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isChecked());
+
+    item->trigger();
+    EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(true));
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(hotKey->isRegistered());
+    EXPECT_EQ(app.globalHotKeyRef, hotKey);
+    EXPECT_EQ(label(), QStringLiteral("Global hotkey on (Ctrl+Alt+Super+M)"));
+
+    item->trigger();
+    EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(false));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(hotKey->isRegistered());
+    EXPECT_EQ(app.globalHotKeyRef, nullptr);
+    EXPECT_EQ(label(), QStringLiteral("Global hotkey off"));
+    EXPECT_TRUE(app.globalHotkeyHandlerInstalled);
+
+    // On again: one registration at a time, every earlier one removed first.
+    item->trigger();
+    app.registerGlobalHotkeyIfEnabled();
+    EXPECT_EQ(hotKey->registerCalls, 3);
+    EXPECT_EQ(hotKey->unregisterCalls, 2);
+    EXPECT_TRUE(hotKey->isRegistered());
+}
+
+TEST_F(HotKey, ATakenCombinationIsStoredAndCheckedButNotReportedAsOn) {
+    AppDelegate& app = start();
+    hotKey->answer = GlobalHotKey::Registration::taken;
+    QAction* item = menuItem(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"));
+    item->trigger();
+    EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(true));
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(app.globalHotKeyRef, nullptr);
+    EXPECT_EQ(label(), QStringLiteral("Global hotkey unavailable — Ctrl+Alt+Super+M is in use"));
+
+    // Freed later: the next toggle pair registers it.
+    hotKey->answer = GlobalHotKey::Registration::registered;
+    item->trigger();
+    item->trigger();
+    EXPECT_EQ(app.globalHotKeyRef, hotKey);
+    EXPECT_EQ(label(), QStringLiteral("Global hotkey on (Ctrl+Alt+Super+M)"));
+}
+
+using Sizing = ShellFixture;
+
+TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
+    AppDelegate& app = start();
+    const Rect start = globalFrame(app.window);
+    app.largerButton->click();
+    EXPECT_EQ(globalFrame(app.window).width, start.width + 40);
+    menuItem(QStringLiteral("Make Smaller"))->trigger();
+    EXPECT_EQ(globalFrame(app.window).width, start.width);
+    app.smallerButton->click(); // already at the minimum
+    EXPECT_EQ(globalFrame(app.window).width, MIN_WIDTH);
+
+    app.rotateButton->click();
+    EXPECT_TRUE(app.isLandscape);
+    QTest::qWait(400); // the rotation animates
+    const Rect turned = globalFrame(app.window);
+    EXPECT_GT(turned.width, turned.height);
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Landscape"))) << label().toStdString();
+
+    // Turning back at once, before the animation ends, starts from its end.
+    app.rotateButton->click();
+    app.rotateButton->click();
+    QTest::qWait(400);
+    EXPECT_TRUE(app.isLandscape);
+    EXPECT_EQ(globalFrame(app.window).width, turned.width);
+
+    app.controlsAbovePhone = true;
+    menuItem(QStringLiteral("Reset Default Size"))->trigger();
+    EXPECT_FALSE(app.controlsAbovePhone);
+    EXPECT_TRUE(app.isLandscape);
+    EXPECT_EQ(label(), QStringLiteral("Default size restored"));
+}
+
+} // namespace
+
+namespace {
+
+using BarSide = ShellFixture;
+
+TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
+    AppDelegate& app = start();
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.window));
+    ASSERT_TRUE(visible);
+    // A landscape frame, short enough to leave room above and below.
+    app.isLandscape = true;
+    app.resetDefaultSize();
+    Rect frame = globalFrame(app.window);
+    ASSERT_LT(frame.height + 20, visible->height);
+
+    struct Row {
+        const char* name;
+        double bottom; // the frame's bottom relative to the visible bottom
+        bool above;
+    };
+    const Row rows[] = {
+        {"10 below the bottom", -10, true},
+        {"back inside: the bar stays on top", 5, true},
+        {"4 below the top, room below", visible->height - frame.height + 4, false},
+        {"bottom exactly on the visible bottom", 0, false},
+        {"1 below the bottom", -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        frame.y = visible->minY() + row.bottom;
+        setGlobalFrame(app.window, frame);
+        QTest::qWait(20);
+        EXPECT_EQ(app.controlsAbovePhone, row.above);
+        // The bar is at the top of the window (Qt y 0) when above the phone.
+        EXPECT_EQ(app.barView->y() == 0, row.above);
+    }
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "fakes/ShellFixture.h"
+
+#include <QKeySequence>
+
+namespace {
+
+using AppMenu = ShellFixture;
+
+struct Row {
+    QString title; // empty for a separator
+    QString key;   // portable text of the key equivalent
+    bool enabled;
+    // Check mark when built: none for items without one.
+    std::optional<bool> checked = std::nullopt;
+    bool submenu = false;
+};
+
+const QString separator;
+
+TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
+    start();
+    // Items whose commands belong to features not built yet are disabled.
+    const std::vector<Row> rows = {
+        {"Show Screenshots", "Ctrl+O", true},
+        {"Ask Where to Save", "", true, true},
+        {separator, "", true},
+        {"Canvas Size", "", true, std::nullopt, true},
+        {"Backdrop", "", true, std::nullopt, true},
+        {"Frame Finish", "", true, std::nullopt, true},
+        {"iPhone Model", "", true, std::nullopt, true},
+        {"Dynamic Island", "", true, false},
+        {"Custom Backdrop Color…", "", true},
+        {separator, "", true},
+        {"Import Screenshots…", "Ctrl+I", false},
+        {"Edit Last Capture…", "E", false},
+        {"Open Image in Editor…", "", false},
+        {separator, "", true},
+        {"Capture History…", "", false},
+        {"Grab Text from Last Capture…", "", false},
+        {"Auto-Redact Last Capture…", "", false},
+        {"Auto Backdrop from Last Capture", "", false},
+        {"Snap Frame to Front Window", "", false},
+        {"Capture Front Window…", "", false},
+        {"Balance Frame", "", false},
+        {"Pick Color from Screen…", "", false},
+        {"Global Capture Hotkey (Ctrl+Alt+Super+M)", "", true, false},
+        {"Record Framed Video…", "", false},
+        {"Export Last Video as GIF…", "", false},
+        {"Scene Snap", "", false, false},
+        {"Export App Store Set…", "", false},
+        {"Multi-Phone Stage…", "", false},
+        {"Export Session Story…", "", false},
+        // The face-blur item is built only with SHOW_UNPROVEN_FEATURES, which is off.
+        {"Export Tilted Frame…", "", false},
+        {"Batch Frame Folder…", "", false},
+        {"Search Captures by Text…", "", false},
+        {"Rebuild Text Index…", "", false},
+        {"Auto-Copy Captures to Clipboard", "", true, true},
+        {"Frame New Screenshots", "", false, false},
+        {separator, "", true},
+        {"Select Content", "Ctrl+S", false},
+        {"Fit to Window Underneath", "Ctrl+F", false},
+        {"Rotate 90°", "Ctrl+R", true},
+        {"Make Smaller", "Ctrl+-", true},
+        {"Make Larger", "Ctrl+=", true},
+        {"Reset Default Size", "Ctrl+0", true},
+        {separator, "", true},
+        {"Quit Caselume", "Ctrl+Q", true},
+    };
+    const QList<QAction*> items = delegate->applicationMenu()->actions();
+    ASSERT_EQ(items.size(), qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const QAction* item = items[qsizetype(i)];
+        SCOPED_TRACE(QStringLiteral("row %1 %2").arg(i + 1).arg(row.title).toStdString());
+        EXPECT_EQ(item->isSeparator(), row.title.isEmpty());
+        EXPECT_EQ(item->text(), row.title);
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), row.key);
+        EXPECT_EQ(item->isEnabled(), row.enabled);
+        EXPECT_EQ(item->isCheckable(), row.checked.has_value());
+        if (row.checked) {
+            EXPECT_EQ(item->isChecked(), *row.checked);
+        }
+        EXPECT_EQ(item->menu() != nullptr, row.submenu);
+    }
+    EXPECT_EQ(
+        delegate->watchScreenshotsMenuItem->toolTip(),
+        QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
+    EXPECT_EQ(delegate->videoMenuItem->text(), QStringLiteral("Record Framed Video…"));
+    EXPECT_EQ(delegate->sceneSnapMenuItem->text(), QStringLiteral("Scene Snap"));
+    EXPECT_EQ(delegate->autoCopyMenuItem->text(), QStringLiteral("Auto-Copy Captures to Clipboard"));
+}
+
+TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
+    settings.setBoolean(QStringLiteral("askWhereToSave"), false);
+    settings.setBoolean(QStringLiteral("autoCopyCaptures"), false);
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    StyleConfig stored;
+    stored.island = true;
+    stored.roundedBackdrop = true;
+    stored.save(settings);
+    start();
+    EXPECT_FALSE(menuItem(QStringLiteral("Ask Where to Save"))->isChecked());
+    EXPECT_FALSE(delegate->autoCopyMenuItem->isChecked());
+    EXPECT_TRUE(delegate->watchScreenshotsMenuItem->isChecked());
+    EXPECT_TRUE(delegate->islandMenuItem->isChecked());
+    EXPECT_TRUE(delegate->roundedMenuItem->isChecked());
+}
+
+// A style submenu's entries: title ("-" for a separator) and tag (-1 for none).
+struct Entry {
+    QString title;
+    int tag;
+};
+
+std::vector<Entry> entries(QMenu* submenu) {
+    std::vector<Entry> out;
+    for (QAction* item : submenu->actions())
+        out.push_back({item->isSeparator() ? QStringLiteral("-") : item->text(),
+                       item->data().isValid() ? item->data().toInt() : -1});
+    return out;
+}
+
+QStringList checkedTitles(QMenu* submenu) {
+    QStringList out;
+    for (QAction* item : submenu->actions())
+        if (item->isChecked()) out << item->text();
+    return out;
+}
+
+TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
+    start();
+    QMenu* canvas = menuItem(QStringLiteral("Canvas Size"))->menu();
+    QMenu* backdrop = menuItem(QStringLiteral("Backdrop"))->menu();
+    QMenu* finish = menuItem(QStringLiteral("Frame Finish"))->menu();
+    QMenu* model = menuItem(QStringLiteral("iPhone Model"))->menu();
+
+    const std::vector<Entry> canvasEntries = entries(canvas);
+    ASSERT_EQ(canvasEntries.size(), 6u);
+    for (int raw = 0; raw < 6; ++raw) {
+        EXPECT_EQ(canvasEntries[size_t(raw)].tag, raw);
+        EXPECT_EQ(canvasEntries[size_t(raw)].title, menuTitle(CanvasSize(raw)));
+    }
+
+    // 32 backdrops, separators before "White" (19) and "Custom" (31), then a separator
+    // and "Rounded Corners" without a tag.
+    const std::vector<Entry> backdropEntries = entries(backdrop);
+    ASSERT_EQ(backdropEntries.size(), 36u);
+    EXPECT_EQ(backdropEntries[18].tag, 18);
+    EXPECT_EQ(backdropEntries[19].title, QStringLiteral("-"));
+    EXPECT_EQ(backdropEntries[20].tag, 19);
+    EXPECT_EQ(backdropEntries[32].title, QStringLiteral("-"));
+    EXPECT_EQ(backdropEntries[33].tag, 31);
+    EXPECT_EQ(backdropEntries[33].title, title(Backdrop::custom));
+    EXPECT_EQ(backdropEntries[34].title, QStringLiteral("-"));
+    EXPECT_EQ(backdropEntries[35].title, QStringLiteral("Rounded Corners"));
+    EXPECT_EQ(backdropEntries[35].tag, -1);
+    EXPECT_EQ(delegate->backdropMenuItems.size(), 32);
+    EXPECT_EQ(delegate->roundedMenuItem->text(), QStringLiteral("Rounded Corners"));
+
+    const std::vector<Entry> modelEntries = entries(model);
+    ASSERT_EQ(modelEntries.size(), 4u);
+    EXPECT_EQ(modelEntries[3].tag, 3);
+    EXPECT_EQ(entries(finish).size(), 5u);
+    EXPECT_EQ(checkedTitles(canvas), QStringList{menuTitle(CanvasSize::auto_)});
+    EXPECT_EQ(checkedTitles(backdrop), QStringList{title(Backdrop::none)});
+    EXPECT_EQ(checkedTitles(finish), QStringList{QStringLiteral("Black")});
+    EXPECT_EQ(checkedTitles(model), QStringList{QStringLiteral("iPhone 16")});
+}
+
+TEST_F(AppMenu, KeysWorkWhileTheFrameIsTheActiveWindowAndEStaysBare) {
+    start();
+    const QList<QAction*> carried = delegate->window->actions();
+    for (const char* title : {"Show Screenshots", "Make Larger", "Edit Last Capture…", "Quit Caselume"})
+        EXPECT_TRUE(carried.contains(menuItem(QString::fromUtf8(title)))) << title;
+    for (QAction* item : carried)
+        EXPECT_EQ(item->shortcutContext(), Qt::ApplicationShortcut) << item->text().toStdString();
+    EXPECT_EQ(menuItem(QStringLiteral("Edit Last Capture…"))->shortcut(), QKeySequence(Qt::Key_E));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "fakes/ShellFixture.h"
+#include "shell/ScreenCoordinates.h"
+#include "shell/ShortTitlePopUp.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+using StyleControls = ShellFixture;
+
+// Chooses the item of `popup` with this tag, as a user's pick would.
+void choose(AppDelegate& app, QComboBox* popup, int tag, void (AppDelegate::*handler)(QComboBox*)) {
+    popup->setCurrentIndex(popup->findData(tag));
+    (app.*handler)(popup);
+}
+
+QAction* taggedItem(const QList<QAction*>& items, int tag) {
+    for (QAction* item : items)
+        if (item->data().toInt() == tag) return item;
+    return nullptr;
+}
+
+TEST_F(StyleControls, EveryChoiceSavesRefreshesAndFlashes) {
+    AppDelegate& app = start();
+    struct Row {
+        const char* name;
+        std::function<void()> choose;
+        std::function<bool(const StyleConfig&)> holds;
+        QString message;
+    };
+    const Row rows[] = {
+        {"canvas pop-up",
+         [&] {
+             choose(app, app.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+         },
+         [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
+        {"same canvas again",
+         [&] {
+             choose(app, app.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+         },
+         [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
+        {"canvas menu", [&] { taggedItem(app.canvasMenuItems, rawValue(CanvasSize::story))->trigger(); },
+         [](const StyleConfig& s) { return s.canvas == CanvasSize::story; },
+         "Canvas: " + title(CanvasSize::story)},
+        {"backdrop pop-up",
+         [&] {
+             choose(app, app.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+         },
+         [](const StyleConfig& s) { return s.backdrop == Backdrop::ocean; },
+         "Backdrop: " + title(Backdrop::ocean)},
+        {"backdrop menu",
+         [&] { taggedItem(app.backdropMenuItems, rawValue(Backdrop::solidBlue))->trigger(); },
+         [](const StyleConfig& s) { return s.backdrop == Backdrop::solidBlue; },
+         "Backdrop: " + title(Backdrop::solidBlue)},
+        {"frame pop-up",
+         [&] {
+             choose(app, app.framePopup, rawValue(FrameFinish::titanium), &AppDelegate::framePopupChanged);
+         },
+         [](const StyleConfig& s) { return s.finish == FrameFinish::titanium; },
+         "Frame: " + title(FrameFinish::titanium)},
+        {"finish menu", [&] { taggedItem(app.finishMenuItems, rawValue(FrameFinish::white))->trigger(); },
+         [](const StyleConfig& s) { return s.finish == FrameFinish::white; },
+         "Frame: " + title(FrameFinish::white)},
+        {"model menu", [&] { taggedItem(app.modelMenuItems, rawValue(ModelPreset::iphone17))->trigger(); },
+         [](const StyleConfig& s) { return s.model == ModelPreset::iphone17; },
+         "Model: " + title(ModelPreset::iphone17)},
+        {"island on", [&] { app.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return s.island; },
+         "Dynamic Island on"},
+        {"island off", [&] { app.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return !s.island; },
+         "Dynamic Island off — clean screen"},
+        {"rounded from the menu", [&] { app.roundedMenuItem->trigger(); },
+         [](const StyleConfig& s) { return s.roundedBackdrop; }, "Rounded corners on"},
+        {"rounded from the pop-up",
+         [&] {
+             choose(app, app.backdropPopup, AppDelegate::roundedCornersTag,
+                    &AppDelegate::backdropPopupChanged);
+         },
+         [](const StyleConfig& s) { return !s.roundedBackdrop; }, "Rounded corners off"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.choose();
+        EXPECT_TRUE(row.holds(app.style));
+        EXPECT_TRUE(row.holds(StyleConfig::load(settings))) << "saved";
+        EXPECT_EQ(label(), row.message);
+        // Every control shows the live style.
+        EXPECT_EQ(app.canvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+        EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(app.style.backdrop));
+        EXPECT_EQ(app.framePopup->currentData().toInt(), rawValue(app.style.finish));
+        for (QAction* item : app.canvasMenuItems)
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.canvas));
+        for (QAction* item : app.backdropMenuItems)
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.backdrop));
+        for (QAction* item : app.finishMenuItems)
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.finish));
+        for (QAction* item : app.modelMenuItems)
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.model));
+        EXPECT_EQ(app.islandMenuItem->isChecked(), app.style.island);
+        EXPECT_EQ(app.roundedMenuItem->isChecked(), app.style.roundedBackdrop);
+        EXPECT_EQ(app.phoneView->finish(), app.style.finish);
+        EXPECT_EQ(static_cast<ShortTitlePopUp*>(app.canvasPopup)->shortTitle(),
+                  std::optional<QString>(title(app.style.canvas)));
+    }
+}
+
+TEST_F(StyleControls, RoundedCornersItemIsCheckedAndThePopUpKeepsTheBackdrop) {
+    AppDelegate& app = start();
+    choose(app, app.backdropPopup, rawValue(Backdrop::sunset), &AppDelegate::backdropPopupChanged);
+    const int rounded = app.backdropPopup->findData(AppDelegate::roundedCornersTag);
+    ASSERT_EQ(app.backdropPopup->itemText(rounded), QStringLiteral("Rounded corners"));
+    EXPECT_EQ(rounded, app.backdropPopup->count() - 1);
+
+    choose(app, app.backdropPopup, AppDelegate::roundedCornersTag, &AppDelegate::backdropPopupChanged);
+    EXPECT_TRUE(app.style.roundedBackdrop);
+    EXPECT_EQ(app.style.backdrop, Backdrop::sunset);
+    EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::sunset));
+    EXPECT_EQ(app.backdropPopup->itemData(rounded, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(label(), QStringLiteral("Rounded corners on"));
+}
+
+TEST_F(StyleControls, IslandShowsOnlyWithAPhoneThatHasOne) {
+    AppDelegate& app = start();
+    app.islandMenuItem->trigger();
+    EXPECT_TRUE(app.phoneView->showIsland());
+    choose(app, app.framePopup, rawValue(FrameFinish::none), &AppDelegate::framePopupChanged);
+    EXPECT_FALSE(app.phoneView->showIsland());
+    choose(app, app.framePopup, rawValue(FrameFinish::black), &AppDelegate::framePopupChanged);
+    EXPECT_TRUE(app.phoneView->showIsland());
+}
+
+TEST_F(StyleControls, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
+    AppDelegate& app = start();
+    app.isLandscape = true; // a landscape frame changes height with the ratio
+    app.resetDefaultSize();
+    const Rect before = globalFrame(app.window);
+    taggedItem(app.modelMenuItems, rawValue(ModelPreset::iphoneAir))->trigger();
+    const Rect after = globalFrame(app.window);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_NEAR(after.height, (after.width - 24) * portraitRatio(ModelPreset::iphoneAir) + 138, 1.0);
+    EXPECT_EQ(label(), "Model: " + title(ModelPreset::iphoneAir));
+}
+
+TEST_F(StyleControls, CustomBackdropOpensTheColourPanelAndColourChangesApplyWithoutAFlash) {
+    AppDelegate& app = start();
+    EXPECT_FALSE(app.backdropSwatch->isVisibleTo(app.window));
+    choose(app, app.backdropPopup, rawValue(Backdrop::custom), &AppDelegate::backdropPopupChanged);
+    EXPECT_EQ(label(), QStringLiteral("Backdrop: Custom"));
+    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window));
+    QColorDialog* panel = app.colorPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->testOption(QColorDialog::NoButtons));
+    EXPECT_TRUE(panel->testOption(QColorDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel->currentColor(), QColor(64, 120, 210));
+    EXPECT_EQ(app.style.backdrop, Backdrop::custom) << "showing the colour is no change";
+
+    // The panel stays wired: a colour change after another backdrop switches back.
+    choose(app, app.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+    panel->setCurrentColor(QColor(255, 0, 0));
+    EXPECT_EQ(app.style.backdrop, Backdrop::custom);
+    EXPECT_EQ(app.style.customBackdropColor, (RGBColor{1, 0, 0, 1}));
+    const StyleConfig saved = StyleConfig::load(settings);
+    EXPECT_EQ(saved.backdrop, Backdrop::custom);
+    EXPECT_EQ(saved.customBackdropColor, (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(label(), "Backdrop: " + title(Backdrop::ocean)) << "no flash of its own";
+    EXPECT_TRUE(app.backdropSwatch->styleSheet().contains(QStringLiteral("rgba(255, 0, 0, 1)")));
+}
+
+TEST_F(StyleControls, UnknownTagsAndNoSelectionChangeNothing) {
+    AppDelegate& app = start();
+    const QString before = label();
+    app.canvasPopup->setCurrentIndex(-1);
+    app.canvasPopupChanged(app.canvasPopup);
+    app.backdropPopup->setCurrentIndex(app.backdropPopup->count() - 2); // the separator
+    app.backdropPopupChanged(app.backdropPopup);
+    QAction stray;
+    stray.setData(99);
+    app.modelMenuChanged(&stray);
+    EXPECT_EQ(label(), before);
+    EXPECT_FALSE(settings.contains(QStringLiteral("style.canvas")));
+}
+
+TEST_F(StyleControls, ReturnPressesCapture) {
+    AppDelegate& app = start();
+    EXPECT_EQ(app.captureButton->shortcut(), QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(app.captureButton->text(), QStringLiteral("Capture"));
+}
+
+} // namespace
