@@ -1,0 +1,175 @@
+#include "capture/ImportScreenshots.h"
+
+#include "capture/OutputNames.h"
+#include "style/CaptureError.h"
+#include "style/MockupRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+QString plural(int count, const QString& word) {
+    return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// The input's size in pixels as shown, from its header: a quarter-turn EXIF
+// orientation swaps width and height.
+std::optional<QSize> shownPixelSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return std::nullopt;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    return size;
+}
+
+// A shared run: every thread takes the next unframed input until none is left, so
+// the work spreads over however many threads join, the caller's included.
+struct FramingRun {
+    const QStringList& inputs;
+    const QStringList& outputs;
+    const StyleConfig& snapshot;
+    const FramingOptions& options;
+    std::vector<FramedFile> results;
+    std::atomic<qsizetype> next{0};
+
+    void work() {
+        for (qsizetype i; (i = next.fetch_add(1)) < inputs.size();)
+            results[size_t(i)] = frameScreenshot(inputs[i], outputs[i], snapshot, options);
+    }
+};
+
+class FramingHelper : public QRunnable {
+  public:
+    FramingHelper(FramingRun& run, QSemaphore& finished)
+        : run_(run)
+        , finished_(finished) {
+        setAutoDelete(false);
+    }
+    void run() override {
+        run_.work();
+        finished_.release();
+    }
+
+  private:
+    FramingRun& run_;
+    QSemaphore& finished_;
+};
+
+} // namespace
+
+QString framedOutputName(const QString& inputPath) {
+    const QString name = QFileInfo(inputPath).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot > 0 ? name.left(dot) : name) + QStringLiteral("-framed.png");
+}
+
+QString claimFramedOutputPath(const QString& folder, const QString& inputPath, QSet<QString>& claimed) {
+    const QString path = uniqueOutputPath(folder, framedOutputName(inputPath), claimed);
+    claimed.insert(path);
+    return path;
+}
+
+FramedFile frameScreenshot(const QString& input, const QString& output, const StyleConfig& snapshot,
+                           const FramingOptions& options) {
+    // Only a regular file is ever opened: a FIFO would block the reader for good.
+    struct stat info {};
+    if (stat(QFile::encodeName(input).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > options.maxInputBytes)
+        return {};
+    const auto size = shownPixelSize(input);
+    if (!size) return {};
+
+    StyleConfig style = snapshot;
+    style.model = detectModel(size->width(), size->height(), snapshot.model);
+    try {
+        if (options.render)
+            options.render(input, output, style);
+        else
+            createPhoneMockup(input, output, style);
+    } catch (const CaptureError&) {
+        return {};
+    }
+    return {true, style.model};
+}
+
+FramingTally frameScreenshots(const QStringList& inputs, const QString& destinationFolder,
+                              const StyleConfig& snapshot, QThreadPool& pool, const FramingOptions& options) {
+    QStringList outputs;
+    QSet<QString> claimed;
+    for (const QString& input : inputs)
+        outputs.append(claimFramedOutputPath(destinationFolder, input, claimed));
+
+    FramingRun run{inputs, outputs, snapshot, options, std::vector<FramedFile>(size_t(inputs.size())), {}};
+    QSemaphore finished;
+    std::vector<std::unique_ptr<FramingHelper>> helpers;
+    const qsizetype helperCount = std::min<qsizetype>(pool.maxThreadCount(), inputs.size()) - 1;
+    for (qsizetype i = 0; i < helperCount; ++i) {
+        helpers.push_back(std::make_unique<FramingHelper>(run, finished));
+        pool.start(helpers.back().get());
+    }
+    run.work();
+    // A helper still queued (the pool busy elsewhere) has nothing left to do; only
+    // those that started are waited for, so a run never waits on its own pool.
+    int started = 0;
+    for (const auto& helper : helpers)
+        started += pool.tryTake(helper.get()) ? 0 : 1;
+    finished.acquire(started);
+
+    FramingTally tally;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const FramedFile& result = run.results[size_t(i)];
+        if (!result.framed) {
+            ++tally.failedCount;
+            continue;
+        }
+        ++tally.importedCount;
+        tally.outputs.append(outputs[i]);
+        if (!tally.modelTitles.contains(title(result.model))) tally.modelTitles.append(title(result.model));
+        tally.lastOutput = outputs[i];
+        tally.lastSource = inputs[i];
+    }
+    return tally;
+}
+
+QString importProgressMessage(int fileCount) {
+    return QStringLiteral("Importing ") + plural(fileCount, QStringLiteral("screenshot")) + QChar(0x2026);
+}
+
+QString importSuccessMessage(const FramingTally& tally) {
+    return QStringLiteral("Detected ") + tally.modelTitles.join(QStringLiteral(", ")) +
+           QStringLiteral(" — imported ") + QString::number(tally.importedCount) + QStringLiteral(" ✓");
+}
+
+QString importAlertTitle(const FramingTally& tally) {
+    return tally.importedCount == 0 ? QStringLiteral("Import finished with problems")
+                                    : QStringLiteral("Import complete");
+}
+
+QString framingSummaryText(const FramingTally& tally, const QString& outputFolder) {
+    if (tally.importedCount == 0)
+        return plural(tally.failedCount, QStringLiteral("screenshot")) +
+               QStringLiteral(" could not be read or framed.");
+    QString text = plural(tally.importedCount, QStringLiteral("screenshot")) +
+                   QStringLiteral(" framed into \"") + QFileInfo(QDir::cleanPath(outputFolder)).fileName() +
+                   QStringLiteral("\".");
+    if (!tally.modelTitles.isEmpty())
+        text +=
+            QStringLiteral("\nDetected: ") + tally.modelTitles.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (tally.failedCount > 0)
+        text += QLatin1Char('\n') + QString::number(tally.failedCount) +
+                QStringLiteral(" could not be read or framed.");
+    return text;
+}
