@@ -7,7 +7,7 @@
 
 class GlobalHotKey : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Registration { registered, taken, unavailable };
 
     using QObject::QObject;
@@ -19,7 +19,7 @@ public:
     virtual void unregisterHotKey() = 0;
     virtual bool isRegistered() const = 0;
 
-signals:
+  signals:
     // Emitted on the main thread once per press; auto-repeat while held does not
     // emit again.
     void pressed();

@@ -8,9 +8,11 @@
 
 #include <cmath>
 
-Settings::Settings() : Settings(standardPath()) {}
+Settings::Settings()
+    : Settings(standardPath()) {}
 
-Settings::Settings(const QString& iniPath) : store_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+Settings::Settings(const QString& iniPath)
+    : store_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
 
 Settings::~Settings() = default;
 
@@ -19,9 +21,13 @@ QString Settings::standardPath() {
            QStringLiteral("/Caselume/Caselume.conf");
 }
 
-QString Settings::path() const { return store_->fileName(); }
+QString Settings::path() const {
+    return store_->fileName();
+}
 
-bool Settings::contains(const QString& key) const { return store_->contains(key); }
+bool Settings::contains(const QString& key) const {
+    return store_->contains(key);
+}
 
 void Settings::remove(const QString& key) {
     store_->remove(key);
@@ -29,13 +35,11 @@ void Settings::remove(const QString& key) {
 }
 
 std::optional<long long> Settings::integer(const QString& key) const {
-    if (!contains(key))
-        return std::nullopt;
+    if (!contains(key)) return std::nullopt;
     const QString raw = store_->value(key).toString().trimmed();
     bool ok = false;
     const long long value = raw.toLongLong(&ok);
-    if (ok)
-        return value;
+    if (ok) return value;
     // A whole number written as a real ("3.0") still reads as that number.
     const double real = raw.toDouble(&ok);
     if (ok && std::isfinite(real) && real == std::trunc(real) && std::fabs(real) < 9.0e15)
@@ -44,58 +48,56 @@ std::optional<long long> Settings::integer(const QString& key) const {
 }
 
 std::optional<double> Settings::real(const QString& key) const {
-    if (!contains(key))
-        return std::nullopt;
+    if (!contains(key)) return std::nullopt;
     bool ok = false;
     const double value = store_->value(key).toString().trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
 std::optional<bool> Settings::boolean(const QString& key) const {
-    if (!contains(key))
-        return std::nullopt;
+    if (!contains(key)) return std::nullopt;
     const QString raw = store_->value(key).toString().trimmed().toLower();
-    if (raw == QLatin1String("true") || raw == QLatin1String("yes"))
-        return true;
+    if (raw == QLatin1String("true") || raw == QLatin1String("yes")) return true;
     bool ok = false;
     const double number = raw.toDouble(&ok);
     return ok && number != 0;
 }
 
 std::optional<QString> Settings::text(const QString& key) const {
-    if (!contains(key))
-        return std::nullopt;
+    if (!contains(key)) return std::nullopt;
     const QVariant value = store_->value(key);
-    if (!value.canConvert<QString>())
-        return std::nullopt;
+    if (!value.canConvert<QString>()) return std::nullopt;
     return value.toString();
 }
 
 std::optional<QJsonValue> Settings::json(const QString& key) const {
     const auto raw = text(key);
-    if (!raw)
-        return std::nullopt;
+    if (!raw) return std::nullopt;
     // Wrapped in an array so that a bare value (a number, a string) parses too.
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(*raw).toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(*raw).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
         return std::nullopt;
     return document.array().first();
 }
 
-void Settings::setInteger(const QString& key, long long value) { write(key, value); }
+void Settings::setInteger(const QString& key, long long value) {
+    write(key, value);
+}
 
 void Settings::setReal(const QString& key, double value) {
     // Shortest text that reads back as the same double.
     write(key, QString::number(value, 'g', 17));
 }
 
-void Settings::setBoolean(const QString& key, bool value) { write(key, value); }
+void Settings::setBoolean(const QString& key, bool value) {
+    write(key, value);
+}
 
-void Settings::setText(const QString& key, const QString& value) { write(key, value); }
+void Settings::setText(const QString& key, const QString& value) {
+    write(key, value);
+}
 
 void Settings::setJson(const QString& key, const QJsonValue& value) {
     QJsonArray wrapper{value};

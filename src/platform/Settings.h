@@ -11,7 +11,7 @@
 #include <optional>
 
 class Settings {
-public:
+  public:
     // The user's own settings file.
     Settings();
     // A settings file at this path (tests use a temporary one).
@@ -40,7 +40,7 @@ public:
     void setText(const QString& key, const QString& value);
     void setJson(const QString& key, const QJsonValue& value);
 
-private:
+  private:
     void write(const QString& key, const QVariant& value);
     std::unique_ptr<QSettings> store_;
 };

@@ -8,7 +8,7 @@ class QLocalServer;
 
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     // `name` identifies the socket inside the private temporary folder.
     explicit SingleInstance(const QString& name = QStringLiteral("caselume.sock"), QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -17,11 +17,11 @@ public:
     // when another instance is running and was asked to re-open.
     bool becomePrimary();
 
-signals:
+  signals:
     // A later launch asked this instance to re-open (show the frame as key window).
     void reopenRequested();
 
-private:
+  private:
     QString socketPath_;
     QLocalServer* server_ = nullptr;
 };

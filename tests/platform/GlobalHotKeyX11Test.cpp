@@ -1,0 +1,180 @@
+#include "platform/GlobalHotKey.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+constexpr uint16_t COMBINATION = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+void spinFor(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Runs xdotool while the event loop keeps turning, as it would in the app.
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(5);
+    }
+    ASSERT_EQ(process.exitCode(), 0);
+}
+
+struct PressCounter {
+    explicit PressCounter(GlobalHotKey& hotKey) {
+        QObject::connect(&hotKey, &GlobalHotKey::pressed, [this] { ++presses; });
+    }
+    int count() const { return presses; }
+    int presses = 0;
+};
+
+// Another X client, on its own connection, that may hold key grabs.
+class OtherClient {
+  public:
+    OtherClient()
+        : connection_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_m);
+        keycode_ = codes ? codes[0] : 0;
+        free(codes);
+        xcb_key_symbols_free(symbols);
+    }
+    ~OtherClient() { xcb_disconnect(connection_); }
+    // True when the server granted the grab.
+    bool grab(uint16_t modifiers) {
+        auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, keycode_, XCB_GRAB_MODE_ASYNC,
+                                           XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        free(error);
+        return error == nullptr;
+    }
+    xcb_keycode_t keycode() const { return keycode_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_keycode_t keycode_ = 0;
+};
+
+TEST(GlobalHotKeyX11Test, OnePressReachesPressedOnce) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    EXPECT_TRUE(hotKey->isRegistered());
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 1);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(GlobalHotKeyX11Test, OtherCombinationsDoNothing) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+m")});
+    xdotool({QStringLiteral("key"), QStringLiteral("m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(GlobalHotKeyX11Test, HoldingTheKeysGivesOnePress) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    // Well past the server's auto-repeat delay, so repeats do come.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(1500);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 1);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(GlobalHotKeyX11Test, WorksWithNumLockOn) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(GlobalHotKeyX11Test, CombinationHeldByAnotherClientIsTaken) {
+    OtherClient other;
+    ASSERT_TRUE(other.grab(COMBINATION));
+    auto hotKey = createGlobalHotKey();
+    EXPECT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::taken);
+    EXPECT_FALSE(hotKey->isRegistered());
+}
+
+TEST(GlobalHotKeyX11Test, TakenReleasesTheVariantsItDidGrab) {
+    OtherClient holder;
+    // Only the Caps Lock variant is held, so the plain one was grabbed before the failure.
+    ASSERT_TRUE(holder.grab(COMBINATION | XCB_MOD_MASK_LOCK));
+    auto hotKey = createGlobalHotKey();
+    EXPECT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::taken);
+    OtherClient third;
+    EXPECT_TRUE(third.grab(COMBINATION));
+}
+
+TEST(GlobalHotKeyX11Test, RegistersAgainOnceTheOtherClientLetsGo) {
+    auto hotKey = createGlobalHotKey();
+    {
+        OtherClient other;
+        ASSERT_TRUE(other.grab(COMBINATION));
+        ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::taken);
+    }
+    EXPECT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+}
+
+TEST(GlobalHotKeyX11Test, RegisteringTwiceKeepsOneRegistrationAndUnregisterReleasesIt) {
+    auto hotKey = createGlobalHotKey();
+    PressCounter spy(*hotKey);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    ASSERT_EQ(hotKey->registerHotKey(), GlobalHotKey::Registration::registered);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+    spinFor(300);
+    EXPECT_EQ(spy.count(), 1);
+
+    hotKey->unregisterHotKey();
+    EXPECT_FALSE(hotKey->isRegistered());
+    OtherClient other;
+    EXPECT_TRUE(other.grab(COMBINATION));
+    EXPECT_TRUE(other.grab(COMBINATION | XCB_MOD_MASK_2));
+}
+
+TEST(GlobalHotKeyX11Test, DestroyingReleasesTheGrab) {
+    createGlobalHotKey()->registerHotKey();
+    OtherClient other;
+    EXPECT_TRUE(other.grab(COMBINATION));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Every pixel differs from its neighbours, so an offset by one shows.
+QImage testPattern(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 7) & 0xff, (y * 11) & 0xff, (x * y + 40) & 0xff));
+    return image;
+}
+
+// A borderless window outside the window manager's control, at an exact X position.
+class PatternWindow : public QWidget {
+  public:
+    PatternWindow(const QRect& geometry, const QImage& pattern)
+        : QWidget(nullptr,
+                  Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        , pattern_(pattern) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(geometry);
+        show();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, pattern_); }
+
+  private:
+    QImage pattern_;
+};
+
+void spinFor(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct HelperRun {
+    int exitCode = -1;
+    QByteArray error;
+};
+
+HelperRun runHelper(const QStringList& arguments) {
+    QProcess helper;
+    helper.start(testsupport::builtProgram(QStringLiteral("caselume-screencapture")), arguments);
+    helper.waitForFinished(10000);
+    return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1,
+            helper.readAllStandardError()};
+}
+
+QString region(const QRect& area) {
+    return QStringLiteral("%1,%2,%3,%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+}
+
+QImage grabOnce(const QString& path, const QRect& area) {
+    const HelperRun run = runHelper({QStringLiteral("-x"), QStringLiteral("-R"), region(area), path});
+    EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Grabs until `expected` comes back (the window may take a moment to be painted).
+QImage grabUntil(const QString& path, const QRect& area, const QImage& expected) {
+    QImage grabbed;
+    QDeadlineTimer deadline(5000);
+    do {
+        spinFor(50);
+        grabbed = grabOnce(path, area);
+    } while (grabbed != expected && !deadline.hasExpired());
+    return grabbed;
+}
+
+class ScreenCaptureX11Test : public ::testing::Test {
+  protected:
+    QString output() const { return folder_.filePath(QStringLiteral("grab.png")); }
+    QTemporaryDir folder_;
+};
+
+TEST_F(ScreenCaptureX11Test, RegionGrabIsPixelExact) {
+    const QImage pattern = testPattern(64, 48);
+    PatternWindow window(QRect(300, 200, 64, 48), pattern);
+    const QImage grabbed = grabUntil(output(), QRect(300, 200, 64, 48), pattern);
+    EXPECT_EQ(grabbed.size(), QSize(64, 48));
+    EXPECT_TRUE(grabbed == pattern);
+
+    // A larger area holds the pattern at the right offset.
+    const QImage around = grabOnce(output(), QRect(290, 195, 84, 58));
+    EXPECT_EQ(around.size(), QSize(84, 58));
+    EXPECT_TRUE(around.copy(10, 5, 64, 48) == pattern);
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{QStringLiteral("grab.png")});
+}
+
+TEST_F(ScreenCaptureX11Test, AreaBeyondTheScreenIsClippedAndBlack) {
+    struct Row {
+        const char* name;
+        QRect area;        // asked for, in X pixels
+        QPoint onScreenAt; // where the root's part lies in the output
+        QSize onScreen;
+    };
+    const Row rows[] = {
+        {"above and left", QRect(-20, -10, 64, 48), QPoint(20, 10), QSize(44, 38)},
+        {"below and right", QRect(1890, 1060, 64, 48), QPoint(0, 0), QSize(30, 20)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage pattern = testPattern(row.onScreen.width(), row.onScreen.height());
+        PatternWindow window(QRect(row.area.topLeft() + row.onScreenAt, row.onScreen), pattern);
+        QImage expected(row.area.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter(&expected).drawImage(row.onScreenAt, pattern);
+        const QImage grabbed = grabUntil(output(), row.area, expected);
+        EXPECT_EQ(grabbed.size(), row.area.size());
+        EXPECT_TRUE(grabbed == expected);
+    }
+}
+
+TEST_F(ScreenCaptureX11Test, AreaWhollyOffTheScreenFails) {
+    const HelperRun run = runHelper(
+        {QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("-200,-200,100,100"), output()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.error.count('\n'), 1);
+    EXPECT_FALSE(QFileInfo::exists(output()));
+}
+
+TEST_F(ScreenCaptureX11Test, UnwritableTargetFailsWithoutAFile) {
+    const QString path = folder_.filePath(QStringLiteral("missing/grab.png"));
+    const HelperRun run =
+        runHelper({QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("0,0,10,10"), path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.error.contains("missing/grab.png"));
+    EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    auto* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+// Left, right, top, bottom of the manager's frame around `window`; empty until it is set.
+std::vector<uint32_t> frameExtents(xcb_window_t window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::vector<uint32_t> values;
+    auto cookie = xcb_get_property(connection, 0, window, internAtom(connection, "_NET_FRAME_EXTENTS"),
+                                   XCB_ATOM_CARDINAL, 0, 4);
+    if (auto* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (xcb_get_property_value_length(reply) == 16) {
+            auto* data = static_cast<uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + 4);
+        }
+        free(reply);
+    }
+    xcb_disconnect(connection);
+    return values;
+}
+
+TEST_F(ScreenCaptureX11Test, WindowGrabHasTheManagersFrame) {
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("grab me"));
+    window.resize(320, 240);
+    window.show();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    std::vector<uint32_t> extents;
+    QDeadlineTimer deadline(5000);
+    while ((extents = frameExtents(id)).empty() && !deadline.hasExpired())
+        spinFor(50);
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_GT(extents[2], 0u) << "openbox draws a title bar";
+    spinFor(200);
+
+    const HelperRun run =
+        runHelper({QStringLiteral("-x"), QStringLiteral("-l"), QString::number(id), output()});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    const QImage grabbed(output());
+    EXPECT_EQ(grabbed.size(), QSize(320 + int(extents[0] + extents[1]), 240 + int(extents[2] + extents[3])));
+}
+
+TEST_F(ScreenCaptureX11Test, WindowGrabOfAWindowThatIsNotThereFails) {
+    QWidget hidden;
+    const auto unmapped = QString::number(hidden.winId());
+    for (const QString& window : {QStringLiteral("4194303"), unmapped}) {
+        SCOPED_TRACE(window.toStdString());
+        const HelperRun run = runHelper({QStringLiteral("-x"), QStringLiteral("-l"), window, output()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.error.count('\n'), 1);
+        EXPECT_FALSE(QFileInfo::exists(output()));
+    }
+}
+
+} // namespace
