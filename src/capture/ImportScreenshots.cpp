@@ -107,6 +107,8 @@ FramedFile frameScreenshot(const QString& input, const QString& output, const St
 
 FramingTally frameScreenshots(const QStringList& inputs, const QString& destinationFolder,
                               const StyleConfig& snapshot, QThreadPool& pool, const FramingOptions& options) {
+    // A folder that cannot be made is not reported here: every render into it fails.
+    QDir().mkpath(destinationFolder);
     QStringList outputs;
     QSet<QString> claimed;
     for (const QString& input : inputs)

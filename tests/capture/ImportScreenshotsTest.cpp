@@ -111,7 +111,7 @@ class FrameScreenshotsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         in = inDir.path();
-        out = outDir.path();
+        out = outDir.path() + "/Pictures/Caselume"; // not there yet: the run makes it
         writeImage(in + "/a.png", 1179, 2556, "png");
         writeImage(in + "/a.jpg", 1206, 2622, "jpg");
         QFile notes(in + "/notes.png");
