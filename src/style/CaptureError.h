@@ -7,7 +7,7 @@
 #include <string>
 
 class CaptureError : public std::exception {
-public:
+  public:
     enum class Kind { screenCapture, unreadableImage, cannotCreateImage, cannotSaveImage };
 
     static CaptureError screenCapture(const QString& toolMessage) {
@@ -23,17 +23,22 @@ public:
         switch (kind_) {
         case Kind::screenCapture:
             return payload_.isEmpty() ? QStringLiteral("The screen could not be captured.") : payload_;
-        case Kind::unreadableImage: return QStringLiteral("The captured image could not be read.");
-        case Kind::cannotCreateImage: return QStringLiteral("The framed image could not be created.");
-        case Kind::cannotSaveImage: return QStringLiteral("The framed image could not be saved.");
+        case Kind::unreadableImage:
+            return QStringLiteral("The captured image could not be read.");
+        case Kind::cannotCreateImage:
+            return QStringLiteral("The framed image could not be created.");
+        case Kind::cannotSaveImage:
+            return QStringLiteral("The framed image could not be saved.");
         }
         return {};
     }
     const char* what() const noexcept override { return what_.c_str(); }
 
-private:
+  private:
     explicit CaptureError(Kind kind, const QString& payload = {})
-        : kind_(kind), payload_(payload), what_(errorDescription().toStdString()) {}
+        : kind_(kind)
+        , payload_(payload)
+        , what_(errorDescription().toStdString()) {}
 
     Kind kind_;
     QString payload_;

@@ -2,6 +2,7 @@
 // The mockup renderer: one source image file becomes one framed phone mockup PNG.
 #include "style/StyleConfig.h"
 
+#include <QImage>
 #include <QString>
 
 class QPainter;
@@ -12,6 +13,10 @@ class QRectF;
 // thread. Throws CaptureError (unreadableImage, cannotCreateImage, cannotSaveImage);
 // on failure nothing is written and an earlier file at `at` is left intact.
 void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style);
+
+// The mockup canvas (ARGB32 premultiplied) for a decoded source; a null image when the
+// canvas is beyond the image limits or cannot be allocated. Reentrant.
+QImage renderPhoneMockup(const QImage& source, const StyleConfig& style);
 
 // Fills `rect` (canvas coordinates, origin bottom left, y up, on a canvas
 // `canvasHeight` pixels high) with 96 bands from `bottom` to `top`, each colour's

@@ -14,7 +14,9 @@ struct BackdropRow {
     RGBColor bottom;
 };
 
-constexpr RGBColor solid(int r, int g, int b) { return styleRGB(r, g, b); }
+constexpr RGBColor solid(int r, int g, int b) {
+    return styleRGB(r, g, b);
+}
 
 const std::array<BackdropRow, 32> BACKDROPS = {{
     {"None", RGBColor::transparent(), RGBColor::transparent()},
@@ -76,10 +78,8 @@ const char* const KEY_BLUE = "style.customBackdropBlue";
 
 template <class E> void loadCase(const Settings& settings, const char* key, E& field) {
     const auto raw = settings.integer(QLatin1String(key));
-    if (!raw)
-        return;
-    if (const auto value = fromRawValue<E>(*raw))
-        field = *value;
+    if (!raw) return;
+    if (const auto value = fromRawValue<E>(*raw)) field = *value;
 }
 
 } // namespace
@@ -90,36 +90,46 @@ QString title(CanvasSize canvas) {
 }
 
 std::optional<QString> use(CanvasSize canvas) {
-    static const char* const uses[] = {nullptr,       "Instagram Post", "Instagram Portrait",
-                                       "Photo",       "YouTube / X",    "Reels / TikTok / Shorts"};
+    static const char* const uses[] = {nullptr, "Instagram Post", "Instagram Portrait",
+                                       "Photo", "YouTube / X",    "Reels / TikTok / Shorts"};
     const char* text = uses[rawValue(canvas)];
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return QString::fromUtf8(text);
 }
 
 QString menuTitle(CanvasSize canvas) {
     const auto useText = use(canvas);
-    if (!useText)
-        return QStringLiteral("Auto · as framed");
+    if (!useText) return QStringLiteral("Auto · as framed");
     return title(canvas) + QStringLiteral(" · ") + *useText;
 }
 
 std::optional<double> ratio(CanvasSize canvas) {
     switch (canvas) {
-    case CanvasSize::auto_: return std::nullopt;
-    case CanvasSize::square: return 1.0;
-    case CanvasSize::portrait45: return 0.8;
-    case CanvasSize::portrait34: return 0.75;
-    case CanvasSize::wide: return 16.0 / 9.0;
-    case CanvasSize::story: return 0.5625;
+    case CanvasSize::auto_:
+        return std::nullopt;
+    case CanvasSize::square:
+        return 1.0;
+    case CanvasSize::portrait45:
+        return 0.8;
+    case CanvasSize::portrait34:
+        return 0.75;
+    case CanvasSize::wide:
+        return 16.0 / 9.0;
+    case CanvasSize::story:
+        return 0.5625;
     }
     return std::nullopt;
 }
 
-QString title(Backdrop backdrop) { return QString::fromUtf8(BACKDROPS[rawValue(backdrop)].title); }
-RGBColor topColor(Backdrop backdrop) { return BACKDROPS[rawValue(backdrop)].top; }
-RGBColor bottomColor(Backdrop backdrop) { return BACKDROPS[rawValue(backdrop)].bottom; }
+QString title(Backdrop backdrop) {
+    return QString::fromUtf8(BACKDROPS[rawValue(backdrop)].title);
+}
+RGBColor topColor(Backdrop backdrop) {
+    return BACKDROPS[rawValue(backdrop)].top;
+}
+RGBColor bottomColor(Backdrop backdrop) {
+    return BACKDROPS[rawValue(backdrop)].bottom;
+}
 
 QString title(FrameFinish finish) {
     static const char* const titles[] = {"Black", "Silver", "Titanium", "White", "No phone"};
@@ -128,23 +138,35 @@ QString title(FrameFinish finish) {
 
 RGBColor bezelColor(FrameFinish finish) {
     switch (finish) {
-    case FrameFinish::silver: return styleRGB(198, 200, 205);
-    case FrameFinish::titanium: return styleRGB(163, 152, 138);
-    case FrameFinish::white: return styleRGB(238, 238, 240);
+    case FrameFinish::silver:
+        return styleRGB(198, 200, 205);
+    case FrameFinish::titanium:
+        return styleRGB(163, 152, 138);
+    case FrameFinish::white:
+        return styleRGB(238, 238, 240);
     case FrameFinish::black:
-    case FrameFinish::none: break;
+    case FrameFinish::none:
+        break;
     }
     return {0.09, 0.09, 0.12, 1.0};
 }
 
-QString title(ModelPreset model) { return QString::fromUtf8(MODELS[rawValue(model)].title); }
-PixelSize screenPixels(ModelPreset model) { return MODELS[rawValue(model)].screen; }
+QString title(ModelPreset model) {
+    return QString::fromUtf8(MODELS[rawValue(model)].title);
+}
+PixelSize screenPixels(ModelPreset model) {
+    return MODELS[rawValue(model)].screen;
+}
 double portraitRatio(ModelPreset model) {
     const PixelSize size = screenPixels(model);
     return static_cast<double>(size.width) / static_cast<double>(size.height);
 }
-bool hasDynamicIsland(ModelPreset) { return true; }
-double cornerRadiusFactor(ModelPreset model) { return MODELS[rawValue(model)].cornerFactor; }
+bool hasDynamicIsland(ModelPreset) {
+    return true;
+}
+double cornerRadiusFactor(ModelPreset model) {
+    return MODELS[rawValue(model)].cornerFactor;
+}
 
 StyleConfig StyleConfig::load(const Settings& settings) {
     StyleConfig style;
@@ -152,18 +174,15 @@ StyleConfig StyleConfig::load(const Settings& settings) {
     loadCase(settings, KEY_BACKDROP, style.backdrop);
     loadCase(settings, KEY_FINISH, style.finish);
     loadCase(settings, KEY_MODEL, style.model);
-    if (const auto island = settings.boolean(QLatin1String(KEY_ISLAND)))
-        style.island = *island;
-    if (const auto rounded = settings.boolean(QLatin1String(KEY_ROUNDED)))
-        style.roundedBackdrop = *rounded;
+    if (const auto island = settings.boolean(QLatin1String(KEY_ISLAND))) style.island = *island;
+    if (const auto rounded = settings.boolean(QLatin1String(KEY_ROUNDED))) style.roundedBackdrop = *rounded;
 
     if (settings.contains(QLatin1String(KEY_RED))) {
         // A missing component reads as 0; one that is stored but not a finite number
         // keeps the default colour rather than loading garbage.
         bool usable = true;
         auto component = [&](const char* key) {
-            if (!settings.contains(QLatin1String(key)))
-                return 0.0;
+            if (!settings.contains(QLatin1String(key))) return 0.0;
             const auto value = settings.real(QLatin1String(key));
             if (!value || !std::isfinite(*value)) {
                 usable = false;
@@ -172,8 +191,7 @@ StyleConfig StyleConfig::load(const Settings& settings) {
             return std::clamp(*value, 0.0, 1.0);
         };
         const RGBColor loaded{component(KEY_RED), component(KEY_GREEN), component(KEY_BLUE), 1.0};
-        if (usable)
-            style.customBackdropColor = loaded;
+        if (usable) style.customBackdropColor = loaded;
     }
     return style;
 }
@@ -200,8 +218,7 @@ ModelPreset detectModel(int pixelWidth, int pixelHeight, ModelPreset fallback) {
             (screen.width == pixelHeight && screen.height == pixelWidth))
             return model;
     }
-    if (pixelWidth < 1 || pixelHeight < 1)
-        return fallback;
+    if (pixelWidth < 1 || pixelHeight < 1) return fallback;
     const double r = static_cast<double>(std::min(pixelWidth, pixelHeight)) /
                      static_cast<double>(std::max(pixelWidth, pixelHeight));
     std::optional<ModelPreset> best;
@@ -213,15 +230,13 @@ ModelPreset detectModel(int pixelWidth, int pixelHeight, ModelPreset fallback) {
             best = model;
         }
     }
-    if (best && bestDiff <= 0.01)
-        return *best;
+    if (best && bestDiff <= 0.01) return *best;
     return fallback;
 }
 
 QString sRGBHex(const RGBColor& color) {
     auto byte = [](double component) {
-        if (!std::isfinite(component))
-            return 0;
+        if (!std::isfinite(component)) return 0;
         return static_cast<int>(std::clamp(std::round(component * 255.0), 0.0, 255.0));
     };
     return QString::asprintf("#%02X%02X%02X", byte(color.red), byte(color.green), byte(color.blue));

@@ -23,31 +23,71 @@ struct RGBColor {
 };
 
 // The table colour (r/255, g/255, b/255), alpha 1.
-constexpr RGBColor styleRGB(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0, 1.0}; }
+constexpr RGBColor styleRGB(int r, int g, int b) {
+    return {r / 255.0, g / 255.0, b / 255.0, 1.0};
+}
 
 // Every enumeration's raw value is its position in declaration order; it is the tag of
 // its menu and pop-up items and the value stored in the settings.
 enum class CanvasSize : int { auto_, square, portrait45, portrait34, wide, story };
 enum class Backdrop : int {
-    none, ocean, lagoon, sky, horizon, dusk, sunset, peach, rose, lavender, violet, mint, forest, lime, gold,
-    copper, midnight, slate, berry, solidWhite, solidIvory, solidSand, solidGray, solidCharcoal, solidBlack,
-    solidRed, solidOrange, solidYellow, solidGreen, solidBlue, solidPurple, custom
+    none,
+    ocean,
+    lagoon,
+    sky,
+    horizon,
+    dusk,
+    sunset,
+    peach,
+    rose,
+    lavender,
+    violet,
+    mint,
+    forest,
+    lime,
+    gold,
+    copper,
+    midnight,
+    slate,
+    berry,
+    solidWhite,
+    solidIvory,
+    solidSand,
+    solidGray,
+    solidCharcoal,
+    solidBlack,
+    solidRed,
+    solidOrange,
+    solidYellow,
+    solidGreen,
+    solidBlue,
+    solidPurple,
+    custom
 };
 enum class FrameFinish : int { black, silver, titanium, white, none };
 enum class ModelPreset : int { iphone15, iphone16, iphone17, iphoneAir };
 
 template <class E> constexpr int caseCount();
-template <> constexpr int caseCount<CanvasSize>() { return 6; }
-template <> constexpr int caseCount<Backdrop>() { return 32; }
-template <> constexpr int caseCount<FrameFinish>() { return 5; }
-template <> constexpr int caseCount<ModelPreset>() { return 4; }
+template <> constexpr int caseCount<CanvasSize>() {
+    return 6;
+}
+template <> constexpr int caseCount<Backdrop>() {
+    return 32;
+}
+template <> constexpr int caseCount<FrameFinish>() {
+    return 5;
+}
+template <> constexpr int caseCount<ModelPreset>() {
+    return 4;
+}
 
-template <class E> constexpr int rawValue(E value) { return static_cast<int>(value); }
+template <class E> constexpr int rawValue(E value) {
+    return static_cast<int>(value);
+}
 
 // The case with this raw value; none outside the enumeration's range.
 template <class E> constexpr std::optional<E> fromRawValue(long long raw) {
-    if (raw < 0 || raw >= caseCount<E>())
-        return std::nullopt;
+    if (raw < 0 || raw >= caseCount<E>()) return std::nullopt;
     return static_cast<E>(raw);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// Image files on disk: reading PNG, JPEG and HEIC/HEIF sources and writing PNGs
+// atomically. Every function here is reentrant and may run on any thread.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The largest image decoded or created: a bound on memory that no screenshot reaches.
+constexpr int MAX_IMAGE_SIDE = 16384;
+constexpr qint64 MAX_IMAGE_PIXELS = 256'000'000;
+
+bool withinImageLimits(qint64 width, qint64 height);
+
+// One opened image file: its header is read at open, its pixels only on read(), so
+// a caller can refuse an image by its size before paying for decoding it.
+class ImageFileReader {
+  public:
+    // The file at `path` when it is a regular file holding a PNG or JPEG (told from the
+    // content, not the name) or a HEIC/HEIF image whose size is within the limits.
+    // None otherwise. Never blocks: a FIFO or device is refused before it is read.
+    static std::unique_ptr<ImageFileReader> open(const QString& path);
+
+    virtual ~ImageFileReader() = default;
+    // The pixel size of the decoded image, orientation applied.
+    virtual QSize size() const = 0;
+    // The decoded first image, its orientation tag applied and its device pixel ratio 1;
+    // none when the data is damaged or truncated.
+    virtual std::optional<QImage> read() = 0;
+};
+
+// Opens and decodes in one step.
+std::optional<QImage> readImageFile(const QString& path);
+
+enum class PngWriteResult { written, encodingFailed, writeFailed };
+
+// Encodes `image` as PNG and puts it at `path` atomically: written beside it, then
+// renamed over it, so a reader never sees a partial file and a failure leaves an
+// earlier file at `path` intact. Nothing is written when encoding fails.
+PngWriteResult writePngFile(const QImage& image, const QString& path);

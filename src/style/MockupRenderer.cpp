@@ -1,0 +1,139 @@
+#include "style/MockupRenderer.h"
+
+#include "platform/ImageFile.h"
+#include "style/BodyShadow.h"
+#include "style/CaptureError.h"
+#include "style/MockupGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdlib>
+
+namespace {
+
+// The one place where canvas rectangles (origin bottom left, y up) become Qt's
+// (origin top left, y down).
+QRectF toQt(const CanvasRect& rect, double canvasHeight) {
+    return {rect.x, canvasHeight - rect.y - rect.height, rect.width, rect.height};
+}
+
+QColor toQColor(const RGBColor& color) {
+    return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha);
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(rect, radius, radius);
+}
+
+void drawBackdrop(QPainter& painter, const MockupGeometry& g, const StyleConfig& style) {
+    if (style.backdrop == Backdrop::none) return;
+    const bool custom = style.backdrop == Backdrop::custom;
+    const RGBColor top = custom ? style.customBackdropColor : topColor(style.backdrop);
+    const RGBColor bottom = custom ? style.customBackdropColor : bottomColor(style.backdrop);
+    const QRectF whole(0, 0, g.canvasWidth, g.canvasHeight); // the same in both spaces
+    if (style.roundedBackdrop) {
+        QPainterPath clip;
+        clip.addRoundedRect(whole, g.backdropRadius, g.backdropRadius);
+        painter.setClipPath(clip);
+    }
+    drawVerticalGradient(painter, g.canvasHeight, whole, top, bottom);
+    painter.setClipping(false);
+}
+
+// A fully transparent ARGB32 premultiplied canvas. calloc hands out zeroed memory
+// without a separate pass over fresh pages (QImage::fill would also fan the work out
+// to a thread pool, costlier than the fill itself).
+QImage transparentCanvas(int width, int height) {
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    void* pixels = std::calloc(size_t(height), size_t(bytesPerLine));
+    if (!pixels) return {};
+    return QImage(static_cast<uchar*>(pixels), width, height, bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+}
+
+void beginPainting(QPainter& painter, QImage& canvas) {
+    if (!painter.begin(&canvas)) throw CaptureError::cannotCreateImage();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+}
+
+QImage drawMockup(const QImage& source, const StyleConfig& style) {
+    const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
+    QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
+    if (canvas.isNull()) throw CaptureError::cannotCreateImage();
+
+    const double height = g.canvasHeight;
+    const QColor bodyColor = g.framed ? toQColor(bezelColor(style.finish)) : QColor(Qt::white);
+    const QRectF body = toQt(g.body, height);
+    {
+        QPainter painter;
+        beginPainting(painter, canvas);
+        drawBackdrop(painter, g, style);
+        for (const CanvasRect& button : g.buttons)
+            fillRoundedRect(painter, toQt(button, height), g.buttonRadius, bodyColor);
+    }
+    // The shadow falls downwards: in Qt's space that is towards larger y.
+    drawBodyShadow(canvas, body, g.bodyRadius, g.shadowOffset, g.shadowBlur, g.shadowAlpha);
+
+    QPainter painter;
+    beginPainting(painter, canvas);
+    fillRoundedRect(painter, body, g.bodyRadius, bodyColor);
+
+    // The source as a texture on the rounded screen: the same pixels as drawing it
+    // under a rounded clip, in one pass. The screen lies on whole pixels, so each
+    // source pixel lands on one canvas pixel unchanged.
+    const QRectF screen = toQt(g.screen, height);
+    QImage content = source;
+    content.setDevicePixelRatio(1);
+    QBrush texture(content);
+    texture.setTransform(QTransform::fromTranslate(screen.x(), screen.y()));
+    fillRoundedRect(painter, screen, g.screenRadius, texture);
+
+    if (g.island) fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
+    if (g.framed) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
+        painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
+    }
+    return canvas;
+}
+
+} // namespace
+
+void drawVerticalGradient(QPainter& painter, double canvasHeight, const QRectF& rect, const RGBColor& top,
+                          const RGBColor& bottom) {
+    const CanvasRect area{rect.x(), rect.y(), rect.width(), rect.height()};
+    for (const GradientBand& band : gradientBands(area, top, bottom))
+        painter.fillRect(toQt(band.rect, canvasHeight), toQColor(band.color));
+}
+
+QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
+    try {
+        return drawMockup(source, style);
+    } catch (const CaptureError&) {
+        return {};
+    }
+}
+
+void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
+    const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(from);
+    if (!reader) throw CaptureError::unreadableImage();
+    // The canvas follows from the header's size alone: refuse an oversized one before
+    // paying for decoding.
+    const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
+    if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
+    const std::optional<QImage> source = reader->read();
+    if (!source) throw CaptureError::unreadableImage();
+    const QImage canvas = drawMockup(*source, style);
+    switch (writePngFile(canvas, at)) {
+    case PngWriteResult::written:
+        return;
+    case PngWriteResult::encodingFailed:
+        throw CaptureError::cannotCreateImage();
+    case PngWriteResult::writeFailed:
+        throw CaptureError::cannotSaveImage();
+    }
+}
