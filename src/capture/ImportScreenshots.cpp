@@ -1,14 +1,13 @@
 #include "capture/ImportScreenshots.h"
 
 #include "capture/OutputNames.h"
+#include "platform/ImageFile.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageIOHandler>
-#include <QImageReader>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -22,17 +21,6 @@ namespace {
 
 QString plural(int count, const QString& word) {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-// The input's size in pixels as shown, from its header: a quarter-turn EXIF
-// orientation swaps width and height.
-std::optional<QSize> shownPixelSize(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return std::nullopt;
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-    return size;
 }
 
 // A shared run: every thread takes the next unframed input until none is left, so
@@ -89,11 +77,11 @@ FramedFile frameScreenshot(const QString& input, const QString& output, const St
     if (stat(QFile::encodeName(input).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size > options.maxInputBytes)
         return {};
-    const auto size = shownPixelSize(input);
-    if (!size) return {};
+    const auto image = ImageFileReader::open(input);
+    if (!image) return {};
 
     StyleConfig style = snapshot;
-    style.model = detectModel(size->width(), size->height(), snapshot.model);
+    style.model = detectModel(image->size().width(), image->size().height(), snapshot.model);
     try {
         if (options.render)
             options.render(input, output, style);

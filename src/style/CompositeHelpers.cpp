@@ -1,14 +1,12 @@
 #include "style/CompositeHelpers.h"
 
+#include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 BackdropColors currentBackdropColors(const StyleConfig& style) {
     switch (style.backdrop) {
@@ -22,17 +20,11 @@ BackdropColors currentBackdropColors(const StyleConfig& style) {
 }
 
 std::optional<PixelSizedImage> pixelSizedImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray data = file.readAll();
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(1.0);
-    return PixelSizedImage{image, image.width(), image.height()};
+    std::optional<QImage> image = readImageFile(path);
+    if (!image) return std::nullopt;
+    QImage pixels = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(1.0);
+    return PixelSizedImage{pixels, pixels.width(), pixels.height()};
 }
 
 std::optional<QImage> canvasImage(int width, int height, const CanvasDrawing& draw) {
@@ -53,18 +45,16 @@ std::optional<QImage> canvasImage(int width, int height, const CanvasDrawing& dr
 
 void writePNGImage(const QImage& image, const QString& path) {
     if (image.isNull()) throw CaptureError::cannotCreateImage();
-    QByteArray data;
-    {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) throw CaptureError::cannotCreateImage();
+    switch (writePngFile(image, path)) {
+    case PngWriteResult::written:
+        return;
+    case PngWriteResult::encodingFailed:
+        throw CaptureError::cannotCreateImage();
+    case PngWriteResult::writeFailed: {
+        const int error = errno;
+        throw FileWriteError(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (data.isEmpty()) throw CaptureError::cannotCreateImage();
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw FileWriteError(file.errorString());
+    }
 }
 
 QString phoneOnlyRender(const QString& source, const StyleConfig& style) {

@@ -196,4 +196,21 @@ TEST_F(FrameScreenshotsTest, RunOnItsOwnBusyPoolDoesNotWaitForItself) {
     EXPECT_EQ(tally.failedCount, 6);
 }
 
+TEST_F(FrameScreenshotsTest, WithTheRendererEveryFramedFileIsAMockupPng) {
+    QThreadPool pool;
+    options.render = nullptr;
+    const FramingTally tally = frameScreenshots(
+        {in + "/a.jpg", in + "/notes.png", in + "/pipe.png", in + "/odd.png"}, out, snapshot, pool, options);
+    EXPECT_EQ(tally.importedCount, 2);
+    EXPECT_EQ(tally.failedCount, 2);
+    ASSERT_EQ(tally.outputs, QStringList({out + "/a-framed.png", out + "/odd-framed.png"}));
+    for (const QString& output : tally.outputs) {
+        const QImage mockup(output, "png");
+        ASSERT_FALSE(mockup.isNull()) << output.toStdString();
+        EXPECT_GT(mockup.width(), 300);
+    }
+    EXPECT_GT(QImage(out + "/a-framed.png").height(), 2622);
+    EXPECT_EQ(tally.modelTitles, QStringList({"iPhone 17", "iPhone Air"}));
+}
+
 } // namespace
