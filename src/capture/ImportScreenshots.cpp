@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRunnable>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -23,8 +23,10 @@ QString plural(int count, const QString& word) {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-// A shared run: every thread takes the next unframed input until none is left, so
-// the work spreads over however many threads join, the caller's included.
+// A run shared by the calling thread and its helpers on the pool: every thread that
+// joins takes the next unframed input until none is left. Helpers own the run with the
+// caller, so one that the pool starts only after the caller has finished finds it
+// closed and leaves at once, without touching the caller's inputs.
 struct FramingRun {
     const QStringList& inputs;
     const QStringList& outputs;
@@ -33,27 +35,37 @@ struct FramingRun {
     std::vector<FramedFile> results;
     std::atomic<qsizetype> next{0};
 
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool closed = false;
+    int working = 0; // helpers inside work()
+
     void work() {
         for (qsizetype i; (i = next.fetch_add(1)) < inputs.size();)
             results[size_t(i)] = frameScreenshot(inputs[i], outputs[i], snapshot, options);
     }
-};
 
-class FramingHelper : public QRunnable {
-  public:
-    FramingHelper(FramingRun& run, QSemaphore& finished)
-        : run_(run)
-        , finished_(finished) {
-        setAutoDelete(false);
-    }
-    void run() override {
-        run_.work();
-        finished_.release();
+    void helpOut() {
+        {
+            std::lock_guard lock(mutex);
+            if (closed) return;
+            ++working;
+        }
+        work();
+        std::lock_guard lock(mutex);
+        --working;
+        idle.notify_all();
     }
 
-  private:
-    FramingRun& run_;
-    QSemaphore& finished_;
+    // The caller's side: frames until nothing is left, then waits only for helpers that
+    // are still framing; helpers still queued (the pool busy elsewhere, perhaps with this
+    // very caller) are never waited for.
+    void workAndClose() {
+        work();
+        std::unique_lock lock(mutex);
+        closed = true;
+        idle.wait(lock, [this] { return working == 0; });
+    }
 };
 
 } // namespace
@@ -102,25 +114,16 @@ FramingTally frameScreenshots(const QStringList& inputs, const QString& destinat
     for (const QString& input : inputs)
         outputs.append(claimFramedOutputPath(destinationFolder, input, claimed));
 
-    FramingRun run{inputs, outputs, snapshot, options, std::vector<FramedFile>(size_t(inputs.size())), {}};
-    QSemaphore finished;
-    std::vector<std::unique_ptr<FramingHelper>> helpers;
+    auto run = std::make_shared<FramingRun>(inputs, outputs, snapshot, options,
+                                            std::vector<FramedFile>(size_t(inputs.size())));
     const qsizetype helperCount = std::min<qsizetype>(pool.maxThreadCount(), inputs.size()) - 1;
-    for (qsizetype i = 0; i < helperCount; ++i) {
-        helpers.push_back(std::make_unique<FramingHelper>(run, finished));
-        pool.start(helpers.back().get());
-    }
-    run.work();
-    // A helper still queued (the pool busy elsewhere) has nothing left to do; only
-    // those that started are waited for, so a run never waits on its own pool.
-    int started = 0;
-    for (const auto& helper : helpers)
-        started += pool.tryTake(helper.get()) ? 0 : 1;
-    finished.acquire(started);
+    for (qsizetype i = 0; i < helperCount; ++i)
+        pool.start([run] { run->helpOut(); });
+    run->workAndClose();
 
     FramingTally tally;
     for (qsizetype i = 0; i < inputs.size(); ++i) {
-        const FramedFile& result = run.results[size_t(i)];
+        const FramedFile& result = run->results[size_t(i)];
         if (!result.framed) {
             ++tally.failedCount;
             continue;
