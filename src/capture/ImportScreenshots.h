@@ -71,4 +71,3 @@ QString importAlertTitle(const FramingTally& tally);     // "Import complete" or
 // The informative text of the summary alert of an import or a batch run: the failure
 // line when nothing was framed, else the counts, models and failures.
 QString framingSummaryText(const FramingTally& tally, const QString& outputFolder);
-inline const QString SHOW_IN_FOLDER = QStringLiteral("Show in Folder");
