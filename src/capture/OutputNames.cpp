@@ -15,13 +15,15 @@ QString uniqueOutputPath(const QString& folder, const QString& fileName, const Q
         return alsoTaken.contains(path) || QFileInfo(path).exists() || QFileInfo(path).isSymLink();
     };
     QString candidate = dir.filePath(fileName);
-    if (!taken(candidate)) return candidate;
+    if (!taken(candidate))
+        return candidate;
 
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? fileName.left(dot) : fileName;
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     for (int n = 2;; ++n) {
         candidate = dir.filePath(QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(extension));
-        if (!taken(candidate)) return candidate;
+        if (!taken(candidate))
+            return candidate;
     }
 }
