@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
