@@ -1,0 +1,123 @@
+// Frames 50 screenshot-sized files with the parallel engine and, in the same run, one
+// after another as the reference; the parallel case reports its speed-up over it.
+#include "capture/ImportScreenshots.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+constexpr int FILE_COUNT = 50;
+
+// A phone screenshot's worth of interface: a status bar, cards with "text" lines, a
+// photo-like gradient and a tab bar, different in every file, so each compresses and
+// renders like a real screenshot rather than a flat fill.
+QImage interfaceScreenshot(int seed) {
+    QRandomGenerator random(quint32(seed) + 1);
+    QImage image(1179, 2556, QImage::Format_RGB32);
+    image.fill(QColor(242, 242, 247));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(0, 0, 1179, 140, QColor(250, 250, 252));
+    QLinearGradient photo(0, 180, 1179, 900);
+    photo.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 160, 220));
+    photo.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 120));
+    painter.fillRect(40, 180, 1099, 720, photo);
+    for (int card = 0; card < 6; ++card) {
+        const int top = 940 + card * 250;
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(40, top, 1099, 220), 28, 28);
+        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 180, 230));
+        painter.drawEllipse(QRectF(70, top + 40, 120, 120));
+        for (int line = 0; line < 4; ++line) {
+            // Word-sized blocks stand in for text.
+            for (int x = 230; x < 1080;) {
+                const int word = 30 + int(random.bounded(110));
+                painter.fillRect(x, top + 40 + line * 40, std::min(word, 1100 - x), 22,
+                                 QColor(60 + line * 30, 60 + line * 30, 70 + line * 30));
+                x += word + 14;
+            }
+        }
+    }
+    painter.fillRect(0, 2400, 1179, 156, QColor(248, 248, 250));
+    return image;
+}
+
+class Screenshots {
+  public:
+    static Screenshots& shared() {
+        static Screenshots instance;
+        return instance;
+    }
+    QStringList inputs;
+    QTemporaryDir folder;
+
+  private:
+    Screenshots() {
+        for (int i = 0; i < FILE_COUNT; ++i) {
+            const QString path =
+                folder.filePath(QStringLiteral("Screenshot %1.png").arg(i + 1, 2, 10, QLatin1Char('0')));
+            interfaceScreenshot(i).save(path, "png");
+            inputs.append(path);
+        }
+    }
+};
+
+StyleConfig benchStyle() {
+    StyleConfig style;
+    style.backdrop = Backdrop::sunset;
+    style.canvas = CanvasSize::portrait45;
+    style.island = true;
+    return style;
+}
+
+double oneAfterAnotherSeconds = 0;
+
+void BM_FrameOneAfterAnother(benchmark::State& state) {
+    const Screenshots& screenshots = Screenshots::shared();
+    const StyleConfig style = benchStyle();
+    int framed = 0;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        QSet<QString> claimed;
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString& input : screenshots.inputs)
+            framed += frameScreenshot(input, claimFramedOutputPath(out.path(), input, claimed), style).framed;
+        oneAfterAnotherSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["framed"] = double(framed) / double(state.iterations());
+}
+
+void BM_FrameInParallel(benchmark::State& state) {
+    const Screenshots& screenshots = Screenshots::shared();
+    const StyleConfig style = benchStyle();
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    double seconds = 0;
+    int framed = 0;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        const auto start = std::chrono::steady_clock::now();
+        framed += frameScreenshots(screenshots.inputs, out.path(), style, pool).importedCount;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["framed"] = double(framed) / double(state.iterations());
+    state.counters["threads"] = pool.maxThreadCount();
+    if (oneAfterAnotherSeconds > 0)
+        state.counters["speedup_vs_one_by_one"] = oneAfterAnotherSeconds / seconds;
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameOneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FrameInParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
