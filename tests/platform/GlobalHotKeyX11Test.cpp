@@ -60,7 +60,13 @@ class OtherClient {
         free(codes);
         xcb_key_symbols_free(symbols);
     }
-    ~OtherClient() { xcb_disconnect(connection_); }
+    // Releases its grabs and waits for the server to have done so: a plain disconnect
+    // is handled by the server at its own pace, after our next request perhaps.
+    ~OtherClient() {
+        xcb_ungrab_key(connection_, XCB_GRAB_ANY, root_, XCB_MOD_MASK_ANY);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_disconnect(connection_);
+    }
     // True when the server granted the grab.
     bool grab(uint16_t modifiers) {
         auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, keycode_, XCB_GRAB_MODE_ASYNC,
