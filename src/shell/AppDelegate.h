@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -141,6 +142,23 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // road in src/capture/CaptureRoad.cpp.
     void capture();
 
+    // ---- Preview, save and discard ----
+    // Closes an open preview (its pending file goes with it) and opens one on `image`,
+    // restylable from `sourceURL` when given, else fixed. The opener records
+    // pendingMockupURL and pendingFileName only after this returns.
+    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL);
+    // Save… and Return: writes the pending file into the last save folder or where the
+    // save panel says, never over an existing file without the panel's question.
+    void savePreview();
+    void discardPreview();
+    // A preview window is closing (close button, or a new preview replacing it); any
+    // other window is left alone.
+    void windowWillClose(QWidget* closing);
+    // Opens a saved image as a fixed preview that saves under the file's own name.
+    void openFileInPreview(const QString& url);
+    // Deletes the pending files a quit or crash left in the temporary folder.
+    void sweepStalePendingTemps();
+
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
     PhoneView* phoneView = nullptr;
@@ -208,6 +226,11 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QStringList ocrSearchPaths;
 
   private:
+    // Records a saved capture in the history and indexes its text.
+    void recordSavedCapture(const QString& path);
+    // The save panel: the chosen file, none when cancelled.
+    std::optional<QString> runSavePanel(const QString& fileName);
+
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.

@@ -4,9 +4,3 @@
 
 // The capture road (src/capture/CaptureRoad.cpp) grabs the phone's screen area.
 void AppDelegate::capture() {}
-
-// The capture preview (src/capture/) re-renders its pending image with the new style.
-void AppDelegate::rerenderPreviewIfNeeded() {}
-
-// The capture preview (src/capture/) sets its own pop-ups from the live style.
-void AppDelegate::refreshPreviewPopups() {}
