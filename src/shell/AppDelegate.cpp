@@ -26,8 +26,8 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();
     registerGlobalHotkeyIfEnabled();
-    // The screenshot watch and the sweep of stale pending files join here, in this
-    // order, with the capture features that own them.
+    // The screenshot watch joins here, with the capture feature that owns it.
+    sweepStalePendingTemps();
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();
