@@ -240,6 +240,17 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
+
+    // Held for a preview that is then discarded: it goes with the next capture.
+    const QString heldSource = *app.previewSourceURL;
+    setNextGrab("not a picture");
+    captureAndWait(app);
+    app.discardPreview();
+    EXPECT_TRUE(QFile::exists(heldSource));
+    setNextGrab(bytes(source));
+    captureAndWait(app);
+    EXPECT_FALSE(QFile::exists(heldSource));
+    EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 }
 
 TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
