@@ -218,7 +218,6 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
     panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
     panel.setDefaultSuffix(QStringLiteral("png"));
     panel.selectFile(fileName);
-    if (platform_.joinAllDesktops) platform_.joinAllDesktops(&panel);
     if (panel.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = panel.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;

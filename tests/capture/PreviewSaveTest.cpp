@@ -5,6 +5,7 @@
 #include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -21,13 +22,10 @@ namespace {
 
 class PreviewSave : public ShellFixture {
   protected:
-    QTemporaryDir runtime;
     QString temp;
     QString source;
 
     void SetUp() override {
-        // The private temporary folder lives under XDG_RUNTIME_DIR.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         temp = *privateTempFolder();
         source = temp + "/mockup-last-source-TEST.png";
         ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
@@ -277,6 +275,14 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
          },
          "Discarded"},
         {"close button", true, [](AppDelegate& app) { app.previewWindow->close(); }, ""},
+        {"close of another window, then of the preview", true,
+         [](AppDelegate& app) {
+             app.windowWillClose(nullptr);
+             app.windowWillClose(app.window);
+             EXPECT_TRUE(app.previewWindow && app.pendingMockupURL && QFile::exists(*app.pendingMockupURL));
+             app.previewWindow->close();
+         },
+         ""},
     };
     AppDelegate& app = start();
     for (const Row& row : rows) {
@@ -344,6 +350,39 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     app.savePreview();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+}
+
+TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
+    AppDelegate& app = start();
+    const QString saved = dir.filePath("small.png");
+    QImage small(200, 100, QImage::Format_ARGB32);
+    small.fill(Qt::green);
+    ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
+    const Rect visible = *visibleFrame(screenOf(app.window));
+    const Size frameSize = globalFrame(app.window).size();
+    ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
+
+    struct Row {
+        const char* name;
+        double frameX; // global points, bottom-left origin
+        double previewX;
+    };
+    const Row rows[] = {
+        {"room on the right", visible.minX(), visible.minX() + frameSize.width + 16},
+        {"frame at the right edge", visible.maxX() - frameSize.width,
+         visible.maxX() - frameSize.width - 16 - 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setGlobalFrame(app.window, {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        app.openFileInPreview(saved);
+        const Rect frame = globalFrame(app.window);
+        const Rect preview = globalFrame(app.previewWindow);
+        EXPECT_EQ(preview.x, row.previewX);
+        // Centred on the frame window's height (content 200 x 152).
+        EXPECT_EQ(preview.size(), (Size{200, 152}));
+        EXPECT_NEAR(preview.midY(), frame.midY(), 0.5);
+    }
 }
 
 TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
