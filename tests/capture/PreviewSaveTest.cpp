@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -144,6 +145,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         {"auto-copy on", true, false, "Mockup saved & copied ✓ — press E to mark it up"},
         {"auto-copy off", false, false, "Mockup saved ✓ — press E to mark it up"},
         {"taken name", true, true, "Mockup saved & copied ✓ — press E to mark it up"},
+        {"Return", false, false, "Mockup saved ✓ — press E to mark it up"},
     };
     AppDelegate& app = start();
     for (const Row& row : rows) {
@@ -161,7 +163,15 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         }
         const QImage shown = fileImage(pending);
 
-        app.savePreview();
+        if (row.name == std::string("Return")) {
+            app.previewWindow->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
+            QTest::keyClick(app.previewWindow, Qt::Key_Return);
+            // A shortcut clicks its button after the button's short press animation.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.pendingMockupURL; }));
+        } else {
+            app.savePreview();
+        }
         settle();
 
         const QString expected = folder + "/" + (row.nameTaken ? fileName.chopped(4) + " 2.png" : fileName);
