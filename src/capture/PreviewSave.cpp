@@ -55,6 +55,12 @@ QString recordPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// Only the capture openers put their mockup on the clipboard (with auto-copy on); a
+// saved file reopened as a fixed preview never is.
+bool previewOnClipboard(bool autoCopyCaptures, const std::optional<QString>& sourceURL) {
+    return autoCopyCaptures && sourceURL.has_value();
+}
+
 } // namespace
 
 void AppDelegate::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
@@ -182,7 +188,7 @@ void AppDelegate::savePreview() {
     bringToFront(window);
 
     if (!target) {
-        flash(notSavedMessage(autoCopyCaptures()));
+        flash(notSavedMessage(previewOnClipboard(autoCopyCaptures(), source)));
         endPreview();
         return;
     }
@@ -205,7 +211,7 @@ void AppDelegate::savePreview() {
     setLastSaveDirectory(QFileInfo(saved).absolutePath());
     lastOutputURL = saved;
     recordSavedCapture(saved);
-    flash(savedMessage(autoCopyCaptures()));
+    flash(savedMessage(previewOnClipboard(autoCopyCaptures(), source)));
     endPreview();
 }
 
@@ -229,6 +235,7 @@ void AppDelegate::recordSavedCapture(const QString& path) {
 }
 
 void AppDelegate::discardPreview() {
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewSourceURL);
     QPointer<QWidget> preview = previewWindow;
     previewWindow = nullptr;
     previewSourceURL.reset();
@@ -240,7 +247,7 @@ void AppDelegate::discardPreview() {
     pendingMockupURL.reset();
     pendingFileName.reset();
     bringToFront(window);
-    flash(discardedMessage(autoCopyCaptures()));
+    flash(discardedMessage(onClipboard));
 }
 
 void AppDelegate::windowWillClose(QWidget* closing) {

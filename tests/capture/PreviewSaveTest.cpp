@@ -356,10 +356,17 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     EXPECT_EQ(fileImage(pending), fileImage(saved));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
-    // Saving into its own folder keeps the original beside the copy.
+    // Saving into its own folder keeps the original beside the copy; the image was
+    // never put on the clipboard, auto-copy or not.
+    ASSERT_TRUE(app.autoCopyCaptures());
     app.savePreview();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+    EXPECT_EQ(label(), "Mockup saved ✓ — press E to mark it up");
+
+    app.openFileInPreview(saved);
+    app.discardPreview();
+    EXPECT_EQ(label(), "Discarded");
 }
 
 TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
