@@ -54,6 +54,12 @@ QString recordPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// Only the capture openers put their mockup on the clipboard (with auto-copy on); a
+// saved file reopened as a fixed preview never is.
+bool previewOnClipboard(bool autoCopyCaptures, const std::optional<QString>& sourceURL) {
+    return autoCopyCaptures && sourceURL.has_value();
+}
+
 } // namespace
 
 void AppDelegate::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
@@ -181,7 +187,7 @@ void AppDelegate::savePreview() {
     bringToFront(window);
 
     if (!target) {
-        flash(notSavedMessage(autoCopyCaptures()));
+        flash(notSavedMessage(previewOnClipboard(autoCopyCaptures(), source)));
         endPreview();
         return;
     }
@@ -205,7 +211,7 @@ void AppDelegate::savePreview() {
     lastOutputURL = saved;
     recordHistory(saved);
     indexCaptureText(saved);
-    flash(savedMessage(autoCopyCaptures()));
+    flash(savedMessage(previewOnClipboard(autoCopyCaptures(), source)));
     endPreview();
 }
 
@@ -218,7 +224,6 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
     panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
     panel.setDefaultSuffix(QStringLiteral("png"));
     panel.selectFile(fileName);
-    if (platform_.joinAllDesktops) platform_.joinAllDesktops(&panel);
     if (panel.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = panel.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
@@ -226,6 +231,7 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
 }
 
 void AppDelegate::discardPreview() {
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewSourceURL);
     QPointer<QWidget> preview = previewWindow;
     previewWindow = nullptr;
     previewSourceURL.reset();
@@ -237,7 +243,7 @@ void AppDelegate::discardPreview() {
     pendingMockupURL.reset();
     pendingFileName.reset();
     bringToFront(window);
-    flash(discardedMessage(autoCopyCaptures()));
+    flash(discardedMessage(onClipboard));
 }
 
 void AppDelegate::windowWillClose(QWidget* closing) {

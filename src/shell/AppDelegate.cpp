@@ -18,6 +18,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
+    delete previewWindow.data();
     delete colorPanel_;
     delete window;
     delete appMenu_;

@@ -22,12 +22,7 @@ namespace {
 
 class CaptureRoad : public ShellFixture {
   protected:
-    QTemporaryDir runtime;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-
     void SetUp() override {
-        // The private temporary folder of this test alone.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         source = dir.filePath(QStringLiteral("grabbed.png"));
         QImage picture(264, 572, QImage::Format_RGB32);
         QPainter painter(&picture);
@@ -37,11 +32,6 @@ class CaptureRoad : public ShellFixture {
         ASSERT_TRUE(picture.save(source));
         ASSERT_TRUE(QFile::copy(source, nextGrab()));
     }
-    void TearDown() override {
-        delegate.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    }
-
     // A stand-in tool: the script body runs with the tool's arguments; every call first
     // appends its arguments, one a line, to calls.txt.
     QString tool(const QByteArray& body) {

@@ -5,6 +5,7 @@
 #include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -15,19 +16,17 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
 
 class PreviewSave : public ShellFixture {
   protected:
-    QTemporaryDir runtime;
     QString temp;
     QString source;
 
     void SetUp() override {
-        // The private temporary folder lives under XDG_RUNTIME_DIR.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         temp = *privateTempFolder();
         source = temp + "/mockup-last-source-TEST.png";
         ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
@@ -146,6 +145,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         {"auto-copy on", true, false, "Mockup saved & copied ✓ — press E to mark it up"},
         {"auto-copy off", false, false, "Mockup saved ✓ — press E to mark it up"},
         {"taken name", true, true, "Mockup saved & copied ✓ — press E to mark it up"},
+        {"Return", false, false, "Mockup saved ✓ — press E to mark it up"},
     };
     AppDelegate& app = start();
     for (const Row& row : rows) {
@@ -163,7 +163,15 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         }
         const QImage shown = fileImage(pending);
 
-        app.savePreview();
+        if (row.name == std::string("Return")) {
+            app.previewWindow->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
+            QTest::keyClick(app.previewWindow, Qt::Key_Return);
+            // A shortcut clicks its button after the button's short press animation.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.pendingMockupURL; }));
+        } else {
+            app.savePreview();
+        }
         settle();
 
         const QString expected = folder + "/" + (row.nameTaken ? fileName.chopped(4) + " 2.png" : fileName);
@@ -277,6 +285,14 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
          },
          "Discarded"},
         {"close button", true, [](AppDelegate& app) { app.previewWindow->close(); }, ""},
+        {"close of another window, then of the preview", true,
+         [](AppDelegate& app) {
+             app.windowWillClose(nullptr);
+             app.windowWillClose(app.window);
+             EXPECT_TRUE(app.previewWindow && app.pendingMockupURL && QFile::exists(*app.pendingMockupURL));
+             app.previewWindow->close();
+         },
+         ""},
     };
     AppDelegate& app = start();
     for (const Row& row : rows) {
@@ -340,10 +356,50 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     EXPECT_EQ(fileImage(pending), fileImage(saved));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
-    // Saving into its own folder keeps the original beside the copy.
+    // Saving into its own folder keeps the original beside the copy; the image was
+    // never put on the clipboard, auto-copy or not.
+    ASSERT_TRUE(app.autoCopyCaptures());
     app.savePreview();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+    EXPECT_EQ(label(), "Mockup saved ✓ — press E to mark it up");
+
+    app.openFileInPreview(saved);
+    app.discardPreview();
+    EXPECT_EQ(label(), "Discarded");
+}
+
+TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
+    AppDelegate& app = start();
+    const QString saved = dir.filePath("small.png");
+    QImage small(200, 100, QImage::Format_ARGB32);
+    small.fill(Qt::green);
+    ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
+    const Rect visible = *visibleFrame(screenOf(app.window));
+    const Size frameSize = globalFrame(app.window).size();
+    ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
+
+    struct Row {
+        const char* name;
+        double frameX; // global points, bottom-left origin
+        double previewX;
+    };
+    const Row rows[] = {
+        {"room on the right", visible.minX(), visible.minX() + frameSize.width + 16},
+        {"frame at the right edge", visible.maxX() - frameSize.width,
+         visible.maxX() - frameSize.width - 16 - 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setGlobalFrame(app.window, {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        app.openFileInPreview(saved);
+        const Rect frame = globalFrame(app.window);
+        const Rect preview = globalFrame(app.previewWindow);
+        EXPECT_EQ(preview.x, row.previewX);
+        // Centred on the frame window's height (content 200 x 152).
+        EXPECT_EQ(preview.size(), (Size{200, 152}));
+        EXPECT_NEAR(preview.midY(), frame.midY(), 0.5);
+    }
 }
 
 TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
