@@ -2,7 +2,6 @@
 // reopening a saved file and the launch sweep of pending files. Main thread only.
 #include "capture/CaptureFiles.h"
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
@@ -210,7 +209,8 @@ void AppDelegate::savePreview() {
     const QString saved = recordPath(*target);
     setLastSaveDirectory(QFileInfo(saved).absolutePath());
     lastOutputURL = saved;
-    recordSavedCapture(saved);
+    recordHistory(saved);
+    indexCaptureText(saved);
     flash(savedMessage(previewOnClipboard(autoCopyCaptures(), source)));
     endPreview();
 }
@@ -228,10 +228,6 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
     const QStringList chosen = panel.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
     return chosen.first();
-}
-
-void AppDelegate::recordSavedCapture(const QString& path) {
-    ::recordHistory(settings(), path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
 void AppDelegate::discardPreview() {

@@ -2,6 +2,7 @@
 // The application controller: one instance for the whole run. It holds every window,
 // control and feature state of the system and implements every command; each command
 // group is defined in the folder of the subsystem that owns it. Main thread only.
+#include "capture/FrontWindow.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/Geometry.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class BarView;
@@ -137,10 +139,30 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void unregisterGlobalHotkey();
     void toggleGlobalHotkey(QAction* sender);
 
-    // ---- Capture road ----
-    // The Capture command of the bar, Return and the hot key. Defined with the capture
-    // road in src/capture/CaptureRoad.cpp.
+    // ---- Capture road and capture records (src/capture/CaptureRoad.cpp) ----
+    // The Capture command of the bar, Return and the hot key: hides the frame and grabs
+    // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
+    // the content-selection overlay is open.
     void capture();
+    // The grab step of a capture: grabs `screenArea` (global points, origin bottom left)
+    // on a first screen `firstScreenHeight` points high, `scale` X pixels per point,
+    // then composes the mockup and opens the preview; a failure is flashed and alerted.
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
+    // "Capture Front Window…": grabs the front window of another program at once.
+    void captureFrontWindow();
+    // Keeps a private copy of the raw image `source` as lastSourceURL. Returns whether
+    // the copy was made; on failure everything stays as it was.
+    bool retainRawSource(const QString& source);
+    // The front-most ordinary window of another program; none when there is none.
+    std::optional<FrontWindowInfo> frontWindowInfo() const;
+    // Puts a file the caller has just written at the front of the capture history.
+    void recordHistory(const QString& path);
+    // Recognises the text of the image at `path` in the background and stores it in
+    // the text index; `completion` gets whether text was found, on the main thread (at
+    // once on the calling thread when the file cannot be read). Callable from any thread.
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+    // Set from hiding the frame for a capture to the end of its grab step.
+    bool grabPending = false;
 
     // ---- Preview, save and discard ----
     // Closes an open preview (its pending file goes with it) and opens one on `image`,
@@ -226,8 +248,11 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QStringList ocrSearchPaths;
 
   private:
-    // Records a saved capture in the history and indexes its text.
-    void recordSavedCapture(const QString& path);
+    // The end both capture roads share: keeps the raw grab, composes it, copies the
+    // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
+    // preview on a pending copy saved as `outputName`. Throws on failure.
+    void openCapturedMockup(const QString& rawGrab, const QString& outputName);
+
     // The save panel: the chosen file, none when cancelled.
     std::optional<QString> runSavePanel(const QString& fileName);
 

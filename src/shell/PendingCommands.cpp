@@ -2,5 +2,3 @@
 // feature replaces its definition here with its own.
 #include "shell/AppDelegate.h"
 
-// The capture road (src/capture/CaptureRoad.cpp) grabs the phone's screen area.
-void AppDelegate::capture() {}
