@@ -154,6 +154,8 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
 }
 
 void AppDelegate::captureFrontWindow() {
+    // It brings the frame back at its end, which must wait until a pending grab is over.
+    if (grabPending) return;
     const std::optional<FrontWindowInfo> front = frontWindowInfo();
     if (!front) {
         flash(NO_WINDOW_TO_CAPTURE_MESSAGE);

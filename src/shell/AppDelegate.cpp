@@ -39,7 +39,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
-    if (!window) return;
+    // While a grab is pending the frame stays hidden: it would land in the grab.
+    if (!window || grabPending) return;
     for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = topLevel->windowType();
         if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;

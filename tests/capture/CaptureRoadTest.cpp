@@ -272,6 +272,10 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     app.capture();
     QTest::qWait(100);
     app.capture(); // frame hidden, grab not yet run
+    windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 200})};
+    app.captureFrontWindow(); // would run the tool and show the frame
+    app.applicationShouldHandleReopen();
+    EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
