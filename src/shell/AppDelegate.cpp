@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QMenu>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,8 +27,8 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();
     registerGlobalHotkeyIfEnabled();
-    // The screenshot watch and the sweep of stale pending files join here, in this
-    // order, with the capture features that own them.
+    if (watchScreenshots()) startScreenshotWatch();
+    // The sweep of stale pending files joins here, with the preview that owns them.
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();
