@@ -1,8 +1,8 @@
 #include "capture/FrontWindow.h"
 
-std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowRecord>& frontToBack, qint64 ownPid) {
-    for (const WindowRecord& window : frontToBack) {
-        if (!window.onScreen || !window.ownerPid || *window.ownerPid == ownPid || window.layer != 0 ||
+std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowInfo>& frontToBack, qint64 ownPid) {
+    for (const WindowInfo& window : frontToBack) {
+        if (!window.ownerPid || *window.ownerPid == ownPid || window.layer != WindowInfo::LAYER_NORMAL ||
             window.number == 0)
             continue;
         if (window.bounds.width() > FRONT_WINDOW_MIN_SIZE && window.bounds.height() > FRONT_WINDOW_MIN_SIZE)

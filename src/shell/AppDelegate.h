@@ -3,6 +3,7 @@
 // control and feature state of the system and implements every command; each command
 // group is defined in the folder of the subsystem that owns it. Main thread only.
 #include "capture/FrameFitting.h"
+#include "capture/FrontWindow.h"
 #include "capture/ImportScreenshots.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/FrameWindowDelegate.h"
@@ -12,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class BarView;
@@ -172,10 +175,32 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void unregisterGlobalHotkey();
     void toggleGlobalHotkey(QAction* sender);
 
-    // ---- Capture road ----
-    // The Capture command of the bar, Return and the hot key. Defined with the capture
-    // road in src/capture/CaptureRoad.cpp.
+    // ---- Capture road and capture records (src/capture/CaptureRoad.cpp) ----
+    // The Capture command of the bar, Return and the hot key: hides the frame and grabs
+    // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
+    // the content-selection overlay is open.
     void capture();
+    // The grab step of a capture: grabs `screenArea` (global points, origin bottom left)
+    // on a first screen `firstScreenHeight` points high, `scale` X pixels per point,
+    // then composes the mockup and opens the preview; a failure is flashed and alerted.
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
+    // "Capture Front Window…": grabs the front window of another program at once.
+    void captureFrontWindow();
+    // Keeps a private copy of the raw image `source` as lastSourceURL. Returns whether
+    // the copy was made; on failure everything stays as it was.
+    bool retainRawSource(const QString& source);
+    // The front-most ordinary window of another program; none when there is none.
+    std::optional<FrontWindowInfo> frontWindowInfo() const;
+    // Puts a file the caller has just written at the front of the capture history.
+    void recordHistory(const QString& path);
+    // Recognises the text of the image at `path` in the background and stores it in
+    // the text index; `completion` gets whether text was found, on the main thread (at
+    // once on the calling thread when the file cannot be read). Callable from any thread.
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+    // Set from hiding the frame for a capture to the end of its grab step.
+    bool grabPending = false;
+    // Opens the preview on `image`, restylable from `sourceURL` when given.
+    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL);
 
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
@@ -244,6 +269,11 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QStringList ocrSearchPaths;
 
   private:
+    // The end both capture roads share: keeps the raw grab, composes it, copies the
+    // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
+    // preview on a pending copy saved as `outputName`. Throws on failure.
+    void openCapturedMockup(const QString& rawGrab, const QString& outputName);
+
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.

@@ -112,7 +112,7 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Auto-Redact Last Capture…"), {}, later);
     add(QStringLiteral("Auto Backdrop from Last Capture"), {}, later);
     add(QStringLiteral("Snap Frame to Front Window"), {}, command(&AppDelegate::snapFrameToFrontWindow));
-    add(QStringLiteral("Capture Front Window…"), {}, later);
+    add(QStringLiteral("Capture Front Window…"), {}, command(&AppDelegate::captureFrontWindow));
     add(QStringLiteral("Balance Frame"), {}, command(&AppDelegate::balanceFrame));
     add(QStringLiteral("Pick Color from Screen…"), {}, later);
     globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),

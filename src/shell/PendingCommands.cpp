@@ -2,8 +2,10 @@
 // feature replaces its definition here with its own.
 #include "shell/AppDelegate.h"
 
-// The capture road (src/capture/CaptureRoad.cpp) grabs the phone's screen area.
-void AppDelegate::capture() {}
+// The capture preview (src/capture/) shows the mockup until it is saved or discarded.
+void AppDelegate::showCapturePreview(const QImage&, const std::optional<QString>& sourceURL) {
+    previewSourceURL = sourceURL;
+}
 
 // The capture preview (src/capture/) re-renders its pending image with the new style.
 void AppDelegate::rerenderPreviewIfNeeded() {}

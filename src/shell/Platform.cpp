@@ -1,7 +1,13 @@
 #include "shell/Platform.h"
 
 #include "platform/GlobalHotKey.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
+#include "platform/Sound.h"
+#include "platform/TextRecognitionPool.h"
+#include "platform/TextRecognizer.h"
+#include "platform/WindowList.h"
 
 Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;

@@ -1,7 +1,8 @@
 #pragma once
 // Everything the controller takes from the machine, handed to it at construction so
-// tests can hand it fakes: the settings store, the global hot key and the few desktop
-// services the shell calls.
+// tests can hand it fakes: the settings store, the global hot key, the screen and its
+// windows, sound, text recognition, panels and alerts, and the few desktop services the
+// shell calls.
 #include "platform/ScreenshotWatcher.h"
 
 #include <QString>
@@ -14,7 +15,13 @@
 
 class GlobalHotKey;
 class QWidget;
+class ScreenAccess;
+class ScreenGrabber;
 class Settings;
+class Sound;
+class TextRecognitionPool;
+class TextRecognizer;
+class WindowList;
 
 struct Platform {
     Platform();
@@ -48,7 +55,21 @@ struct Platform {
     // The user's XDG Pictures folder.
     QString picturesPath;
 
+    // Screen grabs by the capture helper, run synchronously on the main thread.
+    std::unique_ptr<ScreenGrabber> screenGrabber;
+    std::unique_ptr<ScreenAccess> screenAccess;
+    std::unique_ptr<WindowList> windowList;
+    std::unique_ptr<Sound> sound;
+    // The pool's engines read through the recogniser, which therefore outlives it.
+    std::unique_ptr<TextRecognizer> textRecognizer;
+    std::unique_ptr<TextRecognitionPool> textRecognitionPool;
+    // A modal warning alert with the system's single default button; returns once it
+    // is dismissed.
+    std::function<void(const QString& title, const QString& text)> showWarning;
+
     // The real services of this session: the user's settings file, the X11 hot key
-    // (a null one off X11), the window-manager hints and the desktop's file browser.
+    // (a null one off X11), the window-manager hints, the desktop's file browser, the
+    // capture helper beside the executable, the X11 window list, libcanberra and
+    // Tesseract.
     static Platform system();
 };

@@ -6,8 +6,13 @@ namespace {
 
 constexpr qint64 OWN_PID = 4242;
 
-WindowRecord window(std::uint32_t number, std::int32_t pid, QRectF bounds) {
-    return {number, pid, QStringLiteral("owner"), 0, bounds, true};
+WindowInfo window(std::uint32_t number, std::int32_t pid, QRectF bounds) {
+    WindowInfo info;
+    info.number = number;
+    info.ownerPid = pid;
+    info.ownerName = QStringLiteral("owner");
+    info.bounds = bounds;
+    return info;
 }
 
 TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
@@ -20,12 +25,10 @@ TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
     auto withoutPid = window(4, 100, big);
     withoutPid.ownerPid.reset();
     auto withoutNumber = window(0, 100, big);
-    auto offScreen = window(5, 100, big);
-    offScreen.onScreen = false;
 
     struct Case {
         const char* name;
-        std::vector<WindowRecord> frontToBack;
+        std::vector<WindowInfo> frontToBack;
         std::optional<FrontWindowInfo> expected;
     };
     const std::vector<Case> cases = {
@@ -36,7 +39,6 @@ TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
         {"other layers skipped", {onLayer3, onLayerMinus1, window(9, 100, big)}, FrontWindowInfo{9, big}},
         {"no pid skipped", {withoutPid, window(9, 100, big)}, FrontWindowInfo{9, big}},
         {"no window number skipped", {withoutNumber, window(9, 100, big)}, FrontWindowInfo{9, big}},
-        {"off screen skipped", {offScreen, window(9, 100, big)}, FrontWindowInfo{9, big}},
         {"40 x 40 does not qualify", {window(10, 100, {5, 5, 40, 40})}, std::nullopt},
         {"41 x 41 qualifies", {window(11, 100, {5, 5, 41, 41})}, FrontWindowInfo{11, {5, 5, 41, 41}}},
         {"41 x 40 does not qualify", {window(12, 100, {0, 0, 41, 40})}, std::nullopt},

@@ -1,8 +1,16 @@
 #pragma once
-// A controller on a temporary settings file with a fake hot key, started up like the
-// app: menu, hot key, frame window.
+// A controller on a temporary settings file with fakes for the hot key, screen access,
+// window list, sound and text recognition, started up like the app: menu, hot key,
+// frame window. Screen grabs run the program `grabTool` (the real helper's name in an
+// empty folder unless a test says otherwise).
 #include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakeScreenAccess.h"
+#include "fakes/FakeSound.h"
+#include "fakes/FakeTextRecognizer.h"
+#include "fakes/FakeWindowList.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
+#include "platform/TextRecognitionPool.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
@@ -15,7 +23,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ShellFixture : public ::testing::Test {
@@ -25,6 +36,16 @@ class ShellFixture : public ::testing::Test {
         std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
     Settings& settings = *store;
     FakeGlobalHotKey* hotKey = nullptr;
+    FakeScreenAccess* screenAccess = nullptr;
+    FakeWindowList* windowList = nullptr;
+    FakeSound* sound = nullptr;
+    FakeTextRecognizer* recognizer = nullptr;
+    TextRecognitionPool* recognitionPool = nullptr;
+    QString grabTool;
+    std::chrono::milliseconds grabTimeout = ToolScreenGrabber::DEFAULT_TIMEOUT;
+    // The warning alerts shown: title and text. `whileWarning` runs while one is open.
+    std::vector<std::pair<QString, QString>> warnings;
+    std::function<void()> whileWarning;
     std::vector<QUrl> openedUrls;
     std::unique_ptr<AppDelegate> delegate;
 
@@ -39,6 +60,20 @@ class ShellFixture : public ::testing::Test {
         platform.applicationDirPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(platform.applicationDirPath);
         platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
+            grabTool.isEmpty() ? platform.applicationDirPath + QStringLiteral("/caselume-screencapture")
+                               : grabTool,
+            grabTimeout);
+        screenAccess = own(platform.screenAccess, std::make_unique<FakeScreenAccess>());
+        windowList = own(platform.windowList, std::make_unique<FakeWindowList>());
+        sound = own(platform.sound, std::make_unique<FakeSound>());
+        recognizer = own(platform.textRecognizer, std::make_unique<FakeTextRecognizer>());
+        recognitionPool =
+            own(platform.textRecognitionPool, std::make_unique<TextRecognitionPool>(*recognizer, 2));
+        platform.showWarning = [this](const QString& title, const QString& text) {
+            warnings.emplace_back(title, text);
+            if (whileWarning) whileWarning();
+        };
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         return *delegate;
     }
@@ -57,6 +92,14 @@ class ShellFixture : public ::testing::Test {
     QAction* menuItem(const QString& title) const { return find(delegate->applicationMenu(), title); }
 
   private:
+    // Hands `fake` to the platform's `slot` and returns it for the test to steer.
+    template <class Layer, class Fake>
+    static Fake* own(std::unique_ptr<Layer>& slot, std::unique_ptr<Fake> fake) {
+        Fake* raw = fake.get();
+        slot = std::move(fake);
+        return raw;
+    }
+
     static QAction* find(QMenu* menu, const QString& title) {
         for (QAction* item : menu->actions()) {
             if (item->text() == title) return item;

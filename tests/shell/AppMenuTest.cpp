@@ -40,7 +40,7 @@ TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
         {"Auto-Redact Last Capture…", "", false},
         {"Auto Backdrop from Last Capture", "", false},
         {"Snap Frame to Front Window", "", true},
-        {"Capture Front Window…", "", false},
+        {"Capture Front Window…", "", true},
         {"Balance Frame", "", true},
         {"Pick Color from Screen…", "", false},
         {"Global Capture Hotkey (Ctrl+Alt+Super+M)", "", true, false},

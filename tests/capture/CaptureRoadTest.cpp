@@ -1,0 +1,432 @@
+// The capture road through the controller, with stand-in tools (small shell scripts)
+// for the screen-capture helper and fakes for the rest of the machine.
+#include "capture/CaptureRecords.h"
+#include "capture/CaptureRegion.h"
+#include "capture/ContentSelectionWindow.h"
+#include "fakes/ShellFixture.h"
+#include "platform/TempFolder.h"
+#include "shell/ScreenCoordinates.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class CaptureRoad : public ShellFixture {
+  protected:
+    QTemporaryDir runtime;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+
+    void SetUp() override {
+        // The private temporary folder of this test alone.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        source = dir.filePath(QStringLiteral("grabbed.png"));
+        QImage picture(264, 572, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(20, 120, 220));
+        painter.fillRect(QRect(30, 40, 100, 200), QColor(240, 200, 10));
+        painter.end();
+        ASSERT_TRUE(picture.save(source));
+        ASSERT_TRUE(QFile::copy(source, nextGrab()));
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    // A stand-in tool: the script body runs with the tool's arguments; every call first
+    // appends its arguments, one a line, to calls.txt.
+    QString tool(const QByteArray& body) {
+        const QString path = dir.filePath(QStringLiteral("tool-%1").arg(++tools));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(calls()) + "'\n" +
+                   "for last; do :; done\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // Writes the next grab (at first the test's picture) where the helper would.
+    QString grabbingTool() { return tool("cp '" + QFile::encodeName(nextGrab()) + "' \"$last\""); }
+    QString nextGrab() const { return dir.filePath(QStringLiteral("next-grab")); }
+    void setNextGrab(const QByteArray& content) {
+        QFile file(nextGrab());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    QString calls() const { return dir.filePath(QStringLiteral("calls.txt")); }
+    QStringList recordedCalls() const {
+        QFile file(calls());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString tempFolder() const { return *privateTempFolder(); }
+    QStringList tempFiles() const {
+        return QDir(tempFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    static QStringList withPrefix(const QStringList& names, const QString& prefix) {
+        return names.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(prefix)));
+    }
+
+    // Capture, then wait for the grab step to end.
+    void captureAndWait(AppDelegate& app) {
+        app.capture();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+    }
+
+    // The region string the tool must get for the frame as it stands, in points.
+    QString expectedRegion() const {
+        const Rect r = delegate->phoneView->globalScreenRect();
+        return regionString(captureRegion(QRectF(r.x, r.y, r.width, r.height), globalSpaceHeight()));
+    }
+
+    QString source;
+    int tools = 0;
+};
+
+QByteArray bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
+    grabTool = grabbingTool();
+    AppDelegate& app = start();
+    const QString region = expectedRegion();
+    const QString labelBefore = label();
+
+    app.capture();
+    EXPECT_TRUE(app.grabPending);
+    EXPECT_FALSE(app.window->isVisible()) << "the frame is hidden before the grab";
+    EXPECT_TRUE(recordedCalls().isEmpty()) << "the grab waits for the frame to go";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+
+    const QStringList call = recordedCalls();
+    ASSERT_EQ(call.size(), 4);
+    EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-R", region}));
+    EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-capture-")))
+        << call[3].toStdString();
+
+    ASSERT_TRUE(app.lastSourceURL);
+    EXPECT_TRUE(app.lastSourceURL->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
+    EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source)) << "the kept raw source is the grab itself";
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL) << "the preview restyles from the kept grab";
+    ASSERT_TRUE(app.pendingMockupURL);
+    EXPECT_TRUE(app.pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
+    const QImage mockup(*app.pendingMockupURL);
+    EXPECT_GT(mockup.width(), 264);
+    ASSERT_TRUE(app.pendingFileName);
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^iPhone Mockup \\d{4}-\\d\\d-\\d\\d at \\d{1,2}\\.\\d\\d\\.\\d\\d [AP]M\\.png$"))
+            .match(*app.pendingFileName)
+            .hasMatch())
+        << app.pendingFileName->toStdString();
+    EXPECT_FALSE(app.lastOutputURL) << "only Save sets the last output";
+
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
+    EXPECT_EQ(sound->played, QStringList{QStringLiteral("Glass")});
+    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(label(), labelBefore) << "the preview is the answer";
+    // The raw grab and the composed file are gone; the kept source and the pending copy stay.
+    EXPECT_TRUE(withPrefix(tempFiles(), "mockup-capture-").isEmpty());
+    EXPECT_TRUE(withPrefix(tempFiles(), "mockup-final-").isEmpty());
+    EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
+}
+
+TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {
+    grabTool = grabbingTool();
+    settings.setBoolean(QStringLiteral("autoCopyCaptures"), false);
+    AppDelegate& app = start();
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+    captureAndWait(app);
+    ASSERT_TRUE(app.pendingMockupURL);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
+}
+
+TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
+    struct Case {
+        const char* name;
+        QByteArray body; // empty: a tool that cannot be started
+        std::chrono::milliseconds timeout;
+        QString firstLine; // of the alert text, before the "Region: " line; empty for none
+    };
+    const std::vector<Case> cases = {
+        {"fails with a message", "printf '  \\n cannot open display \\n' >&2\nexit 1", 10s,
+         "cannot open display"},
+        {"fails silently", "exit 1", 10s, ""},
+        {"exits 0 without a file", "exit 0", 10s, ""},
+        {"does not answer", "sleep 30", 300ms, "The screen capture tool did not answer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        grabTool = tool(c.body);
+        grabTimeout = c.timeout;
+        store = std::make_unique<Settings>(dir.filePath(QStringLiteral("%1.conf").arg(tools)));
+        delegate.reset();
+        AppDelegate& app = start();
+        const QString region = expectedRegion();
+
+        captureAndWait(app);
+        const QString regionLine = QStringLiteral("Region: ") + region;
+        const QString text =
+            c.firstLine.isEmpty() ? regionLine : c.firstLine + QLatin1Char('\n') + regionLine;
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].first, QStringLiteral("Capture failed"));
+        EXPECT_EQ(warnings[0].second, text);
+        EXPECT_EQ(label(), QStringLiteral("Capture failed"));
+        EXPECT_TRUE(app.window->isVisible()) << "the frame comes back";
+        EXPECT_FALSE(app.lastSourceURL);
+        EXPECT_FALSE(app.pendingMockupURL);
+        EXPECT_TRUE(sound->played.isEmpty());
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
+    grabTool = dir.filePath(QStringLiteral("no-such-tool"));
+    AppDelegate& app = start();
+    const GrabResult expected =
+        ToolScreenGrabber(grabTool, 1s).grabRegion(QRect(0, 0, 1, 1), dir.filePath("x"));
+    ASSERT_EQ(expected.outcome, GrabResult::Outcome::notStarted);
+
+    captureAndWait(app);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"), expected.message));
+    EXPECT_EQ(label(), QStringLiteral("Capture failed"));
+    EXPECT_TRUE(app.window->isVisible());
+}
+
+TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) {
+    grabTool = grabbingTool();
+    AppDelegate& app = start();
+    captureAndWait(app);
+    ASSERT_TRUE(app.previewWindow);
+    const QString openSource = *app.previewSourceURL;
+    const QString openPending = *app.pendingMockupURL;
+
+    // The next grab is no picture: it is kept as the raw source, but cannot be composed.
+    setNextGrab("not a picture");
+    captureAndWait(app);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"),
+                                          QStringLiteral("The captured image could not be read.")));
+    EXPECT_EQ(label(), QStringLiteral("Capture failed"));
+    EXPECT_NE(app.lastSourceURL, openSource);
+    EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
+    EXPECT_TRUE(app.previewWindow);
+    EXPECT_EQ(app.previewSourceURL, openSource);
+    EXPECT_EQ(app.pendingMockupURL, openPending);
+    EXPECT_TRUE(QFile::exists(openPending));
+
+    // A good capture replaces that preview, and with it the copy kept for it alone.
+    setNextGrab(bytes(source));
+    captureAndWait(app);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_FALSE(QFile::exists(openSource));
+    EXPECT_FALSE(QFile::exists(openPending));
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+    EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
+    EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
+}
+
+TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
+    grabTool = grabbingTool();
+    AppDelegate& app = makeDelegate();
+    screenAccess->granted = false;
+    start();
+
+    app.capture();
+    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
+    EXPECT_EQ(screenAccess->requests, 1);
+    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_FALSE(app.grabPending);
+    QTest::qWait(600);
+    EXPECT_TRUE(recordedCalls().isEmpty());
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOpen) {
+    // The failure alert is the one place where the user can press again inside the
+    // grab step.
+    grabTool = tool("exit 1");
+    AppDelegate& app = start();
+    whileWarning = [&] {
+        app.capture();
+        EXPECT_TRUE(app.grabPending);
+    };
+
+    app.capture();
+    QTest::qWait(100);
+    app.capture(); // frame hidden, grab not yet run
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+    QTest::qWait(600);
+    EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(app.window->isVisible());
+
+    ContentSelectionWindow overlay(QGuiApplication::primaryScreen(), 0.5, [](std::optional<Rect>) {});
+    app.contentSelectionWindow = &overlay;
+    app.capture();
+    EXPECT_FALSE(app.grabPending);
+    EXPECT_TRUE(app.window->isVisible());
+    app.contentSelectionWindow = nullptr;
+    QTest::qWait(600);
+    EXPECT_EQ(recordedCalls().size(), 4);
+
+    // Once the grab step is over, Capture works again.
+    whileWarning = nullptr;
+    captureAndWait(app);
+    EXPECT_EQ(recordedCalls().size(), 8);
+}
+
+TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProgram) {
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    struct Case {
+        const char* name;
+        std::vector<WindowInfo> windows; // front to back
+        std::optional<std::uint32_t> grabbed;
+    };
+    auto own = FakeWindowList::window(5, {0, 0, 800, 600}, "caselume", std::int32_t(ownPid));
+    auto onLayer3 = FakeWindowList::window(6, {0, 0, 800, 600}, "Panel", 4242, WindowInfo::LAYER_ABOVE);
+    const std::vector<Case> cases = {
+        {"no windows", {}, std::nullopt},
+        {"40 x 40 does not qualify", {FakeWindowList::window(7, {10, 10, 40, 40})}, std::nullopt},
+        {"41 x 41 qualifies", {FakeWindowList::window(8, {10, 10, 41, 41})}, 8},
+        {"own and other layers skipped", {own, onLayer3, FakeWindowList::window(9, {0, 0, 300, 200})}, 9},
+        {"only own windows", {own}, std::nullopt},
+    };
+    grabTool = grabbingTool();
+    AppDelegate& app = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(calls());
+        windowList->windows = c.windows;
+        app.pendingMockupURL.reset();
+        app.captureFrontWindow();
+        const QStringList call = recordedCalls();
+        if (!c.grabbed) {
+            EXPECT_EQ(label(), QStringLiteral("No window to capture"));
+            EXPECT_TRUE(call.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(call.size(), 4);
+        EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-l", QString::number(*c.grabbed)}));
+        EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
+        EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
+        ASSERT_TRUE(app.pendingMockupURL);
+        EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+        EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source));
+        EXPECT_TRUE(app.pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+    }
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
+    grabTool = tool("echo 'no such window' >&2\nexit 1");
+    AppDelegate& app = makeDelegate();
+    windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 300})};
+    start();
+    app.captureFrontWindow();
+    EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(app.lastSourceURL);
+    EXPECT_TRUE(tempFiles().isEmpty());
+
+    // A grab that is no picture: kept as the raw source, but the compose fails.
+    QFile::remove(grabTool);
+    QFile::copy(tool("printf 'not a picture' > \"$last\""), grabTool);
+    QFile::remove(calls());
+    app.captureFrontWindow();
+    EXPECT_EQ(recordedCalls().size(), 4);
+    EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(app.lastSourceURL);
+    EXPECT_FALSE(app.pendingMockupURL);
+    EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
+    EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
+}
+
+TEST_F(CaptureRoad, RetainRawSourceReplacesOnlyItsOwnCopies) {
+    AppDelegate& app = start();
+    EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(app.lastSourceURL);
+
+    // A user's file set by an import stays where it is.
+    app.lastSourceURL = source;
+    ASSERT_TRUE(app.retainRawSource(source));
+    const QString first = *app.lastSourceURL;
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_TRUE(first.startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
+
+    // The next kept copy replaces the first; a failed one leaves it in place.
+    ASSERT_TRUE(app.retainRawSource(source));
+    EXPECT_FALSE(QFile::exists(first));
+    const QString second = *app.lastSourceURL;
+    EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_TRUE(QFile::exists(second));
+}
+
+TEST_F(CaptureRoad, RecordHistoryKeepsTheNewestFiftyUniqueByPath) {
+    AppDelegate& app = start();
+    for (int i = 1; i <= 51; ++i)
+        app.recordHistory(QStringLiteral("/pictures/shot %1.png").arg(i));
+    std::vector<CaptureRecord> history = captureHistory(app.settings());
+    ASSERT_EQ(history.size(), 50u);
+    EXPECT_EQ(history.front().path, QStringLiteral("/pictures/shot 51.png"));
+    EXPECT_EQ(history.back().path, QStringLiteral("/pictures/shot 2.png")) << "the oldest went";
+    const double before = history[10].date;
+
+    app.recordHistory(QStringLiteral("/pictures/shot 41.png"));
+    history = captureHistory(app.settings());
+    EXPECT_EQ(history.size(), 50u);
+    EXPECT_EQ(history.front().path, QStringLiteral("/pictures/shot 41.png"));
+    EXPECT_GE(history.front().date, before);
+    EXPECT_EQ(history[1].path, QStringLiteral("/pictures/shot 51.png"));
+    EXPECT_EQ(
+        std::count_if(history.begin(), history.end(),
+                      [](const CaptureRecord& r) { return r.path.endsWith(QLatin1String("shot 41.png")); }),
+        1);
+}
+
+TEST_F(CaptureRoad, IndexCaptureTextStoresTheJoinedLinesInTheBackground) {
+    AppDelegate& app = makeDelegate();
+    recognizer->setLines({QStringLiteral("Hello"), QStringLiteral("Caselume world")});
+    start();
+
+    std::optional<bool> found;
+    app.indexCaptureText(source, [&](bool result) { found = result; });
+    EXPECT_FALSE(found) << "recognition runs in the background";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
+    EXPECT_TRUE(*found);
+    EXPECT_EQ(ocrTextIndex(app.settings()).value(source), QStringLiteral("Hello\nCaselume world"));
+
+    // An unreadable file answers at once and leaves the index alone.
+    std::optional<bool> unreadable;
+    app.indexCaptureText(dir.filePath(QStringLiteral("missing.png")),
+                         [&](bool result) { unreadable = result; });
+    EXPECT_EQ(unreadable, false);
+
+    // No text: the entry goes.
+    recognizer->setLines({});
+    found.reset();
+    app.indexCaptureText(source, [&](bool result) { found = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
+    EXPECT_FALSE(*found);
+    EXPECT_FALSE(ocrTextIndex(app.settings()).contains(source));
+}
+
+} // namespace
