@@ -28,7 +28,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();
     registerGlobalHotkeyIfEnabled();
     if (watchScreenshots()) startScreenshotWatch();
-    // The sweep of stale pending files joins here, with the preview that owns them.
+    sweepStalePendingTemps();
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();

@@ -199,8 +199,23 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
     // Set from hiding the frame for a capture to the end of its grab step.
     bool grabPending = false;
-    // Opens the preview on `image`, restylable from `sourceURL` when given.
+
+    // ---- Preview, save and discard ----
+    // Closes an open preview (its pending file goes with it) and opens one on `image`,
+    // restylable from `sourceURL` when given, else fixed. The opener records
+    // pendingMockupURL and pendingFileName only after this returns.
     void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL);
+    // Save… and Return: writes the pending file into the last save folder or where the
+    // save panel says, never over an existing file without the panel's question.
+    void savePreview();
+    void discardPreview();
+    // A preview window is closing (close button, or a new preview replacing it); any
+    // other window is left alone.
+    void windowWillClose(QWidget* closing);
+    // Opens a saved image as a fixed preview that saves under the file's own name.
+    void openFileInPreview(const QString& url);
+    // Deletes the pending files a quit or crash left in the temporary folder.
+    void sweepStalePendingTemps();
 
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
@@ -273,6 +288,10 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
     // preview on a pending copy saved as `outputName`. Throws on failure.
     void openCapturedMockup(const QString& rawGrab, const QString& outputName);
+    // Records a saved capture in the history and indexes its text.
+    void recordSavedCapture(const QString& path);
+    // The save panel: the chosen file, none when cancelled.
+    std::optional<QString> runSavePanel(const QString& fileName);
 
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -32,6 +33,9 @@
 class ShellFixture : public ::testing::Test {
   protected:
     QTemporaryDir dir;
+    // The private temporary folder ($XDG_RUNTIME_DIR/caselume) of this test, so start-up
+    // and the capture files never touch the user's own.
+    QString runtimeDir = useRuntimeDir(dir.filePath(QStringLiteral("runtime")));
     std::unique_ptr<Settings> store =
         std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
     Settings& settings = *store;
@@ -74,9 +78,13 @@ class ShellFixture : public ::testing::Test {
             warnings.emplace_back(title, text);
             if (whileWarning) whileWarning();
         };
+        preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         return *delegate;
     }
+
+    // Lets a fixture put more of its own services into the platform.
+    virtual void preparePlatform(Platform&) {}
 
     AppDelegate& start() {
         AppDelegate& app = delegate ? *delegate : makeDelegate();
@@ -98,6 +106,12 @@ class ShellFixture : public ::testing::Test {
         Fake* raw = fake.get();
         slot = std::move(fake);
         return raw;
+    }
+
+    static QString useRuntimeDir(const QString& path) {
+        QDir().mkpath(path);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+        return path;
     }
 
     static QAction* find(QMenu* menu, const QString& title) {

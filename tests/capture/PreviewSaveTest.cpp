@@ -1,0 +1,406 @@
+#include "capture/CaptureMessages.h"
+#include "capture/CaptureRecords.h"
+#include "capture/OutputNames.h"
+#include "capture/PreviewWindow.h"
+#include "fakes/ShellFixture.h"
+#include "platform/ImageFile.h"
+#include "platform/TempFolder.h"
+#include "shell/ScreenCoordinates.h"
+#include "style/MockupRenderer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class PreviewSave : public ShellFixture {
+  protected:
+    QString temp;
+    QString source;
+
+    void SetUp() override {
+        temp = *privateTempFolder();
+        source = temp + "/mockup-last-source-TEST.png";
+        ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
+        settings.setBoolean("askWhereToSave", false);
+        settings.setText("lastSaveDirectory", dir.filePath("Saved"));
+    }
+
+    void TearDown() override {
+        delegate.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A raw source with a sharp, recognisable pattern.
+    static QImage pattern() {
+        QImage image(120, 260, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(10, 10, 50, 80, Qt::red);
+        painter.fillRect(60, 150, 40, 60, Qt::blue);
+        return image;
+    }
+
+    static QImage rendered(const QString& from, const StyleConfig& style) {
+        return renderPhoneMockup(*readImageFile(from), style).convertToFormat(QImage::Format_ARGB32);
+    }
+
+    static QImage fileImage(const QString& path) {
+        const auto image = readImageFile(path);
+        return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
+    }
+
+    // Opens a preview as the capture road does: pending file first, then the window,
+    // then the pending fields.
+    QString openCapture(AppDelegate& app, bool restylable = true) {
+        const QString pending = *temporaryFilePath("mockup-pending-");
+        createPhoneMockup(source, pending, app.style);
+        app.showCapturePreview(*readImageFile(pending), restylable ? std::optional(source) : std::nullopt);
+        app.pendingMockupURL = pending;
+        app.pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
+        return pending;
+    }
+
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(PreviewSave, OpeningAPreviewClosesTheOlderOneAndDeletesItsPendingFile) {
+    AppDelegate& app = start();
+    const QString first = openCapture(app);
+    QPointer<QWidget> firstWindow = app.previewWindow;
+    const QString second = openCapture(app);
+    settle();
+
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(firstWindow.isNull());
+    ASSERT_TRUE(app.previewWindow);
+    EXPECT_TRUE(app.previewWindow->isVisible());
+    EXPECT_EQ(app.pendingMockupURL, second);
+    EXPECT_EQ(app.previewWindow->windowTitle(), "Preview — change the look, then Save");
+    EXPECT_EQ(app.previewWindow->size(), QSize(560, 692));
+}
+
+TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
+    AppDelegate& app = start();
+    const QString pending = openCapture(app);
+    ASSERT_TRUE(app.previewBackdropPopup && app.previewCanvasPopup && app.previewFramePopup);
+    EXPECT_EQ(app.previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+
+    QComboBox* popup = app.previewBackdropPopup;
+    popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
+    emit popup->activated(popup->currentIndex());
+    QComboBox* canvas = app.previewCanvasPopup;
+    canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
+    emit canvas->activated(canvas->currentIndex());
+
+    EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::ocean);
+    EXPECT_EQ(StyleConfig::load(app.settings()).canvas, CanvasSize::square);
+    EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
+    EXPECT_EQ(label(), "Canvas: " + title(CanvasSize::square));
+
+    const QImage expected = rendered(source, app.style);
+    EXPECT_EQ(fileImage(pending), expected);
+    auto* view = qobject_cast<PreviewImageView*>(app.previewImageView.data());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->image().convertToFormat(QImage::Format_ARGB32), expected);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
+    EXPECT_EQ(app.previewWindow->size(), QSize(560, 692));
+    EXPECT_TRUE(QFile::exists(source));
+}
+
+TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
+    AppDelegate& app = start();
+    const QString pending = openCapture(app);
+    const QImage before = fileImage(pending);
+    // The raw source is there but no longer an image.
+    QFile broken(source);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not an image");
+    broken.close();
+
+    app.applyFinish(FrameFinish::white);
+    EXPECT_EQ(label(), "Couldn't redraw the preview");
+    EXPECT_EQ(fileImage(pending), before);
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_TRUE(app.previewWindow);
+}
+
+TEST_F(PreviewSave, SaveWithoutThePanel) {
+    struct Row {
+        const char* name;
+        bool autoCopy;
+        bool nameTaken;
+        QString message;
+    };
+    const Row rows[] = {
+        {"auto-copy on", true, false, "Mockup saved & copied ✓ — press E to mark it up"},
+        {"auto-copy off", false, false, "Mockup saved ✓ — press E to mark it up"},
+        {"taken name", true, true, "Mockup saved & copied ✓ — press E to mark it up"},
+    };
+    AppDelegate& app = start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.setAutoCopyCaptures(row.autoCopy);
+        const QString folder = dir.filePath(QStringLiteral("Saved/%1").arg(row.name));
+        app.setLastSaveDirectory(folder);
+        const QString pending = openCapture(app);
+        const QString fileName = *app.pendingFileName;
+        if (row.nameTaken) {
+            QDir().mkpath(folder);
+            QFile taken(folder + "/" + fileName);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+            taken.write("someone else's");
+        }
+        const QImage shown = fileImage(pending);
+
+        app.savePreview();
+        settle();
+
+        const QString expected = folder + "/" + (row.nameTaken ? fileName.chopped(4) + " 2.png" : fileName);
+        EXPECT_EQ(fileImage(expected), shown);
+        if (row.nameTaken) {
+            QFile taken(folder + "/" + fileName);
+            ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+            EXPECT_EQ(taken.readAll(), "someone else's");
+        }
+        EXPECT_TRUE(fileName.startsWith("iPhone Mockup "));
+        EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
+        EXPECT_EQ(app.lastOutputURL, expected);
+        EXPECT_EQ(app.lastSaveDirectory(), folder);
+        EXPECT_FALSE(QFile::exists(pending));
+        EXPECT_FALSE(app.previewWindow);
+        EXPECT_FALSE(app.pendingMockupURL);
+        EXPECT_FALSE(app.pendingFileName);
+        EXPECT_EQ(label(), row.message);
+    }
+}
+
+TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
+    AppDelegate& app = start();
+    // A folder that cannot be made: its parent is a file.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    app.setLastSaveDirectory(dir.filePath("blocker/Saved"));
+    const QString pending = openCapture(app);
+    const QString fileName = *app.pendingFileName;
+    QPointer<QWidget> preview = app.previewWindow;
+
+    app.savePreview();
+    settle();
+
+    EXPECT_EQ(label(), "Save failed");
+    EXPECT_TRUE(QFile::exists(pending));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(app.previewWindow, preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(app.previewSourceURL, source);
+    EXPECT_EQ(app.pendingMockupURL, pending);
+    EXPECT_EQ(app.pendingFileName, fileName);
+    EXPECT_TRUE(captureHistory(app.settings()).empty());
+    EXPECT_FALSE(app.lastOutputURL);
+
+    // Still restylable, and a later save into a good folder succeeds.
+    app.setLastSaveDirectory(dir.filePath("Good"));
+    app.savePreview();
+    EXPECT_TRUE(QFile::exists(dir.filePath("Good/") + fileName));
+}
+
+TEST_F(PreviewSave, SaveThroughThePanel) {
+    struct Row {
+        const char* name;
+        bool autoCopy;
+        bool accept;
+        QString message;
+    };
+    const Row rows[] = {
+        {"cancelled, auto-copy on", true, false, "Copied to clipboard ✓"},
+        {"cancelled, auto-copy off", false, false, "Not saved"},
+        {"chosen elsewhere", false, true, "Mockup saved ✓ — press E to mark it up"},
+    };
+    AppDelegate& app = start();
+    app.setAskWhereToSave(true);
+    const QString before = app.lastSaveDirectory();
+    const QString elsewhere = dir.filePath("Elsewhere");
+    QDir().mkpath(elsewhere);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.setAutoCopyCaptures(row.autoCopy);
+        const QString pending = openCapture(app);
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel) return;
+            title = panel->windowTitle();
+            if (row.accept) {
+                panel->selectFile(elsewhere + "/Chosen.png");
+                static_cast<QDialog*>(panel)->accept(); // QFileDialog's own is protected
+            } else {
+                panel->reject();
+            }
+        });
+        app.savePreview();
+        settle();
+
+        EXPECT_EQ(title, "Save Mockup");
+        EXPECT_EQ(label(), row.message);
+        EXPECT_FALSE(QFile::exists(pending));
+        EXPECT_FALSE(app.previewWindow);
+        EXPECT_EQ(QFile::exists(elsewhere + "/Chosen.png"), row.accept);
+        EXPECT_EQ(app.lastSaveDirectory(), row.accept ? elsewhere : before);
+    }
+}
+
+TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
+    struct Row {
+        const char* name;
+        bool autoCopy;
+        std::function<void(AppDelegate&)> end;
+        QString message; // empty: the bar shows what it showed before
+    };
+    const Row rows[] = {
+        {"discard, auto-copy on", true, [](AppDelegate& app) { app.discardPreview(); },
+         "Discarded — image is still on your clipboard"},
+        {"discard button, auto-copy off", false,
+         [](AppDelegate& app) {
+             qobject_cast<PreviewWindow*>(app.previewWindow.data())->discardButton()->click();
+         },
+         "Discarded"},
+        {"close button", true, [](AppDelegate& app) { app.previewWindow->close(); }, ""},
+        {"close of another window, then of the preview", true,
+         [](AppDelegate& app) {
+             app.windowWillClose(nullptr);
+             app.windowWillClose(app.window);
+             EXPECT_TRUE(app.previewWindow && app.pendingMockupURL && QFile::exists(*app.pendingMockupURL));
+             app.previewWindow->close();
+         },
+         ""},
+    };
+    AppDelegate& app = start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.setAutoCopyCaptures(row.autoCopy);
+        const QString pending = openCapture(app);
+        app.flash("before");
+        row.end(app);
+        settle();
+        EXPECT_FALSE(QFile::exists(pending));
+        EXPECT_TRUE(QFile::exists(source));
+        EXPECT_FALSE(app.previewWindow);
+        EXPECT_FALSE(app.previewSourceURL);
+        EXPECT_FALSE(app.pendingMockupURL);
+        EXPECT_FALSE(app.pendingFileName);
+        EXPECT_EQ(label(), row.message.isEmpty() ? QString("before") : row.message);
+    }
+}
+
+TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFiles) {
+    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png"};
+    const QStringList kept = {"mockup-last-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png",
+                              "notes.txt"};
+    for (const QString& name : stale + kept) {
+        QFile file(temp + "/" + name);
+        if (!file.exists()) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    start();
+    QStringList left = QDir(temp).entryList(QDir::Files, QDir::Name);
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
+    AppDelegate& app = start();
+    const QString saved = dir.filePath("Saved/Old Mockup.png");
+    QDir().mkpath(dir.filePath("Saved"));
+    QImage small(300, 200, QImage::Format_ARGB32);
+    small.fill(Qt::green);
+    ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
+
+    app.openFileInPreview(saved);
+    ASSERT_TRUE(app.previewWindow);
+    ASSERT_TRUE(app.pendingMockupURL);
+    const QString pending = *app.pendingMockupURL;
+    EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
+    EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
+    EXPECT_EQ(app.pendingFileName, "Old Mockup.png");
+    EXPECT_EQ(app.lastOutputURL, saved);
+    EXPECT_FALSE(app.previewSourceURL);
+    EXPECT_FALSE(app.previewCanvasPopup || app.previewBackdropPopup || app.previewFramePopup);
+    EXPECT_TRUE(app.previewWindow->findChildren<QComboBox*>().isEmpty());
+    EXPECT_EQ(app.previewWindow->windowTitle(), "Preview — this is what will be saved");
+    EXPECT_EQ(app.previewWindow->size(), QSize(300, 252));
+
+    QApplication::clipboard()->clear();
+    app.applyBackdrop(Backdrop::sunset);
+    EXPECT_EQ(fileImage(pending), fileImage(saved));
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+
+    // Saving into its own folder keeps the original beside the copy.
+    app.savePreview();
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+}
+
+TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
+    AppDelegate& app = start();
+    const QString saved = dir.filePath("small.png");
+    QImage small(200, 100, QImage::Format_ARGB32);
+    small.fill(Qt::green);
+    ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
+    const Rect visible = *visibleFrame(screenOf(app.window));
+    const Size frameSize = globalFrame(app.window).size();
+    ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
+
+    struct Row {
+        const char* name;
+        double frameX; // global points, bottom-left origin
+        double previewX;
+    };
+    const Row rows[] = {
+        {"room on the right", visible.minX(), visible.minX() + frameSize.width + 16},
+        {"frame at the right edge", visible.maxX() - frameSize.width,
+         visible.maxX() - frameSize.width - 16 - 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setGlobalFrame(app.window, {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        app.openFileInPreview(saved);
+        const Rect frame = globalFrame(app.window);
+        const Rect preview = globalFrame(app.previewWindow);
+        EXPECT_EQ(preview.x, row.previewX);
+        // Centred on the frame window's height (content 200 x 152).
+        EXPECT_EQ(preview.size(), (Size{200, 152}));
+        EXPECT_NEAR(preview.midY(), frame.midY(), 0.5);
+    }
+}
+
+TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
+    AppDelegate& app = start();
+    const QString pending = openCapture(app);
+    const QString notImage = dir.filePath("notes.png");
+    QFile file(notImage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("text");
+    file.close();
+    app.flash("before");
+
+    app.openFileInPreview(notImage);
+    app.openFileInPreview(dir.filePath("gone.png"));
+    EXPECT_EQ(app.pendingMockupURL, pending);
+    EXPECT_TRUE(QFile::exists(pending));
+    EXPECT_FALSE(app.lastOutputURL);
+    EXPECT_EQ(label(), "before");
+}
+
+} // namespace
