@@ -1,6 +1,7 @@
 // "Frame New Screenshots": watching the screenshot folders and opening each new
 // screenshot, framed, in a restylable preview.
 #include "capture/CaptureFiles.h"
+#include "capture/CaptureRecords.h"
 #include "capture/ScreenshotWatch.h"
 #include "platform/ImageFile.h"
 #include "platform/Settings.h"
@@ -11,6 +12,8 @@
 #include "style/MockupRenderer.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +25,12 @@ const QString WATCH_OFF_MESSAGE = QStringLiteral("Off: screenshots left alone");
 const QString SCREENSHOT_SKIPPED_MESSAGE =
     QStringLiteral("New screenshot skipped — finish the open preview first");
 const QString SCREENSHOT_FAILED_MESSAGE = QStringLiteral("Couldn't open that screenshot");
+
+// A path with its links resolved where it exists, so two spellings of one file match.
+QString comparablePath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
 
 } // namespace
 
@@ -71,8 +80,15 @@ void AppDelegate::toggleWatchScreenshots(QAction* sender) {
 
 void AppDelegate::screenshotQueryUpdated(const QList<AddedScreenshot>& added) {
     if (!watchScreenshots()) return;
-    const std::optional<QString> newest =
-        newestNewScreenshot(added, seenScreenshotPaths, screenshotWatchStart, QDateTime::currentDateTime());
+    // What Caselume saved itself is in the history by the time its write is reported.
+    QSet<QString> ownOutputs;
+    for (const CaptureRecord& record : captureHistory(settings()))
+        ownOutputs.insert(comparablePath(record.path));
+    QList<AddedScreenshot> screenshots;
+    for (const AddedScreenshot& item : added)
+        if (!ownOutputs.contains(comparablePath(item.path))) screenshots.append(item);
+    const std::optional<QString> newest = newestNewScreenshot(
+        screenshots, seenScreenshotPaths, screenshotWatchStart, QDateTime::currentDateTime());
     if (!newest) return;
     QTimer::singleShot(0, this, [this, path = *newest] { openScreenshotForRestyle(path); });
 }
