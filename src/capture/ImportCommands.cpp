@@ -3,7 +3,6 @@
 #include "capture/ImportScreenshots.h"
 #include "shell/AppDelegate.h"
 
-#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -32,22 +31,18 @@ void AppDelegate::startFraming(FramingRun run, const QStringList& inputs,
     }
     // The run works on its own copy of the style: a change made meanwhile does not reach it.
     const StyleConfig snapshot = style;
-    QPointer<AppDelegate> self(this);
     QThreadPool* pool = userInitiatedPool_.get();
-    // The controller outlives the run: it waits for its pool before it lets go of the
-    // platform the text indexing reads.
-    pool->start([this, self, pool, run, inputs, destination = std::move(destination), snapshot] {
+    // `this` stays valid on the pool: the controller waits for its pool before it goes,
+    // and before it lets go of the platform that text indexing reads.
+    pool->start([this, pool, run, inputs, destination = std::move(destination), snapshot] {
         const QString folder = destination();
         const FramingTally tally = frameScreenshots(inputs, folder, snapshot, *pool);
+        QMetaObject::invokeMethod(
+            this, [this, run, tally, folder, snapshot] { finishFraming(run, tally, folder, snapshot); },
+            Qt::QueuedConnection);
         // Each output's image is read here, off the main thread, for its text.
         for (const QString& output : tally.outputs)
-            indexCaptureText(output);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, run, tally, folder, snapshot] {
-                if (self) self->finishFraming(run, tally, folder, snapshot);
-            },
-            Qt::QueuedConnection);
+            pool->start([this, output] { indexCaptureText(output); });
     });
 }
 

@@ -57,6 +57,7 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     alertAnswers.push_back(0); // "Show in Folder"
 
     AppDelegate& app = start();
+    recognizer->setLines({QStringLiteral("Inbox"), QStringLiteral("3 unread")});
     menuItem(QStringLiteral("Import Screenshots…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Importing 3 screenshots…"));
     // A style change while the run works is replaced by the style it started with.
@@ -81,6 +82,9 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(app.style.backdrop, Backdrop::none);
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
     EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
+    // Each output's text joins the index once it is recognised.
+    QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
+    EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
 }
 
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {

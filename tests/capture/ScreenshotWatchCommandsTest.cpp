@@ -60,6 +60,15 @@ TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
     EXPECT_EQ(app.screenshotQuery, nullptr);
 }
 
+TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
+    QDir(screenshotsFolder).removeRecursively();
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    AppDelegate& app = start();
+    QTRY_COMPARE(label(), QStringLiteral("No screenshot folder to watch"));
+    EXPECT_EQ(app.screenshotQuery, nullptr);
+    EXPECT_TRUE(app.watchScreenshotsMenuItem->isChecked());
+}
+
 TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnderItsName) {
     const QString old = takeScreenshot(QStringLiteral("Old.png"));
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
