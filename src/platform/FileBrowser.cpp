@@ -2,24 +2,34 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-bool showItemInFileBrowser(const QString& path) {
+namespace {
+
+void openHoldingFolder(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+void revealInFileBrowser(const QString& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) {
+        openHoldingFolder(path);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    // A short wait: a session without a file browser service answers at once with an
-    // error, and the fallback below must not lag behind the user's click.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-void revealInFileBrowser(const QString& path) {
-    if (showItemInFileBrowser(path)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // Asynchronous: a file browser that the bus first has to start may take a while,
+    // and the user's click must not wait for it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
+        if (finished->isError()) openHoldingFolder(path);
+        finished->deleteLater();
+    });
 }

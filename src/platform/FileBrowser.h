@@ -3,10 +3,6 @@
 #include <QString>
 
 // Asks the desktop's file browser to show `path` selected (D-Bus
-// org.freedesktop.FileManager1.ShowItems). Returns false when no file browser on the
-// session bus answers.
-bool showItemInFileBrowser(const QString& path);
-
-// Shows `path` selected where the file browser can do that, else opens the folder that
-// holds it.
+// org.freedesktop.FileManager1.ShowItems); where no file browser answers the call,
+// opens the folder that holds `path` instead. Returns at once.
 void revealInFileBrowser(const QString& path);
