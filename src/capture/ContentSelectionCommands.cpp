@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 void bringToFront(QWidget* window) {

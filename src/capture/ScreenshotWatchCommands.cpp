@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 

@@ -38,10 +38,10 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
-class QTimer;
 class QScreen;
+class QSystemTrayIcon;
 class QThreadPool;
+class QTimer;
 class QWidget;
 class Settings;
 
@@ -166,7 +166,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // report with a flash and a summary alert when done.
     void importScreenshots();
     void batchFrameFolder();
-
 
     // ---- Global hot key ----
     bool globalHotkeyEnabled() const;
