@@ -100,6 +100,9 @@ void AppDelegate::openScreenshotForRestyle(const QString& screenshotPath) {
     }
     std::optional<QString> pending;
     try {
+        // Only a regular file is copied: a FIFO put in its place would block the copy.
+        const QFileInfo file(screenshotPath);
+        if (file.isSymLink() || !file.isFile()) throw CaptureError::unreadableImage();
         const std::optional<QString> previousSource = lastSourceURL;
         if (!retainRawSource(screenshotPath) || !lastSourceURL || lastSourceURL == previousSource)
             throw CaptureError::unreadableImage();

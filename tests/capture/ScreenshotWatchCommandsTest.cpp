@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 class WatchScreenshots : public CaptureCommandsFixture {
@@ -123,6 +125,14 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     EXPECT_EQ(app.previewWindow, nullptr);
     EXPECT_EQ(app.pendingMockupURL, std::nullopt);
     EXPECT_TRUE(pendingFiles().isEmpty()) << pendingFiles().join(' ').toStdString();
+
+    // A FIFO in a screenshot's place is never read.
+    const QString fifo = QDir(screenshotsFolder).filePath(QStringLiteral("Pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    app.flash(QString());
+    app.openScreenshotForRestyle(fifo);
+    EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
+    EXPECT_EQ(app.previewWindow, nullptr);
 }
 
 TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
