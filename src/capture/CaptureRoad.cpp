@@ -147,15 +147,10 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
     // Without a fresh copy of this grab the preview is fixed: restyling from an older
     // raw source would show another picture.
     const std::optional<QString> source = kept ? lastSourceURL : std::nullopt;
-    const std::optional<QString> replacedSource = previewWindow ? previewSourceURL : std::nullopt;
     showCapturePreview(*image, source);
     pendingMockupURL = pending;
     pendingFileName = outputName;
-    // The replaced preview restyled from an own copy that was kept for it alone.
-    const std::optional<QString> tempFolder = privateTempFolder();
-    if (replacedSource && replacedSource != lastSourceURL && tempFolder &&
-        isOwnRawSourceCopy(*replacedSource, *tempFolder))
-        removeTemporaryFile(*replacedSource);
+    releaseHeldRawSource();
 }
 
 void AppDelegate::captureFrontWindow() {
@@ -186,13 +181,23 @@ void AppDelegate::captureFrontWindow() {
 bool AppDelegate::retainRawSource(const QString& source) {
     const std::optional<QString> copy = temporaryFilePath(LAST_SOURCE_TEMP_PREFIX);
     if (!copy) return false;
-    // The copy an open preview restyles from stays until that preview is replaced.
+    releaseHeldRawSource();
     std::optional<QString> previous = lastSourceURL;
-    if (previewWindow && previous == previewSourceURL) previous.reset();
+    // A failed compose must not take the picture from under the open preview.
+    const bool previewRestylesFromPrevious = previewWindow && previous && previous == previewSourceURL;
+    if (previewRestylesFromPrevious) previous.reset();
     const std::optional<QString> kept = keepRawSourceCopy(source, *copy, previous);
     if (!kept) return false;
+    if (previewRestylesFromPrevious) heldRawSource_ = lastSourceURL;
     lastSourceURL = kept;
     return true;
+}
+
+void AppDelegate::releaseHeldRawSource() {
+    if (!heldRawSource_ || (previewWindow && previewSourceURL == heldRawSource_)) return;
+    const std::optional<QString> tempFolder = privateTempFolder();
+    if (tempFolder && isOwnRawSourceCopy(*heldRawSource_, *tempFolder)) removeTemporaryFile(*heldRawSource_);
+    heldRawSource_.reset();
 }
 
 std::optional<FrontWindowInfo> AppDelegate::frontWindowInfo() const {

@@ -2,7 +2,6 @@
 // reopening a saved file and the launch sweep of pending files. Main thread only.
 #include "capture/CaptureFiles.h"
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
@@ -53,6 +52,12 @@ QRectF toQRectF(const Rect& r) {
 // A saved file's path as the records keep it: absolute, clean, no trailing slash.
 QString recordPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Only the capture openers put their mockup on the clipboard (with auto-copy on); a
+// saved file reopened as a fixed preview never is.
+bool previewOnClipboard(bool autoCopyCaptures, const std::optional<QString>& sourceURL) {
+    return autoCopyCaptures && sourceURL.has_value();
 }
 
 } // namespace
@@ -182,7 +187,7 @@ void AppDelegate::savePreview() {
     bringToFront(window);
 
     if (!target) {
-        flash(notSavedMessage(autoCopyCaptures()));
+        flash(notSavedMessage(previewOnClipboard(autoCopyCaptures(), source)));
         endPreview();
         return;
     }
@@ -204,8 +209,9 @@ void AppDelegate::savePreview() {
     const QString saved = recordPath(*target);
     setLastSaveDirectory(QFileInfo(saved).absolutePath());
     lastOutputURL = saved;
-    recordSavedCapture(saved);
-    flash(savedMessage(autoCopyCaptures()));
+    recordHistory(saved);
+    indexCaptureText(saved);
+    flash(savedMessage(previewOnClipboard(autoCopyCaptures(), source)));
     endPreview();
 }
 
@@ -224,11 +230,8 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
     return chosen.first();
 }
 
-void AppDelegate::recordSavedCapture(const QString& path) {
-    ::recordHistory(settings(), path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-}
-
 void AppDelegate::discardPreview() {
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewSourceURL);
     QPointer<QWidget> preview = previewWindow;
     previewWindow = nullptr;
     previewSourceURL.reset();
@@ -240,7 +243,7 @@ void AppDelegate::discardPreview() {
     pendingMockupURL.reset();
     pendingFileName.reset();
     bringToFront(window);
-    flash(discardedMessage(autoCopyCaptures()));
+    flash(discardedMessage(onClipboard));
 }
 
 void AppDelegate::windowWillClose(QWidget* closing) {

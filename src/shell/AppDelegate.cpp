@@ -19,6 +19,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
+    delete previewWindow.data();
     delete colorPanel_;
     delete window;
     delete appMenu_;

@@ -287,8 +287,11 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
     // preview on a pending copy saved as `outputName`. Throws on failure.
     void openCapturedMockup(const QString& rawGrab, const QString& outputName);
-    // Records a saved capture in the history and indexes its text.
-    void recordSavedCapture(const QString& path);
+    // Removes the own raw-source copy that was kept past its replacement for the open
+    // preview, once no open preview restyles from it.
+    void releaseHeldRawSource();
+    std::optional<QString> heldRawSource_;
+
     // The save panel: the chosen file, none when cancelled.
     std::optional<QString> runSavePanel(const QString& fileName);
 

@@ -22,12 +22,7 @@ namespace {
 
 class CaptureRoad : public ShellFixture {
   protected:
-    QTemporaryDir runtime;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-
     void SetUp() override {
-        // The private temporary folder of this test alone.
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         source = dir.filePath(QStringLiteral("grabbed.png"));
         QImage picture(264, 572, QImage::Format_RGB32);
         QPainter painter(&picture);
@@ -37,11 +32,6 @@ class CaptureRoad : public ShellFixture {
         ASSERT_TRUE(picture.save(source));
         ASSERT_TRUE(QFile::copy(source, nextGrab()));
     }
-    void TearDown() override {
-        delegate.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    }
-
     // A stand-in tool: the script body runs with the tool's arguments; every call first
     // appends its arguments, one a line, to calls.txt.
     QString tool(const QByteArray& body) {
@@ -239,6 +229,17 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_FALSE(QFile::exists(openPending));
     EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
+    EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
+
+    // Held for a preview that is then discarded: it goes with the next capture.
+    const QString heldSource = *app.previewSourceURL;
+    setNextGrab("not a picture");
+    captureAndWait(app);
+    app.discardPreview();
+    EXPECT_TRUE(QFile::exists(heldSource));
+    setNextGrab(bytes(source));
+    captureAndWait(app);
+    EXPECT_FALSE(QFile::exists(heldSource));
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -144,6 +145,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         {"auto-copy on", true, false, "Mockup saved & copied ✓ — press E to mark it up"},
         {"auto-copy off", false, false, "Mockup saved ✓ — press E to mark it up"},
         {"taken name", true, true, "Mockup saved & copied ✓ — press E to mark it up"},
+        {"Return", false, false, "Mockup saved ✓ — press E to mark it up"},
     };
     AppDelegate& app = start();
     for (const Row& row : rows) {
@@ -161,7 +163,15 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         }
         const QImage shown = fileImage(pending);
 
-        app.savePreview();
+        if (row.name == std::string("Return")) {
+            app.previewWindow->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
+            QTest::keyClick(app.previewWindow, Qt::Key_Return);
+            // A shortcut clicks its button after the button's short press animation.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.pendingMockupURL; }));
+        } else {
+            app.savePreview();
+        }
         settle();
 
         const QString expected = folder + "/" + (row.nameTaken ? fileName.chopped(4) + " 2.png" : fileName);
@@ -346,10 +356,17 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     EXPECT_EQ(fileImage(pending), fileImage(saved));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
-    // Saving into its own folder keeps the original beside the copy.
+    // Saving into its own folder keeps the original beside the copy; the image was
+    // never put on the clipboard, auto-copy or not.
+    ASSERT_TRUE(app.autoCopyCaptures());
     app.savePreview();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+    EXPECT_EQ(label(), "Mockup saved ✓ — press E to mark it up");
+
+    app.openFileInPreview(saved);
+    app.discardPreview();
+    EXPECT_EQ(label(), "Discarded");
 }
 
 TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {

@@ -30,12 +30,23 @@
 #include <utility>
 #include <vector>
 
+namespace shellfixture {
+
+// Points XDG_RUNTIME_DIR, and so the private temporary folder, at `path`.
+inline QString useRuntimeDir(const QString& path) {
+    QDir().mkpath(path);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+    return path;
+}
+
+} // namespace shellfixture
+
 class ShellFixture : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     // The private temporary folder ($XDG_RUNTIME_DIR/caselume) of this test, so start-up
     // and the capture files never touch the user's own.
-    QString runtimeDir = useRuntimeDir(dir.filePath(QStringLiteral("runtime")));
+    QString runtimeDir = shellfixture::useRuntimeDir(dir.filePath(QStringLiteral("runtime")));
     std::unique_ptr<Settings> store =
         std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
     Settings& settings = *store;
@@ -106,12 +117,6 @@ class ShellFixture : public ::testing::Test {
         Fake* raw = fake.get();
         slot = std::move(fake);
         return raw;
-    }
-
-    static QString useRuntimeDir(const QString& path) {
-        QDir().mkpath(path);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
-        return path;
     }
 
     static QAction* find(QMenu* menu, const QString& title) {

@@ -1,0 +1,165 @@
+// Capture to preview for a 400 x 870-point screen area, without the wait for the frame
+// to leave the screen: the helper's grab, the kept raw source, the compose, the read
+// back, the clipboard, the pending copy and the preview window. Beside it, in the same
+// run, the helper's grab of the same area alone and the compose alone.
+//
+// Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "platform/Sound.h"
+#include "platform/TempFolder.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+#include "shell/ScreenCoordinates.h"
+#include "style/MockupRenderer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// Where the area lies: Qt's top-left global coordinates, in points.
+const QRect AREA(100, 100, 400, 870);
+
+// Light shades that differ from pixel to pixel, with lines of text: a stand-in for a
+// screen of another program under the phone.
+class Content : public QWidget {
+  public:
+    Content()
+        : QWidget(nullptr, Qt::FramelessWindowHint) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage shades(size(), QImage::Format_RGB32);
+        for (int y = 0; y < shades.height(); ++y)
+            for (int x = 0; x < shades.width(); ++x)
+                shades.setPixel(x, y, qRgb(200 + x * 3 % 56, 200 + y * 5 % 56, 200 + (x + y) % 56));
+        QPainter painter(this);
+        painter.drawImage(0, 0, shades);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 36));
+        for (int line = 0; line < 40; ++line)
+            painter.drawText(16, 30 + line * 21,
+                             QStringLiteral("Row %1 — settings, values and captions").arg(line));
+    }
+};
+
+// Lets the event loop run for `ms` milliseconds: windows map and paint.
+void settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The content window and a started controller, with a private temporary folder.
+struct Session {
+    QTemporaryDir dir;
+    Content content;
+    std::unique_ptr<AppDelegate> delegate;
+    // The helper in the build's root, beside this program's folder.
+    QString tool = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                   QStringLiteral("/../caselume-screencapture"));
+
+    Session() {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        content.setGeometry(AREA.adjusted(-20, -20, 20, 20));
+        content.show();
+
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber =
+            std::make_unique<ToolScreenGrabber>(tool, ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.sound = createSound();
+        platform.showWarning = [](const QString& title, const QString& text) {
+            qFatal("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        // The frame stays out of the way of the area.
+        delegate->window->move(1300, 100);
+        settle(500);
+    }
+};
+
+// One session for the whole run, made by main() when there is an X display.
+std::unique_ptr<Session> theSession;
+
+Session* session() {
+    return theSession.get();
+}
+
+void skipWithoutDisplay(benchmark::State& state) {
+    state.SkipWithError("needs an X display: run under scripts/with-x");
+}
+
+void BM_CaptureToPreview(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    AppDelegate& app = *s->delegate;
+    const double height = globalSpaceHeight();
+    const Rect area = fromQtRect(QRectF(AREA), height);
+    for (auto _ : state) {
+        app.grabScreenArea(area, height, 1.0);
+        if (!app.previewWindow) state.SkipWithError("no preview opened");
+        // The window shows on the next turns of the event loop, as it would for the user.
+        QCoreApplication::processEvents();
+    }
+    app.discardPreview();
+}
+BENCHMARK(BM_CaptureToPreview)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The reference: the helper program's grab of the same area alone.
+void BM_HelperGrabAlone(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    ToolScreenGrabber grabber(s->tool, ToolScreenGrabber::DEFAULT_TIMEOUT);
+    const QString path = s->dir.filePath(QStringLiteral("grab.png"));
+    for (auto _ : state) {
+        if (!grabber.grabRegion(AREA, path).grabbed()) state.SkipWithError("grab failed");
+    }
+}
+BENCHMARK(BM_HelperGrabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The second reference: composing that grab into a mockup alone.
+void BM_ComposeAlone(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    const QString grab = s->dir.filePath(QStringLiteral("compose-source.png"));
+    ToolScreenGrabber(s->tool, ToolScreenGrabber::DEFAULT_TIMEOUT).grabRegion(AREA, grab);
+    const QString out = s->dir.filePath(QStringLiteral("compose-out.png"));
+    for (auto _ : state)
+        createPhoneMockup(grab, out, s->delegate->style);
+}
+BENCHMARK(BM_ComposeAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+// The application and the session live exactly as long as the benchmarks run.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::unique_ptr<QApplication> application;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        application = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        theSession = std::make_unique<Session>();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    theSession.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+// The main road on a real X server (Xvfb + openbox): a test pattern under the frame,
+// Return, the real capture helper, the preview, a restyle, Return again to save, the
+// history and the text index with Tesseract. Also the front-window capture of another
+// program's window.
+#include "TestSupport.h"
+#include "capture/CaptureRecords.h"
+#include "capture/CaptureRegion.h"
+#include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakeSound.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "platform/TempFolder.h"
+#include "platform/TesseractTextRecognizer.h"
+#include "platform/TextRecognitionPool.h"
+#include "platform/WindowList.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
+#include "shell/ScreenCoordinates.h"
+#include "style/MockupGeometry.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A window painted with a light pattern that differs from pixel to pixel (light, so
+// that it does not read as text), and the word CASELUME large on a white band across
+// its middle.
+class TestPattern : public QWidget {
+  public:
+    explicit TestPattern(QColor fill = {})
+        : QWidget(nullptr, Qt::FramelessWindowHint)
+        , fill_(fill) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (fill_.isValid()) {
+            painter.fillRect(rect(), fill_);
+            return;
+        }
+        QImage pattern(size(), QImage::Format_RGB32);
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                pattern.setPixel(x, y, qRgb(160 + x * 3 % 96, 160 + y * 5 % 96, 160 + (x + y) * 2 % 96));
+        painter.drawImage(0, 0, pattern);
+        const QRect band(0, height() / 2 - 50, width(), 100);
+        painter.fillRect(band, Qt::white);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
+    }
+
+  private:
+    QColor fill_;
+};
+
+class CaptureRoadX11 : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    TextRecognitionPool* recognitionPool = nullptr;
+    std::vector<std::pair<QString, QString>> warnings;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
+
+    // The controller with the real helper, window list, screen access and Tesseract.
+    AppDelegate& start() {
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
+        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
+            testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
+            ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.screenAccess = createScreenAccess();
+        platform.windowList = createWindowList();
+        platform.sound = std::make_unique<FakeSound>();
+        platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
+        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
+        recognitionPool = platform.textRecognitionPool.get();
+        platform.showWarning = [this](const QString& title, const QString& text) {
+            warnings.emplace_back(title, text);
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        return *delegate;
+    }
+};
+
+QImage rgb(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The number of pixels in which two images of one size differ.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
+    return differing;
+}
+
+TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestylesAndSaves) {
+    TestPattern pattern;
+    pattern.setGeometry(560, 90, 800, 900);
+    pattern.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
+    AppDelegate& app = start();
+    QTest::qWait(300);
+    ASSERT_EQ(pattern.geometry(), QRect(560, 90, 800, 900));
+    const QImage expected = rgb(pattern.grab().toImage());
+
+    const Rect area = app.phoneView->globalScreenRect();
+    const QRect region = captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight());
+    ASSERT_TRUE(pattern.geometry().contains(region)) << "the phone's screen area lies on the pattern";
+
+    app.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    // The bar's button answers its key after a short press animation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.grabPending; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 20000));
+    ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
+    ASSERT_TRUE(app.previewWindow);
+    ASSERT_TRUE(app.lastSourceURL && app.pendingMockupURL && app.pendingFileName);
+
+    // The raw grab is the pattern under the screen area, pixel for pixel.
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    const QImage under = expected.copy(region.translated(-pattern.geometry().topLeft()));
+    EXPECT_EQ(grabbed.size(), region.size());
+    EXPECT_EQ(differingPixels(grabbed, under), 0);
+
+    // In the mockup, the phone's screen holds it unchanged (its rounded corners aside).
+    const QImage mockup = rgb(QImage(*app.pendingMockupURL));
+    const MockupGeometry geometry = mockupGeometry(grabbed.width(), grabbed.height(), app.style);
+    ASSERT_EQ(mockup.size(), QSize(geometry.canvasWidth, geometry.canvasHeight));
+    const int inset = int(std::ceil(geometry.screenRadius));
+    const QRect screenInCanvas(int(std::lround(geometry.screen.x)),
+                               int(std::lround(geometry.canvasHeight - geometry.screen.top())),
+                               grabbed.width(), grabbed.height());
+    const QRect inner = QRect(QPoint(0, 0), grabbed.size()).adjusted(0, inset, 0, -inset);
+    EXPECT_EQ(differingPixels(mockup.copy(inner.translated(screenInCanvas.topLeft())), under.copy(inner)), 0);
+
+    // Restyle from the preview: a square canvas.
+    const QString name = *app.pendingFileName;
+    QComboBox* canvas = app.previewCanvasPopup;
+    ASSERT_TRUE(canvas);
+    canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
+    app.canvasPopupChanged(canvas);
+    const QImage restyled(*app.pendingMockupURL);
+    EXPECT_EQ(restyled.width(), restyled.height());
+    QFile pendingFile(*app.pendingMockupURL);
+    ASSERT_TRUE(pendingFile.open(QIODevice::ReadOnly));
+    const QByteArray pendingBytes = pendingFile.readAll();
+
+    // Return on the preview saves into the output folder under the capture's name.
+    app.previewWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
+    QTest::keyClick(app.previewWindow, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.previewWindow; }, 5000));
+    const QString saved = QDir(outputFolder()).filePath(name);
+    ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(savedFile.readAll(), pendingBytes);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("iPhone Mockup ")) && name.endsWith(QStringLiteral(".png")));
+    EXPECT_EQ(app.lastOutputURL, saved);
+    ASSERT_FALSE(captureHistory(app.settings()).empty());
+    EXPECT_EQ(captureHistory(app.settings()).front().path, saved);
+
+    // The text index holds the word the pattern shows, once recognition is done.
+    recognitionPool->waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).contains(saved); }, 10000));
+    EXPECT_TRUE(ocrTextIndex(app.settings()).value(saved).contains(QStringLiteral("CASELUME")))
+        << ocrTextIndex(app.settings()).value(saved).toStdString();
+}
+
+// Run in a child process by the test below: another program's window, filled with one
+// colour, managed by openbox.
+TEST(CaptureRoadX11Child, DISABLED_OtherProgramsWindow) {
+    TestPattern window(QColor(200, 30, 160));
+    window.setWindowFlags(Qt::Window);
+    window.setWindowTitle(QStringLiteral("Other"));
+    window.setGeometry(200, 150, 500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    printf("ready\n");
+    fflush(stdout);
+    QTest::qWait(60000);
+}
+
+TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame) {
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=CaptureRoadX11Child.*", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(other.waitForStarted());
+    auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    QByteArray out;
+    while (!out.contains("ready") && other.waitForReadyRead(20000))
+        out += other.readAll();
+    ASSERT_TRUE(out.contains("ready"));
+
+    AppDelegate& app = start();
+    const std::optional<FrontWindowInfo> front = app.frontWindowInfo();
+    ASSERT_TRUE(front);
+    const std::optional<std::vector<WindowInfo>> windows = createWindowList()->onScreenWindows();
+    ASSERT_TRUE(windows);
+    const auto info = std::find_if(windows->begin(), windows->end(),
+                                   [&](const WindowInfo& w) { return w.number == front->id; });
+    ASSERT_NE(info, windows->end());
+    EXPECT_EQ(info->ownerPid, std::int32_t(other.processId()));
+    EXPECT_GT(info->pixelBounds.width(), 500) << "with openbox's frame";
+
+    app.captureFrontWindow();
+    ASSERT_TRUE(app.previewWindow) << app.sizeLabel->text().toStdString();
+    ASSERT_TRUE(app.lastSourceURL);
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
+    // The middle of the frame lies inside the window's own area.
+    EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));
+    EXPECT_TRUE(app.pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+    EXPECT_TRUE(warnings.empty());
+}
+
+} // namespace
