@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "capture/ContentSelectionWindow.h"
 #include "platform/Settings.h"
 #include "shell/OverlayWindow.h"
 
@@ -20,6 +21,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
     delete previewWindow.data();
+    delete contentSelectionWindow;
     delete colorPanel_;
     delete window;
     delete appMenu_;
