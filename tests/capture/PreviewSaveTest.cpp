@@ -162,6 +162,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
             taken.write("someone else's");
         }
         const QImage shown = fileImage(pending);
+        recognizer->setLines({row.name});
 
         if (row.name == std::string("Return")) {
             app.previewWindow->activateWindow();
@@ -183,6 +184,8 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         }
         EXPECT_TRUE(fileName.startsWith("iPhone Mockup "));
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
         EXPECT_EQ(app.lastOutputURL, expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));
