@@ -1,11 +1,13 @@
 #include "shell/AppDelegate.h"
 
+#include "capture/ContentSelectionWindow.h"
 #include "platform/Settings.h"
 #include "shell/OverlayWindow.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QMenu>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +21,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
     delete previewWindow.data();
+    delete contentSelectionWindow;
     delete colorPanel_;
     delete window;
     delete appMenu_;
@@ -27,7 +30,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();
     registerGlobalHotkeyIfEnabled();
-    // The screenshot watch joins here, with the capture feature that owns it.
+    if (watchScreenshots()) startScreenshotWatch();
     sweepStalePendingTemps();
     buildFrameWindow();
     layoutViews();

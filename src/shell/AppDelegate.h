@@ -2,7 +2,9 @@
 // The application controller: one instance for the whole run. It holds every window,
 // control and feature state of the system and implements every command; each command
 // group is defined in the folder of the subsystem that owns it. Main thread only.
+#include "capture/FrameFitting.h"
 #include "capture/FrontWindow.h"
+#include "capture/ImportScreenshots.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/Geometry.h"
@@ -36,7 +38,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScreen;
 class QSystemTrayIcon;
+class QThreadPool;
 class QTimer;
 class QWidget;
 class Settings;
@@ -132,6 +136,37 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // ---- Application menu ----
     void buildMenu();
 
+    // ---- Content selection, frame fitting, screenshot watch, import, batch framing ----
+    // "Select Content" and the bar's "Select": hides the frame and opens the overlay in
+    // which the user drags out the content to frame; nothing while one is open.
+    void selectContent();
+    // Places the frame so that the phone's screen covers `selection` (global points,
+    // origin bottom left) on the screen the overlay covered, and says how it went.
+    void applyContentSelection(const Rect& selection, QScreen* screen);
+    // The window of another program that the frame overlaps most; none without one.
+    std::optional<FitTarget> bestWindowUnderPhone() const;
+    void smartFit();
+    void snapFrameToFrontWindow();
+    void balanceFrame();
+    // The "Frame New Screenshots" setting; off until stored.
+    bool watchScreenshots() const;
+    void setWatchScreenshots(bool on);
+    void toggleWatchScreenshots(QAction* sender);
+    // Starts watching the screenshot folders, first stopping a running watch; a watch
+    // that cannot start is flashed with its reason. Returns whether it runs.
+    bool startScreenshotWatch();
+    void stopScreenshotWatch();
+    // New screenshots were completed in a watched folder: the newest one not seen
+    // before opens for restyling in a later turn of the event loop.
+    void screenshotQueryUpdated(const QList<AddedScreenshot>& added);
+    // Frames the screenshot into a pending file and opens it in a restylable preview
+    // saved as "<name> framed.png".
+    void openScreenshotForRestyle(const QString& screenshotPath);
+    // "Import Screenshots…" and "Batch Frame Folder…": frame in the background and
+    // report with a flash and a summary alert when done.
+    void importScreenshots();
+    void batchFrameFolder();
+
     // ---- Global hot key ----
     bool globalHotkeyEnabled() const;
     void setGlobalHotkeyEnabled(bool on);
@@ -215,7 +250,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QPointer<QComboBox> previewCanvasPopup;
     QPointer<QComboBox> previewBackdropPopup;
     QPointer<QComboBox> previewFramePopup;
-    QObject* screenshotQuery = nullptr;
+    ScreenshotWatcher* screenshotQuery = nullptr;
     QDateTime screenshotWatchStart;
     QSet<QString> seenScreenshotPaths;
     QAction* watchScreenshotsMenuItem = nullptr;
@@ -270,4 +305,17 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QList<QAction*> menuKeyActions_;
     QColorDialog* colorPanel_ = nullptr;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
+
+    // What a framing run (import or batch) reports when it is done.
+    enum class FramingRun { import, batch };
+    // Frames `inputs` on the user-initiated pool into the folder `destination` gives
+    // there, then hands the tally to finishFraming on the main thread.
+    void startFraming(FramingRun run, const QStringList& inputs, std::function<QString()> destination);
+    void finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
+                       const StyleConfig& snapshot);
+    // The end of a selection: the overlay goes and the frame comes back.
+    void endContentSelection(std::optional<Rect> selection, QScreen* screen);
+    // Long work started by the user (import, batch framing); bounded, and waited for
+    // when the controller goes.
+    std::unique_ptr<QThreadPool> userInitiatedPool_;
 };

@@ -101,7 +101,8 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Custom Backdrop Color…"), {}, command(&AppDelegate::pickCustomBackdropColor));
     menu->addSeparator();
 
-    add(QStringLiteral("Import Screenshots…"), QKeySequence(Qt::CTRL | Qt::Key_I), later);
+    add(QStringLiteral("Import Screenshots…"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        command(&AppDelegate::importScreenshots));
     add(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E), later);
     add(QStringLiteral("Open Image in Editor…"), {}, later);
     menu->addSeparator();
@@ -110,9 +111,9 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Grab Text from Last Capture…"), {}, later);
     add(QStringLiteral("Auto-Redact Last Capture…"), {}, later);
     add(QStringLiteral("Auto Backdrop from Last Capture"), {}, later);
-    add(QStringLiteral("Snap Frame to Front Window"), {}, later);
+    add(QStringLiteral("Snap Frame to Front Window"), {}, command(&AppDelegate::snapFrameToFrontWindow));
     add(QStringLiteral("Capture Front Window…"), {}, command(&AppDelegate::captureFrontWindow));
-    add(QStringLiteral("Balance Frame"), {}, later);
+    add(QStringLiteral("Balance Frame"), {}, command(&AppDelegate::balanceFrame));
     add(QStringLiteral("Pick Color from Screen…"), {}, later);
     globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
                                   globalHotkeyEnabled(), senderCommand(&AppDelegate::toggleGlobalHotkey));
@@ -124,20 +125,21 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Export Session Story…"), {}, later);
     if (SHOW_UNPROVEN_FEATURES) add(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)"), {}, later);
     add(QStringLiteral("Export Tilted Frame…"), {}, later);
-    add(QStringLiteral("Batch Frame Folder…"), {}, later);
+    add(QStringLiteral("Batch Frame Folder…"), {}, command(&AppDelegate::batchFrameFolder));
     add(QStringLiteral("Search Captures by Text…"), {}, later);
     add(QStringLiteral("Rebuild Text Index…"), {}, later);
     autoCopyMenuItem = toggle(QStringLiteral("Auto-Copy Captures to Clipboard"), autoCopyCaptures(),
                               senderCommand(&AppDelegate::toggleAutoCopyCaptures));
-    watchScreenshotsMenuItem =
-        toggle(QStringLiteral("Frame New Screenshots"),
-               settings().boolean(settingskeys::watchScreenshots).value_or(false), later);
+    watchScreenshotsMenuItem = toggle(QStringLiteral("Frame New Screenshots"), watchScreenshots(),
+                                      senderCommand(&AppDelegate::toggleWatchScreenshots));
     watchScreenshotsMenuItem->setToolTip(
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
     menu->addSeparator();
 
-    add(QStringLiteral("Select Content"), QKeySequence(Qt::CTRL | Qt::Key_S), later);
-    add(QStringLiteral("Fit to Window Underneath"), QKeySequence(Qt::CTRL | Qt::Key_F), later);
+    add(QStringLiteral("Select Content"), QKeySequence(Qt::CTRL | Qt::Key_S),
+        command(&AppDelegate::selectContent));
+    add(QStringLiteral("Fit to Window Underneath"), QKeySequence(Qt::CTRL | Qt::Key_F),
+        command(&AppDelegate::smartFit));
     add(QStringLiteral("Rotate 90°"), QKeySequence(Qt::CTRL | Qt::Key_R), command(&AppDelegate::rotatePhone));
     add(QStringLiteral("Make Smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
         command(&AppDelegate::makeSmaller));

@@ -71,8 +71,7 @@ void AppDelegate::buildFrameWindow() {
     connect(rotateButton, &QPushButton::clicked, this, &AppDelegate::rotatePhone);
     fitButton =
         barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
-    // Content selection is a capture feature that is not built yet.
-    fitButton->setEnabled(false);
+    connect(fitButton, &QPushButton::clicked, this, &AppDelegate::selectContent);
 
     auto* shortTitled = new ShortTitlePopUp(barView);
     canvasPopup = shortTitled;

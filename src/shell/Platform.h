@@ -1,12 +1,17 @@
 #pragma once
 // Everything the controller takes from the machine, handed to it at construction so
 // tests can hand it fakes: the settings store, the global hot key, the screen and its
-// windows, sound, text recognition and the few desktop services the shell calls.
+// windows, sound, text recognition, panels and alerts, and the few desktop services the
+// shell calls.
+#include "platform/ScreenshotWatcher.h"
+
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GlobalHotKey;
 class QWidget;
@@ -30,6 +35,21 @@ struct Platform {
     std::function<void(QWidget*)> joinAllDesktops;
     // Opens a folder or file in the user's file browser or viewer.
     std::function<void(const QUrl&)> openUrl;
+    // Shows a file or folder selected in the file browser, else opens the folder
+    // holding it.
+    std::function<void(const QString& path)> revealInFolder;
+    // A modal open panel for several files of the given name filter ("Images (*.png)");
+    // the chosen paths, empty when cancelled.
+    std::function<QStringList(const QString& title, const QString& confirmButton, const QString& nameFilter)>
+        chooseFiles;
+    // A modal open panel for one folder; none when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& confirmButton)> chooseFolder;
+    // A modal informational alert with these buttons, the first the default; returns the
+    // index of the button pressed (-1 when closed otherwise).
+    std::function<int(const QString& title, const QString& text, const QStringList& buttons)>
+        alertWithButtons;
+    // Where the screenshot watch looks for new screenshots.
+    QList<ScreenshotWatcher::Folder> screenshotFolders;
     // The folder holding the running executable; the default output folder follows it.
     QString applicationDirPath;
     // The user's XDG Pictures folder.

@@ -89,9 +89,13 @@ class ShellFixture : public ::testing::Test {
             warnings.emplace_back(title, text);
             if (whileWarning) whileWarning();
         };
+        preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         return *delegate;
     }
+
+    // Lets a fixture put more of its own services into the platform.
+    virtual void preparePlatform(Platform&) {}
 
     AppDelegate& start() {
         AppDelegate& app = delegate ? *delegate : makeDelegate();

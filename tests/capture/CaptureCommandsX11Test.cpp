@@ -1,0 +1,112 @@
+// Select Content and Fit to Window Underneath through the controller on a real X server
+// (Xvfb + openbox): the real window list, the real overlay, real window frames.
+#include "capture/ContentSelectionView.h"
+#include "capture/ContentSelectionWindow.h"
+#include "fakes/CaptureCommandsFixture.h"
+#include "platform/WindowList.h"
+#include "shell/Layout.h"
+#include "shell/ScreenCoordinates.h"
+
+#include "RectTestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+namespace {
+
+class CaptureCommandsX11 : public CaptureCommandsFixture {
+  protected:
+    void preparePlatform(Platform& platform) override {
+        CaptureCommandsFixture::preparePlatform(platform);
+        platform.windowList = createWindowList();
+    }
+};
+
+// Run in a child process by the fit test: another program's window, managed by
+// openbox, at the Qt geometry given in the environment.
+TEST(CaptureCommandsX11Helper, DISABLED_OtherProgramsWindow) {
+    const QStringList g = qEnvironmentVariable("CASELUME_TARGET_GEOMETRY").split(',');
+    ASSERT_EQ(g.size(), 4);
+    QWidget window;
+    window.setWindowTitle("Target");
+    window.setGeometry(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    printf("ready\n");
+    fflush(stdout);
+    QTest::qWait(60000);
+}
+
+TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CASELUME_TARGET_GEOMETRY", "300,100,1000,900");
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=CaptureCommandsX11Helper.DISABLED_OtherProgramsWindow",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(other.waitForStarted());
+    while (!other.readAll().contains("ready"))
+        ASSERT_TRUE(other.waitForReadyRead(20000));
+    auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+
+    AppDelegate& app = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    // The frame lies partly over the other program's window, partly beside it.
+    setGlobalFrame(app.window, fromQtRect(QRectF(1150, 150, 288, 710), globalSpaceHeight()));
+    QTest::qWait(300);
+
+    const std::optional<FitTarget> target = app.bestWindowUnderPhone();
+    ASSERT_TRUE(target);
+    app.smartFit();
+    EXPECT_EQ(label(), QStringLiteral("Fit to %1 ✓").arg(target->ownerName));
+    EXPECT_FALSE(app.controlsAbovePhone);
+    const Rect t = target->rect;
+    // The frame glides onto the window and stops 14 points inside its edges or more.
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(globalFrame(app.window).midX() - t.midX()) <= 1, 3000);
+    QTest::qWait(300);
+    const Rect placed = globalFrame(app.window);
+    EXPECT_NEAR(placed.midY(), t.midY(), 1) << describe(placed) << " in " << describe(t);
+    EXPECT_NEAR(placed.height, t.height - 28, 1);
+    EXPECT_GE(placed.minX(), t.minX() + 13);
+    EXPECT_LE(placed.maxX(), t.maxX() - 13);
+}
+
+TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
+    AppDelegate& app = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    app.selectContent();
+    ContentSelectionWindow* overlay = app.contentSelectionWindow;
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
+    EXPECT_FALSE(app.window->isVisible());
+
+    // From Qt (700, 900) to (1000, 200): the width governs (300 / 700 is narrower than
+    // the phone screen), a 300-point-wide selection growing up and right.
+    ContentSelectionView* view = overlay->view();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(700, 900));
+    QTest::mouseMove(view, QPoint(850, 500));
+    QTest::mouseMove(view, QPoint(1000, 200));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(1000, 200));
+    QTRY_VERIFY(app.contentSelectionWindow == nullptr);
+    EXPECT_EQ(label(), QStringLiteral("Content selected ✓"));
+    QTRY_VERIFY(app.window->isVisible());
+    QTest::qWait(300);
+
+    const double H = globalSpaceHeight();
+    const Rect selection{700, H - 900, 300, 300 / app.screenRatio()};
+    EXPECT_FALSE(app.controlsAbovePhone);
+    expectNear(globalFrame(app.window),
+               {selection.x - BEZEL, selection.y - BEZEL - GAP - BAR_H, selection.width + 2 * BEZEL,
+                selection.height + 2 * BEZEL + GAP + BAR_H},
+               "frame over the selection", 1.0);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Fit, snap and balance through the controller, on the offscreen platform with a
+// window list of the test's own.
+#include "fakes/CaptureCommandsFixture.h"
+#include "shell/Layout.h"
+#include "shell/ScreenCoordinates.h"
+
+#include "RectTestSupport.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+namespace {
+
+using FrameFitting = CaptureCommandsFixture;
+
+// A window list entry at Qt's top-left global coordinates.
+WindowInfo otherWindow(std::uint32_t number, const QRectF& qtBounds, const QString& owner,
+                       std::int32_t pid = 4242, int layer = WindowInfo::LAYER_NORMAL) {
+    return FakeWindowList::window(number, qtBounds, owner, pid, layer);
+}
+
+TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
+    AppDelegate& app = start();
+    app.rotatePhone(); // landscape: the offscreen screen is too low for portrait candidates
+    QTest::qWait(300);
+    app.controlsAbovePhone = true;
+    const double H = globalSpaceHeight();
+    const QRectF frameQt = toQtRectF(globalFrame(app.window), H);
+    const auto pid = std::int32_t(QCoreApplication::applicationPid());
+    windowList->windows = {
+        // In front and under the frame, but ours, a panel, or too small: never chosen.
+        otherWindow(1, frameQt.adjusted(-40, -40, 40, 40), "Caselume", pid),
+        otherWindow(2, frameQt.adjusted(-40, -40, 40, 40), "Panel", 4242, WindowInfo::LAYER_DOCK),
+        otherWindow(3, QRectF(frameQt.topLeft(), QSizeF(200, 200)), "Tiny"),
+        // Overlaps nothing, then the one under the frame.
+        otherWindow(4, QRectF(0, 0, 320, 300), "Far"),
+        otherWindow(5, QRectF(frameQt.center() - QPointF(300, 180), QSizeF(600, 360)), "Browser"),
+    };
+
+    app.smartFit();
+    EXPECT_EQ(label(), QStringLiteral("Fit to Browser ✓"));
+    EXPECT_FALSE(app.controlsAbovePhone);
+    const Rect target = fromQtRect(windowList->windows[4].bounds, H);
+    // The frame glides there; once it stands it fills the target's height less 28 points.
+    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window).height, target.height - 28, 2000);
+    const Rect fitted = globalFrame(app.window);
+    EXPECT_NEAR(fitted.midX(), target.midX(), 1);
+    EXPECT_NEAR(fitted.midY(), target.midY(), 1);
+    EXPECT_GE(fitted.minX(), target.minX() + 14 - 1);
+    EXPECT_LE(fitted.maxX(), target.maxX() - 14 + 1);
+}
+
+TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
+    AppDelegate& app = start();
+    const Rect before = globalFrame(app.window);
+    const auto pid = std::int32_t(QCoreApplication::applicationPid());
+    struct Row {
+        const char* name;
+        std::vector<WindowInfo> windows;
+        bool available;
+    };
+    const std::vector<Row> rows = {
+        {"no window server", {}, false},
+        {"only our own and tiny windows",
+         {otherWindow(1, {0, 0, 700, 500}, "Caselume", pid), otherWindow(2, {0, 0, 40, 40}, "Tiny")},
+         true},
+    };
+    for (const Row& row : rows) {
+        windowList->windows = row.windows;
+        windowList->available = row.available;
+        app.smartFit();
+        EXPECT_EQ(label(), QStringLiteral("No window found underneath")) << row.name;
+        app.snapFrameToFrontWindow();
+        EXPECT_EQ(label(), QStringLiteral("No window to snap to")) << row.name;
+        EXPECT_EQ(globalFrame(app.window), before) << row.name;
+    }
+}
+
+TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
+    AppDelegate& app = start();
+    app.rotatePhone();
+    QTest::qWait(300);
+    app.controlsAbovePhone = true;
+    windowList->windows = {otherWindow(7, {100, 40, 500, 520}, "Editor"),
+                           otherWindow(8, {0, 0, 700, 500}, "Back")};
+    app.snapFrameToFrontWindow();
+    EXPECT_EQ(label(), QStringLiteral("Snapped to front window ✓"));
+    EXPECT_TRUE(app.controlsAbovePhone);
+    const Rect front = fromQtRect(QRectF(100, 40, 500, 520), globalSpaceHeight());
+    const Rect snapped = globalFrame(app.window);
+    // In landscape the width decides: the frame is exactly as wide as the window.
+    EXPECT_NEAR(snapped.width, front.width, 1);
+    EXPECT_NEAR(snapped.midX(), front.midX(), 1);
+    EXPECT_NEAR(snapped.midY(), front.midY(), 1);
+}
+
+TEST_F(FrameFitting, BalanceGivesThePhoneScreen80PercentOfTheVisibleHeight) {
+    AppDelegate& app = start();
+    app.rotatePhone();
+    QTest::qWait(300);
+    app.balanceFrame();
+    EXPECT_EQ(label(), QStringLiteral("Balanced — centered with room to breathe ✓"));
+    const Rect visible = *app.visibleFrame();
+    const Rect balanced = globalFrame(app.window);
+    EXPECT_NEAR(balanced.midX(), visible.midX(), 1);
+    EXPECT_NEAR(balanced.midY(), visible.midY(), 1);
+    EXPECT_NEAR(app.phoneScreenArea().height,
+                std::min(0.8 * visible.height, (visible.width - 24) / app.screenRatio()), 1);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// "Frame New Screenshots" through the controller: real inotify on a screenshot folder
+// of the test's own, on the offscreen platform.
+#include "fakes/CaptureCommandsFixture.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+class WatchScreenshots : public CaptureCommandsFixture {
+  protected:
+    // A screenshot as a desktop tool writes it: the whole file at once.
+    QString takeScreenshot(const QString& name, const QByteArray& bytes = {}) {
+        const QString path = QDir(screenshotsFolder).filePath(name);
+        if (bytes.isEmpty()) {
+            QImage image(300, 600, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            EXPECT_TRUE(image.save(path, "PNG"));
+        } else {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        return path;
+    }
+
+    QStringList pendingFiles() const {
+        return QDir(runtimeDir + QStringLiteral("/caselume"))
+            .entryList({QStringLiteral("mockup-pending-*")}, QDir::Files);
+    }
+};
+
+TEST_F(WatchScreenshots, TheToggleStoresTheSettingSetsTheCheckMarkAndSaysWhatHappens) {
+    AppDelegate& app = start();
+    QAction* item = app.watchScreenshotsMenuItem;
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(app.screenshotQuery, nullptr);
+
+    item->trigger();
+    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
+    EXPECT_NE(app.screenshotQuery, nullptr);
+
+    item->trigger();
+    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), false);
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(label(), QStringLiteral("Off: screenshots left alone"));
+    EXPECT_EQ(app.screenshotQuery, nullptr);
+}
+
+TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
+    QDir(screenshotsFolder).removeRecursively();
+    AppDelegate& app = start();
+    app.watchScreenshotsMenuItem->trigger();
+    EXPECT_EQ(label(), QStringLiteral("No screenshot folder to watch"));
+    EXPECT_EQ(app.screenshotQuery, nullptr);
+}
+
+TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
+    QDir(screenshotsFolder).removeRecursively();
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    AppDelegate& app = start();
+    QTRY_COMPARE(label(), QStringLiteral("No screenshot folder to watch"));
+    EXPECT_EQ(app.screenshotQuery, nullptr);
+    EXPECT_TRUE(app.watchScreenshotsMenuItem->isChecked());
+}
+
+TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnderItsName) {
+    const QString old = takeScreenshot(QStringLiteral("Old.png"));
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    settings.setBoolean(QStringLiteral("askWhereToSave"), false);
+    AppDelegate& app = start();
+    ASSERT_NE(app.screenshotQuery, nullptr);
+
+    const QString shot = takeScreenshot(QStringLiteral("Shot.PNG"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
+    EXPECT_EQ(app.pendingFileName, QStringLiteral("Shot framed.png"));
+    ASSERT_TRUE(app.pendingMockupURL);
+    EXPECT_TRUE(QFileInfo::exists(*app.pendingMockupURL));
+    // Restyled from a private copy, never from the user's own file.
+    ASSERT_TRUE(app.lastSourceURL);
+    EXPECT_NE(*app.lastSourceURL, shot);
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+    EXPECT_FALSE(app.seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
+
+    app.savePreview();
+    EXPECT_TRUE(QFileInfo::exists(QDir(saveFolder).filePath(QStringLiteral("Shot framed.png"))));
+    EXPECT_TRUE(QFileInfo::exists(shot));
+}
+
+TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    AppDelegate& app = start();
+    takeScreenshot(QStringLiteral("First.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
+    QWidget* first = app.previewWindow;
+
+    takeScreenshot(QStringLiteral("Second.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(label(),
+                              QStringLiteral("New screenshot skipped — finish the open preview first"), 5000);
+    EXPECT_EQ(app.previewWindow, first);
+    EXPECT_EQ(app.pendingFileName, QStringLiteral("First framed.png"));
+
+    // Turning the watch off and on again does not offer it again.
+    app.discardPreview();
+    app.watchScreenshotsMenuItem->trigger();
+    app.watchScreenshotsMenuItem->trigger();
+    app.screenshotQueryUpdated(
+        {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
+    QTest::qWait(100);
+    EXPECT_EQ(app.previewWindow, nullptr);
+}
+
+TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFile) {
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    AppDelegate& app = start();
+    takeScreenshot(QStringLiteral("Broken.png"), QByteArray("not an image at all"));
+    QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Couldn't open that screenshot"), 5000);
+    EXPECT_EQ(app.previewWindow, nullptr);
+    EXPECT_EQ(app.pendingMockupURL, std::nullopt);
+    EXPECT_TRUE(pendingFiles().isEmpty()) << pendingFiles().join(' ').toStdString();
+
+    // A FIFO in a screenshot's place is never read.
+    const QString fifo = QDir(screenshotsFolder).filePath(QStringLiteral("Pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    app.flash(QString());
+    app.openScreenshotForRestyle(fifo);
+    EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
+    EXPECT_EQ(app.previewWindow, nullptr);
+}
+
+TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
+    settings.setBoolean(QStringLiteral("watchScreenshots"), true);
+    AppDelegate& app = start();
+    // A mockup saved into the screenshot folder is in the history when its write shows.
+    const QString saved =
+        QDir(screenshotsFolder).filePath(QStringLiteral("iPhone Mockup 2026-01-01 at 1.00.00 PM.png"));
+    app.recordHistory(saved);
+    takeScreenshot(QFileInfo(saved).fileName());
+    takeScreenshot(QStringLiteral("Movie.mp4"), QByteArray("a screen recording"));
+    QTest::qWait(500);
+    EXPECT_EQ(app.previewWindow, nullptr);
+
+    // The watch still runs: a real screenshot after them opens.
+    takeScreenshot(QStringLiteral("Real.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
+    EXPECT_EQ(app.pendingFileName, QStringLiteral("Real framed.png"));
+}
+
+} // namespace
