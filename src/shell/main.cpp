@@ -5,6 +5,7 @@
 #include "shell/AppIcon.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -31,8 +32,14 @@ int main(int argc, char** argv) {
                          if (why == QSystemTrayIcon::Trigger) delegate.applicationShouldHandleReopen();
                      });
 
+    // Without a parent the bar is never shown in a window: Qt hands it to the desktop's
+    // global menu bar where there is one, and otherwise it stays out of sight.
+    QMenuBar menuBar;
+
     QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();
+        delegate.applicationMenu()->setTitle(QStringLiteral("Caselume"));
+        menuBar.addMenu(delegate.applicationMenu());
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray.setContextMenu(delegate.applicationMenu());
             tray.show();
