@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QDir>
+#include <QProcess>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -10,5 +13,35 @@ namespace testsupport {
 inline QString builtProgram(const QString& name) {
     return QStringLiteral(CASELUME_BUILD_DIR) + QLatin1Char('/') + name;
 }
+
+// Another program's window on the X server, at a Qt geometry, filled with `fill` when
+// given. Ended when this goes out of scope.
+class OtherProgramWindow {
+  public:
+    explicit OtherProgramWindow(const QRect& geometry, const QString& fill = {}) {
+        QStringList args{QString::number(geometry.x()), QString::number(geometry.y()),
+                         QString::number(geometry.width()), QString::number(geometry.height())};
+        if (!fill.isEmpty()) args << fill;
+        process_.start(builtProgram(QStringLiteral("tests/caselume-test-window")), args);
+        QByteArray out;
+        while (!out.contains("ready") && process_.waitForReadyRead(20000))
+            out += process_.readAllStandardOutput();
+        ready_ = out.contains("ready");
+    }
+    ~OtherProgramWindow() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    // The window is on screen.
+    bool isReady() const { return ready_; }
+    qint64 processId() const { return process_.processId(); }
+
+  private:
+    QProcess process_;
+    bool ready_ = false;
+};
 
 } // namespace testsupport

@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "TestSupport.h"
+
 namespace {
 
 class CaptureCommandsX11 : public CaptureCommandsFixture {
@@ -24,38 +26,10 @@ class CaptureCommandsX11 : public CaptureCommandsFixture {
     }
 };
 
-// Run in a child process by the fit test: another program's window, managed by
-// openbox, at the Qt geometry given in the environment.
-TEST(CaptureCommandsX11Helper, DISABLED_OtherProgramsWindow) {
-    const QStringList g = qEnvironmentVariable("CASELUME_TARGET_GEOMETRY").split(',');
-    ASSERT_EQ(g.size(), 4);
-    QWidget window;
-    window.setWindowTitle("Target");
-    window.setGeometry(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
-    printf("ready\n");
-    fflush(stdout);
-    QTest::qWait(60000);
-}
-
 TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CASELUME_TARGET_GEOMETRY", "300,100,1000,900");
-    other.setProcessEnvironment(env);
-    other.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CaptureCommandsX11Helper.DISABLED_OtherProgramsWindow",
-                 "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(other.waitForStarted());
-    while (!other.readAll().contains("ready"))
-        ASSERT_TRUE(other.waitForReadyRead(20000));
-    auto stopOther = qScopeGuard([&] {
-        other.kill();
-        other.waitForFinished();
-    });
+    testsupport::OtherProgramWindow other(QRect(300, 100, 1000, 900));
+    ASSERT_TRUE(other.isReady());
 
     AppDelegate& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));

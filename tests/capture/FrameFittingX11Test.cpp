@@ -12,42 +12,15 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 constexpr double PORTRAIT = 1179.0 / 2556.0;
 
-// Run in a child process by the test below: another program's window, managed by
-// openbox, at the Qt geometry given in the environment.
-TEST(FrameFittingX11, DISABLED_OtherProgramsWindow) {
-    const QStringList g = qEnvironmentVariable("CASELUME_TARGET_GEOMETRY").split(',');
-    ASSERT_EQ(g.size(), 4);
-    QWidget window;
-    window.setWindowTitle("Target");
-    window.setGeometry(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
-    printf("ready\n");
-    fflush(stdout);
-    QTest::qWait(60000);
-}
-
 TEST(FrameFittingX11, FitMovesTheFrameOntoTheWindowUnderIt) {
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CASELUME_TARGET_GEOMETRY", "400,100,900,900");
-    other.setProcessEnvironment(env);
-    other.start(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_filter=FrameFittingX11.DISABLED_OtherProgramsWindow", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(other.waitForStarted());
-    ASSERT_TRUE(other.waitForReadyRead(20000));
-    while (!other.readAll().contains("ready") && other.waitForReadyRead(5000)) {
-    }
-    auto stopOther = qScopeGuard([&] {
-        other.kill();
-        other.waitForFinished();
-    });
+    testsupport::OtherProgramWindow other(QRect(400, 100, 900, 900));
+    ASSERT_TRUE(other.isReady());
 
     // Our own frame-shaped window, partly over the other program's window.
     QWidget frame(nullptr, Qt::FramelessWindowHint);

@@ -42,17 +42,12 @@ namespace {
 // its middle.
 class TestPattern : public QWidget {
   public:
-    explicit TestPattern(QColor fill = {})
-        : QWidget(nullptr, Qt::FramelessWindowHint)
-        , fill_(fill) {}
+    TestPattern()
+        : QWidget(nullptr, Qt::FramelessWindowHint) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (fill_.isValid()) {
-            painter.fillRect(rect(), fill_);
-            return;
-        }
         QImage pattern(size(), QImage::Format_RGB32);
         for (int y = 0; y < pattern.height(); ++y)
             for (int x = 0; x < pattern.width(); ++x)
@@ -67,9 +62,6 @@ class TestPattern : public QWidget {
         painter.setPen(Qt::black);
         painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
     }
-
-  private:
-    QColor fill_;
 };
 
 class CaptureRoadX11 : public ::testing::Test {
@@ -208,34 +200,9 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
         << ocrTextIndex(app.settings()).value(saved).toStdString();
 }
 
-// Run in a child process by the test below: another program's window, filled with one
-// colour, managed by openbox.
-TEST(CaptureRoadX11Child, DISABLED_OtherProgramsWindow) {
-    TestPattern window(QColor(200, 30, 160));
-    window.setWindowFlags(Qt::Window);
-    window.setWindowTitle(QStringLiteral("Other"));
-    window.setGeometry(200, 150, 500, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
-    printf("ready\n");
-    fflush(stdout);
-    QTest::qWait(60000);
-}
-
 TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame) {
-    QProcess other;
-    other.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CaptureRoadX11Child.*", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(other.waitForStarted());
-    auto stopOther = qScopeGuard([&] {
-        other.kill();
-        other.waitForFinished();
-    });
-    QByteArray out;
-    while (!out.contains("ready") && other.waitForReadyRead(20000))
-        out += other.readAll();
-    ASSERT_TRUE(out.contains("ready"));
+    testsupport::OtherProgramWindow other(QRect(200, 150, 500, 400), QStringLiteral("#c81ea0"));
+    ASSERT_TRUE(other.isReady());
 
     AppDelegate& app = start();
     const std::optional<FrontWindowInfo> front = app.frontWindowInfo();
