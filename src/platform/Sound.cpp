@@ -23,9 +23,14 @@ class CanberraSound : public Sound {
         const auto eventId = soundEventId(name);
         if (!eventId || starting_.exchange(true)) return;
         pool_.start([this, id = eventId->toUtf8()] {
-            if (!context_ && ca_context_create(&context_) == CA_SUCCESS)
+            if (!context_ && ca_context_create(&context_) == CA_SUCCESS) {
+                // Through the desktop's sound server only: without one the sound is
+                // silently skipped, where a fall-back to the raw ALSA device would
+                // write its errors to the terminal on every capture.
+                ca_context_set_driver(context_, "pulse");
                 ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Caselume",
                                         CA_PROP_APPLICATION_ID, "caselume", nullptr);
+            }
             if (context_)
                 ca_context_play(context_, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_CANBERRA_CACHE_CONTROL,
                                 "permanent", nullptr);
