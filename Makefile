@@ -26,8 +26,9 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE x11
 	cd $(BUILD_DIR) && ../scripts/with-x ctest --output-on-failure -L x11
 
+# The capture benchmark grabs the screen, so every benchmark runs on a private Xvfb.
 bench: build
-	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; "$$b" --benchmark_min_time=0.5 || exit 1; done
+	@scripts/with-x sh -c 'for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; "$$b" || exit 1; done'
 
 install: build
 	cmake --install $(BUILD_DIR)
