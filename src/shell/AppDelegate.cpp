@@ -38,7 +38,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     window->show();
     window->raise();
     window->activateWindow();
-    if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
 }
 
 void AppDelegate::applicationShouldHandleReopen() {

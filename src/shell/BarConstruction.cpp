@@ -36,6 +36,10 @@ void AppDelegate::buildFrameWindow() {
     window->setWindowTitle(QStringLiteral("Caselume"));
     setGlobalFrame(window, defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
     connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
+    // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
+    connect(window, &OverlayWindow::shown, this, [this] {
+        if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
+    });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (appMenu_) appMenu_->popup(window->mapToGlobal(at));

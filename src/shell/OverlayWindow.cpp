@@ -30,6 +30,11 @@ void OverlayWindow::updateShape() {
         clearMask();
 }
 
+void OverlayWindow::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible && isVisible()) emit shown();
+}
+
 void OverlayWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     emit moved();

@@ -16,7 +16,12 @@ class OverlayWindow : public QWidget {
     // it whenever their size, place or shape changes.
     void updateShape();
 
+    void setVisible(bool visible) override;
+
   signals:
+    // The window was just shown (mapped). A window manager forgets the window's
+    // desktop and state whenever it is hidden, so they are set again each time.
+    void shown();
     // The window moved (by the user's drag or by a new frame).
     void moved();
 

@@ -124,6 +124,24 @@ TEST_F(RunningApp, SecondLaunchShowsTheHiddenFrameAndExits) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(RunningApp, FrameStaysOnEveryDesktopAfterItWasHiddenAndShownAgain) {
+    const auto desktop = [&] { return run(QStringLiteral("xprop"), {"-id", frame, "_NET_WM_DESKTOP"}); };
+    const QString everyDesktop = QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+    ASSERT_TRUE(waitUntil([&] { return desktop() == everyDesktop; })) << desktop().toStdString();
+
+    // Hidden by ✕ (as a capture hides it), then shown again by a second launch.
+    const QRect frameGeometry = geometry(frame);
+    run(QStringLiteral("xdotool"), {"mousemove", QString::number(frameGeometry.x() + 269),
+                                    QString::number(frameGeometry.bottom() - 20), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return visibleWindows(first.processId()).isEmpty(); }));
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(testsupport::builtProgram(QStringLiteral("caselume")), {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindows(first.processId()).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return desktop() == everyDesktop; })) << desktop().toStdString();
+}
+
 TEST_F(RunningApp, FrameStaysAboveAnotherWindow) {
     const QRect frameGeometry = geometry(frame);
     QWidget other;
