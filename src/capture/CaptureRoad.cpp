@@ -6,6 +6,7 @@
 #include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
 #include "capture/OutputNames.h"
+#include "capture/PreviewWindow.h"
 #include "platform/ImageFile.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -130,7 +131,8 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
     const std::optional<QImage> image = readImageFile(composed);
     if (!image) throw CaptureError::unreadableImage();
 
-    if (autoCopyCaptures()) {
+    const bool copied = autoCopyCaptures();
+    if (copied) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setImage(*image);
@@ -148,6 +150,8 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
     // raw source would show another picture.
     const std::optional<QString> source = kept ? lastSourceURL : std::nullopt;
     showCapturePreview(*image, source);
+    if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
+        preview->setImageOnClipboard(copied);
     pendingMockupURL = pending;
     pendingFileName = outputName;
     releaseHeldRawSource();

@@ -54,10 +54,11 @@ QString recordPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Only the capture openers put their mockup on the clipboard (with auto-copy on); a
-// saved file reopened as a fixed preview never is.
-bool previewOnClipboard(bool autoCopyCaptures, const std::optional<QString>& sourceURL) {
-    return autoCopyCaptures && sourceURL.has_value();
+// Only a capture with auto-copy on and a restyle put the preview's image on the
+// clipboard; a reopened file or a new screenshot framed for restyling is not on it.
+bool previewOnClipboard(bool autoCopyCaptures, QWidget* preview) {
+    const auto* window = qobject_cast<PreviewWindow*>(preview);
+    return autoCopyCaptures && window && window->imageOnClipboard();
 }
 
 } // namespace
@@ -148,7 +149,11 @@ void AppDelegate::rerenderPreviewIfNeeded() {
     const std::optional<QImage> image = readImageFile(*pendingMockupURL);
     if (!image) return;
     if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(*image);
-    if (autoCopyCaptures()) QGuiApplication::clipboard()->setImage(*image);
+    if (autoCopyCaptures()) {
+        QGuiApplication::clipboard()->setImage(*image);
+        if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
+            preview->setImageOnClipboard(true);
+    }
 }
 
 void AppDelegate::savePreview() {
@@ -156,6 +161,7 @@ void AppDelegate::savePreview() {
     const QString pending = *pendingMockupURL;
     const QString fileName = *pendingFileName;
     const std::optional<QString> source = previewSourceURL;
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewWindow);
 
     // Detached and out of sight while the panel runs: a preview opened meanwhile neither
     // closes this one nor deletes its pending file. Hidden, not closed, so a failed save
@@ -187,7 +193,7 @@ void AppDelegate::savePreview() {
     bringToFront(window);
 
     if (!target) {
-        flash(notSavedMessage(previewOnClipboard(autoCopyCaptures(), source)));
+        flash(notSavedMessage(onClipboard));
         endPreview();
         return;
     }
@@ -211,7 +217,7 @@ void AppDelegate::savePreview() {
     lastOutputURL = saved;
     recordHistory(saved);
     indexCaptureText(saved);
-    flash(savedMessage(previewOnClipboard(autoCopyCaptures(), source)));
+    flash(savedMessage(onClipboard));
     endPreview();
 }
 
@@ -231,7 +237,7 @@ std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
 }
 
 void AppDelegate::discardPreview() {
-    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewSourceURL);
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewWindow);
     QPointer<QWidget> preview = previewWindow;
     previewWindow = nullptr;
     previewSourceURL.reset();

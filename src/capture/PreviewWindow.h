@@ -42,6 +42,11 @@ class PreviewWindow : public QWidget {
     QPushButton* discardButton() const { return discardButton_; }
     QPushButton* saveButton() const { return saveButton_; }
 
+    // Whether the image now shown was put on the clipboard: a capture with auto-copy
+    // on, or a restyle since. Save and Discard say "copied" only then.
+    bool imageOnClipboard() const { return imageOnClipboard_; }
+    void setImageOnClipboard(bool on) { imageOnClipboard_ = on; }
+
   signals:
     // The window is closing by its close button or by close(); not for hide().
     void closing(PreviewWindow* window);
@@ -56,4 +61,5 @@ class PreviewWindow : public QWidget {
     QComboBox* framePopup_ = nullptr;
     QPushButton* discardButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    bool imageOnClipboard_ = false;
 };

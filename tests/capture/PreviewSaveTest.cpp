@@ -60,10 +60,17 @@ class PreviewSave : public ShellFixture {
 
     // Opens a preview as the capture road does: pending file first, then the window,
     // then the pending fields.
-    QString openCapture(AppDelegate& app, bool restylable = true) {
+    // With `copied`, the mockup went on the clipboard as a capture with auto-copy on
+    // puts it there.
+    QString openCapture(AppDelegate& app, bool restylable = true, bool copied = true) {
         const QString pending = *temporaryFilePath("mockup-pending-");
         createPhoneMockup(source, pending, app.style);
-        app.showCapturePreview(*readImageFile(pending), restylable ? std::optional(source) : std::nullopt);
+        const QImage image = *readImageFile(pending);
+        app.showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
+        if (copied && restylable && app.autoCopyCaptures()) {
+            QApplication::clipboard()->setImage(image);
+            qobject_cast<PreviewWindow*>(app.previewWindow.data())->setImageOnClipboard(true);
+        }
         app.pendingMockupURL = pending;
         app.pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
         return pending;
@@ -312,6 +319,49 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         EXPECT_FALSE(app.pendingMockupURL);
         EXPECT_FALSE(app.pendingFileName);
         EXPECT_EQ(label(), row.message.isEmpty() ? QString("before") : row.message);
+    }
+}
+
+TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
+    struct Row {
+        const char* name;
+        bool copied;  // the opener put the mockup on the clipboard
+        bool restyle; // a style change before the end
+        std::function<void(AppDelegate&)> end;
+        QString message;
+    };
+    const auto save = [](AppDelegate& app) { app.savePreview(); };
+    const auto cancelledPanel = [](AppDelegate& app) {
+        app.setAskWhereToSave(true);
+        QTimer::singleShot(0, [] {
+            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
+        });
+        app.savePreview();
+        app.setAskWhereToSave(false);
+    };
+    const auto discard = [](AppDelegate& app) { app.discardPreview(); };
+    const Row rows[] = {
+        {"capture, save", true, false, save, "Mockup saved & copied ✓ — press E to mark it up"},
+        {"new screenshot, save", false, false, save, "Mockup saved ✓ — press E to mark it up"},
+        {"new screenshot, cancelled panel", false, false, cancelledPanel, "Not saved"},
+        {"new screenshot, discard", false, false, discard, "Discarded"},
+        {"new screenshot restyled, save", false, true, save,
+         "Mockup saved & copied ✓ — press E to mark it up"},
+        {"new screenshot restyled, discard", false, true, discard,
+         "Discarded — image is still on your clipboard"},
+    };
+    AppDelegate& app = start();
+    app.setAutoCopyCaptures(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.setLastSaveDirectory(dir.filePath(QStringLiteral("Saved/%1").arg(row.name)));
+        openCapture(app, true, row.copied);
+        if (row.restyle)
+            app.applyFinish(app.style.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
+        row.end(app);
+        settle();
+        EXPECT_FALSE(app.previewWindow);
+        EXPECT_EQ(label(), row.message);
     }
 }
 

@@ -192,6 +192,9 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     EXPECT_EQ(app.lastOutputURL, saved);
     ASSERT_FALSE(captureHistory(app.settings()).empty());
     EXPECT_EQ(captureHistory(app.settings()).front().path, saved);
+    // Of the road's temporary files only the kept raw source stays.
+    EXPECT_EQ(QDir(*privateTempFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(*app.lastSourceURL).fileName()});
 
     // The text index holds the word the pattern shows, once recognition is done.
     recognitionPool->waitForDone();
