@@ -7,6 +7,7 @@
 #include "shell/ScreenCoordinates.h"
 
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ContentSelectionWindow::ContentSelectionWindow(QScreen* screen, double ratio, Completion completion)
@@ -28,8 +29,24 @@ ContentSelectionWindow::ContentSelectionWindow(QScreen* screen, double ratio, Co
     layout->addWidget(view_);
 }
 
+namespace {
+
+// Without a compositor a window hidden just before (the frame window) stays in the
+// screen's pixels until the windows under it have repainted: the grab waits as long as
+// a capture waits for the frame to vanish.
+constexpr int FROZEN_GRAB_DELAY_MS = 400;
+
+} // namespace
+
 void ContentSelectionWindow::open() {
-    if (screen_ && !compositingManagerRunning()) view_->setFrozenBackdrop(screen_->grabWindow(0));
+    if (!screen_ || compositingManagerRunning()) return show();
+    QTimer::singleShot(FROZEN_GRAB_DELAY_MS, this, [this] {
+        if (screen_) view_->setFrozenBackdrop(screen_->grabWindow(0));
+        show();
+    });
+}
+
+void ContentSelectionWindow::show() {
     showFullScreen();
     setOnAllDesktops(this);
     raise();

@@ -25,13 +25,16 @@ class ContentSelectionWindow : public QWidget {
 
     // Shows the overlay over its screen and takes the keyboard. Without a compositor
     // the screen is grabbed first and drawn under the dimming, so the overlay is never
-    // a black sheet.
+    // a black sheet; the overlay then shows only a moment later, once windows hidden
+    // just before are gone from the screen.
     void open();
 
     QScreen* coveredScreen() const { return screen_; }
     ContentSelectionView* view() const { return view_; }
 
   private:
+    void show();
+
     QPointer<QScreen> screen_;
     // The covered screen's frame in global bottom-left points, fixed at construction.
     Rect screenFrame_;

@@ -1,10 +1,13 @@
 // "Import Screenshots…", and the background framing run it shares with batch framing.
 #include "capture/BatchFrameFolder.h"
+#include "capture/CaptureFiles.h"
 #include "capture/ImportScreenshots.h"
+#include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 
 #include <QThread>
 #include <QThreadPool>
+#include <QWidget>
 
 namespace {
 
@@ -54,7 +57,20 @@ void AppDelegate::finishFraming(FramingRun run, const FramingTally& tally, const
     resizeWindowForCurrentRatio();
 
     if (tally.lastOutput) lastOutputURL = tally.lastOutput;
-    if (tally.lastSource) lastSourceURL = tally.lastSource;
+    if (tally.lastSource) {
+        // The private copy that stood for the last source is nobody's once the user's
+        // own file takes its place, unless the open preview still restyles from it.
+        const std::optional<QString> tempFolder = privateTempFolder();
+        if (lastSourceURL && tempFolder && isOwnRawSourceCopy(*lastSourceURL, *tempFolder)) {
+            if (previewWindow && previewSourceURL == lastSourceURL) {
+                releaseHeldRawSource();
+                heldRawSource_ = lastSourceURL;
+            } else {
+                removeTemporaryFile(*lastSourceURL);
+            }
+        }
+        lastSourceURL = tally.lastSource;
+    }
     for (const QString& output : tally.outputs)
         recordHistory(output);
 

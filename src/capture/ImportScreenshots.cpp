@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <atomic>
@@ -18,6 +20,11 @@
 #include <vector>
 
 namespace {
+
+// Output paths of the runs still framing: a second import started meanwhile into the
+// same folder sees their names as taken before the files are there.
+QMutex inFlightMutex;
+QSet<QString> inFlightOutputs;
 
 QString plural(int count, const QString& word) {
     return QString::number(count) + QLatin1Char(' ') + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -110,9 +117,16 @@ FramingTally frameScreenshots(const QStringList& inputs, const QString& destinat
     // A folder that cannot be made is not reported here: every render into it fails.
     QDir().mkpath(destinationFolder);
     QStringList outputs;
-    QSet<QString> claimed;
-    for (const QString& input : inputs)
-        outputs.append(claimFramedOutputPath(destinationFolder, input, claimed));
+    {
+        QMutexLocker lock(&inFlightMutex);
+        for (const QString& input : inputs)
+            outputs.append(claimFramedOutputPath(destinationFolder, input, inFlightOutputs));
+    }
+    const auto releaseClaims = qScopeGuard([&outputs] {
+        QMutexLocker lock(&inFlightMutex);
+        for (const QString& output : outputs)
+            inFlightOutputs.remove(output);
+    });
 
     auto run = std::make_shared<FramingRun>(inputs, outputs, snapshot, options,
                                             std::vector<FramedFile>(size_t(inputs.size())));

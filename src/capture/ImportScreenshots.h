@@ -58,8 +58,9 @@ struct FramingTally {
 
 // Frames inputs into destinationFolder (made first, with missing parents), spreading
 // the files over pool's threads and the calling thread, and returns when all are done.
-// Output names are claimed in input order before any file is framed. Call it from a
-// background thread (it may be one of pool's own).
+// Output names are claimed in input order before any file is framed, also against the
+// names that other runs still framing have claimed. Call it from a background thread
+// (it may be one of pool's own).
 FramingTally frameScreenshots(const QStringList& inputs, const QString& destinationFolder,
                               const StyleConfig& snapshot, QThreadPool& pool,
                               const FramingOptions& options = {});

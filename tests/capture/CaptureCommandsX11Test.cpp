@@ -59,6 +59,8 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     app.selectContent();
     ContentSelectionWindow* overlay = app.contentSelectionWindow;
     ASSERT_NE(overlay, nullptr);
+    // Without a compositor the overlay shows a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowActive(overlay));
     EXPECT_FALSE(app.window->isVisible());
 

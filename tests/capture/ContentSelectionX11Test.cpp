@@ -18,6 +18,11 @@ QColor screenPixel(QScreen* screen, QPoint at) {
     return screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
+// Without a compositor the overlay shows a moment after open().
+bool waitForOverlay(ContentSelectionWindow& overlay) {
+    return QTest::qWaitFor([&] { return overlay.isVisible(); }) && QTest::qWaitForWindowActive(&overlay);
+}
+
 TEST(ContentSelectionX11, ADragOverTheFrozenScreenSelectsContent) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     EXPECT_FALSE(compositingManagerRunning());
@@ -39,7 +44,7 @@ TEST(ContentSelectionX11, ADragOverTheFrozenScreenSelectsContent) {
     std::vector<std::optional<Rect>> completions;
     ContentSelectionWindow overlay(screen, 0.5, [&](std::optional<Rect> r) { completions.push_back(r); });
     overlay.open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    ASSERT_TRUE(waitForOverlay(overlay));
     EXPECT_EQ(overlay.geometry(), screen->geometry());
     EXPECT_EQ(QApplication::focusWidget(), overlay.view());
 
@@ -71,10 +76,42 @@ TEST(ContentSelectionX11, EscapeOnTheOverlayCancels) {
     std::vector<std::optional<Rect>> completions;
     ContentSelectionWindow overlay(screen, 0.5, [&](std::optional<Rect> r) { completions.push_back(r); });
     overlay.open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&overlay));
+    ASSERT_TRUE(waitForOverlay(overlay));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_FALSE(completions[0]);
+}
+
+// The frame window hides as the overlay opens; the frozen screen must show what lay
+// under it, not the frame's last pixels.
+TEST(ContentSelectionX11, TheHiddenFrameIsNotInTheFrozenScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    auto coloured = [](QColor colour, QRect geometry) {
+        auto* w = new QWidget(nullptr, Qt::FramelessWindowHint);
+        w->setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        w->setPalette(palette);
+        w->setGeometry(geometry);
+        w->show();
+        return w;
+    };
+    std::unique_ptr<QWidget> content(coloured(Qt::red, {300, 300, 400, 400}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+    std::unique_ptr<QWidget> frame(coloured(Qt::blue, {400, 400, 200, 200}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QTest::qWait(300);
+    ASSERT_EQ(screenPixel(screen, {500, 500}), QColor(Qt::blue));
+
+    frame->hide();
+    ContentSelectionWindow overlay(screen, 0.5, [](std::optional<Rect>) {});
+    overlay.open();
+    ASSERT_TRUE(waitForOverlay(overlay));
+    QTest::qWait(300);
+    const QColor dimmed = screenPixel(screen, {500, 500});
+    EXPECT_NEAR(dimmed.red(), 184, 3) << dimmed.name().toStdString();
+    EXPECT_EQ(dimmed.blue(), 0);
 }
 
 } // namespace

@@ -104,6 +104,34 @@ TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     EXPECT_TRUE(revealed.empty());
 }
 
+TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource) {
+    const QString grab = makeImage(dir.filePath("grabs"), QStringLiteral("grab.png"), NO_MODEL);
+    const QString first = makeImage(dir.filePath("in"), QStringLiteral("first.png"), NO_MODEL);
+    const QString second = makeImage(dir.filePath("in"), QStringLiteral("second.png"), NO_MODEL);
+    chosenFiles.push_back({first});
+    chosenFiles.push_back({second});
+    AppDelegate& app = start();
+
+    ASSERT_TRUE(app.retainRawSource(grab));
+    const QString copy = *app.lastSourceURL;
+    app.importScreenshots();
+    summary();
+    EXPECT_EQ(app.lastSourceURL, first);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(first));
+
+    // A preview that restyles from the copy keeps it.
+    alerts.clear();
+    ASSERT_TRUE(app.retainRawSource(grab));
+    const QString previewCopy = *app.lastSourceURL;
+    app.showCapturePreview(QImage(grab), previewCopy);
+    app.importScreenshots();
+    summary();
+    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_TRUE(QFileInfo::exists(previewCopy));
+    EXPECT_TRUE(QFileInfo::exists(first));
+}
+
 TEST_F(FramingCommands, CancelledPanelsDoNothing) {
     AppDelegate& app = start();
     const QString before = label();

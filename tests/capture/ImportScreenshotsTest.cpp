@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,34 @@ TEST_F(FrameScreenshotsTest, RunOnItsOwnBusyPoolDoesNotWaitForItself) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(tally.importedCount, 3);
     EXPECT_EQ(tally.failedCount, 6);
+}
+
+TEST_F(FrameScreenshotsTest, TwoRunsAtOnceNeverShareAnOutputName) {
+    QThreadPool pool;
+    QSemaphore firstRendering, secondDone;
+    FramingOptions held = options;
+    // The first run's render waits until the second run has written its output.
+    held.render = [&](const QString& from, const QString& at, const StyleConfig& style) {
+        firstRendering.release();
+        secondDone.acquire();
+        options.render(from, at, style);
+    };
+    FramingTally first;
+    QThread* firstRun =
+        QThread::create([&] { first = frameScreenshots({in + "/a.png"}, out, snapshot, pool, held); });
+    firstRun->start();
+    ASSERT_TRUE(firstRendering.tryAcquire(1, 30000));
+    const FramingTally second = frameScreenshots({in + "/a.png"}, out, snapshot, pool, options);
+    secondDone.release();
+    firstRun->wait();
+    delete firstRun;
+
+    EXPECT_EQ(first.outputs, QStringList{out + "/a-framed.png"});
+    EXPECT_EQ(second.outputs, QStringList{out + "/a-framed 2.png"});
+    // Once both are done, their names are free again for what is not on disk.
+    QFile::remove(out + "/a-framed.png");
+    EXPECT_EQ(frameScreenshots({in + "/a.png"}, out, snapshot, pool, options).outputs,
+              QStringList{out + "/a-framed.png"});
 }
 
 TEST_F(FrameScreenshotsTest, WithTheRendererEveryFramedFileIsAMockupPng) {
