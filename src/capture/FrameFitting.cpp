@@ -22,14 +22,6 @@ Rect windowBounds(const WindowInfo& window) {
     return {window.bounds.x(), window.bounds.y(), window.bounds.width(), window.bounds.height()};
 }
 
-std::optional<WindowInfo> frontMostOtherWindow(const std::vector<WindowInfo>& windows, std::int64_t ownPid) {
-    for (const WindowInfo& window : windows)
-        if (isOtherApplicationWindow(window, ownPid) && window.bounds.width() > 40 &&
-            window.bounds.height() > 40)
-            return window;
-    return std::nullopt;
-}
-
 Size fitCandidateMinimum(double screenRatio) {
     return {MIN_WIDTH + FIT_MARGIN, frameHeightForWidth(MIN_WIDTH, screenRatio) + FIT_MARGIN};
 }

@@ -28,11 +28,6 @@ struct ScreenArea {
     Rect visible;
 };
 
-// Of the on-screen windows (front to back), the front-most of another process on layer
-// 0 that is more than 40 points wide and high: the window Snap Frame to Front Window
-// centres on. Windows that name no process are skipped.
-std::optional<WindowInfo> frontMostOtherWindow(const std::vector<WindowInfo>& windows, std::int64_t ownPid);
-
 // The smallest window the fit takes: a MIN_WIDTH frame window plus 28 points each way.
 Size fitCandidateMinimum(double screenRatio);
 

@@ -1,4 +1,5 @@
 #include "capture/FrameFitting.h"
+#include "capture/FrontWindow.h"
 
 #include "RectTestSupport.h"
 
@@ -28,7 +29,8 @@ WindowInfo window(const char* owner, Rect topLeftBounds, std::optional<std::int3
     return info;
 }
 
-TEST(FrontMostOtherWindow, SkipsOwnPanelsAnonymousAndTinyWindows) {
+// The window Snap Frame to Front Window centres on.
+TEST(FrontWindowForSnap, SkipsOwnPanelsAnonymousAndTinyWindows) {
     const std::vector<WindowInfo> windows{window("Caselume", {0, 0, 500, 500}, OWN_PID),
                                           window("Panel", {0, 0, 1920, 30}, 100, WindowInfo::LAYER_DOCK),
                                           window("No process", {0, 0, 500, 500}, std::nullopt),
@@ -36,9 +38,9 @@ TEST(FrontMostOtherWindow, SkipsOwnPanelsAnonymousAndTinyWindows) {
                                           window("Badge", {0, 0, 200, 40}),
                                           window("Small", {0, 0, 41, 41}),
                                           window("Browser", {0, 0, 900, 700})};
-    ASSERT_TRUE(frontMostOtherWindow(windows, OWN_PID));
-    EXPECT_EQ(frontMostOtherWindow(windows, OWN_PID)->ownerName, QStringLiteral("Small"));
-    EXPECT_FALSE(frontMostOtherWindow({windows.begin(), windows.begin() + 5}, OWN_PID));
+    ASSERT_TRUE(frontWindowInfo(windows, OWN_PID));
+    EXPECT_EQ(frontWindowInfo(windows, OWN_PID)->bounds, QRectF(0, 0, 41, 41)) << "the window called Small";
+    EXPECT_FALSE(frontWindowInfo({windows.begin(), windows.begin() + 5}, OWN_PID));
 }
 
 TEST(FitCandidateMinimum, IsTheSmallestFramePlus28) {
