@@ -21,10 +21,12 @@ build: configure
 run: build
 	$(BUILD_DIR)/caselume
 
-# Tests without a display first, then the X11 ones on a private Xvfb + openbox.
+# Tests without a display first, then the X11 ones on a private Xvfb + openbox, then
+# the two-monitor ones, each on an X server of its own.
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE x11
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE 'x11|multiscreen'
 	cd $(BUILD_DIR) && ../scripts/with-x ctest --output-on-failure -L x11
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L multiscreen
 
 # The capture benchmark grabs the screen, so every benchmark runs on a private Xvfb.
 bench: build
