@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -32,7 +34,7 @@ class OtherProgram {
     ~OtherProgram() { xcb_disconnect(connection_); }
 
     xcb_window_t createWindow(const QRect& geometry, const char* type = nullptr,
-                              bool overrideRedirect = false, bool map = true) {
+                              bool overrideRedirect = false, bool map = true, bool namesPid = true) {
         const xcb_window_t window = xcb_generate_id(connection_);
         const uint32_t values[] = {screen_->white_pixel, overrideRedirect ? 1u : 0u};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(geometry.x()),
@@ -43,8 +45,9 @@ class OtherProgram {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             sizeof wmClass, wmClass);
         const uint32_t pid = 4242;
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
-                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        if (namesPid)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &pid);
         if (type) {
             const xcb_atom_t typeAtom = atom(type);
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
@@ -89,6 +92,17 @@ class OtherProgram {
     // Leaves the root as it is without a window manager's stacking list.
     void dropStackingList() {
         xcb_delete_property(connection_, screen_->root, atom("_NET_CLIENT_LIST_STACKING"));
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    void setCardinals(xcb_window_t window, const char* name, const std::vector<uint32_t>& values) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    void removeProperty(xcb_window_t window, const char* name) {
+        xcb_delete_property(connection_, window, atom(name));
         free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
@@ -200,6 +214,41 @@ TEST(WindowListX11Test, WithoutStackingListTheRootsChildrenCount) {
     EXPECT_EQ(find(*list, lower)->pixelBounds, QRect(40, 50, 120, 80));
     EXPECT_EQ(find(*list, lower)->ownerName, QStringLiteral("CaselumeProbe"));
     EXPECT_EQ(find(*list, lower)->layer, WindowInfo::LAYER_POPUP);
+}
+
+// Tk, remote clients and older toolkits do not set _NET_WM_PID; the X server still
+// knows the process of a client on this machine.
+TEST(WindowListX11Test, WindowsWithoutPidPropertyGetTheirProcessFromTheServer) {
+    OtherProgram other;
+    const xcb_window_t silent =
+        other.createWindow(QRect(150, 150, 300, 200), nullptr, false, true, /*namesPid=*/false);
+    const xcb_window_t named = other.createWindow(QRect(250, 250, 300, 200));
+    ASSERT_TRUE(waitUntil([&] { return other.isFramed(silent) && other.isFramed(named); }));
+    auto windows = createWindowList();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto list = windows->onScreenWindows();
+        return list && find(*list, silent) && find(*list, named);
+    }));
+
+    // The windows were made on a connection of this test process.
+    const auto list = *windows->onScreenWindows();
+    EXPECT_EQ(find(list, silent)->ownerPid, int32_t(getpid()));
+    EXPECT_EQ(find(list, named)->ownerPid, 4242) << "the property, where there is one, decides";
+
+    other.removeProperty(named, "_NET_WM_PID");
+    EXPECT_EQ(find(*windows->onScreenWindows(), named)->ownerPid, int32_t(getpid()));
+}
+
+TEST(WindowListX11Test, FrameExtentsAreClamped) {
+    OtherProgram other;
+    const xcb_window_t window = other.createWindow(QRect(300, 200, 120, 80), nullptr, true);
+    // left, right, top, bottom: a broken or hostile property.
+    other.setCardinals(window, "_NET_FRAME_EXTENTS", {5000, 0xFFFFFFFF, 7, 0x80000000});
+    other.dropStackingList();
+    const auto list = createWindowList()->onScreenWindows();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(find(*list, window));
+    EXPECT_EQ(find(*list, window)->pixelBounds, QRect(300 - 1024, 200 - 7, 120 + 2 * 1024, 80 + 7 + 1024));
 }
 
 } // namespace
