@@ -1,5 +1,7 @@
 #include "platform/WindowList.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QWidget>
@@ -34,7 +36,7 @@ class OtherProgram {
     ~OtherProgram() { xcb_disconnect(connection_); }
 
     xcb_window_t createWindow(const QRect& geometry, const char* type = nullptr,
-                              bool overrideRedirect = false, bool map = true, bool namesPid = true) {
+                              bool overrideRedirect = false, bool map = true) {
         const xcb_window_t window = xcb_generate_id(connection_);
         const uint32_t values[] = {screen_->white_pixel, overrideRedirect ? 1u : 0u};
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(geometry.x()),
@@ -45,9 +47,8 @@ class OtherProgram {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             sizeof wmClass, wmClass);
         const uint32_t pid = 4242;
-        if (namesPid)
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
-                                XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
         if (type) {
             const xcb_atom_t typeAtom = atom(type);
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"),
@@ -219,24 +220,22 @@ TEST(WindowListX11Test, WithoutStackingListTheRootsChildrenCount) {
 // Tk, remote clients and older toolkits do not set _NET_WM_PID; the X server still
 // knows the process of a client on this machine.
 TEST(WindowListX11Test, WindowsWithoutPidPropertyGetTheirProcessFromTheServer) {
-    OtherProgram other;
-    const xcb_window_t silent =
-        other.createWindow(QRect(150, 150, 300, 200), nullptr, false, true, /*namesPid=*/false);
-    const xcb_window_t named = other.createWindow(QRect(250, 250, 300, 200));
-    ASSERT_TRUE(waitUntil([&] { return other.isFramed(silent) && other.isFramed(named); }));
+    testsupport::OtherProgramWindow program(QRect(150, 150, 300, 200));
+    ASSERT_TRUE(program.isReady());
+    const auto programPid = int32_t(program.processId());
     auto windows = createWindowList();
+    xcb_window_t window = XCB_NONE;
     ASSERT_TRUE(waitUntil([&] {
-        const auto list = windows->onScreenWindows();
-        return list && find(*list, silent) && find(*list, named);
+        for (const WindowInfo& info : windows->onScreenWindows().value_or(std::vector<WindowInfo>{}))
+            if (info.ownerPid == programPid) window = info.number;
+        return window != XCB_NONE;
     }));
 
-    // The windows were made on a connection of this test process.
-    const auto list = *windows->onScreenWindows();
-    EXPECT_EQ(find(list, silent)->ownerPid, int32_t(getpid()));
-    EXPECT_EQ(find(list, named)->ownerPid, 4242) << "the property, where there is one, decides";
-
-    other.removeProperty(named, "_NET_WM_PID");
-    EXPECT_EQ(find(*windows->onScreenWindows(), named)->ownerPid, int32_t(getpid()));
+    OtherProgram other;
+    other.removeProperty(window, "_NET_WM_PID");
+    const auto list = windows->onScreenWindows();
+    ASSERT_TRUE(list && find(*list, window));
+    EXPECT_EQ(find(*list, window)->ownerPid, programPid);
 }
 
 TEST(WindowListX11Test, FrameExtentsAreClamped) {

@@ -1,5 +1,7 @@
 #include "platform/X11Display.h"
 
+#include "TestSupport.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -54,7 +56,7 @@ TEST(StartUpWithoutX11, SaysWhatIsNeededAndExitsWithStatusOne) {
 
         QProcess app;
         app.setProcessEnvironment(environment);
-        app.start(QStringLiteral(CASELUME_BUILD_DIR "/caselume"), {});
+        app.start(testsupport::builtProgram(QStringLiteral("caselume")), {});
         ASSERT_TRUE(app.waitForStarted()) << c.name;
         if (!app.waitForFinished(15000)) {
             app.kill();
