@@ -12,8 +12,9 @@ namespace {
 // Space the fit leaves between the frame and the target's edges, both sides together.
 constexpr double FIT_MARGIN = 28;
 
-bool isOtherApplicationWindow(const WindowInfo& window, std::int64_t ownPid) {
-    return window.ownerPid && *window.ownerPid != ownPid && window.layer == WindowInfo::LAYER_NORMAL;
+bool isOtherApplicationWindow(const WindowInfo& window, std::int64_t ownPid,
+                              const std::set<std::uint32_t>& ownWindowNumbers) {
+    return !isOwnWindow(window, ownPid, ownWindowNumbers) && window.layer == WindowInfo::LAYER_NORMAL;
 }
 
 } // namespace
@@ -28,13 +29,14 @@ Size fitCandidateMinimum(double screenRatio) {
 
 std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowInfo>& windows, std::int64_t ownPid,
                                               const Rect& frame, double firstScreenHeight,
-                                              double screenRatio) {
+                                              double screenRatio,
+                                              const std::set<std::uint32_t>& ownWindowNumbers) {
     const Rect phone = flippedRect(frame, firstScreenHeight);
     const Size minimum = fitCandidateMinimum(screenRatio);
     const WindowInfo* choice = nullptr;
     double choiceOverlap = 0;
     for (const WindowInfo& window : windows) {
-        if (!isOtherApplicationWindow(window, ownPid)) continue;
+        if (!isOtherApplicationWindow(window, ownPid, ownWindowNumbers)) continue;
         const Rect bounds = windowBounds(window);
         if (bounds.width < minimum.width || bounds.height < minimum.height) continue;
         const double overlap = overlapArea(bounds, phone);

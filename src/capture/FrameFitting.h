@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 // The window the fit moves the frame to: its bounds (bottom-left coordinates) and the
@@ -31,13 +32,14 @@ struct ScreenArea {
 // The smallest window the fit takes: a MIN_WIDTH frame window plus 28 points each way.
 Size fitCandidateMinimum(double screenRatio);
 
-// Of the on-screen windows (front to back), the one of another process, on layer 0 and
-// at least fitCandidateMinimum in size, that overlaps `frame` (the frame window, bar
-// included) most; the front-most on equal overlap, even when nothing overlaps. Windows
-// that name no process are skipped.
+// Of the on-screen windows (front to back), the one of another program (isOwnWindow),
+// on layer 0 and at least fitCandidateMinimum in size, that overlaps `frame` (the frame
+// window, bar included) most; the front-most on equal overlap, even when nothing
+// overlaps. `ownWindowNumbers` are our top-level X windows.
 std::optional<FitTarget> bestWindowUnderPhone(const std::vector<WindowInfo>& windows, std::int64_t ownPid,
                                               const Rect& frame, double firstScreenHeight,
-                                              double screenRatio);
+                                              double screenRatio,
+                                              const std::set<std::uint32_t>& ownWindowNumbers = {});
 
 // The screen whose frame overlaps `rect` most (the earlier one on a tie); none when no
 // screen overlaps it at all.

@@ -1,8 +1,9 @@
 #include "capture/FrontWindow.h"
 
-std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowInfo>& frontToBack, qint64 ownPid) {
+std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowInfo>& frontToBack, qint64 ownPid,
+                                               const std::set<std::uint32_t>& ownWindowNumbers) {
     for (const WindowInfo& window : frontToBack) {
-        if (!window.ownerPid || *window.ownerPid == ownPid || window.layer != WindowInfo::LAYER_NORMAL ||
+        if (isOwnWindow(window, ownPid, ownWindowNumbers) || window.layer != WindowInfo::LAYER_NORMAL ||
             window.number == 0)
             continue;
         if (window.bounds.width() > FRONT_WINDOW_MIN_SIZE && window.bounds.height() > FRONT_WINDOW_MIN_SIZE)

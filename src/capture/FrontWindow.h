@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct FrontWindowInfo {
@@ -20,6 +21,7 @@ struct FrontWindowInfo {
 inline constexpr double FRONT_WINDOW_MIN_SIZE = 40;
 
 // The first window in `frontToBack` (the window list's on-screen windows) that is on
-// layer 0, owned by a known process other than `ownPid`, has a window number and is
-// more than 40 x 40 points.
-std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowInfo>& frontToBack, qint64 ownPid);
+// layer 0, is another program's (not isOwnWindow; `ownWindowNumbers` are our top-level
+// X windows), has a window number and is more than 40 x 40 points.
+std::optional<FrontWindowInfo> frontWindowInfo(const std::vector<WindowInfo>& frontToBack, qint64 ownPid,
+                                               const std::set<std::uint32_t>& ownWindowNumbers = {});

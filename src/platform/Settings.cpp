@@ -1,6 +1,8 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,9 +10,51 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t PRIVATE_FOLDER = 0700;
+constexpr mode_t PRIVATE_FILE = 0600;
+
+// Takes every right of group and others off a folder or file of ours; leaves anyone
+// else's alone.
+void narrowMode(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+        fchmod(fd, info.st_mode & 0700);
+}
+
+// Makes the settings file's folder 0700 and the file 0600 before the store first
+// writes it: rewrites keep the file's mode, so it never exists readable by others.
+void makePrivate(const QString& iniPath) {
+    const QFileInfo file(iniPath);
+    QDir().mkpath(QFileInfo(file.absolutePath()).absolutePath());
+    const QByteArray folderName = QFile::encodeName(file.absolutePath());
+    mkdir(folderName.constData(), PRIVATE_FOLDER);
+    if (const int folder = open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        narrowMode(folder);
+        close(folder);
+    }
+    const QByteArray fileName = QFile::encodeName(file.absoluteFilePath());
+    // Non-blocking: a FIFO in its place must not hang the start-up.
+    const int flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    if (const int fd = open(fileName.constData(), flags, PRIVATE_FILE); fd >= 0) {
+        narrowMode(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
 Settings::Settings() : Settings(standardPath()) {}
 
-Settings::Settings(const QString& iniPath) : store_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+Settings::Settings(const QString& iniPath) {
+    makePrivate(iniPath);
+    store_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+}
 
 Settings::~Settings() = default;
 

@@ -1,6 +1,8 @@
 #pragma once
 // The defaults database: one INI file per user (~/.config/Caselume/Caselume.conf).
 // Lists and dictionaries are stored as JSON text. Every write is synced at once.
+// The file holds recognised text and the paths of past captures, so only its owner may
+// read it: the folder is 0700 and the file 0600, made so at construction.
 // Main thread only.
 #include <QJsonValue>
 #include <QSettings>
@@ -14,7 +16,8 @@ class Settings {
 public:
     // The user's own settings file.
     Settings();
-    // A settings file at this path (tests use a temporary one).
+    // A settings file at this path (tests use a temporary one); its folder is made or
+    // narrowed to 0700 like the user's own.
     explicit Settings(const QString& iniPath);
     ~Settings();
     Settings(const Settings&) = delete;

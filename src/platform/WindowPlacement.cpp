@@ -36,12 +36,16 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&message));
 }
 
+xcb_connection_t* x11Connection(const QWidget* window) {
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 void setOnAllDesktops(QWidget* window) {
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection(window);
     if (!connection) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -61,5 +65,15 @@ void setOnAllDesktops(QWidget* window) {
     } else {
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &sticky);
     }
+    xcb_flush(connection);
+}
+
+void setNoCompositorShadow(QWidget* window) {
+    xcb_connection_t* connection = x11Connection(window);
+    if (!connection) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    constexpr uint32_t NO_SHADOW = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_COMPTON_SHADOW"),
+                        XCB_ATOM_CARDINAL, 32, 1, &NO_SHADOW);
     xcb_flush(connection);
 }

@@ -2,11 +2,15 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -95,6 +99,50 @@ QString ownerName(xcb_connection_t* connection, xcb_get_property_cookie_t cookie
     return QString::fromLocal8Bit(parts.value(0));
 }
 
+// The process of the client that made `window`, as the X server knows it: only for a
+// client on this machine, and only where the server has the X-Resource extension.
+// Read for windows that do not name their process themselves.
+class ServerPids {
+  public:
+    explicit ServerPids(xcb_connection_t* connection)
+        : connection_(connection) {
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_res_id);
+        present_ = extension && extension->present;
+    }
+
+    // Asks for the process of list[index], which is `window`.
+    void ask(size_t index, xcb_window_t window) {
+        if (!present_) return;
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        asked_.push_back({index, xcb_res_query_client_ids(connection_, 1, &spec)});
+    }
+
+    // Fills in every process the server knows; the others stay unknown.
+    void answerInto(std::vector<WindowInfo>& list) {
+        for (const auto& [index, cookie] : asked_) {
+            Reply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(connection_, cookie, nullptr));
+            if (!reply) continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
+                if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+                    xcb_res_client_id_value_value_length(it.data) != 1)
+                    continue;
+                const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                if (pid > 0 && pid <= uint32_t(INT32_MAX)) list[index].ownerPid = int32_t(pid);
+            }
+        }
+    }
+
+  private:
+    xcb_connection_t* connection_;
+    bool present_ = false;
+    std::vector<std::pair<size_t, xcb_res_query_client_ids_cookie_t>> asked_;
+};
+
+// A manager's frame is never this thick; a larger value is a broken or hostile property.
+constexpr uint32_t MAX_FRAME_EXTENT = 1024;
+
 int layerOf(const std::vector<uint32_t>& types, const std::vector<uint32_t>& states, bool overrideRedirect,
             const std::array<xcb_atom_t, ATOM_COUNT>& atoms) {
     if (overrideRedirect) return WindowInfo::LAYER_POPUP;
@@ -166,6 +214,7 @@ std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows(bool exclu
     }
 
     std::vector<WindowInfo> list;
+    ServerPids serverPids(connection_);
     for (size_t i = 0; i < windows.size(); ++i) {
         const Requests& request = requests[i];
         // Every reply is read, even of a window that is skipped, so none is left queued.
@@ -196,13 +245,20 @@ std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows(bool exclu
         const int border = geometry->border_width;
         QRect bounds(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
                      geometry->height + 2 * border);
-        if (extents.size() == 4)
-            bounds.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        if (extents.size() == 4) {
+            // left, right, top, bottom
+            std::array<int, 4> side{};
+            for (size_t k = 0; k < side.size(); ++k) side[k] = int(std::min(extents[k], MAX_FRAME_EXTENT));
+            bounds.adjust(-side[0], -side[2], side[1], side[3]);
+        }
         info.pixelBounds = bounds;
         info.bounds = QRectF(bounds.x() / scale_, bounds.y() / scale_, bounds.width() / scale_,
                              bounds.height() / scale_);
+        // Answers are read after the loop, so these requests too go out together.
+        if (!info.ownerPid) serverPids.ask(list.size(), info.number);
         list.push_back(info);
     }
+    serverPids.answerInto(list);
     std::reverse(list.begin(), list.end());
     return list;
 }
@@ -226,4 +282,13 @@ std::unique_ptr<WindowList> createWindowList() {
         }
     }
     return std::make_unique<NoWindowList>();
+}
+
+std::set<std::uint32_t> ownTopLevelWindowNumbers() {
+    std::set<std::uint32_t> numbers;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return numbers;
+    // handle() first: winId() would make a native window for one that has none yet.
+    for (const QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle()) numbers.insert(static_cast<std::uint32_t>(window->winId()));
+    return numbers;
 }

@@ -1,6 +1,7 @@
 // Caselume: one process per user with one controller. A second launch asks the running
 // one to show its frame again and exits.
 #include "platform/SingleInstance.h"
+#include "platform/X11Display.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    if (!requireX11Display()) return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Caselume"));
     QApplication::setOrganizationName(QStringLiteral("Caselume"));

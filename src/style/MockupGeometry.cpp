@@ -1,5 +1,7 @@
 #include "style/MockupGeometry.h"
 
+#include "platform/ImageFile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,14 +9,17 @@ namespace {
 
 // Canvas sizes are rounded up; the tolerance keeps a sum such as 1302 + 88 + 200 from
 // growing a pixel through the last bit of a double.
-int ceilPixels(double size) {
-    return static_cast<int>(std::ceil(size - 1e-7));
+double ceilPixels(double size) {
+    return std::ceil(size - 1e-7);
 }
 
 } // namespace
 
 MockupGeometry mockupGeometry(int w, int h, const StyleConfig& style) {
     MockupGeometry g;
+    MockupGeometry refused;
+    refused.withinLimits = false;
+    if (w < 1 || h < 1) return refused;
     g.framed = style.finish != FrameFinish::none;
     g.portrait = h >= w;
     const double shorter = std::min(w, h);
@@ -42,8 +47,10 @@ MockupGeometry mockupGeometry(int w, int h, const StyleConfig& style) {
         canvasWidth = std::max(contentWidth, contentHeight * *q);
         canvasHeight = canvasWidth / *q;
     }
-    g.canvasWidth = ceilPixels(canvasWidth);
-    g.canvasHeight = ceilPixels(canvasHeight);
+    // Checked before the sizes become ints, which a huge source would overflow.
+    if (!withinImageLimits(qint64(ceilPixels(canvasWidth)), qint64(ceilPixels(canvasHeight)))) return refused;
+    g.canvasWidth = int(ceilPixels(canvasWidth));
+    g.canvasHeight = int(ceilPixels(canvasHeight));
 
     // The screen sits on whole pixels so that each source pixel covers exactly one
     // canvas pixel; the body grows from it.

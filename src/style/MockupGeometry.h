@@ -22,6 +22,9 @@ struct CanvasRect {
 };
 
 struct MockupGeometry {
+    // False when the source is empty or the canvas would pass the image limits
+    // (withinImageLimits): the canvas is then 0 x 0 and nothing else is set.
+    bool withinLimits = true;
     bool framed = true;   // finish is not none: bezel, buttons, island and highlight exist
     bool portrait = true; // a square source counts as portrait
     double s = 1;         // the scale: shorter source side / 1302
@@ -48,7 +51,8 @@ struct MockupGeometry {
     double backdropRadius = 0; // corner radius of a rounded backdrop
 };
 
-// The geometry for a source of w x h pixels (both at least 1).
+// The geometry for a source of w x h pixels; refused (withinLimits false) unless both
+// are at least 1 and the canvas stays within the image limits.
 MockupGeometry mockupGeometry(int w, int h, const StyleConfig& style);
 
 // One band of a vertical backdrop gradient.

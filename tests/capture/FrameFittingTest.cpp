@@ -18,10 +18,13 @@ const ScreenArea LAPTOP{{0, 0, 1728, 1117}, {0, 0, 1728, 1092}};
 const ScreenArea RIGHT{{1728, 317, 1280, 800}, {1728, 317, 1280, 770}};
 constexpr double FIRST_SCREEN_HEIGHT = 1117;
 
+// The number of our own top-level window that names no process.
+constexpr std::uint32_t OWN_WINDOW_NUMBER = 77;
+
 WindowInfo window(const char* owner, Rect topLeftBounds, std::optional<std::int32_t> pid = 100,
-                  int layer = WindowInfo::LAYER_NORMAL) {
+                  int layer = WindowInfo::LAYER_NORMAL, std::uint32_t number = 1) {
     WindowInfo info;
-    info.number = 1;
+    info.number = number;
     info.ownerName = QString::fromUtf8(owner);
     info.ownerPid = pid;
     info.layer = layer;
@@ -30,17 +33,21 @@ WindowInfo window(const char* owner, Rect topLeftBounds, std::optional<std::int3
 }
 
 // The window Snap Frame to Front Window centres on.
-TEST(FrontWindowForSnap, SkipsOwnPanelsAnonymousAndTinyWindows) {
-    const std::vector<WindowInfo> windows{window("Caselume", {0, 0, 500, 500}, OWN_PID),
-                                          window("Panel", {0, 0, 1920, 30}, 100, WindowInfo::LAYER_DOCK),
-                                          window("No process", {0, 0, 500, 500}, std::nullopt),
-                                          window("Tooltip", {0, 0, 40, 200}),
-                                          window("Badge", {0, 0, 200, 40}),
-                                          window("Small", {0, 0, 41, 41}),
-                                          window("Browser", {0, 0, 900, 700})};
-    ASSERT_TRUE(frontWindowInfo(windows, OWN_PID));
-    EXPECT_EQ(frontWindowInfo(windows, OWN_PID)->bounds, QRectF(0, 0, 41, 41)) << "the window called Small";
-    EXPECT_FALSE(frontWindowInfo({windows.begin(), windows.begin() + 5}, OWN_PID));
+TEST(FrontWindowForSnap, SkipsOwnPanelsAndTinyWindows) {
+    const std::set<std::uint32_t> own{OWN_WINDOW_NUMBER};
+    const std::vector<WindowInfo> windows{
+        window("Caselume", {0, 0, 500, 500}, OWN_PID),
+        window("Panel", {0, 0, 1920, 30}, 100, WindowInfo::LAYER_DOCK),
+        window("Ours, no process", {0, 0, 500, 500}, std::nullopt, WindowInfo::LAYER_NORMAL, OWN_WINDOW_NUMBER),
+        window("Tooltip", {0, 0, 40, 200}),
+        window("Badge", {0, 0, 200, 40}),
+        window("Small", {0, 0, 41, 41}),
+        window("Browser", {0, 0, 900, 700})};
+    ASSERT_TRUE(frontWindowInfo(windows, OWN_PID, own));
+    EXPECT_EQ(frontWindowInfo(windows, OWN_PID, own)->bounds, QRectF(0, 0, 41, 41)) << "the window called Small";
+    EXPECT_FALSE(frontWindowInfo({windows.begin(), windows.begin() + 5}, OWN_PID, own));
+    EXPECT_EQ(frontWindowInfo(windows, OWN_PID)->bounds, QRectF(0, 0, 500, 500))
+        << "a window naming no process is another program's unless its number is ours";
 }
 
 TEST(FitCandidateMinimum, IsTheSmallestFramePlus28) {
@@ -78,8 +85,16 @@ TEST(BestWindowUnderPhone, ChoosesTheQualifyingWindowOverlappingTheFrameMost) {
         {"other layers never count",
          {window("Panel", underFrame, 100, WindowInfo::LAYER_DOCK), window("Browser", elsewhere)},
          "Browser"},
-        {"windows naming no process never count",
-         {window("No process", underFrame, std::nullopt), window("Browser", elsewhere)},
+        {"a window naming no process is another program's",
+         {window("Tk", underFrame, std::nullopt), window("Browser", elsewhere)},
+         "Tk"},
+        {"our window naming no process never counts",
+         {window("Ours", underFrame, std::nullopt, WindowInfo::LAYER_NORMAL, OWN_WINDOW_NUMBER),
+          window("Browser", elsewhere)},
+         "Browser"},
+        {"our window number never counts, whatever process it names",
+         {window("Ours", underFrame, 100, WindowInfo::LAYER_NORMAL, OWN_WINDOW_NUMBER),
+          window("Browser", elsewhere)},
          "Browser"},
         {"exactly the minimum size qualifies",
          {window("Minimum", {500, 200, minimum.width, minimum.height})},
@@ -90,7 +105,7 @@ TEST(BestWindowUnderPhone, ChoosesTheQualifyingWindowOverlappingTheFrameMost) {
     };
     for (const Case& c : cases) {
         const std::optional<FitTarget> target =
-            bestWindowUnderPhone(c.windows, OWN_PID, frame, FIRST_SCREEN_HEIGHT, PORTRAIT);
+            bestWindowUnderPhone(c.windows, OWN_PID, frame, FIRST_SCREEN_HEIGHT, PORTRAIT, {OWN_WINDOW_NUMBER});
         ASSERT_EQ(target.has_value(), c.chosen.has_value()) << c.name;
         if (target) {
             EXPECT_EQ(target->ownerName, *c.chosen) << c.name;

@@ -5,6 +5,8 @@
 namespace {
 
 constexpr qint64 OWN_PID = 4242;
+// Our top-level X windows, told by number where a window does not say its process.
+const std::set<std::uint32_t> OWN_WINDOW_NUMBERS{20, 21};
 
 WindowInfo window(std::uint32_t number, std::int32_t pid, QRectF bounds) {
     WindowInfo info;
@@ -24,6 +26,8 @@ TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
     onLayerMinus1.layer = -1;
     auto withoutPid = window(4, 100, big);
     withoutPid.ownerPid.reset();
+    auto ownWithoutPid = window(20, 100, big);
+    ownWithoutPid.ownerPid.reset();
     auto withoutNumber = window(0, 100, big);
 
     struct Case {
@@ -37,7 +41,13 @@ TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
         {"own windows skipped", {ownWindow, window(8, 101, big)}, FrontWindowInfo{8, big}},
         {"only own windows", {ownWindow}, std::nullopt},
         {"other layers skipped", {onLayer3, onLayerMinus1, window(9, 100, big)}, FrontWindowInfo{9, big}},
-        {"no pid skipped", {withoutPid, window(9, 100, big)}, FrontWindowInfo{9, big}},
+        {"unknown process: another program's", {withoutPid, window(9, 100, big)}, FrontWindowInfo{4, big}},
+        {"unknown process, our window number: skipped",
+         {ownWithoutPid, window(9, 100, big)},
+         FrontWindowInfo{9, big}},
+        {"our window number skipped whatever process it names",
+         {window(21, 100, big), window(9, 100, big)},
+         FrontWindowInfo{9, big}},
         {"no window number skipped", {withoutNumber, window(9, 100, big)}, FrontWindowInfo{9, big}},
         {"40 x 40 does not qualify", {window(10, 100, {5, 5, 40, 40})}, std::nullopt},
         {"41 x 41 qualifies", {window(11, 100, {5, 5, 41, 41})}, FrontWindowInfo{11, {5, 5, 41, 41}}},
@@ -54,7 +64,7 @@ TEST(FrontWindowInfo, TakesTheFrontMostOrdinaryWindowOfAnotherProgram) {
          FrontWindowInfo{17, {-300, -20, 200, 100}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(frontWindowInfo(c.frontToBack, OWN_PID), c.expected) << c.name;
+        EXPECT_EQ(frontWindowInfo(c.frontToBack, OWN_PID, OWN_WINDOW_NUMBERS), c.expected) << c.name;
 }
 
 } // namespace

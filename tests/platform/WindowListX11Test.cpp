@@ -1,5 +1,7 @@
 #include "platform/WindowList.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QWidget>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -89,6 +93,17 @@ class OtherProgram {
     // Leaves the root as it is without a window manager's stacking list.
     void dropStackingList() {
         xcb_delete_property(connection_, screen_->root, atom("_NET_CLIENT_LIST_STACKING"));
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    void setCardinals(xcb_window_t window, const char* name, const std::vector<uint32_t>& values) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    void removeProperty(xcb_window_t window, const char* name) {
+        xcb_delete_property(connection_, window, atom(name));
         free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
@@ -200,6 +215,39 @@ TEST(WindowListX11Test, WithoutStackingListTheRootsChildrenCount) {
     EXPECT_EQ(find(*list, lower)->pixelBounds, QRect(40, 50, 120, 80));
     EXPECT_EQ(find(*list, lower)->ownerName, QStringLiteral("CaselumeProbe"));
     EXPECT_EQ(find(*list, lower)->layer, WindowInfo::LAYER_POPUP);
+}
+
+// Tk, remote clients and older toolkits do not set _NET_WM_PID; the X server still
+// knows the process of a client on this machine.
+TEST(WindowListX11Test, WindowsWithoutPidPropertyGetTheirProcessFromTheServer) {
+    testsupport::OtherProgramWindow program(QRect(150, 150, 300, 200));
+    ASSERT_TRUE(program.isReady());
+    const auto programPid = int32_t(program.processId());
+    auto windows = createWindowList();
+    xcb_window_t window = XCB_NONE;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowInfo& info : windows->onScreenWindows().value_or(std::vector<WindowInfo>{}))
+            if (info.ownerPid == programPid) window = info.number;
+        return window != XCB_NONE;
+    }));
+
+    OtherProgram other;
+    other.removeProperty(window, "_NET_WM_PID");
+    const auto list = windows->onScreenWindows();
+    ASSERT_TRUE(list && find(*list, window));
+    EXPECT_EQ(find(*list, window)->ownerPid, programPid);
+}
+
+TEST(WindowListX11Test, FrameExtentsAreClamped) {
+    OtherProgram other;
+    const xcb_window_t window = other.createWindow(QRect(300, 200, 120, 80), nullptr, true);
+    // left, right, top, bottom: a broken or hostile property.
+    other.setCardinals(window, "_NET_FRAME_EXTENTS", {5000, 0xFFFFFFFF, 7, 0x80000000});
+    other.dropStackingList();
+    const auto list = createWindowList()->onScreenWindows();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(find(*list, window));
+    EXPECT_EQ(find(*list, window)->pixelBounds, QRect(300 - 1024, 200 - 7, 120 + 2 * 1024, 80 + 7 + 1024));
 }
 
 } // namespace

@@ -98,4 +98,17 @@ TEST(WindowPlacementX11Test, WindowMarkedBeforeShowingStartsOnAllDesktops) {
         [&] { return observer.property(id, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; }));
 }
 
+TEST(WindowPlacementX11Test, FrameAsksCompositorsForNoShadow) {
+    QWidget window;
+    window.resize(200, 150);
+    Observer observer;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    EXPECT_TRUE(observer.property(id, "_COMPTON_SHADOW").empty());
+    setNoCompositorShadow(&window);
+    EXPECT_TRUE(waitUntil([&] { return observer.property(id, "_COMPTON_SHADOW") == std::vector<uint32_t>{0}; }));
+    window.show();
+    EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(observer.property(id, "_COMPTON_SHADOW"), std::vector<uint32_t>{0}) << "kept once shown";
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 #include "style/MockupGeometry.h"
 
+#include "platform/ImageFile.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -160,6 +163,38 @@ TEST(MockupGeometryTest, SmallSourceTakesEveryMinimum) {
     const MockupGeometry plain = mockupGeometry(100, 200, styleWith(FrameFinish::none));
     EXPECT_EQ(plain.screenRadius, 8);
     EXPECT_EQ(plain.padding, 48);
+}
+
+// A source whose mockup would pass the image limits is refused here, not only by the
+// renderer: the sizes never reach an int that could overflow.
+TEST(MockupGeometryTest, RefusesSizesPastTheImageLimits) {
+    const struct {
+        const char* name;
+        int w;
+        int h;
+        FrameFinish finish;
+        bool within;
+    } cases[] = {
+        {"large square, canvas inside both limits", 13000, 13000, FrameFinish::black, true},
+        {"canvas sides inside, pixel count past it", 13300, 13300, FrameFinish::black, false},
+        {"source side at the limit: the canvas passes it", 16384, 100, FrameFinish::black, false},
+        {"unframed, padding alone passes the side", 16000, 100, FrameFinish::none, false},
+        {"largest ints", INT_MAX, INT_MAX, FrameFinish::black, false},
+        {"empty source", 0, 100, FrameFinish::black, false},
+        {"negative size", 100, -5, FrameFinish::none, false},
+    };
+    for (const auto& c : cases) {
+        const MockupGeometry g = mockupGeometry(c.w, c.h, styleWith(c.finish));
+        EXPECT_EQ(g.withinLimits, c.within) << c.name;
+        if (c.within) {
+            EXPECT_TRUE(withinImageLimits(g.canvasWidth, g.canvasHeight)) << c.name;
+        } else {
+            EXPECT_EQ(g.canvasWidth, 0) << c.name;
+            EXPECT_EQ(g.canvasHeight, 0) << c.name;
+        }
+    }
+    EXPECT_FALSE(mockupGeometry(9000, 9000, styleWith(FrameFinish::black, CanvasSize::story)).withinLimits)
+        << "a tall canvas ratio passes the side limit";
 }
 
 } // namespace
