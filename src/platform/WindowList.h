@@ -26,7 +26,7 @@ struct WindowInfo {
     QString ownerName;                    // the class part of WM_CLASS; empty when the window has none
     int layer = LAYER_NORMAL;
     QRect pixelBounds; // the window with its manager's frame, X pixels, origin top left of the root
-    QRectF bounds;     // the same in points: pixelBounds over the screen's scale
+    QRectF bounds;     // the same in points, converted on the screen it lies on (ScreenPixels.h)
 };
 
 class WindowList {

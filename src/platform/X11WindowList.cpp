@@ -1,5 +1,7 @@
 #include "platform/X11WindowList.h"
 
+#include "platform/ScreenPixels.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -176,14 +178,15 @@ struct Requests {
 
 } // namespace
 
-X11WindowList::X11WindowList(xcb_connection_t* connection, double scale)
-    : connection_(connection)
-    , scale_(scale > 0 ? scale : 1.0) {
+X11WindowList::X11WindowList(xcb_connection_t* connection)
+    : connection_(connection) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 }
 
 std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows(bool excludeDesktopElements) const {
     const auto atoms = internAtoms(connection_);
+    // Each window's points come from the screen it lies on: screens may differ in scale.
+    const ScreenPixelMap screens = ScreenPixelMap::current();
 
     // Bottom to top either way: the manager's stacking list, else the root's children.
     std::vector<uint32_t> windows =
@@ -252,8 +255,7 @@ std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows(bool exclu
             bounds.adjust(-side[0], -side[2], side[1], side[3]);
         }
         info.pixelBounds = bounds;
-        info.bounds = QRectF(bounds.x() / scale_, bounds.y() / scale_, bounds.width() / scale_,
-                             bounds.height() / scale_);
+        info.bounds = screens.toPoints(QRectF(bounds));
         // Answers are read after the loop, so these requests too go out together.
         if (!info.ownerPid) serverPids.ask(list.size(), info.number);
         list.push_back(info);
@@ -276,9 +278,7 @@ std::unique_ptr<WindowList> createWindowList() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (x11 && x11->connection()) {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            return std::make_unique<X11WindowList>(x11->connection(),
-                                                   screen ? screen->devicePixelRatio() : 1.0);
+            return std::make_unique<X11WindowList>(x11->connection());
         }
     }
     return std::make_unique<NoWindowList>();

@@ -7,13 +7,12 @@
 
 class X11WindowList : public WindowList {
   public:
-    // `connection` must outlive this object; `scale` is X pixels per point.
-    X11WindowList(xcb_connection_t* connection, double scale);
+    // `connection` must outlive this object.
+    explicit X11WindowList(xcb_connection_t* connection);
     std::optional<std::vector<WindowInfo>>
     onScreenWindows(bool excludeDesktopElements = false) const override;
 
   private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = XCB_NONE;
-    double scale_;
 };
