@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -28,12 +30,15 @@ QImage testPattern(int width, int height) {
     return image;
 }
 
-// A borderless window outside the window manager's control, at an exact X position.
+// A borderless window outside the window manager's control, at an exact X position;
+// or, managed, one in the manager's frame.
 class PatternWindow : public QWidget {
   public:
-    PatternWindow(const QRect& geometry, const QImage& pattern)
-        : QWidget(nullptr,
-                  Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    enum class Kind { bypassingTheManager, managed };
+    PatternWindow(const QRect& geometry, const QImage& pattern, Kind kind = Kind::bypassingTheManager)
+        : QWidget(nullptr, kind == Kind::managed ? Qt::WindowFlags()
+                                                 : Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
+                                                       Qt::WindowStaysOnTopHint)
         , pattern_(pattern) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(geometry);
@@ -58,10 +63,13 @@ struct HelperRun {
     QByteArray error;
 };
 
+// Our own windows keep answering while the helper runs: it may have them repaint.
 HelperRun runHelper(const QStringList& arguments) {
     QProcess helper;
     helper.start(testsupport::builtProgram(QStringLiteral("caselume-screencapture")), arguments);
-    helper.waitForFinished(10000);
+    QDeadlineTimer deadline(10000);
+    while (!helper.waitForFinished(5) && helper.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1,
             helper.readAllStandardError()};
 }
@@ -173,19 +181,26 @@ std::vector<uint32_t> frameExtents(xcb_window_t window) {
     return values;
 }
 
+// The manager's frame extents once it has framed `window`, and the frame painted.
+std::vector<uint32_t> waitForFrame(const QWidget& window) {
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    std::vector<uint32_t> extents;
+    QDeadlineTimer deadline(5000);
+    while ((extents = frameExtents(id)).empty() && !deadline.hasExpired())
+        spinFor(50);
+    spinFor(200);
+    return extents;
+}
+
 TEST_F(ScreenCaptureX11Test, WindowGrabHasTheManagersFrame) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("grab me"));
     window.resize(320, 240);
     window.show();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    std::vector<uint32_t> extents;
-    QDeadlineTimer deadline(5000);
-    while ((extents = frameExtents(id)).empty() && !deadline.hasExpired())
-        spinFor(50);
+    const std::vector<uint32_t> extents = waitForFrame(window);
     ASSERT_EQ(extents.size(), 4u);
     ASSERT_GT(extents[2], 0u) << "openbox draws a title bar";
-    spinFor(200);
 
     const HelperRun run =
         runHelper({QStringLiteral("-x"), QStringLiteral("-l"), QString::number(id), output()});
@@ -203,6 +218,76 @@ TEST_F(ScreenCaptureX11Test, WindowGrabOfAWindowThatIsNotThereFails) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.error.count('\n'), 1);
         EXPECT_FALSE(QFileInfo::exists(output()));
+    }
+}
+
+QImage grabWindowOnce(const QString& path, const QWidget& window) {
+    const HelperRun run =
+        runHelper({QStringLiteral("-x"), QStringLiteral("-l"), QString::number(window.winId()), path});
+    EXPECT_EQ(run.exitCode, 0) << run.error.toStdString();
+    return QImage(path);
+}
+
+bool holdsColour(const QImage& image, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour) return true;
+    return false;
+}
+
+// Nothing in the pattern is this colour.
+const QRgb COVER = qRgb(255, 0, 255);
+
+// A window of another colour above part of `covered`, outside the manager's control.
+std::unique_ptr<QWidget> coverWindow(const QRect& geometry) {
+    auto cover = std::make_unique<QWidget>(
+        nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover->setAutoFillBackground(true);
+    QPalette palette = cover->palette();
+    palette.setColor(QPalette::Window, QColor(COVER));
+    cover->setPalette(palette);
+    cover->setGeometry(geometry);
+    cover->show();
+    return cover;
+}
+
+TEST_F(ScreenCaptureX11Test, WindowGrabShowsTheWindowNotWhatOverlapsIt) {
+    const QImage pattern = testPattern(200, 150);
+    PatternWindow window(QRect(400, 300, 200, 150), pattern, PatternWindow::Kind::managed);
+    const std::vector<uint32_t> extents = waitForFrame(window);
+    ASSERT_EQ(extents.size(), 4u);
+    const QRect frame = window.frameGeometry();
+    // Over a corner of the window and across the manager's title bar.
+    const auto cover = coverWindow(QRect(frame.x() - 30, frame.y() - 20, 150, 100));
+    spinFor(300);
+    const QImage onScreen = grabOnce(output(), frame);
+    ASSERT_TRUE(holdsColour(onScreen, COVER)) << "the cover lies over the window on the screen";
+
+    const QImage grabbed = grabWindowOnce(output(), window).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(grabbed.size(), QSize(200 + int(extents[0] + extents[1]), 150 + int(extents[2] + extents[3])));
+    EXPECT_FALSE(holdsColour(grabbed, COVER));
+    EXPECT_TRUE(grabbed.copy(int(extents[0]), int(extents[2]), 200, 150) == pattern);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_TRUE(grabOnce(output(), frame) == onScreen) << "the screen looks as before";
+}
+
+TEST_F(ScreenCaptureX11Test, WindowGrabReachingOffTheScreenIsWhole) {
+    struct Row {
+        const char* name;
+        QRect geometry; // X pixels
+    };
+    const Row rows[] = {
+        {"above and left", QRect(-20, -10, 64, 48)},
+        {"below and right", QRect(1890, 1060, 64, 48)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage pattern = testPattern(64, 48);
+        PatternWindow window(row.geometry, pattern);
+        spinFor(200);
+        const QImage grabbed = grabWindowOnce(output(), window).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(grabbed.size(), QSize(64, 48));
+        EXPECT_TRUE(grabbed == pattern);
     }
 }
 
