@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPalette>
@@ -14,10 +15,13 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -64,8 +68,10 @@ struct HelperRun {
 };
 
 // Our own windows keep answering while the helper runs: it may have them repaint.
-HelperRun runHelper(const QStringList& arguments) {
+// `limits` runs in the helper's process before it starts.
+HelperRun runHelper(const QStringList& arguments, const std::function<void()>& limits = {}) {
     QProcess helper;
+    if (limits) helper.setChildProcessModifier(limits);
     helper.start(testsupport::builtProgram(QStringLiteral("caselume-screencapture")), arguments);
     QDeadlineTimer deadline(10000);
     while (!helper.waitForFinished(5) && helper.state() != QProcess::NotRunning && !deadline.hasExpired())
@@ -154,6 +160,66 @@ TEST_F(ScreenCaptureX11Test, UnwritableTargetFailsWithoutAFile) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.error.contains("missing/grab.png"));
     EXPECT_TRUE(QDir(folder_.path()).isEmpty());
+}
+
+// The helper's own limit on `resource` (a setrlimit resource).
+std::function<void()> resourceLimit(int resource, rlim_t amount) {
+    return [resource, amount] {
+        const rlimit limit{amount, amount};
+        ::setrlimit(resource, &limit);
+        // Past the file size limit, writes fail instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+    };
+}
+
+TEST_F(ScreenCaptureX11Test, AFailedWriteLeavesNoFileAndSaysWhy) {
+    const QString fileInTheWay = folder_.filePath(QStringLiteral("a file"));
+    const QString folderInTheWay = folder_.filePath(QStringLiteral("a folder"));
+    ASSERT_TRUE(QFile(fileInTheWay).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir().mkdir(folderInTheWay));
+    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    const QStringList before = QDir(folder_.path()).entryList(everything);
+    struct Row {
+        const char* name;
+        QString path;
+        std::function<void()> limits;
+        const char* reason; // the system's own words
+    };
+    const Row rows[] = {
+        // Some file systems report a full disk while writing, as this does.
+        {"the file may not grow", output(), resourceLimit(RLIMIT_FSIZE, 64), "File too large"},
+        {"a folder stands at the target", folderInTheWay, {}, "Is a directory"},
+        {"the folder is a file", fileInTheWay + QStringLiteral("/grab.png"), {}, "Not a directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+
+        const HelperRun run = runHelper(
+            {QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("0,0,200,100"), row.path}, row.limits);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.error.count('\n'), 1) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(row.reason)) << run.error.toStdString();
+        EXPECT_TRUE(run.error.contains(row.path.toUtf8())) << run.error.toStdString();
+        EXPECT_EQ(QDir(folder_.path()).entryList(everything), before);
+        EXPECT_TRUE(QDir(folderInTheWay).isEmpty());
+        EXPECT_EQ(QFileInfo(fileInTheWay).size(), 0);
+    }
+}
+
+TEST_F(ScreenCaptureX11Test, AnAreaMostlyOffTheScreenTakesTheMemoryOfItsPartOnTheScreen) {
+    const QImage pattern = testPattern(64, 48);
+    PatternWindow window(QRect(0, 0, 64, 48), pattern);
+    spinFor(300);
+    // The whole area would take 100 MB as 32-bit pixels; the screen's part takes 4.
+    const HelperRun run =
+        runHelper({QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("-4000,-4000,5000,5000"), output()},
+                  resourceLimit(RLIMIT_DATA, 64 * 1024 * 1024));
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    const QImage grabbed = QImage(output()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(grabbed.size(), QSize(5000, 5000));
+    EXPECT_TRUE(grabbed.copy(4000, 4000, 64, 48) == pattern);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(3999, 3999), QPoint(4999, 0), QPoint(0, 4999)})
+        EXPECT_EQ(grabbed.pixel(corner), qRgb(0, 0, 0));
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
