@@ -10,7 +10,9 @@ constexpr int ZLIB_LEVEL = 1;
 constexpr std::size_t CHUNK_BYTES = 256 * 1024;
 constexpr unsigned char FILTER_UP = 2;
 
-void putBigEndian(unsigned char* out, quint32 value) { qToBigEndian(value, out); }
+void putBigEndian(unsigned char* out, quint32 value) {
+    qToBigEndian(value, out);
+}
 
 } // namespace
 
@@ -48,9 +50,9 @@ bool PngStream::begin() {
     unsigned char header[13];
     putBigEndian(header, quint32(size_.width()));
     putBigEndian(header + 4, quint32(size_.height()));
-    header[8] = 8;                                          // bits per sample
-    header[9] = channels_ == Channels::rgba ? 6 : 2;        // colour type: RGBA or RGB
-    header[10] = header[11] = header[12] = 0;               // deflate, adaptive filters, no interlace
+    header[8] = 8;                                   // bits per sample
+    header[9] = channels_ == Channels::rgba ? 6 : 2; // colour type: RGBA or RGB
+    header[10] = header[11] = header[12] = 0;        // deflate, adaptive filters, no interlace
     static const char signature[] = "\x89PNG\r\n\x1a\n";
     return sink_(signature, 8) && writeChunk("IHDR", reinterpret_cast<const char*>(header), sizeof header);
 }
@@ -60,7 +62,8 @@ bool PngStream::deflateInto(int flush) {
         const int result = deflate(&zlib_, flush);
         if (result == Z_STREAM_ERROR) return false;
         if (zlib_.avail_out == 0) {
-            if (!writeChunk("IDAT", reinterpret_cast<const char*>(chunk_.data()), chunk_.size())) return false;
+            if (!writeChunk("IDAT", reinterpret_cast<const char*>(chunk_.data()), chunk_.size()))
+                return false;
             zlib_.next_out = chunk_.data();
             zlib_.avail_out = uInt(chunk_.size());
             continue;
@@ -94,6 +97,7 @@ bool PngStream::finish() {
     if (!zlibReady_ || rowsWritten_ != size_.height()) return false;
     if (!deflateInto(Z_FINISH)) return false;
     const std::size_t pending = chunk_.size() - zlib_.avail_out;
-    if (pending > 0 && !writeChunk("IDAT", reinterpret_cast<const char*>(chunk_.data()), pending)) return false;
+    if (pending > 0 && !writeChunk("IDAT", reinterpret_cast<const char*>(chunk_.data()), pending))
+        return false;
     return writeChunk("IEND", nullptr, 0);
 }

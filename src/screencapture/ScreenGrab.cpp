@@ -74,8 +74,8 @@ std::variant<PixelFormat, QString> pixelFormat(xcb_connection_t* connection, xcb
         const uint32_t colours = visual->red_mask | visual->green_mask | visual->blue_mask;
         if (depth == 32) format.alphaShift = channelShift(~colours);
     }
-    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 || format.blueShift < 0 ||
-        (depth == 32 && format.alphaShift < 0))
+    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 ||
+        format.blueShift < 0 || (depth == 32 && format.alphaShift < 0))
         return QStringLiteral("the pixel format (depth %1) is not supported").arg(depth);
     format.bigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     return format;
@@ -101,9 +101,20 @@ std::optional<QString> readPixels(xcb_connection_t* connection, xcb_drawable_t d
         const uint8_t* data = xcb_get_image_data(reply.get());
         if (xcb_get_image_data_length(reply.get()) < stride * rows)
             return QStringLiteral("the X server gave too few pixels");
+        // The usual layout is already QRgb's: no pixel needs taking apart.
+        const bool asQRgb = format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0 &&
+                            (format.alphaShift == -1 || format.alphaShift == 24) &&
+                            format.bigEndian == (Q_BYTE_ORDER == Q_BIG_ENDIAN);
+        const uint32_t opaque = format.alphaShift == -1 ? 0xff000000u : 0;
         for (int row = 0; row < rows; ++row) {
             const uint8_t* source = data + row * stride;
             auto* target = reinterpret_cast<QRgb*>(image.scanLine(at.y() + top - area.top() + row)) + at.x();
+            if (asQRgb) {
+                std::memcpy(target, source, size_t(stride));
+                for (int x = 0; x < area.width(); ++x)
+                    target[x] |= opaque;
+                continue;
+            }
             for (int x = 0; x < area.width(); ++x) {
                 const uint32_t pixel = format.bigEndian ? qFromBigEndian<uint32_t>(source + 4 * x)
                                                         : qFromLittleEndian<uint32_t>(source + 4 * x);
@@ -147,7 +158,8 @@ void settleAlpha(QImage& image) {
 }
 
 // The part `area` (root coordinates) of the root window, which must lie on it, opaque.
-std::variant<QImage, QString> readRoot(xcb_connection_t* connection, xcb_screen_t* screen, const QRect& area) {
+std::variant<QImage, QString> readRoot(xcb_connection_t* connection, xcb_screen_t* screen,
+                                       const QRect& area) {
     const auto format = pixelFormat(connection, screen, screen->root_depth, screen->root_visual);
     if (const auto* error = std::get_if<QString>(&format)) return QStringLiteral("the screen's ") + *error;
     QImage image(area.size(), QImage::Format_RGB32);
@@ -184,8 +196,8 @@ std::variant<WindowFrame, QString> windowFrame(xcb_connection_t* connection, xcb
         topLevel = tree->parent;
     }
 
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, topLevel), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, topLevel), nullptr));
     if (!attributes) return noWindow;
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return QStringLiteral("the window is not on screen: %1").arg(window);
@@ -267,8 +279,7 @@ void waitForRepaint(xcb_connection_t* connection, xcb_damage_damage_t damage) {
         const auto wait = std::min(lastDrawn + QUIET, start + REPAINT_LIMIT) - now;
         if (wait <= Clock::duration::zero() || xcb_connection_has_error(connection)) return;
         pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
-        ::poll(&descriptor, 1,
-               int(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        ::poll(&descriptor, 1, int(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     }
 }
 
@@ -280,7 +291,8 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
     const bool repaints = !compositingManagerRuns(connection, screenNumber);
     if (repaints && extensionPresent(connection, &xcb_damage_id)) {
         Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
-            connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            connection,
+            xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
         if (version) {
             damage = xcb_generate_id(connection);
@@ -294,7 +306,8 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
     // Automatic: the server keeps showing the window on the screen as before. The
     // redirection is this connection's own and ends with it at the latest.
     if (Reply<xcb_generic_error_t> error(xcb_request_check(
-            connection, xcb_composite_redirect_window_checked(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+            connection,
+            xcb_composite_redirect_window_checked(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
         error)
         return QStringLiteral("the X server would not keep the window's contents: %1").arg(frame.topLevel);
     const auto unredirect = qScopeGuard(
@@ -303,8 +316,8 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
     if (repaints) waitForRepaint(connection, damage);
 
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    if (Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
+    if (Reply<xcb_generic_error_t> error(xcb_request_check(
+            connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
         error)
         return QStringLiteral("the window's contents are not to be had: %1").arg(frame.topLevel);
     const auto freePixmap = qScopeGuard([&] { xcb_free_pixmap(connection, pixmap); });
@@ -328,7 +341,8 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
 
 } // namespace
 
-std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen, const QRect& region) {
+std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
+                                       const QRect& region) {
     if (!withinOutputLimits(region.size())) return beyondOutputLimitsMessage(region.size());
     const QRect visible = region.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
     if (visible.isEmpty()) return QStringLiteral("the region lies outside the screen");

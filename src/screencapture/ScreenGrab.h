@@ -22,7 +22,8 @@ struct Grab {
 // The area `region` of the screen, opaque, as a picture of exactly region's size: parts
 // of the area beyond the root window are black. An error when no part of the area lies
 // on the root, or the screen's pixel format is not one of 32 bits per pixel.
-std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen, const QRect& region);
+std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
+                                       const QRect& region);
 
 // The top-level window that holds `window`, with the window manager's frame: the
 // manager's own parent window when it reparents, else the window widened by its

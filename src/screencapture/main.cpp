@@ -34,12 +34,13 @@ xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
 
 std::variant<Grab, QString> grab(const CaptureRequest& request) {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
-                                                                            &xcb_disconnect);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
     if (xcb_connection_has_error(connection.get())) return QStringLiteral("cannot connect to the X display");
     xcb_screen_t* screen = screenOf(connection.get(), screenNumber);
     if (!screen) return QStringLiteral("the X display has no such screen");
-    if (request.kind == CaptureRequest::Kind::region) return grabRegion(connection.get(), screen, request.region);
+    if (request.kind == CaptureRequest::Kind::region)
+        return grabRegion(connection.get(), screen, request.region);
     return grabWindow(connection.get(), screen, screenNumber, request.window);
 }
 

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -194,8 +194,9 @@ TEST_F(ScreenCaptureX11Test, AFailedWriteLeavesNoFileAndSaysWhy) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
 
-        const HelperRun run = runHelper(
-            {QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("0,0,200,100"), row.path}, row.limits);
+        const HelperRun run =
+            runHelper({QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("0,0,200,100"), row.path},
+                      row.limits);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.error.count('\n'), 1) << run.error.toStdString();
         EXPECT_TRUE(run.error.contains(row.reason)) << run.error.toStdString();
@@ -211,9 +212,9 @@ TEST_F(ScreenCaptureX11Test, AnAreaMostlyOffTheScreenTakesTheMemoryOfItsPartOnTh
     PatternWindow window(QRect(0, 0, 64, 48), pattern);
     spinFor(300);
     // The whole area would take 100 MB as 32-bit pixels; the screen's part takes 4.
-    const HelperRun run =
-        runHelper({QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("-4000,-4000,5000,5000"), output()},
-                  resourceLimit(RLIMIT_DATA, 64 * 1024 * 1024));
+    const HelperRun run = runHelper(
+        {QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("-4000,-4000,5000,5000"), output()},
+        resourceLimit(RLIMIT_DATA, 64 * 1024 * 1024));
     ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
     const QImage grabbed = QImage(output()).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(grabbed.size(), QSize(5000, 5000));
@@ -306,8 +307,8 @@ const QRgb COVER = qRgb(255, 0, 255);
 
 // A window of another colour above part of `covered`, outside the manager's control.
 std::unique_ptr<QWidget> coverWindow(const QRect& geometry) {
-    auto cover = std::make_unique<QWidget>(
-        nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto cover = std::make_unique<QWidget>(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
+                                                        Qt::WindowStaysOnTopHint);
     cover->setAutoFillBackground(true);
     QPalette palette = cover->palette();
     palette.setColor(QPalette::Window, QColor(COVER));
