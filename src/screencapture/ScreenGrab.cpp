@@ -127,13 +127,15 @@ std::optional<QString> readPixels(xcb_connection_t* connection, xcb_drawable_t d
     return std::nullopt;
 }
 
-// A depth-32 window's pixels keep their alpha only when they are what compositors take
-// them for, premultiplied ARGB, and some are not opaque. Clients that draw into such a
-// window without minding alpha leave values that would make the picture wrongly see-through:
-// those pictures, and wholly opaque ones, come out opaque.
-void settleAlpha(QImage& image) {
+// A depth-32 window's pixels keep their alpha only where a compositing manager shows the
+// window see-through (`composited`; without one the screen shows the colours as they
+// are, alpha ignored), when they are what compositors take them for, premultiplied ARGB,
+// and some are not opaque. Clients that draw into such a window without minding alpha
+// leave values that would make the picture wrongly see-through: those pictures, and
+// wholly opaque ones, come out opaque.
+void settleAlpha(QImage& image, bool composited) {
     bool translucent = false;
-    bool premultiplied = true;
+    bool premultiplied = composited;
     for (int y = 0; y < image.height() && premultiplied; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -335,7 +337,7 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
     if (auto error = readPixels(connection, pixmap, QRect(QPoint(0, 0), size), std::get<PixelFormat>(format),
                                 image, {}))
         return *error;
-    settleAlpha(image);
+    settleAlpha(image, !repaints);
     return image;
 }
 

@@ -9,17 +9,20 @@
 #include <QPainter>
 #include <QPalette>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -356,6 +359,142 @@ TEST_F(ScreenCaptureX11Test, WindowGrabReachingOffTheScreenIsWhole) {
         EXPECT_EQ(grabbed.size(), QSize(64, 48));
         EXPECT_TRUE(grabbed == pattern);
     }
+}
+
+// A see-through pattern: colours and alpha that differ from pixel to pixel, some opaque.
+QImage translucentPattern(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 7) & 0xff, (y * 11) & 0xff, 90, x < width / 2 ? 255 : 64 + y));
+    return image;
+}
+
+// A window of depth 32 outside the manager's control, painting `pattern` with its alpha.
+class TranslucentWindow : public QWidget {
+  public:
+    TranslucentWindow(const QRect& geometry, const QImage& pattern)
+        : QWidget(nullptr,
+                  Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        , pattern_(pattern) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setGeometry(geometry);
+        show();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, pattern_);
+    }
+
+  private:
+    QImage pattern_;
+};
+
+// A depth-32 window drawn with raw pixel words by a client that does not mind alpha:
+// every word is `word` as it stands in the window's storage.
+class RawArgbWindow {
+  public:
+    RawArgbWindow(const QRect& geometry, uint32_t word)
+        : connection_(xcb_connect(nullptr, nullptr)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_visualid_t visual = 0;
+        for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem && !visual;
+             xcb_depth_next(&depth))
+            if (depth.data->depth == 32)
+                for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type))
+                    if (type.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) visual = type.data->visual_id;
+        const xcb_colormap_t colormap = xcb_generate_id(connection_);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
+        window_ = xcb_generate_id(connection_);
+        const uint32_t values[] = {0, 0, 1, colormap};
+        xcb_create_window(
+            connection_, 32, window_, screen->root, int16_t(geometry.x()), int16_t(geometry.y()),
+            uint16_t(geometry.width()), uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+        xcb_map_window(connection_, window_);
+        const xcb_gcontext_t gc = xcb_generate_id(connection_);
+        xcb_create_gc(connection_, gc, window_, 0, nullptr);
+        const std::vector<uint32_t> words(size_t(geometry.width() * geometry.height()), word);
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc, uint16_t(geometry.width()),
+                      uint16_t(geometry.height()), 0, 0, 0, 32, uint32_t(words.size() * 4),
+                      reinterpret_cast<const uint8_t*>(words.data()));
+        xcb_free_gc(connection_, gc);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~RawArgbWindow() { xcb_disconnect(connection_); }
+    RawArgbWindow(const RawArgbWindow&) = delete;
+    RawArgbWindow& operator=(const RawArgbWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+bool compositingManagerRuns() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    auto* reply = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, internAtom(connection, "_NET_WM_CM_S0")), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    free(reply);
+    xcb_disconnect(connection);
+    return owned;
+}
+
+TEST_F(ScreenCaptureX11Test, AWindowOfDepth32IsOpaqueWithoutACompositingManager) {
+    ASSERT_FALSE(compositingManagerRuns());
+    const QRect geometry(700, 500, 64, 48);
+    TranslucentWindow window(geometry, translucentPattern(64, 48));
+    spinFor(300);
+    const QImage grabbed = grabWindowOnce(output(), window);
+    EXPECT_FALSE(grabbed.hasAlphaChannel());
+    EXPECT_TRUE(grabbed.convertToFormat(QImage::Format_RGB32) == grabOnce(output(), geometry))
+        << "what the screen shows";
+}
+
+TEST_F(ScreenCaptureX11Test, AWindowOfDepth32KeepsOnlyRealAlphaUnderACompositingManager) {
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), QStringList());
+    ASSERT_TRUE(compositor.waitForStarted(5000)) << "xcompmgr is a test dependency";
+    QDeadlineTimer deadline(5000);
+    while (!compositingManagerRuns() && !deadline.hasExpired())
+        spinFor(50);
+    ASSERT_TRUE(compositingManagerRuns());
+    const auto endCompositor = qScopeGuard([&] {
+        compositor.kill();
+        compositor.waitForFinished();
+    });
+
+    const QImage pattern = translucentPattern(64, 48);
+    TranslucentWindow window(QRect(700, 500, 64, 48), pattern);
+    spinFor(300);
+    const QImage grabbed = grabWindowOnce(output(), window).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(grabbed.size(), pattern.size());
+    EXPECT_TRUE(grabbed.hasAlphaChannel());
+    int worst = 0;
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x) {
+            const QRgb want = pattern.pixel(x, y), got = grabbed.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(want) - qAlpha(got)), std::abs(qRed(want) - qRed(got)),
+                              std::abs(qGreen(want) - qGreen(got)), std::abs(qBlue(want) - qBlue(got))});
+        }
+    // Premultiplied storage rounds the colours of the most transparent pixels.
+    EXPECT_LE(worst, 4);
+
+    // Colour words with alpha 0 would make a wholly invisible picture.
+    RawArgbWindow raw(QRect(800, 500, 40, 30), 0x00c08040);
+    spinFor(200);
+    const HelperRun run =
+        runHelper({QStringLiteral("-x"), QStringLiteral("-l"), QString::number(raw.id()), output()});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    const QImage opaque(output());
+    EXPECT_EQ(opaque.size(), QSize(40, 30));
+    EXPECT_FALSE(opaque.hasAlphaChannel());
+    EXPECT_EQ(opaque.pixel(20, 15), qRgb(0xc0, 0x80, 0x40));
 }
 
 } // namespace
