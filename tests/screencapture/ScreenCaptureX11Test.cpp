@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -495,6 +496,85 @@ TEST_F(ScreenCaptureX11Test, AWindowOfDepth32KeepsOnlyRealAlphaUnderACompositing
     EXPECT_EQ(opaque.size(), QSize(40, 30));
     EXPECT_FALSE(opaque.hasAlphaChannel());
     EXPECT_EQ(opaque.pixel(20, 15), qRgb(0xc0, 0x80, 0x40));
+}
+
+// An X server of our own without the Composite extension, and no window manager.
+class ServerWithoutComposite {
+  public:
+    ServerWithoutComposite() {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("Composite")});
+        QByteArray number;
+        while (!number.contains('\n') && server_.waitForReadyRead(10000))
+            number += server_.readAllStandardOutput();
+        if (number.trimmed().isEmpty()) return;
+        display_ = ":" + number.trimmed();
+        connection_ = xcb_connect(display_.constData(), nullptr);
+    }
+    ~ServerWithoutComposite() {
+        if (connection_) xcb_disconnect(connection_);
+        server_.kill();
+        server_.waitForFinished();
+    }
+    ServerWithoutComposite(const ServerWithoutComposite&) = delete;
+    ServerWithoutComposite& operator=(const ServerWithoutComposite&) = delete;
+
+    bool isReady() const { return connection_ && !xcb_connection_has_error(connection_); }
+
+    // A mapped window outside any manager's control, filled with `pixel`.
+    xcb_window_t window(const QRect& geometry, uint32_t pixel) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t id = xcb_generate_id(connection_);
+        const uint32_t values[] = {pixel, 1};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen->root, int16_t(geometry.x()),
+                          int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection_, id);
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return id;
+    }
+
+    HelperRun runHelper(const QStringList& arguments) const {
+        QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
+        helper.setProcessEnvironment(environment);
+        helper.start(testsupport::builtProgram(QStringLiteral("caselume-screencapture")), arguments);
+        helper.waitForFinished(10000);
+        return {helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1,
+                helper.readAllStandardError()};
+    }
+
+  private:
+    QProcess server_;
+    QByteArray display_;
+    xcb_connection_t* connection_ = nullptr;
+};
+
+TEST_F(ScreenCaptureX11Test, WithoutCompositeAWindowIsReadOffTheScreen) {
+    ServerWithoutComposite server;
+    ASSERT_TRUE(server.isReady());
+    const xcb_window_t window = server.window(QRect(100, 100, 80, 60), 0xff0000);
+    server.window(QRect(150, 130, 80, 60), 0x00ff00);
+    const xcb_window_t offTheScreen = server.window(QRect(600, 450, 80, 60), 0x0000ff);
+
+    HelperRun run =
+        server.runHelper({QStringLiteral("-x"), QStringLiteral("-l"), QString::number(window), output()});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    QImage grabbed(output());
+    EXPECT_EQ(grabbed.size(), QSize(80, 60));
+    EXPECT_EQ(grabbed.pixel(10, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(grabbed.pixel(70, 50), qRgb(0, 255, 0)) << "the window above it is in the picture";
+
+    run = server.runHelper(
+        {QStringLiteral("-x"), QStringLiteral("-l"), QString::number(offTheScreen), output()});
+    ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+    grabbed = QImage(output());
+    EXPECT_EQ(grabbed.size(), QSize(40, 30)) << "its part on the screen";
+    EXPECT_EQ(grabbed.pixel(0, 0), qRgb(0, 0, 255));
 }
 
 } // namespace
