@@ -362,6 +362,36 @@ TEST_F(ScreenCaptureX11Test, WindowGrabReachingOffTheScreenIsWhole) {
     }
 }
 
+// Sets _NET_FRAME_EXTENTS (left, right, top, bottom) on `window`, as a manager that
+// draws frames without reparenting does.
+void setFrameExtents(xcb_window_t window, const std::vector<uint32_t>& extents) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                        internAtom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32,
+                        uint32_t(extents.size()), extents.data());
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+TEST_F(ScreenCaptureX11Test, AFrameDrawnOnTheScreenOnlyComesFromTheScreen) {
+    const QImage pattern = testPattern(64, 48);
+    PatternWindow window(QRect(600, 400, 64, 48), pattern);
+    // The "frame": what the screen shows around the window.
+    PatternWindow frame(QRect(590, 380, 84, 78), testPattern(84, 78).mirrored());
+    window.raise();
+    const auto cover = coverWindow(QRect(640, 430, 60, 40));
+    setFrameExtents(static_cast<xcb_window_t>(window.winId()), {10, 10, 20, 10});
+    spinFor(300);
+    const QImage onScreen = grabOnce(output(), QRect(590, 380, 84, 78));
+
+    const QImage grabbed = grabWindowOnce(output(), window).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grabbed.size(), QSize(84, 78));
+    EXPECT_TRUE(grabbed.copy(10, 20, 64, 48) == pattern);
+    QImage expected = onScreen;
+    QPainter(&expected).drawImage(10, 20, pattern);
+    EXPECT_TRUE(grabbed == expected) << "the frame as the screen shows it";
+}
+
 // A see-through pattern: colours and alpha that differ from pixel to pixel, some opaque.
 QImage translucentPattern(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32);
