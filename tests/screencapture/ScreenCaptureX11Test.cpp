@@ -342,6 +342,59 @@ TEST_F(ScreenCaptureX11Test, WindowGrabShowsTheWindowNotWhatOverlapsIt) {
     EXPECT_TRUE(grabOnce(output(), frame) == onScreen) << "the screen looks as before";
 }
 
+// The managed window of the process `pid`, or XCB_NONE.
+xcb_window_t clientWindowOf(qint64 pid) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t pidAtom = internAtom(connection, "_NET_WM_PID");
+    xcb_window_t found = XCB_NONE;
+    auto* list = xcb_get_property_reply(connection,
+                                        xcb_get_property(connection, 0, screen->root,
+                                                         internAtom(connection, "_NET_CLIENT_LIST"),
+                                                         XCB_ATOM_WINDOW, 0, 1024),
+                                        nullptr);
+    if (list) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        for (int i = 0; i < xcb_get_property_value_length(list) / 4 && found == XCB_NONE; ++i) {
+            auto* owner = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, windows[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr);
+            if (owner && xcb_get_property_value_length(owner) == 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid))
+                found = windows[i];
+            free(owner);
+        }
+        free(list);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+TEST_F(ScreenCaptureX11Test, AnotherProgramsWindowIsGrabbedWithoutWhatCoversIt) {
+    const QRgb fill = qRgb(0x20, 0x90, 0x60);
+    testsupport::OtherProgramWindow other(QRect(300, 250, 240, 160), QStringLiteral("#209060"));
+    ASSERT_TRUE(other.isReady());
+    const xcb_window_t id = clientWindowOf(other.processId());
+    ASSERT_NE(id, XCB_NONE);
+    const std::vector<uint32_t> extents = frameExtents(id);
+    ASSERT_EQ(extents.size(), 4u);
+    const auto cover = coverWindow(QRect(250, 200, 200, 120));
+    spinFor(300);
+
+    // This process is not the one that repaints the window.
+    QProcess helper;
+    helper.start(testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
+                 {QStringLiteral("-x"), QStringLiteral("-l"), QString::number(id), output()});
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    const QImage grabbed = QImage(output()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(grabbed.size(), QSize(240 + int(extents[0] + extents[1]), 160 + int(extents[2] + extents[3])));
+    EXPECT_FALSE(holdsColour(grabbed, COVER));
+    QImage client(240, 160, QImage::Format_RGB32);
+    client.fill(fill);
+    EXPECT_TRUE(grabbed.copy(int(extents[0]), int(extents[2]), 240, 160) == client);
+}
+
 TEST_F(ScreenCaptureX11Test, WindowGrabReachingOffTheScreenIsWhole) {
     struct Row {
         const char* name;
