@@ -2,7 +2,6 @@
 // A PNG encoded a row at a time, so a picture is never held whole: the bytes go to the
 // sink as each IDAT chunk fills. The app reads the file back at once, so it deflates at
 // the fastest level: speed over size.
-#include <QByteArray>
 #include <QSize>
 
 #include <zlib.h>

@@ -186,6 +186,37 @@ TEST_F(ScreenGrabberTest, AsynchronousGrabsReportFromTheEventLoop) {
     }
 }
 
+// Whether the process `pid` still runs (an ended one waiting to be reaped does not).
+bool running(const QByteArray& pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line[state] != 'Z';
+}
+
+TEST_F(ScreenGrabberTest, AnAsynchronousToolThatHangsEndsWithWhatItStarted) {
+    const QString pidFile = dir.filePath("child.pid");
+    ToolScreenGrabber grabber(tool("hangs", "sleep 30 &\necho $! > '" + pidFile.toUtf8() + "'\nsleep 30"),
+                              500ms);
+    QObject context;
+    Completion completion;
+    bool inTheCall = false;
+    grabber.grabRegionAsync(QRect(0, 0, 10, 10), output(), &context, recordInto(completion, inTheCall));
+    waitFor(completion, 10s);
+    ASSERT_TRUE(completion.result);
+    EXPECT_EQ(completion.result->message, "The screen capture tool did not answer.");
+
+    QFile recorded(pidFile);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray child = recorded.readAll().trimmed();
+    ASSERT_FALSE(child.isEmpty());
+    QDeadlineTimer deadline(3000);
+    while (running(child) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(running(child));
+}
+
 TEST_F(ScreenGrabberTest, AsynchronousGrabsTellNoOneOnceTheContextIsGone) {
     struct Case {
         const char* name;
