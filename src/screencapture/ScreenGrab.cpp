@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <poll.h>
 
@@ -285,12 +286,49 @@ void waitForRepaint(xcb_connection_t* connection, xcb_damage_damage_t damage) {
     }
 }
 
+// Whether the storage made for `frame.topLevel` by redirecting it would start with
+// anything but the window itself: a part off the screen, or a window above it over it
+// (its bounding box: shapes are not looked at).
+bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const WindowFrame& frame) {
+    if (!QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(frame.bounds)) return true;
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr));
+    if (!tree) return true;
+    // Bottom to top.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    int above = 0;
+    while (above < count && children[above] != frame.topLevel)
+        ++above;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = above + 1; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(connection, children[i]));
+        geometries.push_back(xcb_get_geometry(connection, children[i]));
+    }
+    bool hidden = above == count;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> attribute(
+            xcb_get_window_attributes_reply(connection, attributes[i], nullptr));
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometries[i], nullptr));
+        if (hidden || !attribute || !geometry) continue;
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            continue;
+        const int border = geometry->border_width;
+        hidden = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border)
+                     .intersects(frame.bounds);
+    }
+    return hidden;
+}
+
 // The whole of `frame.topLevel`, border included, from its own storage.
 std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
                                                 int screenNumber, const WindowFrame& frame) {
     const xcb_window_t window = frame.topLevel;
     xcb_damage_damage_t damage = XCB_NONE;
-    const bool repaints = !compositingManagerRuns(connection, screenNumber);
+    const bool composited = compositingManagerRuns(connection, screenNumber);
+    const bool repaints = !composited && partlyHidden(connection, screen, frame);
     if (repaints && extensionPresent(connection, &xcb_damage_id)) {
         Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
             connection,
@@ -337,7 +375,7 @@ std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xc
     if (auto error = readPixels(connection, pixmap, QRect(QPoint(0, 0), size), std::get<PixelFormat>(format),
                                 image, {}))
         return *error;
-    settleAlpha(image, !repaints);
+    settleAlpha(image, composited);
     return image;
 }
 
