@@ -3,13 +3,15 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
 namespace {
 
-// X11 sizes and coordinates are 16-bit; the output image is never larger than this.
-constexpr int MAX_SIDE = 32767;
+// X11 coordinates are 16-bit: an area starting further away lies beyond any X screen.
+constexpr int MAX_COORDINATE = 32767;
 
 std::optional<long long> decimal(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^-?[0-9]{1,10}$"));
@@ -18,6 +20,19 @@ std::optional<long long> decimal(const QString& text) {
 }
 
 } // namespace
+
+bool withinOutputLimits(QSize size) {
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= MAX_OUTPUT_SIDE &&
+           size.height() <= MAX_OUTPUT_SIDE && qint64(size.width()) * size.height() <= MAX_OUTPUT_PIXELS;
+}
+
+QString beyondOutputLimitsMessage(QSize size) {
+    return QStringLiteral("a picture of %1x%2 pixels is larger than the limit of %3 a side and %4 pixels")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(MAX_OUTPUT_SIDE)
+        .arg(MAX_OUTPUT_PIXELS);
+}
 
 std::variant<CaptureRequest, QString> parseCaptureRequest(const QStringList& arguments) {
     if (arguments.size() != 4)
@@ -36,9 +51,12 @@ std::variant<CaptureRequest, QString> parseCaptureRequest(const QStringList& arg
         }
         if (numbers[2] < 1 || numbers[3] < 1)
             return QStringLiteral("the region's width and height must be at least 1: ") + arguments[2];
-        if (numbers[2] > MAX_SIDE || numbers[3] > MAX_SIDE || std::abs(numbers[0]) > MAX_SIDE ||
-            std::abs(numbers[1]) > MAX_SIDE)
+        if (std::abs(numbers[0]) > MAX_COORDINATE || std::abs(numbers[1]) > MAX_COORDINATE)
             return QStringLiteral("the region lies beyond any X screen: ") + arguments[2];
+        if (numbers[2] > MAX_OUTPUT_SIDE || numbers[3] > MAX_OUTPUT_SIDE ||
+            !withinOutputLimits(QSize(int(numbers[2]), int(numbers[3]))))
+            return beyondOutputLimitsMessage(QSize(int(std::min<long long>(numbers[2], INT_MAX)),
+                                                   int(std::min<long long>(numbers[3], INT_MAX))));
         request.kind = CaptureRequest::Kind::region;
         request.region = QRect(int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3]));
     } else if (arguments[1] == QLatin1String("-l")) {

@@ -1,23 +1,36 @@
 #pragma once
-// Reading pixels of the X screen. Everything is in X pixels of the root window,
-// origin top left.
+// Reading pixels of the X screen and of windows. Everything is in X pixels, origin top
+// left: of the root window for areas, of the picture for offsets.
 #include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <xcb/xcb.h>
 
 #include <variant>
 
-// The area `region` of the screen as an opaque image of exactly region's size. Parts
-// of the area beyond the root window are black. An error when no part of the area
-// lies on the root, or the screen's pixel format is not one of 32 bits per pixel.
-std::variant<QImage, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
-                                         const QRect& region);
+// A picture of `size` of which only `image` was read, lying at `offset`; the rest is
+// opaque black. Only what was read is held in memory.
+struct Grab {
+    QSize size;
+    QImage image; // Format_RGB32 (opaque), or Format_ARGB32_Premultiplied with real alpha
+    QPoint offset;
+};
 
-// The on-screen rectangle of the top-level window that holds `window`, including the
-// window manager's frame: the manager's own parent window when it reparents, else the
-// window widened by its _NET_FRAME_EXTENTS. An error for a window that does not
-// exist or is not mapped.
-std::variant<QRect, QString> windowFrame(xcb_connection_t* connection, xcb_screen_t* screen,
-                                         xcb_window_t window);
+// The area `region` of the screen, opaque, as a picture of exactly region's size: parts
+// of the area beyond the root window are black. An error when no part of the area lies
+// on the root, or the screen's pixel format is not one of 32 bits per pixel.
+std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
+                                       const QRect& region);
+
+// The top-level window that holds `window`, with the window manager's frame: the
+// manager's own parent window when it reparents, else the window widened by its
+// _NET_FRAME_EXTENTS. Read from the window's own storage through the Composite
+// extension, so nothing that overlaps it shows and parts off the screen are there too;
+// without the extension, its part on the screen is read off the root. `screenNumber`
+// is the display's screen that `screen` is. An error for a window that does not exist
+// or is not mapped.
+std::variant<Grab, QString> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
+                                       xcb_window_t window);
