@@ -54,7 +54,7 @@ TEST(ScreenPixels, WholePixelsRoundsEachEdgeHalvesAwayFromZero) {
         {"whole", {10, 20, 30, 40}, {10, 20, 30, 40}},
         {"halves", {0.5, 1.5, 1, 2}, {1, 2, 1, 2}},
         {"size follows the edges", {0.4, 0, 1.2, 1}, {0, 0, 2, 1}},
-        {"negative halves", {-0.5, -1.5, 1, 1}, {-1, -2, 2, 2}},
+        {"negative halves", {-0.5, -1.5, 1, 1}, {-1, -2, 2, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(wholePixels(c.rect), c.expected) << c.name;
 }
