@@ -1,10 +1,13 @@
 #include "library/TextSearch.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -36,29 +39,72 @@ void appendFolded(char32_t codePoint, QString& out) {
     }
 }
 
-// The folded text; with `owner`, for each folded unit the index of the unit of `text`
-// it came from.
+// Code points below this fold through a table made once: each of them folds to one
+// unit or to nothing (a mark), so the common Latin texts never take the general path.
+constexpr char16_t TABLE_END = 0x250;
+constexpr char16_t NO_UNIT = 0xFFFF;
+
+struct FoldTable {
+    std::array<char16_t, TABLE_END> unit{};
+    FoldTable() {
+        for (char16_t c = 0; c < TABLE_END; ++c) {
+            QString folded;
+            appendFolded(c, folded);
+            unit[c] = folded.isEmpty() ? NO_UNIT : folded.size() == 1 ? folded[0].unicode() : char16_t(0);
+        }
+    }
+};
+
+const FoldTable& foldTable() {
+    static const FoldTable table;
+    return table;
+}
+
+// Writes the folded form of `text` into `out` (reusing its buffer); with `owner`, for
+// each folded unit the index of the unit of `text` it came from.
+void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) {
+    const FoldTable& table = foldTable();
+    const qsizetype size = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    out.resize(size);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    if (owner) {
+        owner->clear();
+        owner->reserve(size_t(size));
+    }
+    QString expansion;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit < TABLE_END && table.unit[unit] != 0) {
+            if (table.unit[unit] == NO_UNIT) continue;
+            o[n++] = table.unit[unit];
+            if (owner) owner->push_back(i);
+            continue;
+        }
+        expansion.clear();
+        const qsizetype source = i;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            appendFolded(QChar::surrogateToUcs4(unit, in[i + 1]), expansion);
+            ++i;
+        } else {
+            appendFolded(unit, expansion);
+        }
+        if (n + expansion.size() > out.size()) {
+            out.resize(std::max(out.size() * 2, n + expansion.size()));
+            o = reinterpret_cast<char16_t*>(out.data());
+        }
+        for (QChar c : std::as_const(expansion)) {
+            o[n++] = c.unicode();
+            if (owner) owner->push_back(source);
+        }
+    }
+    out.truncate(n);
+}
+
 QString fold(const QString& text, std::vector<qsizetype>* owner) {
     QString out;
-    out.reserve(text.size());
-    if (owner) owner->reserve(size_t(text.size()));
-    const QChar* units = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = units[i].unicode();
-        const qsizetype before = out.size();
-        if (unit < 0x80) {
-            out += QChar(unit >= 'A' && unit <= 'Z' ? char16_t(unit + 32) : unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && units[i + 1].isLowSurrogate()) {
-            appendFolded(QChar::surrogateToUcs4(unit, units[i + 1].unicode()), out);
-            if (owner) owner->insert(owner->end(), size_t(out.size() - before), i);
-            ++i;
-            continue;
-        } else {
-            appendFolded(unit, out);
-        }
-        if (owner) owner->insert(owner->end(), size_t(out.size() - before), i);
-    }
+    foldInto(text, out, owner);
     return out;
 }
 
@@ -94,8 +140,11 @@ QString foldedForSearch(const QString& text) {
 std::optional<QString> matchSnippet(const QString& text, const QString& query) {
     const QString foldedQuery = fold(query, nullptr);
     if (foldedQuery.isEmpty()) return std::nullopt;
-    // Most texts do not match: test on the folded text alone before mapping anything.
-    if (!fold(text, nullptr).contains(foldedQuery)) return std::nullopt;
+    // Most texts do not match: test on the folded text alone, in a buffer each thread
+    // keeps, before mapping anything.
+    thread_local QString scratch;
+    foldInto(text, scratch, nullptr);
+    if (!scratch.contains(foldedQuery)) return std::nullopt;
 
     std::vector<qsizetype> owner;
     const QString folded = fold(text, &owner);
@@ -126,34 +175,39 @@ QString openingSnippet(const QString& text) {
 SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>& index,
                              const std::vector<HistoryItem>& history,
                              const std::function<bool(const QString& path)>& exists) {
-    QMap<QString, double> dates;
-    QStringList candidates;
+    // Each candidate with its indexed text (none when it has no entry).
+    struct Candidate {
+        QString path;
+        const QString* text;
+    };
+    QHash<QString, double> dates;
     QSet<QString> seen;
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(index.size() + qsizetype(history.size())));
     for (const HistoryItem& record : history) {
         if (record.path.isEmpty()) continue;
         if (record.date && !dates.contains(record.path)) dates.insert(record.path, *record.date);
-        if (!seen.contains(record.path)) {
-            seen.insert(record.path);
-            candidates << record.path;
-        }
+        if (seen.contains(record.path)) continue;
+        seen.insert(record.path);
+        const auto entry = index.constFind(record.path);
+        candidates.push_back({record.path, entry == index.constEnd() ? nullptr : &entry.value()});
     }
-    for (auto entry = index.begin(); entry != index.end(); ++entry) {
-        if (!seen.contains(entry.key())) {
-            seen.insert(entry.key());
-            candidates << entry.key();
-        }
+    for (auto entry = index.constBegin(); entry != index.constEnd(); ++entry) {
+        if (seen.contains(entry.key())) continue;
+        candidates.push_back({entry.key(), &entry.value()});
     }
 
     SearchOutcome outcome;
-    if (candidates.isEmpty()) {
+    if (candidates.empty()) {
         outcome.noCandidates = true;
         return outcome;
     }
     const QString foldedQuery = fold(query, nullptr);
-    for (const QString& path : candidates) {
-        if (!exists(path)) continue;
-        const QString text = index.value(path);
-        const QString name = QFileInfo(path).fileName();
+    const QString noText;
+    for (const Candidate& candidate : candidates) {
+        const QString& text = candidate.text ? *candidate.text : noText;
+        // The last component of the path, as QFileInfo gives it, without a file-system object.
+        const QString name = candidate.path.mid(candidate.path.lastIndexOf(QLatin1Char('/')) + 1);
         QString snippet;
         if (query.isEmpty()) {
             snippet = text.isEmpty() ? name : openingSnippet(text);
@@ -164,7 +218,9 @@ SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>&
         } else {
             continue;
         }
-        outcome.results.push_back({path, snippet, dates.value(path, 0)});
+        // Tested after the match: a stat per candidate costs more than the match itself.
+        if (!exists(candidate.path)) continue;
+        outcome.results.push_back({candidate.path, snippet, dates.value(candidate.path, 0)});
     }
     std::stable_sort(outcome.results.begin(), outcome.results.end(),
                      [](const SearchResult& a, const SearchResult& b) { return a.date > b.date; });
