@@ -67,10 +67,26 @@ QImage interfaceScreenshot(int seed) {
     return image;
 }
 
-// The fixtures, made once for the whole run.
+// The raw source of the exports, made once for the whole run.
+struct Source {
+    QTemporaryDir folder;
+    QString path;
+
+    static Source& shared() {
+        static Source source;
+        return source;
+    }
+
+  private:
+    Source() {
+        path = folder.filePath(QStringLiteral("source.png"));
+        interfaceScreenshot(0).save(path, "png");
+    }
+};
+
+// The history's captures, made once for the whole run.
 struct Fixtures {
     QTemporaryDir folder;
-    QString source;
     std::vector<HistoryItem> captures;
 
     static Fixtures& shared() {
@@ -80,8 +96,6 @@ struct Fixtures {
 
   private:
     Fixtures() {
-        source = folder.filePath(QStringLiteral("source.png"));
-        interfaceScreenshot(0).save(source, "png");
         for (int i = 0; i < 50; ++i) {
             const QString path = folder.filePath(QStringLiteral("iPhone Mockup %1.png").arg(i));
             interfaceScreenshot(i + 1).save(path, "png");
@@ -104,7 +118,7 @@ LibraryServices quietServices(const QString& outputFolder, const std::vector<His
         style.backdrop = Backdrop::sunset;
         return style;
     };
-    services.lastSourceURL = [] { return std::optional<QString>(Fixtures::shared().source); };
+    services.lastSourceURL = [] { return std::optional<QString>(Source::shared().path); };
     services.setLastOutputURL = [](const QString&) {};
     services.captureHistory = [history] { return history; };
     services.setCaptureHistory = [](const std::vector<HistoryItem>&) {};
@@ -118,7 +132,7 @@ void BM_AppStoreSlidesQtDefaultSave(benchmark::State& state) {
     application();
     StyleConfig style;
     style.backdrop = Backdrop::sunset;
-    const QImage phone = *phoneOnlyImage(Fixtures::shared().source, style);
+    const QImage phone = *phoneOnlyImage(Source::shared().path, style);
     std::vector<QImage> slides;
     for (const AppStoreSlide& slide : appStoreSlides())
         slides.push_back(*drawAppStoreSlide(slide, phone, currentBackdropColors(style)));
