@@ -87,6 +87,12 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     EXPECT_TRUE(search.ocrSearchPaths().isEmpty());
     EXPECT_TRUE(labels().contains(QStringLiteral("No captures match \"xyz\".")));
 
+    // Only blanks: the empty query, every candidate listed.
+    window->queryField()->setText(QStringLiteral("   "));
+    QTest::keyClick(window->queryField(), Qt::Key_Return);
+    EXPECT_EQ(search.ocrSearchPaths(), (QStringList{a, b}));
+    window->queryField()->setText(QStringLiteral("xyz"));
+
     // Closed and chosen again: the same window with its query.
     window->close();
     search.searchOCRLibrary();

@@ -81,7 +81,7 @@ TEST(DrawSessionStory, PicturesLabelsAndBackdrop) {
     QImage older(800, 600, QImage::Format_RGB32);
     older.fill(QColor(0, 255, 0));
     const BackdropColors backdrop{styleRGB(90, 20, 20), styleRGB(90, 20, 20)};
-    const auto story = drawSessionStory({{newer, QStringLiteral("Mar 14, 3:09 PM")}, {older, QStringLiteral("x")}},
+    const auto story = drawSessionStory({{newer, QStringLiteral("MARCH 14")}, {older, QStringLiteral("x")}},
                                         backdrop);
     ASSERT_TRUE(story);
     ASSERT_EQ(story->size(), QSize(1160, 3173));
@@ -95,15 +95,21 @@ TEST(DrawSessionStory, PicturesLabelsAndBackdrop) {
     int bright = 0;
     double left = 1160;
     double right = 0;
+    double bottom = 3173;
+    double top = 0;
     for (double y = 3085; y < 3133; ++y)
         for (double x = 0; x < 1160; ++x)
             if (qGray(pixelAt(*story, x, y)) > 150) {
                 ++bright;
                 left = std::min(left, x);
                 right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
             }
     EXPECT_GT(bright, 100);
     EXPECT_NEAR((left + right) / 2, 580, 4);
+    // 26 points are 26 pixels: capitals about 19 high (at 96 dpi they would be 25).
+    EXPECT_NEAR(top - bottom + 1, 19, 2);
 }
 
 TEST(DrawSessionStory, BeyondTheCanvasLimitsNoCanvasIsMade) {
