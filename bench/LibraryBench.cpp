@@ -167,7 +167,8 @@ void BM_HistoryThumbnailsDecodedOneByOne(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         for (const HistoryItem& capture : Fixtures::shared().captures)
-            benchmark::DoNotOptimize(QImage(capture.path).scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            benchmark::DoNotOptimize(
+                QImage(capture.path).scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         oneByOneThumbnailSeconds = secondsSince(start);
         state.SetIterationTime(oneByOneThumbnailSeconds);
     }
@@ -212,8 +213,9 @@ struct SearchIndex {
 
   private:
     SearchIndex() {
-        static const char* words[] = {"order", "total", "receipt", "settings", "message", "photo", "cafe",
-                                      "délai",  "Straße", "account", "profile", "search", "today", "invoice"};
+        static const char* words[] = {"order",   "total",  "receipt", "settings", "message",
+                                      "photo",   "cafe",   "délai",   "Straße",   "account",
+                                      "profile", "search", "today",   "invoice"};
         QRandomGenerator random(7);
         for (int i = 0; i < 5000; ++i) {
             const QString path = folder.filePath(QStringLiteral("capture %1.png").arg(i));
@@ -252,8 +254,9 @@ void BM_SearchCaptures(benchmark::State& state) {
     size_t results = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const SearchOutcome outcome = searchCaptures(QStringLiteral("bottle cafe"), search.index, {},
-                                                     [](const QString& path) { return QFileInfo::exists(path); });
+        const SearchOutcome outcome =
+            searchCaptures(QStringLiteral("bottle cafe"), search.index, {},
+                           [](const QString& path) { return QFileInfo::exists(path); });
         seconds = secondsSince(start);
         results = outcome.results.size();
         state.SetIterationTime(seconds);

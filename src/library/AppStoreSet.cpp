@@ -20,7 +20,8 @@ SlideLayout slideLayout(const AppStoreSlide& slide, int phoneWidth, int phoneHei
     layout.scale = std::min(0.92 * slide.width / phoneWidth, 0.92 * layout.stage / phoneHeight);
     const double width = phoneWidth * layout.scale;
     const double height = phoneHeight * layout.scale;
-    layout.phone = QRectF((slide.width - width) / 2, layout.band + (layout.stage - height) / 2, width, height);
+    layout.phone =
+        QRectF((slide.width - width) / 2, layout.band + (layout.stage - height) / 2, width, height);
     return layout;
 }
 

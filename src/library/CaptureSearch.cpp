@@ -47,9 +47,8 @@ void CaptureSearch::searchOCRLibrary() {
 void CaptureSearch::refreshOCRResults() {
     if (!ocrSearchWindow_) return;
     const QString query = searchQuery(ocrSearchWindow_->queryText());
-    const SearchOutcome outcome =
-        searchCaptures(query, services_.ocrTextIndex(), services_.captureHistory(),
-                       [](const QString& path) { return QFileInfo::exists(path); });
+    const SearchOutcome outcome = searchCaptures(query, services_.ocrTextIndex(), services_.captureHistory(),
+                                                 [](const QString& path) { return QFileInfo::exists(path); });
     ocrSearchPaths_.clear();
     for (const SearchResult& result : outcome.results)
         ocrSearchPaths_ << result.path;

@@ -47,7 +47,8 @@ std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& s
     return render;
 }
 
-std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors, const QString& folder) {
+std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
+                                        const QString& folder) {
     std::array<bool, 3> written{};
     const auto& slides = appStoreSlides();
     QThreadPool pool;
@@ -55,8 +56,10 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
     for (size_t i = 0; i < slides.size(); ++i) {
         pool.start([&, i, phone] {
             const std::optional<QImage> slide = drawAppStoreSlide(slides[i], phone, colors);
-            written[i] = slide && writePngFile(*slide, QDir(folder).filePath(slides[i].name + QStringLiteral(".png"))) ==
-                                      PngWriteResult::written;
+            written[i] =
+                slide &&
+                writePngFile(*slide, QDir(folder).filePath(slides[i].name + QStringLiteral(".png"))) ==
+                    PngWriteResult::written;
         });
     }
     pool.waitForDone();
@@ -117,11 +120,13 @@ void CompositeExports::exportAppStoreSet() {
         return flash(failed(APP_STORE_SET));
     }
 
-    const std::array<bool, 3> written = writeAppStoreSlides(*phone, currentBackdropColors(style), folder.path);
+    const std::array<bool, 3> written =
+        writeAppStoreSlides(*phone, currentBackdropColors(style), folder.path);
     int count = 0;
     for (size_t i = 0; i < written.size(); ++i) {
         if (!written[i]) continue;
-        services_.recordHistory(QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
+        services_.recordHistory(
+            QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
         ++count;
     }
     if (count > 0) {
@@ -157,7 +162,8 @@ void CompositeExports::exportMultiPhoneStage() {
 
     QString path;
     try {
-        path = destination(QStringLiteral("Multi-Phone Stage ") + dateStamp() + QStringLiteral(".png"), false).path;
+        path = destination(QStringLiteral("Multi-Phone Stage ") + dateStamp() + QStringLiteral(".png"), false)
+                   .path;
         writePNGImage(*stage, path);
     } catch (const ExportCancelled&) {
         return finish(EXPORT_CANCELLED);
@@ -185,7 +191,8 @@ void CompositeExports::exportTiltedFrame() {
 
     QString path;
     try {
-        path = destination(QStringLiteral("Tilted Frame ") + dateStamp() + QStringLiteral(".png"), false).path;
+        path =
+            destination(QStringLiteral("Tilted Frame ") + dateStamp() + QStringLiteral(".png"), false).path;
         writePNGImage(*tilted, path);
     } catch (const ExportCancelled&) {
         refit();
@@ -203,7 +210,8 @@ void CompositeExports::exportTiltedFrame() {
 
 void CompositeExports::exportSessionStory() {
     const QString noCaptures = QStringLiteral("No captures in history yet");
-    const std::vector<HistoryItem> chosen = chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
+    const std::vector<HistoryItem> chosen =
+        chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
 
     // Sizes come from the headers, so a story beyond the canvas limits is refused before
     // any picture is decoded.
@@ -234,7 +242,8 @@ void CompositeExports::exportSessionStory() {
 
     QString path;
     try {
-        path = destination(QStringLiteral("Session Story ") + dateStamp() + QStringLiteral(".png"), false).path;
+        path =
+            destination(QStringLiteral("Session Story ") + dateStamp() + QStringLiteral(".png"), false).path;
         writePNGImage(*story, path);
     } catch (const ExportCancelled&) {
         return flash(EXPORT_CANCELLED);

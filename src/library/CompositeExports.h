@@ -19,7 +19,8 @@ std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& s
 
 // Draws the three store slides in parallel and writes each as "<name>.png" in `folder`
 // with the fast PNG encoder; which of them were written, in slide order. Reentrant.
-std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors, const QString& folder);
+std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
+                                        const QString& folder);
 
 // Whether the file at `path` is an image the exports can read, told from its header
 // alone (a movie is refused without being read whole).

@@ -35,9 +35,9 @@ QString freeExportName(const QString& folder, const QString& name, bool isFolder
 ExportTarget exportDestination(const QString& name, bool isFolder, const DestinationServices& services) {
     QString target;
     if (services.askWhereToSave) {
-        const SavePanelRequest request{
-            isFolder ? QStringLiteral("Save App Store Set") : QStringLiteral("Save Export"),
-            services.lastSaveDirectory, name, isFolder};
+        const SavePanelRequest request{isFolder ? QStringLiteral("Save App Store Set")
+                                                : QStringLiteral("Save Export"),
+                                       services.lastSaveDirectory, name, isFolder};
         const std::optional<QString> chosen = services.savePanel ? services.savePanel(request) : std::nullopt;
         if (services.frameToFront) services.frameToFront();
         if (!chosen || chosen->isEmpty()) throw ExportCancelled();

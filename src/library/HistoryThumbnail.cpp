@@ -8,7 +8,8 @@ namespace {
 
 QSize thumbnailSize(const QSize& full) {
     if (full.width() <= HISTORY_THUMBNAIL_SIDE && full.height() <= HISTORY_THUMBNAIL_SIDE) return full;
-    return full.scaled(HISTORY_THUMBNAIL_SIDE, HISTORY_THUMBNAIL_SIDE, Qt::KeepAspectRatio).expandedTo({1, 1});
+    return full.scaled(HISTORY_THUMBNAIL_SIDE, HISTORY_THUMBNAIL_SIDE, Qt::KeepAspectRatio)
+        .expandedTo({1, 1});
 }
 
 } // namespace

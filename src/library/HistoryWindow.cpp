@@ -49,9 +49,10 @@ QString historyRowText(const HistoryItem& record) {
     return QFileInfo(record.path).fileName() + QStringLiteral(" — ") + date;
 }
 
-HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actions, QThreadPool& thumbnailPool,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)
+HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actions,
+                             QThreadPool& thumbnailPool, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowSystemMenuHint)
     , actions_(std::move(actions)) {
     setWindowTitle(QStringLiteral("Capture History"));
     resize(480, 560);
@@ -148,7 +149,8 @@ void HistoryWindow::showThumbnail(int row, const QString& path, const QImage& th
         button->setIcon(QFileIconProvider().icon(QFileInfo(path)));
     } else {
         const qreal ratio = devicePixelRatioF();
-        QImage fitted = thumbnail.scaled(THUMBNAIL_BUTTON * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage fitted =
+            thumbnail.scaled(THUMBNAIL_BUTTON * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         fitted.setDevicePixelRatio(ratio);
         button->setIcon(QIcon(QPixmap::fromImage(fitted)));
     }

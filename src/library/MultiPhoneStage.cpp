@@ -30,8 +30,8 @@ StageLayout stageLayout(const std::vector<QSize>& renders) {
     layout.titleBaselineY = layout.margin;
     double x = layout.margin;
     for (const QSize& render : renders) {
-        layout.phones.emplace_back(x, layout.margin + layout.labelBand + tallest - render.height(), render.width(),
-                                   render.height());
+        layout.phones.emplace_back(x, layout.margin + layout.labelBand + tallest - render.height(),
+                                   render.width(), render.height());
         x += render.width() + layout.gap;
     }
     return layout;

@@ -22,12 +22,13 @@ constexpr double LABEL_POINTS = 26;
 
 bool excludedFromStory(const QString& path) {
     static const std::array<QString, 6> markers{
-        QStringLiteral("Story Strip"),  QStringLiteral("App Store Set"), QStringLiteral("Multi-Phone"),
-        QStringLiteral("Tilted"),       QStringLiteral("Scene "),        QStringLiteral("Session Story "),
+        QStringLiteral("Story Strip"), QStringLiteral("App Store Set"), QStringLiteral("Multi-Phone"),
+        QStringLiteral("Tilted"),      QStringLiteral("Scene "),        QStringLiteral("Session Story "),
     };
     const QFileInfo file(path);
     const QString name = file.fileName();
-    if (std::any_of(markers.begin(), markers.end(), [&](const QString& marker) { return name.contains(marker); }))
+    if (std::any_of(markers.begin(), markers.end(),
+                    [&](const QString& marker) { return name.contains(marker); }))
         return true;
     return file.dir().dirName().startsWith(QLatin1String("App Store Set "));
 }
@@ -76,7 +77,8 @@ StoryLayout storyLayout(const std::vector<QSize>& pictures) {
     return layout;
 }
 
-std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures, const BackdropColors& colors) {
+std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures,
+                                       const BackdropColors& colors) {
     std::vector<QSize> sizes;
     for (const StoryPicture& picture : pictures)
         sizes.push_back(picture.image.size());

@@ -48,4 +48,5 @@ struct StoryPicture {
 };
 
 // The story; none when the canvas cannot be made (beyond the image limits).
-std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures, const BackdropColors& colors);
+std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures,
+                                       const BackdropColors& colors);

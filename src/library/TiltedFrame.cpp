@@ -33,11 +33,13 @@ TiltLayout tiltLayout(int phoneWidth, int phoneHeight) {
         if (alpha <= 0) continue;
         const double g = t * shadowWidth * 0.06;
         layout.shadow.push_back(
-            {QRectF(shadowLeft - g, shadowBottom - 0.3 * g, shadowWidth + 2 * g, shadowHeight + 0.6 * g), alpha});
+            {QRectF(shadowLeft - g, shadowBottom - 0.3 * g, shadowWidth + 2 * g, shadowHeight + 0.6 * g),
+             alpha});
     }
 
     // The warped image's box stands on the shadow's horizontal centre line.
-    layout.phoneOrigin = QPointF((layout.canvasWidth - layout.warpedWidth) / 2.0, shadowBottom + shadowHeight / 2);
+    layout.phoneOrigin =
+        QPointF((layout.canvasWidth - layout.warpedWidth) / 2.0, shadowBottom + shadowHeight / 2);
     const std::array<QPointF, 4> corners = tiltCorners(W, H);
     for (size_t i = 0; i < corners.size(); ++i)
         layout.corners[i] = layout.phoneOrigin + corners[i];

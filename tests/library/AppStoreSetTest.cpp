@@ -29,7 +29,12 @@ TEST(SlideLayout, WorkedExamples) {
         // Wider than tall: the width binds, 4 % free on either side.
         {"landscape on 6.7-inch", 0, 2000, 1000, 419, {51.6, 419 + (2377 - 593.4) / 2, 1186.8, 593.4}},
         // A small phone is enlarged to the box.
-        {"small phone enlarged", 0, 100, 200, 419, {51.6 + (1186.8 - 1093.42) / 2, 419 + 95.08, 1093.42, 2186.84}},
+        {"small phone enlarged",
+         0,
+         100,
+         200,
+         419,
+         {51.6 + (1186.8 - 1093.42) / 2, 419 + 95.08, 1093.42, 2186.84}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -34,8 +34,7 @@ class CaptureHistoryTest : public ::testing::Test {
     FakeLibrary fake;
     CaptureHistory history{fake.services()};
 
-    template <class Widget>
-    QList<Widget*> all() const {
+    template <class Widget> QList<Widget*> all() const {
         return history.historyWindow() ? history.historyWindow()->findChildren<Widget*>() : QList<Widget*>{};
     }
     QPushButton* button(const QString& title, int n = 0) const {

@@ -51,7 +51,8 @@ TEST_F(CompositeExportsTest, AppStoreSetWritesThreeSlidesIntoANewFolder) {
     const QString folder = stamped(QStringLiteral("App Store Set "));
     expectRefitThenFlash(QStringLiteral("App Store Set saved — 3 slides ✓"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("6.5-inch.png"), QStringLiteral("6.7-inch.png"), QStringLiteral("iPad.png")}));
+              (QStringList{QStringLiteral("6.5-inch.png"), QStringLiteral("6.7-inch.png"),
+                           QStringLiteral("iPad.png")}));
     const QSize sizes[] = {{1290, 2796}, {1242, 2688}, {2048, 2732}};
     const QString names[] = {QStringLiteral("6.7-inch"), QStringLiteral("6.5-inch"), QStringLiteral("iPad")};
     for (int i = 0; i < 3; ++i) {
@@ -84,10 +85,12 @@ TEST_F(CompositeExportsTest, CancelledPanelsCreateNothingAndStillRefit) {
                                         QStringLiteral("flash:Export cancelled")}));
     fake.events.clear();
     exports.exportMultiPhoneStage();
-    EXPECT_EQ(fake.events.mid(1), (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
+    EXPECT_EQ(fake.events.mid(1),
+              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
     fake.events.clear();
     exports.exportTiltedFrame();
-    EXPECT_EQ(fake.events.mid(1), (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
+    EXPECT_EQ(fake.events.mid(1),
+              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
     fake.events.clear();
     fake.history = {{*fake.lastSource, 1.0}};
     exports.exportSessionStory();
@@ -164,13 +167,17 @@ TEST_F(CompositeExportsTest, SessionStorySkipsMoviesGoneFilesAndEarlierComposite
     const QString a = fake.writeImage(QStringLiteral("caps/a.png"), 600, 1000, Qt::blue);
     const QString b = fake.writeImage(QStringLiteral("caps/b.png"), 1500, 900, Qt::green);
     // A movie's header, and a long file behind it that is never read whole.
-    const QString movie = fake.writeBytes(QStringLiteral("caps/Framed Video.mp4"),
-                                          QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(1 << 20, '\0'));
+    const QString movie =
+        fake.writeBytes(QStringLiteral("caps/Framed Video.mp4"), QByteArray("\0\0\0\x18"
+                                                                            "ftypmp42",
+                                                                            12) +
+                                                                     QByteArray(1 << 20, '\0'));
     const QString stage = fake.writeImage(QStringLiteral("caps/Multi-Phone Stage s.png"), 100, 100, Qt::red);
     const QString story = fake.writeImage(QStringLiteral("caps/Session Story s.png"), 100, 100, Qt::red);
     const QString slide = fake.writeImage(QStringLiteral("caps/App Store Set s/iPad.png"), 100, 100, Qt::red);
-    fake.history = {{movie, 9}, {stage, 8}, {a, 7}, {story, 6}, {fake.path(QStringLiteral("gone.png")), 5},
-                    {slide, 4}, {b, std::nullopt}};
+    fake.history = {
+        {movie, 9}, {stage, 8},       {a, 7}, {story, 6}, {fake.path(QStringLiteral("gone.png")), 5},
+        {slide, 4}, {b, std::nullopt}};
     exports.exportSessionStory();
     const QString file = stamped(QStringLiteral("Session Story "), QStringLiteral(".png"));
     EXPECT_EQ(fake.events, QStringList{QStringLiteral("flash:Session Story saved — 2 shots ✓")});
@@ -201,7 +208,8 @@ TEST_F(CompositeExportsTest, SessionStoryWithNothingToShowOrTooTall) {
     fake.history.clear();
     for (int i = 0; i < 8; ++i)
         fake.history.push_back(
-            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, Qt::darkCyan), double(100 - i)});
+            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, Qt::darkCyan),
+             double(100 - i)});
     exports.exportSessionStory();
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("Session Story failed")});
     EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));

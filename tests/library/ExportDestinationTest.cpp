@@ -30,10 +30,14 @@ TEST(FreeExportName, TakenNamesGetTheNextNumber) {
         QString expected;
     };
     const Row rows[] = {
-        {"free file name stays", QStringLiteral("Session Story x.png"), false, QStringLiteral("Session Story x.png")},
-        {"number before .png", QStringLiteral("Tilted Frame x.png"), false, QStringLiteral("Tilted Frame x 3.png")},
-        {"folder number after the name", QStringLiteral("App Store Set x"), true, QStringLiteral("App Store Set x 2")},
-        {"a file in the way of a folder", QStringLiteral("App Store Set y"), true, QStringLiteral("App Store Set y 2")},
+        {"free file name stays", QStringLiteral("Session Story x.png"), false,
+         QStringLiteral("Session Story x.png")},
+        {"number before .png", QStringLiteral("Tilted Frame x.png"), false,
+         QStringLiteral("Tilted Frame x 3.png")},
+        {"folder number after the name", QStringLiteral("App Store Set x"), true,
+         QStringLiteral("App Store Set x 2")},
+        {"a file in the way of a folder", QStringLiteral("App Store Set y"), true,
+         QStringLiteral("App Store Set y 2")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -44,7 +48,8 @@ TEST(FreeExportName, TakenNamesGetTheNextNumber) {
 TEST(ExportDestination, WithoutThePanelCreatesTheMissingFolderAndNeverReplaces) {
     FakeLibrary fake;
     fake.lastSaveDirectory = fake.path(QStringLiteral("gone/deeper"));
-    const ExportTarget first = exportDestination(QStringLiteral("Tilted Frame s.png"), false, destinationOf(fake));
+    const ExportTarget first =
+        exportDestination(QStringLiteral("Tilted Frame s.png"), false, destinationOf(fake));
     EXPECT_EQ(first.path, fake.path(QStringLiteral("gone/deeper/Tilted Frame s.png")));
     EXPECT_TRUE(QFileInfo(fake.path(QStringLiteral("gone/deeper"))).isDir());
     EXPECT_TRUE(fake.lastSaveDirectoryStored);
@@ -52,10 +57,12 @@ TEST(ExportDestination, WithoutThePanelCreatesTheMissingFolderAndNeverReplaces) 
     EXPECT_TRUE(fake.panelRequests.empty());
 
     fake.writeBytes(QStringLiteral("gone/deeper/Tilted Frame s.png"), "first");
-    const ExportTarget second = exportDestination(QStringLiteral("Tilted Frame s.png"), false, destinationOf(fake));
+    const ExportTarget second =
+        exportDestination(QStringLiteral("Tilted Frame s.png"), false, destinationOf(fake));
     EXPECT_EQ(second.path, fake.path(QStringLiteral("gone/deeper/Tilted Frame s 2.png")));
 
-    const ExportTarget folder = exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake));
+    const ExportTarget folder =
+        exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake));
     EXPECT_TRUE(folder.createdFolder);
     EXPECT_TRUE(QFileInfo(folder.path).isDir());
 }
@@ -76,7 +83,8 @@ TEST(ExportDestination, ThePanelsChoiceBecomesTheLastSaveFolder) {
 
     // A folder the user picked that exists already is reused and not marked as made.
     fake.panelAnswer = fake.path(QStringLiteral("chosen"));
-    const ExportTarget folder = exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake));
+    const ExportTarget folder =
+        exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake));
     EXPECT_EQ(fake.panelRequests.back().title, QStringLiteral("Save App Store Set"));
     EXPECT_FALSE(folder.createdFolder);
 }
@@ -91,7 +99,8 @@ TEST(ExportDestination, CancelAndFolderFailuresLeaveTheLastSaveFolder) {
 
     fake.writeBytes(QStringLiteral("a file"), "x");
     fake.panelAnswer = fake.path(QStringLiteral("a file"));
-    EXPECT_THROW(exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake)), ExportFolderError);
+    EXPECT_THROW(exportDestination(QStringLiteral("App Store Set s"), true, destinationOf(fake)),
+                 ExportFolderError);
     fake.panelAnswer = fake.path(QStringLiteral("a file/inside/x.png"));
     EXPECT_THROW(exportDestination(QStringLiteral("x.png"), false, destinationOf(fake)), ExportFolderError);
     EXPECT_FALSE(fake.lastSaveDirectoryStored);

@@ -57,7 +57,10 @@ TEST(HistoryThumbnail, NoneForWhatIsNoImage) {
     QTemporaryDir dir;
     QFile movie(dir.filePath(QStringLiteral("Framed Video.mp4")));
     ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
-    movie.write(QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4096, '\0'));
+    movie.write(QByteArray("\0\0\0\x18"
+                           "ftypmp42",
+                           12) +
+                QByteArray(4096, '\0'));
     movie.close();
     EXPECT_TRUE(historyThumbnail(movie.fileName()).isNull());
     EXPECT_TRUE(historyThumbnail(dir.filePath(QStringLiteral("missing.png"))).isNull());

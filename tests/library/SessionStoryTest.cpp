@@ -18,7 +18,8 @@ TEST(ExcludedFromStory, OwnNameMarkersAndTheSetsFolder) {
         {"scene snap", QStringLiteral("/p/Scene 2026-01-02 at 1.02.03 PM.png"), true},
         {"story strip", QStringLiteral("/p/My Story Strip.png"), true},
         {"an earlier story", QStringLiteral("/p/Session Story 2026-01-02 at 1.02.03 PM.png"), true},
-        {"a slide in a set's folder", QStringLiteral("/p/App Store Set 2026-01-02 at 1.02.03 PM/iPad.png"), true},
+        {"a slide in a set's folder", QStringLiteral("/p/App Store Set 2026-01-02 at 1.02.03 PM/iPad.png"),
+         true},
         {"a slide in a renamed folder", QStringLiteral("/p/store/iPad.png"), false},
         {"lower-case scene is no marker", QStringLiteral("/p/my scene.png"), false},
         {"case matters", QStringLiteral("/p/tilted.png"), false},
@@ -42,7 +43,8 @@ TEST(ChooseStoryRecords, OnlyImagesCountTowardsTheLimitOfTen) {
     history.insert(history.begin() + 2, {QStringLiteral("/p/Tilted Frame x.png"), 99.5});
     images.insert(QStringLiteral("/p/Tilted Frame x.png"));
 
-    const auto chosen = chooseStoryRecords(history, [&](const QString& path) { return images.contains(path); });
+    const auto chosen =
+        chooseStoryRecords(history, [&](const QString& path) { return images.contains(path); });
     ASSERT_EQ(chosen.size(), 10u);
     EXPECT_EQ(chosen.front().path, QStringLiteral("/p/capture 0.png"));
     EXPECT_EQ(chosen[1].path, QStringLiteral("/p/capture 2.png"));
@@ -81,8 +83,8 @@ TEST(DrawSessionStory, PicturesLabelsAndBackdrop) {
     QImage older(800, 600, QImage::Format_RGB32);
     older.fill(QColor(0, 255, 0));
     const BackdropColors backdrop{styleRGB(90, 20, 20), styleRGB(90, 20, 20)};
-    const auto story = drawSessionStory({{newer, QStringLiteral("MARCH 14")}, {older, QStringLiteral("x")}},
-                                        backdrop);
+    const auto story =
+        drawSessionStory({{newer, QStringLiteral("MARCH 14")}, {older, QStringLiteral("x")}}, backdrop);
     ASSERT_TRUE(story);
     ASSERT_EQ(story->size(), QSize(1160, 3173));
     EXPECT_EQ(QColor::fromRgb(pixelAt(*story, 41, 745)), QColor(0, 0, 255));

@@ -49,19 +49,20 @@ TEST(MatchSnippet, Examples) {
 TEST(OpeningSnippet, First80CharactersWithoutEllipsis) {
     EXPECT_EQ(openingSnippet(letters(100)), letters(80));
     EXPECT_EQ(openingSnippet(QStringLiteral("two\nlines")), QStringLiteral("two lines"));
-    EXPECT_EQ(openingSnippet(QString(QStringLiteral("🇫🇷")).repeated(90)), QString(QStringLiteral("🇫🇷")).repeated(80));
+    EXPECT_EQ(openingSnippet(QString(QStringLiteral("🇫🇷")).repeated(90)),
+              QString(QStringLiteral("🇫🇷")).repeated(80));
 }
 
 class SearchCapturesTest : public ::testing::Test {
   protected:
-    QSet<QString> onDisk{"/c/new.png", "/c/old.png", "/c/indexed only.png", "/c/cafe menu.png", "/c/plain.png"};
-    std::function<bool(const QString&)> exists = [this](const QString& path) { return onDisk.contains(path); };
-    std::vector<HistoryItem> history{{"/c/new.png", 300},
-                                     {"/c/cafe menu.png", 250},
-                                     {"/c/old.png", 100},
-                                     {"/c/new.png", 50},
-                                     {"/c/gone.png", 40},
-                                     {"/c/plain.png", std::nullopt}};
+    QSet<QString> onDisk{"/c/new.png", "/c/old.png", "/c/indexed only.png", "/c/cafe menu.png",
+                         "/c/plain.png"};
+    std::function<bool(const QString&)> exists = [this](const QString& path) {
+        return onDisk.contains(path);
+    };
+    std::vector<HistoryItem> history{{"/c/new.png", 300}, {"/c/cafe menu.png", 250},
+                                     {"/c/old.png", 100}, {"/c/new.png", 50},
+                                     {"/c/gone.png", 40}, {"/c/plain.png", std::nullopt}};
     QMap<QString, QString> index{{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
                                  {"/c/old.png", letters(100)},
                                  {"/c/indexed only.png", QStringLiteral("cafe receipt")},
@@ -98,7 +99,8 @@ TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
     EXPECT_EQ(noMatchText(QStringLiteral("xyz")), QStringLiteral("No captures match \"xyz\"."));
     EXPECT_EQ(noMatchText(QString()), QStringLiteral("No captures match \"\"."));
     // Every file gone: candidates, but no results even for an empty query.
-    EXPECT_TRUE(searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
+    EXPECT_TRUE(
+        searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
 }
 
 } // namespace

@@ -36,9 +36,9 @@ TEST(TiltLayout, WorkedExample) {
 
 TEST(TiltLayout, FractionalWidthsRoundUp) {
     const TiltLayout layout = tiltLayout(1179, 2556);
-    EXPECT_EQ(layout.warpedWidth, 1109);               // 1108.26
-    EXPECT_EQ(layout.canvasWidth, 1109 + 283);         // + 2 x 141.48 = 1391.96
-    EXPECT_EQ(layout.canvasHeight, 2863);              // 2862.72
+    EXPECT_EQ(layout.warpedWidth, 1109);       // 1108.26
+    EXPECT_EQ(layout.canvasWidth, 1109 + 283); // + 2 x 141.48 = 1391.96
+    EXPECT_EQ(layout.canvasHeight, 2863);      // 2862.72
 }
 
 QRgb pixelAt(const QImage& image, double x, double y) {
