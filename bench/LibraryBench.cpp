@@ -164,6 +164,7 @@ double oneByOneThumbnailSeconds = 0;
 
 void BM_HistoryThumbnailsDecodedOneByOne(benchmark::State& state) {
     application();
+    Fixtures::shared();
     for (auto _ : state) {
         const auto start = Clock::now();
         for (const HistoryItem& capture : Fixtures::shared().captures)
