@@ -78,6 +78,22 @@ TEST_F(CompositeExportsTest, AppStoreSetWritesThreeSlidesIntoANewFolder) {
     EXPECT_EQ(fake.history.size(), 6u);
 }
 
+TEST_F(CompositeExportsTest, ASetWithoutASingleSlideLeavesNoFolderOfItsOwn) {
+    // A last save folder so deep that the set's folder can be made but no slide path
+    // inside it fits the system's path limit: every slide fails.
+    QString deep = fake.dir.path();
+    const QString stampedName = QStringLiteral("/App Store Set ") + exportDateStamp(fake.now);
+    while (deep.size() + stampedName.size() < 4080)
+        deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
+    fake.lastSaveDirectory = deep;
+    exports.exportAppStoreSet();
+    expectRefitThenFlash(QStringLiteral("App Store Set failed"));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_FALSE(QFileInfo::exists(deep + stampedName));
+    EXPECT_TRUE(fake.revealed.isEmpty());
+    EXPECT_TRUE(fake.history.empty());
+}
+
 TEST_F(CompositeExportsTest, CancelledPanelsCreateNothingAndStillRefit) {
     fake.askWhereToSave = true;
     exports.exportAppStoreSet();
