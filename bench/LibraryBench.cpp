@@ -1,0 +1,276 @@
+// The capture library's three speed measures, each beside its reference in the same
+// run: the App Store set export against Qt's default PNG save of the same three slides;
+// the history window on 50 phone-sized PNG captures (first paint, all thumbnails)
+// against decoding the same files one after another; a search over 5,000 index entries
+// of 2 KB against a plain case-insensitive scan of the same texts.
+#include "library/AppStoreSet.h"
+#include "library/CaptureHistory.h"
+#include "library/CompositeExports.h"
+#include "library/HistoryWindow.h"
+#include "library/TextSearch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "LibraryBench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A phone screenshot's worth of interface, different for every seed, so that it
+// compresses and decodes like a real capture rather than a flat fill.
+QImage interfaceScreenshot(int seed) {
+    QRandomGenerator random(quint32(seed) + 1);
+    QImage image(1179, 2556, QImage::Format_RGB32);
+    image.fill(QColor(242, 242, 247));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient photo(0, 180, 1179, 900);
+    photo.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 160, 220));
+    photo.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 120));
+    painter.fillRect(40, 180, 1099, 720, photo);
+    for (int card = 0; card < 6; ++card) {
+        const int top = 940 + card * 250;
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(40, top, 1099, 220), 28, 28);
+        for (int line = 0; line < 4; ++line)
+            for (int x = 230; x < 1080;) {
+                const int word = 30 + int(random.bounded(110));
+                painter.fillRect(x, top + 40 + line * 40, std::min(word, 1100 - x), 22, QColor(70, 70, 80));
+                x += word + 14;
+            }
+    }
+    return image;
+}
+
+// The raw source of the exports, made once for the whole run.
+struct Source {
+    QTemporaryDir folder;
+    QString path;
+
+    static Source& shared() {
+        static Source source;
+        return source;
+    }
+
+  private:
+    Source() {
+        path = folder.filePath(QStringLiteral("source.png"));
+        interfaceScreenshot(0).save(path, "png");
+    }
+};
+
+// The history's captures, made once for the whole run.
+struct Fixtures {
+    QTemporaryDir folder;
+    std::vector<HistoryItem> captures;
+
+    static Fixtures& shared() {
+        static Fixtures fixtures;
+        return fixtures;
+    }
+
+  private:
+    Fixtures() {
+        for (int i = 0; i < 50; ++i) {
+            const QString path = folder.filePath(QStringLiteral("iPhone Mockup %1.png").arg(i));
+            interfaceScreenshot(i + 1).save(path, "png");
+            captures.push_back({path, 1'700'000'000.0 - i});
+        }
+    }
+};
+
+LibraryServices quietServices(const QString& outputFolder, const std::vector<HistoryItem>& history) {
+    LibraryServices services;
+    services.flash = [](const QString&) {};
+    services.lastSaveDirectory = [outputFolder] { return outputFolder; };
+    services.setLastSaveDirectory = [](const QString&) {};
+    services.askWhereToSave = [] { return false; };
+    services.refitFrame = [] {};
+    services.revealInFolder = [](const QString&) {};
+    services.openFileInPreview = [](const QString&) {};
+    services.style = [] {
+        StyleConfig style;
+        style.backdrop = Backdrop::sunset;
+        return style;
+    };
+    services.lastSourceURL = [] { return std::optional<QString>(Source::shared().path); };
+    services.setLastOutputURL = [](const QString&) {};
+    services.captureHistory = [history] { return history; };
+    services.setCaptureHistory = [](const std::vector<HistoryItem>&) {};
+    services.recordHistory = [](const QString&) {};
+    return services;
+}
+
+double qtSaveSeconds = 0;
+
+void BM_AppStoreSlidesQtDefaultSave(benchmark::State& state) {
+    application();
+    StyleConfig style;
+    style.backdrop = Backdrop::sunset;
+    const QImage phone = *phoneOnlyImage(Source::shared().path, style);
+    std::vector<QImage> slides;
+    for (const AppStoreSlide& slide : appStoreSlides())
+        slides.push_back(*drawAppStoreSlide(slide, phone, currentBackdropColors(style)));
+    for (auto _ : state) {
+        QTemporaryDir out;
+        const auto start = Clock::now();
+        for (size_t i = 0; i < slides.size(); ++i)
+            slides[i].save(out.filePath(appStoreSlides()[i].name + QStringLiteral(".png")), "PNG");
+        qtSaveSeconds = secondsSince(start);
+        state.SetIterationTime(qtSaveSeconds);
+    }
+}
+
+void BM_AppStoreSetExport(benchmark::State& state) {
+    application();
+    double seconds = 0;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        CompositeExports exports(quietServices(out.path(), {}));
+        const auto start = Clock::now();
+        exports.exportAppStoreSet();
+        seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+    }
+    if (qtSaveSeconds > 0) state.counters["ratio_to_qt_save_of_slides"] = seconds / qtSaveSeconds;
+}
+
+double oneByOneThumbnailSeconds = 0;
+
+void BM_HistoryThumbnailsDecodedOneByOne(benchmark::State& state) {
+    application();
+    Fixtures::shared();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const HistoryItem& capture : Fixtures::shared().captures)
+            benchmark::DoNotOptimize(
+                QImage(capture.path).scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        oneByOneThumbnailSeconds = secondsSince(start);
+        state.SetIterationTime(oneByOneThumbnailSeconds);
+    }
+}
+
+void BM_HistoryWindowOpen(benchmark::State& state) {
+    application();
+    const Fixtures& fixtures = Fixtures::shared();
+    double firstPaint = 0;
+    double allThumbnails = 0;
+    for (auto _ : state) {
+        CaptureHistory history(quietServices(fixtures.folder.path(), fixtures.captures));
+        const auto start = Clock::now();
+        history.showHistory();
+        HistoryWindow* window = history.historyWindow();
+        window->repaint();
+        QCoreApplication::processEvents();
+        firstPaint = secondsSince(start);
+        QEventLoop loop;
+        QObject::connect(window, &HistoryWindow::thumbnailsReady, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (window->pendingThumbnails() > 0) loop.exec();
+        allThumbnails = secondsSince(start);
+        state.SetIterationTime(allThumbnails);
+        window->close();
+    }
+    state.counters["first_paint_ms"] = firstPaint * 1000;
+    state.counters["all_thumbnails_ms"] = allThumbnails * 1000;
+    if (oneByOneThumbnailSeconds > 0)
+        state.counters["speedup_vs_one_by_one"] = oneByOneThumbnailSeconds / allThumbnails;
+}
+
+// 5,000 index entries of about 2 KB of text each, every file present on disk.
+struct SearchIndex {
+    QTemporaryDir folder;
+    QMap<QString, QString> index;
+
+    static SearchIndex& shared() {
+        static SearchIndex instance;
+        return instance;
+    }
+
+  private:
+    SearchIndex() {
+        static const char* words[] = {"order",   "total",  "receipt", "settings", "message",
+                                      "photo",   "cafe",   "délai",   "Straße",   "account",
+                                      "profile", "search", "today",   "invoice"};
+        QRandomGenerator random(7);
+        for (int i = 0; i < 5000; ++i) {
+            const QString path = folder.filePath(QStringLiteral("capture %1.png").arg(i));
+            QFile(path).open(QIODevice::WriteOnly);
+            QString text;
+            while (text.size() < 2048) {
+                text += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
+                text += random.bounded(8) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+            }
+            index.insert(path, text);
+        }
+        // One entry holds the word searched for.
+        index[folder.filePath(QStringLiteral("capture 4321.png"))] += QStringLiteral(" Blue Bottle Café");
+    }
+};
+
+double plainScanSeconds = 0;
+
+void BM_SearchPlainCaseInsensitiveScan(benchmark::State& state) {
+    const SearchIndex& search = SearchIndex::shared();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        int hits = 0;
+        for (auto entry = search.index.begin(); entry != search.index.end(); ++entry)
+            hits += QFileInfo::exists(entry.key()) &&
+                    entry.value().contains(QStringLiteral("bottle cafe"), Qt::CaseInsensitive);
+        benchmark::DoNotOptimize(hits);
+        plainScanSeconds = secondsSince(start);
+        state.SetIterationTime(plainScanSeconds);
+    }
+}
+
+void BM_SearchCaptures(benchmark::State& state) {
+    const SearchIndex& search = SearchIndex::shared();
+    double seconds = 0;
+    size_t results = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const SearchOutcome outcome =
+            searchCaptures(QStringLiteral("bottle cafe"), search.index, {},
+                           [](const QString& path) { return QFileInfo::exists(path); });
+        seconds = secondsSince(start);
+        results = outcome.results.size();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["results"] = double(results);
+    if (plainScanSeconds > 0) state.counters["ratio_to_plain_scan"] = seconds / plainScanSeconds;
+}
+
+} // namespace
+
+BENCHMARK(BM_AppStoreSlidesQtDefaultSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_AppStoreSetExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HistoryThumbnailsDecodedOneByOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_HistoryWindowOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SearchPlainCaseInsensitiveScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_SearchCaptures)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

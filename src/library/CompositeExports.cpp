@@ -1,0 +1,257 @@
+#include "library/CompositeExports.h"
+
+#include "library/AppStoreSet.h"
+#include "library/MultiPhoneStage.h"
+#include "library/SessionStory.h"
+#include "library/TiltedFrame.h"
+#include "platform/ImageFile.h"
+#include "style/MockupRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QString NO_RAW_SOURCE = QStringLiteral("Re-capture or import first — no raw source");
+const QString EXPORT_CANCELLED = QStringLiteral("Export cancelled");
+const QString APP_STORE_SET = QStringLiteral("App Store Set");
+const QString MULTI_PHONE_STAGE = QStringLiteral("Multi-Phone Stage");
+const QString TILTED_FRAME = QStringLiteral("Tilted Frame");
+const QString SESSION_STORY = QStringLiteral("Session Story");
+
+QString failed(const QString& feature) {
+    return feature + QStringLiteral(" failed");
+}
+
+QString appStoreSetMessage(int written) {
+    const int total = int(appStoreSlides().size());
+    if (written == total) return QStringLiteral("App Store Set saved — %1 slides ✓").arg(total);
+    if (written > 0) return QStringLiteral("App Store Set saved — %1 of %2 slides").arg(written).arg(total);
+    return failed(APP_STORE_SET);
+}
+
+} // namespace
+
+std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style) {
+    const std::optional<QImage> image = readImageFile(source);
+    if (!image) return std::nullopt;
+    StyleConfig phoneOnly = style;
+    phoneOnly.backdrop = Backdrop::none;
+    phoneOnly.canvas = CanvasSize::auto_;
+    QImage render = renderPhoneMockup(*image, phoneOnly);
+    if (render.isNull()) return std::nullopt;
+    return render;
+}
+
+std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
+                                        const QString& folder) {
+    std::array<bool, 3> written{};
+    const auto& slides = appStoreSlides();
+    QThreadPool pool;
+    pool.setMaxThreadCount(int(slides.size()));
+    for (size_t i = 0; i < slides.size(); ++i) {
+        pool.start([&, i, phone] {
+            const std::optional<QImage> slide = drawAppStoreSlide(slides[i], phone, colors);
+            written[i] =
+                slide &&
+                writePngFile(*slide, QDir(folder).filePath(slides[i].name + QStringLiteral(".png"))) ==
+                    PngWriteResult::written;
+        });
+    }
+    pool.waitForDone();
+    return written;
+}
+
+bool isReadableImageFile(const QString& path) {
+    return ImageFileReader::open(path) != nullptr;
+}
+
+CompositeExports::CompositeExports(LibraryServices services)
+    : services_(std::move(services)) {}
+
+std::optional<QString> CompositeExports::rawSource() const {
+    std::optional<QString> source = services_.lastSourceURL ? services_.lastSourceURL() : std::nullopt;
+    if (!source || !QFileInfo(*source).isFile()) return std::nullopt;
+    return source;
+}
+
+QString CompositeExports::dateStamp() const {
+    return exportDateStamp(services_.now ? services_.now() : QDateTime::currentDateTime());
+}
+
+ExportTarget CompositeExports::destination(const QString& name, bool isFolder) const {
+    const DestinationServices destination{services_.lastSaveDirectory(), services_.askWhereToSave(),
+                                          services_.savePanel, services_.frameToFront,
+                                          services_.setLastSaveDirectory};
+    return exportDestination(name, isFolder, destination);
+}
+
+void CompositeExports::refit() const {
+    if (services_.refitFrame) services_.refitFrame();
+}
+
+void CompositeExports::flash(const QString& message) const {
+    if (services_.flash) services_.flash(message);
+}
+
+void CompositeExports::exportAppStoreSet() {
+    const std::optional<QString> source = rawSource();
+    if (!source) return flash(NO_RAW_SOURCE);
+    const StyleConfig style = services_.style();
+
+    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
+    if (!phone) {
+        refit();
+        return flash(failed(APP_STORE_SET));
+    }
+
+    ExportTarget folder;
+    try {
+        folder = destination(QStringLiteral("App Store Set ") + dateStamp(), true);
+    } catch (const ExportCancelled&) {
+        refit();
+        return flash(EXPORT_CANCELLED);
+    } catch (const std::exception&) {
+        refit();
+        return flash(failed(APP_STORE_SET));
+    }
+
+    const std::array<bool, 3> written =
+        writeAppStoreSlides(*phone, currentBackdropColors(style), folder.path);
+    int count = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (!written[i]) continue;
+        services_.recordHistory(
+            QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
+        ++count;
+    }
+    if (count > 0) {
+        services_.revealInFolder(folder.path);
+    } else if (folder.createdFolder) {
+        // Only an empty folder goes: rmdir refuses one that holds anything.
+        QDir().rmdir(folder.path);
+    }
+    refit();
+    flash(appStoreSetMessage(count));
+}
+
+void CompositeExports::exportMultiPhoneStage() {
+    const std::optional<QString> source = rawSource();
+    if (!source) return flash(NO_RAW_SOURCE);
+    const StyleConfig style = services_.style();
+    // From here on every way out brings the controls and the frame in line first.
+    auto finish = [this](const QString& message) {
+        refit();
+        flash(message);
+    };
+
+    const std::optional<QImage> sourceImage = readImageFile(*source);
+    if (!sourceImage) return finish(failed(MULTI_PHONE_STAGE));
+    std::vector<StageRender> renders;
+    for (ModelPreset model : STAGE_MODELS) {
+        QImage render = renderPhoneMockup(*sourceImage, stageRenderStyle(style, model));
+        if (render.isNull()) return finish(failed(MULTI_PHONE_STAGE));
+        renders.push_back({std::move(render), title(model)});
+    }
+    const std::optional<QImage> stage = drawMultiPhoneStage(renders);
+    if (!stage) return finish(failed(MULTI_PHONE_STAGE));
+
+    QString path;
+    try {
+        path = destination(QStringLiteral("Multi-Phone Stage ") + dateStamp() + QStringLiteral(".png"), false)
+                   .path;
+        writePNGImage(*stage, path);
+    } catch (const ExportCancelled&) {
+        return finish(EXPORT_CANCELLED);
+    } catch (const std::exception&) {
+        return finish(failed(MULTI_PHONE_STAGE));
+    }
+    services_.setLastOutputURL(path);
+    services_.recordHistory(path);
+    services_.revealInFolder(path);
+    finish(QStringLiteral("Multi-Phone Stage saved ✓"));
+}
+
+void CompositeExports::exportTiltedFrame() {
+    const std::optional<QString> source = rawSource();
+    if (!source) return flash(NO_RAW_SOURCE);
+    const StyleConfig style = services_.style();
+
+    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
+    if (!phone) {
+        refit();
+        return flash(failed(TILTED_FRAME));
+    }
+    const std::optional<QImage> tilted = drawTiltedFrame(*phone, currentBackdropColors(style));
+    if (!tilted) return flash(failed(TILTED_FRAME));
+
+    QString path;
+    try {
+        path =
+            destination(QStringLiteral("Tilted Frame ") + dateStamp() + QStringLiteral(".png"), false).path;
+        writePNGImage(*tilted, path);
+    } catch (const ExportCancelled&) {
+        refit();
+        return flash(EXPORT_CANCELLED);
+    } catch (const std::exception&) {
+        refit();
+        return flash(failed(TILTED_FRAME));
+    }
+    services_.setLastOutputURL(path);
+    services_.recordHistory(path);
+    services_.revealInFolder(path);
+    refit();
+    flash(QStringLiteral("Tilted Frame saved ✓"));
+}
+
+void CompositeExports::exportSessionStory() {
+    const QString noCaptures = QStringLiteral("No captures in history yet");
+    const std::vector<HistoryItem> chosen =
+        chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
+
+    // Sizes come from the headers, so a story beyond the canvas limits is refused before
+    // any picture is decoded.
+    struct Opened {
+        HistoryItem record;
+        std::unique_ptr<ImageFileReader> reader;
+    };
+    std::vector<Opened> opened;
+    std::vector<QSize> sizes;
+    for (const HistoryItem& record : chosen) {
+        std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(record.path);
+        if (!reader) continue;
+        sizes.push_back(reader->size());
+        opened.push_back({record, std::move(reader)});
+    }
+    if (opened.empty()) return flash(noCaptures);
+    if (!withinImageLimits(STORY_WIDTH, storyLayout(sizes).height)) return flash(failed(SESSION_STORY));
+
+    std::vector<StoryPicture> pictures;
+    for (Opened& file : opened) {
+        std::optional<QImage> image = file.reader->read();
+        if (!image) continue;
+        pictures.push_back({std::move(*image), storyLabel(file.record.date, file.record.path)});
+    }
+    if (pictures.empty()) return flash(noCaptures);
+    const std::optional<QImage> story = drawSessionStory(pictures, currentBackdropColors(services_.style()));
+    if (!story) return flash(failed(SESSION_STORY));
+
+    QString path;
+    try {
+        path =
+            destination(QStringLiteral("Session Story ") + dateStamp() + QStringLiteral(".png"), false).path;
+        writePNGImage(*story, path);
+    } catch (const ExportCancelled&) {
+        return flash(EXPORT_CANCELLED);
+    } catch (const std::exception&) {
+        return flash(failed(SESSION_STORY));
+    }
+    services_.setLastOutputURL(path);
+    services_.recordHistory(path);
+    services_.revealInFolder(path);
+    flash(QStringLiteral("Session Story saved — %1 shots ✓").arg(pictures.size()));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The four composite exports: the App Store set, the multi-phone stage, the tilted
+// frame and the session story. Each command runs on the main thread from its menu
+// action to its closing status line and never throws; the live style is only copied.
+#include "library/ExportDestination.h"
+#include "library/LibraryServices.h"
+#include "style/CompositeHelpers.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The raw source at `source` framed as the phone alone on transparency: `style` with no
+// backdrop and the canvas that follows the phone. None when the source cannot be read
+// or the render cannot be made. Reentrant.
+std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style);
+
+// Draws the three store slides in parallel and writes each as "<name>.png" in `folder`
+// with the fast PNG encoder; which of them were written, in slide order. Reentrant.
+std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
+                                        const QString& folder);
+
+// Whether the file at `path` is an image the exports can read, told from its header
+// alone (a movie is refused without being read whole).
+bool isReadableImageFile(const QString& path);
+
+class CompositeExports {
+  public:
+    explicit CompositeExports(LibraryServices services);
+
+    void exportAppStoreSet();
+    void exportMultiPhoneStage();
+    void exportTiltedFrame();
+    void exportSessionStory();
+
+  private:
+    // The last raw source when its file is still there.
+    std::optional<QString> rawSource() const;
+    QString dateStamp() const;
+    ExportTarget destination(const QString& name, bool isFolder) const;
+    void refit() const;
+    void flash(const QString& message) const;
+
+    LibraryServices services_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The bitmap every composite export draws on. Reentrant; text needs a QGuiApplication.
+#include "style/CompositeHelpers.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
+// A fractional canvas extent rounded up to whole pixels; a hair above a whole number
+// from floating-point noise does not add a pixel.
+inline int wholePixelsUp(double extent) {
+    return int(std::ceil(extent - 1e-9));
+}
+
+// A transparent ARGB32 premultiplied canvas at 72 dpi, so that a font's point size is
+// its size in canvas pixels. `draw` runs once as for canvasImage. None, without
+// allocating or drawing, when the size is not positive or beyond the image limits.
+std::optional<QImage> exportCanvas(int width, int height, const CanvasDrawing& draw);
+
+// Fills `bounds` with the backdrop's vertical gradient, top colour at the top edge.
+// Drawn without antialiasing, so that the canvas's edges stay fully opaque.
+void drawBackdrop(Canvas& canvas, const QRectF& bounds, const BackdropColors& colors);
+
+// The interface font at `points` (fractional sizes kept), medium weight.
+QFont exportLabelFont(double points);
+
+// Draws one line of `text` in `font` and `colour` on `canvas` with the lower-left
+// corner of its line box at `origin` (canvas coordinates, y up).
+void drawTextLine(Canvas& canvas, const QString& text, const QFont& font, const QColor& colour,
+                  const QPointF& origin);
+
+// The advance width of `text` in `font` on a 72 dpi canvas.
+double textLineWidth(const QString& text, const QFont& font);
+
+// A colour of the style tables as Qt's.
+QColor toQColor(const RGBColor& colour);

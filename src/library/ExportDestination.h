@@ -1,0 +1,55 @@
+#pragma once
+// Where a composite export writes: the last save folder, or the place a save panel
+// names. Main thread (it may run a modal panel).
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+struct SavePanelRequest;
+
+// The save panel was dismissed: the export ends with "Export cancelled".
+struct ExportCancelled : std::exception {
+    const char* what() const noexcept override { return "export cancelled"; }
+};
+
+// A folder the export needs could not be created.
+class ExportFolderError : public std::runtime_error {
+  public:
+    explicit ExportFolderError(const QString& folder)
+        : std::runtime_error(("cannot create " + folder).toStdString()) {}
+};
+
+// What exportDestination reads and changes.
+struct DestinationServices {
+    QString lastSaveDirectory;
+    bool askWhereToSave = true;
+    std::function<std::optional<QString>(const SavePanelRequest&)> savePanel;
+    std::function<void()> frameToFront;
+    std::function<void(const QString&)> setLastSaveDirectory;
+};
+
+struct ExportTarget {
+    QString path;
+    // A folder target that did not exist before this call.
+    bool createdFolder = false;
+};
+
+// The date stamp of output names in the user's locale and time zone:
+// "2026-12-17 at 4.05.01 AM".
+QString exportDateStamp(const QDateTime& when);
+
+// The first name in `folder` that nothing occupies: `name` itself, else with " 2",
+// " 3", ... before ".png" for a file, after the whole name for a folder.
+QString freeExportName(const QString& folder, const QString& name, bool isFolder);
+
+// The path to write `name` (a PNG file name, or a folder name when `isFolder`): in
+// the last save folder under a free name, or where the save panel says. Creates the
+// folder the export needs (the target folder, or the file's folder) with its parents
+// and stores the target's parent as the last save folder. Throws ExportCancelled when
+// the panel is dismissed and ExportFolderError when the folder cannot be made; either
+// way the last save folder is unchanged.
+ExportTarget exportDestination(const QString& name, bool isFolder, const DestinationServices& services);

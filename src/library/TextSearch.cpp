@@ -1,0 +1,232 @@
+#include "library/TextSearch.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr int SNIPPET_CONTEXT = 40;
+constexpr int OPENING_LENGTH = 80;
+
+bool isMark(char32_t codePoint) {
+    const QChar::Category category = QChar::category(codePoint);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// Appends the folded form of one code point: its canonical decomposition without marks,
+// each part case-folded.
+void appendFolded(char32_t codePoint, QString& out) {
+    if (QChar::decompositionTag(codePoint) == QChar::Canonical) {
+        const QString parts = QChar::decomposition(codePoint);
+        for (char32_t part : parts.toUcs4())
+            appendFolded(part, out);
+        return;
+    }
+    if (isMark(codePoint)) return;
+    const char32_t folded = QChar::toCaseFolded(codePoint);
+    if (QChar::requiresSurrogates(folded)) {
+        out += QChar(QChar::highSurrogate(folded));
+        out += QChar(QChar::lowSurrogate(folded));
+    } else {
+        out += QChar(char16_t(folded));
+    }
+}
+
+// Code points below this fold through a table made once: each of them folds to one
+// unit or to nothing (a mark), so the common Latin texts never take the general path.
+constexpr char16_t TABLE_END = 0x250;
+constexpr char16_t NO_UNIT = 0xFFFF;
+
+struct FoldTable {
+    std::array<char16_t, TABLE_END> unit{};
+    FoldTable() {
+        for (char16_t c = 0; c < TABLE_END; ++c) {
+            QString folded;
+            appendFolded(c, folded);
+            unit[c] = folded.isEmpty() ? NO_UNIT : folded.size() == 1 ? folded[0].unicode() : char16_t(0);
+        }
+    }
+};
+
+const FoldTable& foldTable() {
+    static const FoldTable table;
+    return table;
+}
+
+// Writes the folded form of `text` into `out` (reusing its buffer); with `owner`, for
+// each folded unit the index of the unit of `text` it came from.
+void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) {
+    const FoldTable& table = foldTable();
+    const qsizetype size = text.size();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    out.resize(size);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    qsizetype n = 0;
+    if (owner) {
+        owner->clear();
+        owner->reserve(size_t(size));
+    }
+    QString expansion;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit < TABLE_END && table.unit[unit] != 0) {
+            if (table.unit[unit] == NO_UNIT) continue;
+            o[n++] = table.unit[unit];
+            if (owner) owner->push_back(i);
+            continue;
+        }
+        expansion.clear();
+        const qsizetype source = i;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            appendFolded(QChar::surrogateToUcs4(unit, in[i + 1]), expansion);
+            ++i;
+        } else {
+            appendFolded(unit, expansion);
+        }
+        if (n + expansion.size() > out.size()) {
+            out.resize(std::max(out.size() * 2, n + expansion.size()));
+            o = reinterpret_cast<char16_t*>(out.data());
+        }
+        for (QChar c : std::as_const(expansion)) {
+            o[n++] = c.unicode();
+            if (owner) owner->push_back(source);
+        }
+    }
+    out.truncate(n);
+}
+
+QString fold(const QString& text, std::vector<qsizetype>* owner) {
+    QString out;
+    foldInto(text, out, owner);
+    return out;
+}
+
+// Offsets (UTF-16) of the grapheme boundaries of `text`, from 0 to its size.
+std::vector<qsizetype> graphemeBoundaries(const QString& text) {
+    std::vector<qsizetype> boundaries{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() != -1)
+        boundaries.push_back(finder.position());
+    if (boundaries.back() != text.size()) boundaries.push_back(text.size());
+    return boundaries;
+}
+
+// The grapheme that holds the unit at `offset`.
+qsizetype graphemeOf(const std::vector<qsizetype>& boundaries, qsizetype offset) {
+    return qsizetype(std::upper_bound(boundaries.begin(), boundaries.end(), offset) - boundaries.begin()) - 1;
+}
+
+QString blanksForLineFeeds(QString text) {
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+QString searchQuery(const QString& fieldText) {
+    return fieldText.trimmed();
+}
+
+QString foldedForSearch(const QString& text) {
+    return fold(text, nullptr);
+}
+
+std::optional<QString> matchSnippet(const QString& text, const QString& query) {
+    const QString foldedQuery = fold(query, nullptr);
+    if (foldedQuery.isEmpty()) return std::nullopt;
+    // Most texts do not match: test on the folded text alone, in a buffer each thread
+    // keeps, before mapping anything.
+    thread_local QString scratch;
+    foldInto(text, scratch, nullptr);
+    if (!scratch.contains(foldedQuery)) return std::nullopt;
+
+    std::vector<qsizetype> owner;
+    const QString folded = fold(text, &owner);
+    const qsizetype at = folded.indexOf(foldedQuery);
+    const std::vector<qsizetype> boundaries = graphemeBoundaries(text);
+    const qsizetype graphemes = qsizetype(boundaries.size()) - 1;
+    const qsizetype first = graphemeOf(boundaries, owner[size_t(at)]);
+    const qsizetype last = graphemeOf(boundaries, owner[size_t(at + foldedQuery.size() - 1)]);
+    const qsizetype from = std::max<qsizetype>(0, first - SNIPPET_CONTEXT);
+    const qsizetype to = std::min(graphemes, last + 1 + SNIPPET_CONTEXT);
+
+    QString snippet = text.mid(boundaries[size_t(from)], boundaries[size_t(to)] - boundaries[size_t(from)]);
+    if (from > 0) snippet.prepend(QChar(0x2026));
+    if (to < graphemes) snippet.append(QChar(0x2026));
+    return blanksForLineFeeds(snippet);
+}
+
+QString openingSnippet(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = text.size();
+    for (int n = 0; n < OPENING_LENGTH; ++n) {
+        if (finder.toNextBoundary() == -1) break;
+        end = finder.position();
+    }
+    return blanksForLineFeeds(text.left(std::min(end, text.size())));
+}
+
+SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>& index,
+                             const std::vector<HistoryItem>& history,
+                             const std::function<bool(const QString& path)>& exists) {
+    // Each candidate with its indexed text (none when it has no entry).
+    struct Candidate {
+        QString path;
+        const QString* text;
+    };
+    QHash<QString, double> dates;
+    QSet<QString> seen;
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(index.size() + qsizetype(history.size())));
+    for (const HistoryItem& record : history) {
+        if (record.path.isEmpty()) continue;
+        if (record.date && !dates.contains(record.path)) dates.insert(record.path, *record.date);
+        if (seen.contains(record.path)) continue;
+        seen.insert(record.path);
+        const auto entry = index.constFind(record.path);
+        candidates.push_back({record.path, entry == index.constEnd() ? nullptr : &entry.value()});
+    }
+    for (auto entry = index.constBegin(); entry != index.constEnd(); ++entry) {
+        if (seen.contains(entry.key())) continue;
+        candidates.push_back({entry.key(), &entry.value()});
+    }
+
+    SearchOutcome outcome;
+    if (candidates.empty()) {
+        outcome.noCandidates = true;
+        return outcome;
+    }
+    const QString foldedQuery = fold(query, nullptr);
+    const QString noText;
+    for (const Candidate& candidate : candidates) {
+        const QString& text = candidate.text ? *candidate.text : noText;
+        // The last component of the path, as QFileInfo gives it, without a file-system object.
+        const QString name = candidate.path.mid(candidate.path.lastIndexOf(QLatin1Char('/')) + 1);
+        QString snippet;
+        if (query.isEmpty()) {
+            snippet = text.isEmpty() ? name : openingSnippet(text);
+        } else if (std::optional<QString> around = matchSnippet(text, query)) {
+            snippet = *around;
+        } else if (!foldedQuery.isEmpty() && fold(name, nullptr).contains(foldedQuery)) {
+            snippet = QStringLiteral("Matched by filename");
+        } else {
+            continue;
+        }
+        // Tested after the match: a stat per candidate costs more than the match itself.
+        if (!exists(candidate.path)) continue;
+        outcome.results.push_back({candidate.path, snippet, dates.value(candidate.path, 0)});
+    }
+    std::stable_sort(outcome.results.begin(), outcome.results.end(),
+                     [](const SearchResult& a, const SearchResult& b) { return a.date > b.date; });
+    return outcome;
+}
+
+QString noMatchText(const QString& query) {
+    return QStringLiteral("No captures match \"%1\".").arg(query);
+}

@@ -1,0 +1,235 @@
+#include "library/CompositeExports.h"
+
+#include "library/LibraryFixture.h"
+#include "library/MultiPhoneStage.h"
+#include "library/SessionStory.h"
+#include "platform/ImageFile.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString NO_RAW_SOURCE = QStringLiteral("Re-capture or import first — no raw source");
+
+class CompositeExportsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake.lastSource = fake.writeImage(QStringLiteral("tmp/source.png"), 390, 844, QColor(230, 30, 30));
+    }
+
+    QString stamped(const QString& prefix, const QString& suffix = {}) const {
+        return fake.path(QStringLiteral("out/")) + prefix + exportDateStamp(fake.now) + suffix;
+    }
+
+    // Everything that came before the closing message is the refit, when it came.
+    void expectRefitThenFlash(const QString& message) const {
+        EXPECT_EQ(fake.events, (QStringList{QStringLiteral("refit"), QStringLiteral("flash:") + message}));
+    }
+
+    FakeLibrary fake;
+    CompositeExports exports{fake.services()};
+};
+
+TEST_F(CompositeExportsTest, WithoutARawSourceOnlyTheMessage) {
+    const std::optional<QString> sources[] = {std::nullopt, fake.path(QStringLiteral("vanished.png"))};
+    for (const auto& source : sources) {
+        fake.lastSource = source;
+        fake.events.clear();
+        exports.exportAppStoreSet();
+        exports.exportMultiPhoneStage();
+        exports.exportTiltedFrame();
+        EXPECT_EQ(fake.events, QStringList(3, QStringLiteral("flash:") + NO_RAW_SOURCE));
+    }
+    EXPECT_TRUE(fake.history.empty());
+    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+}
+
+TEST_F(CompositeExportsTest, AppStoreSetWritesThreeSlidesIntoANewFolder) {
+    fake.lastOutput = QStringLiteral("/earlier/output.png");
+    exports.exportAppStoreSet();
+    const QString folder = stamped(QStringLiteral("App Store Set "));
+    expectRefitThenFlash(QStringLiteral("App Store Set saved — 3 slides ✓"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("6.5-inch.png"), QStringLiteral("6.7-inch.png"),
+                           QStringLiteral("iPad.png")}));
+    const QSize sizes[] = {{1290, 2796}, {1242, 2688}, {2048, 2732}};
+    const QString names[] = {QStringLiteral("6.7-inch"), QStringLiteral("6.5-inch"), QStringLiteral("iPad")};
+    for (int i = 0; i < 3; ++i) {
+        const auto slide = readImageFile(folder + QLatin1Char('/') + names[i] + QStringLiteral(".png"));
+        ASSERT_TRUE(slide);
+        EXPECT_EQ(slide->size(), sizes[i]);
+        // The source's colour fills the middle of the phone; the corners are opaque backdrop.
+        EXPECT_EQ(QColor(slide->pixel(slide->width() / 2, int(slide->height() * 0.43))), QColor(230, 30, 30));
+        EXPECT_EQ(qAlpha(slide->pixel(0, 0)), 255);
+    }
+    ASSERT_EQ(fake.history.size(), 3u);
+    EXPECT_EQ(fake.history[0].path, folder + QStringLiteral("/iPad.png"));
+    EXPECT_EQ(fake.history[2].path, folder + QStringLiteral("/6.7-inch.png"));
+    EXPECT_EQ(fake.revealed, QStringList{folder});
+    EXPECT_EQ(fake.lastOutput, QStringLiteral("/earlier/output.png"));
+    EXPECT_EQ(fake.lastSaveDirectory, fake.path(QStringLiteral("out")));
+
+    // A second set in the same second gets a folder of its own; both stay in the history.
+    fake.events.clear();
+    exports.exportAppStoreSet();
+    EXPECT_EQ(fake.revealed.last(), folder + QStringLiteral(" 2"));
+    EXPECT_EQ(QDir(folder + QStringLiteral(" 2")).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(fake.history.size(), 6u);
+}
+
+TEST_F(CompositeExportsTest, ASetWithoutASingleSlideLeavesNoFolderOfItsOwn) {
+    // A last save folder so deep that the set's folder can be made but no slide path
+    // inside it fits the system's path limit: every slide fails.
+    QString deep = fake.dir.path();
+    const QString stampedName = QStringLiteral("/App Store Set ") + exportDateStamp(fake.now);
+    while (deep.size() + stampedName.size() < 4080)
+        deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
+    fake.lastSaveDirectory = deep;
+    exports.exportAppStoreSet();
+    expectRefitThenFlash(QStringLiteral("App Store Set failed"));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_FALSE(QFileInfo::exists(deep + stampedName));
+    EXPECT_TRUE(fake.revealed.isEmpty());
+    EXPECT_TRUE(fake.history.empty());
+}
+
+TEST_F(CompositeExportsTest, CancelledPanelsCreateNothingAndStillRefit) {
+    fake.askWhereToSave = true;
+    exports.exportAppStoreSet();
+    EXPECT_EQ(fake.events, (QStringList{QStringLiteral("front"), QStringLiteral("refit"),
+                                        QStringLiteral("flash:Export cancelled")}));
+    fake.events.clear();
+    exports.exportMultiPhoneStage();
+    EXPECT_EQ(fake.events.mid(1),
+              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
+    fake.events.clear();
+    exports.exportTiltedFrame();
+    EXPECT_EQ(fake.events.mid(1),
+              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
+    fake.events.clear();
+    fake.history = {{*fake.lastSource, 1.0}};
+    exports.exportSessionStory();
+    EXPECT_EQ(fake.events, (QStringList{QStringLiteral("front"), QStringLiteral("flash:Export cancelled")}));
+
+    EXPECT_EQ(fake.panelRequests.size(), 4u);
+    EXPECT_TRUE(fake.panelRequests[0].isFolder);
+    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+    EXPECT_EQ(fake.history.size(), 1u);
+    EXPECT_FALSE(fake.lastOutput);
+    EXPECT_FALSE(fake.lastSaveDirectoryStored);
+}
+
+TEST_F(CompositeExportsTest, AFolderThatCannotBeMadeFailsEachExport) {
+    fake.writeBytes(QStringLiteral("out"), "a file where the folder should be");
+    exports.exportAppStoreSet();
+    expectRefitThenFlash(QStringLiteral("App Store Set failed"));
+    fake.events.clear();
+    exports.exportMultiPhoneStage();
+    expectRefitThenFlash(QStringLiteral("Multi-Phone Stage failed"));
+    fake.events.clear();
+    exports.exportTiltedFrame();
+    expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
+    fake.events.clear();
+    fake.history = {{*fake.lastSource, 1.0}};
+    exports.exportSessionStory();
+    EXPECT_EQ(fake.events, QStringList{QStringLiteral("flash:Session Story failed")});
+    EXPECT_EQ(fake.history.size(), 1u);
+    EXPECT_FALSE(fake.lastOutput);
+}
+
+TEST_F(CompositeExportsTest, AnUnreadableRawSourceFailsTheRender) {
+    fake.lastSource = fake.writeBytes(QStringLiteral("tmp/broken.png"), "not a picture");
+    exports.exportTiltedFrame();
+    expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
+    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+}
+
+TEST_F(CompositeExportsTest, MultiPhoneStageThreeModelsStyleUntouched) {
+    fake.style.model = ModelPreset::iphone16;
+    fake.style.backdrop = Backdrop::solidRed;
+    fake.style.canvas = CanvasSize::square;
+    exports.exportMultiPhoneStage();
+    const QString file = stamped(QStringLiteral("Multi-Phone Stage "), QStringLiteral(".png"));
+    expectRefitThenFlash(QStringLiteral("Multi-Phone Stage saved ✓"));
+    EXPECT_EQ(fake.lastOutput, file);
+    ASSERT_EQ(fake.history.size(), 1u);
+    EXPECT_EQ(fake.history[0].path, file);
+    EXPECT_EQ(fake.revealed, QStringList{file});
+    EXPECT_EQ(fake.style.model, ModelPreset::iphone16);
+
+    const auto stage = readImageFile(file);
+    ASSERT_TRUE(stage);
+    // Never the user's red backdrop: the dark default at the top-left corner.
+    EXPECT_NEAR(qRed(stage->pixel(1, 1)), 44, 2);
+    EXPECT_NEAR(qBlue(stage->pixel(1, 1)), 60, 2);
+}
+
+TEST_F(CompositeExportsTest, TiltedFrameSavedOpaqueAndRecorded) {
+    fake.style.backdrop = Backdrop::none;
+    exports.exportTiltedFrame();
+    const QString file = stamped(QStringLiteral("Tilted Frame "), QStringLiteral(".png"));
+    expectRefitThenFlash(QStringLiteral("Tilted Frame saved ✓"));
+    EXPECT_EQ(fake.lastOutput, file);
+    EXPECT_EQ(fake.history.front().path, file);
+    const auto tilted = readImageFile(file);
+    ASSERT_TRUE(tilted);
+    for (int y = 0; y < tilted->height(); y += 53)
+        for (int x = 0; x < tilted->width(); x += 47)
+            ASSERT_EQ(qAlpha(tilted->pixel(x, y)), 255);
+}
+
+TEST_F(CompositeExportsTest, SessionStorySkipsMoviesGoneFilesAndEarlierComposites) {
+    const QString a = fake.writeImage(QStringLiteral("caps/a.png"), 600, 1000, Qt::blue);
+    const QString b = fake.writeImage(QStringLiteral("caps/b.png"), 1500, 900, Qt::green);
+    // A movie's header, and a long file behind it that is never read whole.
+    const QString movie =
+        fake.writeBytes(QStringLiteral("caps/Framed Video.mp4"), QByteArray("\0\0\0\x18"
+                                                                            "ftypmp42",
+                                                                            12) +
+                                                                     QByteArray(1 << 20, '\0'));
+    const QString stage = fake.writeImage(QStringLiteral("caps/Multi-Phone Stage s.png"), 100, 100, Qt::red);
+    const QString story = fake.writeImage(QStringLiteral("caps/Session Story s.png"), 100, 100, Qt::red);
+    const QString slide = fake.writeImage(QStringLiteral("caps/App Store Set s/iPad.png"), 100, 100, Qt::red);
+    fake.history = {
+        {movie, 9}, {stage, 8},       {a, 7}, {story, 6}, {fake.path(QStringLiteral("gone.png")), 5},
+        {slide, 4}, {b, std::nullopt}};
+    exports.exportSessionStory();
+    const QString file = stamped(QStringLiteral("Session Story "), QStringLiteral(".png"));
+    EXPECT_EQ(fake.events, QStringList{QStringLiteral("flash:Session Story saved — 2 shots ✓")});
+    EXPECT_EQ(fake.lastOutput, file);
+    EXPECT_EQ(fake.revealed, QStringList{file});
+    const auto image = readImageFile(file);
+    ASSERT_TRUE(image);
+    const StoryLayout layout = storyLayout({{600, 1000}, {1500, 900}});
+    EXPECT_EQ(image->size(), QSize(1160, layout.height));
+    const QPointF first = layout.rows[0].picture.center();
+    const QPointF second = layout.rows[1].picture.center();
+    EXPECT_EQ(QColor(image->pixel(int(first.x()), image->height() - int(first.y()))), QColor(Qt::blue));
+    EXPECT_EQ(QColor(image->pixel(int(second.x()), image->height() - int(second.y()))), QColor(Qt::green));
+}
+
+TEST_F(CompositeExportsTest, SessionStoryWithNothingToShowOrTooTall) {
+    exports.exportSessionStory();
+    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
+
+    fake.flashes.clear();
+    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}};
+    exports.exportSessionStory();
+    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
+
+    // Eight 1080 x 2000 pictures make a canvas past the size limit: refused before any
+    // is decoded, nothing written.
+    fake.flashes.clear();
+    fake.history.clear();
+    for (int i = 0; i < 8; ++i)
+        fake.history.push_back(
+            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, Qt::darkCyan),
+             double(100 - i)});
+    exports.exportSessionStory();
+    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("Session Story failed")});
+    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+    EXPECT_FALSE(fake.lastOutput);
+}
+
+} // namespace

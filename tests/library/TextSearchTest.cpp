@@ -1,0 +1,106 @@
+#include "library/TextSearch.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ELLIPSIS = QStringLiteral("…");
+
+QString letters(int count, char letter = 'a') {
+    return QString(count, QLatin1Char(letter));
+}
+
+TEST(MatchSnippet, Examples) {
+    const QString middle = letters(100) + QStringLiteral("needle") + letters(100, 'b');
+    const QString early = letters(9) + QStringLiteral("needle") + letters(185, 'b');
+    // 50 decomposed é (two code units, one character each) before the match.
+    const QString decomposed = QString(QStringLiteral("e\u0301")).repeated(50) + QStringLiteral("x");
+    struct Row {
+        const char* name;
+        QString text;
+        QString query;
+        std::optional<QString> snippet;
+    };
+    const Row rows[] = {
+        {"case and accents ignored, short text whole", QStringLiteral("WELCOME TO THE CAFE"),
+         searchQuery(QStringLiteral("  café\n")), QStringLiteral("WELCOME TO THE CAFE")},
+        {"accents in the text, none in the query", QStringLiteral("Crème brûlée"), QStringLiteral("BRULEE"),
+         QStringLiteral("Crème brûlée")},
+        {"match at the 10th character: from the start", early, QStringLiteral("NEEDLE"),
+         letters(9) + QStringLiteral("needle") + letters(40, 'b') + ELLIPSIS},
+        {"match in the middle: ellipsis at both ends", middle, QStringLiteral("needle"),
+         ELLIPSIS + letters(40) + QStringLiteral("needle") + letters(40, 'b') + ELLIPSIS},
+        {"line feeds shown as blanks", QStringLiteral("first line\nsecond line"), QStringLiteral("second"),
+         QStringLiteral("first line second line")},
+        {"characters, not code units, are counted", decomposed, QStringLiteral("x"),
+         ELLIPSIS + QString(QStringLiteral("e\u0301")).repeated(40) + QStringLiteral("x")},
+        {"no match", QStringLiteral("nothing here"), QStringLiteral("xyz"), std::nullopt},
+        {"the query is one piece, not separate words", QStringLiteral("alpha beta gamma"),
+         QStringLiteral("alpha gamma"), std::nullopt},
+        {"an empty text never matches", QString(), QStringLiteral("a"), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(matchSnippet(row.text, row.query), row.snippet);
+    }
+}
+
+TEST(OpeningSnippet, First80CharactersWithoutEllipsis) {
+    EXPECT_EQ(openingSnippet(letters(100)), letters(80));
+    EXPECT_EQ(openingSnippet(QStringLiteral("two\nlines")), QStringLiteral("two lines"));
+    EXPECT_EQ(openingSnippet(QString(QStringLiteral("🇫🇷")).repeated(90)),
+              QString(QStringLiteral("🇫🇷")).repeated(80));
+}
+
+class SearchCapturesTest : public ::testing::Test {
+  protected:
+    QSet<QString> onDisk{"/c/new.png", "/c/old.png", "/c/indexed only.png", "/c/cafe menu.png",
+                         "/c/plain.png"};
+    std::function<bool(const QString&)> exists = [this](const QString& path) {
+        return onDisk.contains(path);
+    };
+    std::vector<HistoryItem> history{{"/c/new.png", 300}, {"/c/cafe menu.png", 250},
+                                     {"/c/old.png", 100}, {"/c/new.png", 50},
+                                     {"/c/gone.png", 40}, {"/c/plain.png", std::nullopt}};
+    QMap<QString, QString> index{{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
+                                 {"/c/old.png", letters(100)},
+                                 {"/c/indexed only.png", QStringLiteral("cafe receipt")},
+                                 {"/c/gone.png", QStringLiteral("cafe")}};
+};
+
+TEST_F(SearchCapturesTest, TextMatchesNameFallbackNewestFirst) {
+    const SearchOutcome outcome = searchCaptures(QStringLiteral("café"), index, history, exists);
+    EXPECT_FALSE(outcome.noCandidates);
+    const std::vector<SearchResult> expected{
+        {"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12"), 300},
+        {"/c/cafe menu.png", QStringLiteral("Matched by filename"), 250},
+        {"/c/indexed only.png", QStringLiteral("cafe receipt"), 0},
+    };
+    EXPECT_EQ(outcome.results, expected);
+}
+
+TEST_F(SearchCapturesTest, EmptyQueryListsEveryExistingCandidate) {
+    const SearchOutcome outcome = searchCaptures(QString(), index, history, exists);
+    ASSERT_EQ(outcome.results.size(), 5u);
+    EXPECT_EQ(outcome.results[0].path, QStringLiteral("/c/new.png"));
+    EXPECT_EQ(outcome.results[2], (SearchResult{"/c/old.png", letters(80), 100}));
+    // Undated results come last: the file without text shows its name.
+    QStringList lastTwo{outcome.results[3].snippet, outcome.results[4].snippet};
+    lastTwo.sort();
+    EXPECT_EQ(lastTwo, (QStringList{QStringLiteral("cafe receipt"), QStringLiteral("plain.png")}));
+}
+
+TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
+    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), {}, {}, exists).noCandidates);
+    const SearchOutcome none = searchCaptures(QStringLiteral("xyz"), index, history, exists);
+    EXPECT_FALSE(none.noCandidates);
+    EXPECT_TRUE(none.results.empty());
+    EXPECT_EQ(noMatchText(QStringLiteral("xyz")), QStringLiteral("No captures match \"xyz\"."));
+    EXPECT_EQ(noMatchText(QString()), QStringLiteral("No captures match \"\"."));
+    // Every file gone: candidates, but no results even for an empty query.
+    EXPECT_TRUE(
+        searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
+}
+
+} // namespace
