@@ -1,8 +1,5 @@
 #include "screencapture/OutputFile.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-OutputFile::OutputFile(QString path)
+OutputFile::OutputFile(std::string path)
     : path_(std::move(path)) {}
 
 OutputFile::~OutputFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
-    if (!temporary_.isEmpty() && !committed_) ::unlink(temporary_.constData());
+    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
 }
 
 bool OutputFile::fail(const char* what, int error) {
-    if (error_.isEmpty())
-        error_ = QStringLiteral("cannot %1 %2: %3")
-                     .arg(QLatin1String(what), path_, QString::fromLocal8Bit(std::strerror(error)));
+    if (error_.empty()) error_ = std::string("cannot ") + what + " " + path_ + ": " + std::strerror(error);
     return false;
 }
 
 bool OutputFile::open() {
-    const QFileInfo target(path_);
     // Hidden, in the target's own folder: a rename within one file system is atomic.
-    temporary_ =
-        QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()) + ".XXXXXX";
+    const std::size_t slash = path_.rfind('/');
+    temporary_ = path_.substr(0, slash + 1) + "." + path_.substr(slash + 1) + ".XXXXXX";
     descriptor_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
     if (descriptor_ < 0) {
         const int error = errno;
@@ -46,7 +40,7 @@ bool OutputFile::open() {
 }
 
 bool OutputFile::write(const char* data, std::size_t size) {
-    if (!error_.isEmpty()) return false;
+    if (!error_.empty()) return false;
     if (descriptor_ < 0) return fail("write", EBADF);
     while (size > 0) {
         const ssize_t written = ::write(descriptor_, data, size);
@@ -62,14 +56,13 @@ bool OutputFile::write(const char* data, std::size_t size) {
 }
 
 bool OutputFile::commit() {
-    if (!error_.isEmpty()) return false;
+    if (!error_.empty()) return false;
     if (descriptor_ < 0) return fail("write", EBADF);
     // Some file systems report a full disk only when the file is closed.
     const int closed = ::close(descriptor_);
     descriptor_ = -1;
     if (closed != 0) return fail("write", errno);
-    if (::rename(temporary_.constData(), QFile::encodeName(path_).constData()) != 0)
-        return fail("move into place", errno);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) return fail("move into place", errno);
     committed_ = true;
     return true;
 }

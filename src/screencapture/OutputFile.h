@@ -1,14 +1,13 @@
 #pragma once
 // The helper's output: a file written beside its target and renamed into place, so a
 // reader never sees half a file, and every failure carries the system's reason.
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
+#include <string>
 
 class OutputFile {
   public:
-    explicit OutputFile(QString path);
+    // `path`: absolute, bytes as the system takes them.
+    explicit OutputFile(std::string path);
     // Removes the temporary file unless it was committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -21,14 +20,14 @@ class OutputFile {
     bool commit();
 
     // One line: what failed, the target, and the system's reason.
-    const QString& errorString() const { return error_; }
+    const std::string& errorString() const { return error_; }
 
   private:
     bool fail(const char* what, int error);
 
-    QString path_;
-    QByteArray temporary_; // encoded for the system calls
+    std::string path_;
+    std::string temporary_;
     int descriptor_ = -1;
     bool committed_ = false;
-    QString error_;
+    std::string error_;
 };

@@ -1,7 +1,6 @@
 #include "screencapture/PngStream.h"
 
-#include <QtEndian>
-
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -10,13 +9,16 @@ constexpr int ZLIB_LEVEL = 1;
 constexpr std::size_t CHUNK_BYTES = 256 * 1024;
 constexpr unsigned char FILTER_UP = 2;
 
-void putBigEndian(unsigned char* out, quint32 value) {
-    qToBigEndian(value, out);
+void putBigEndian(unsigned char* out, std::uint32_t value) {
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
 }
 
 } // namespace
 
-PngStream::PngStream(QSize size, Channels channels, Sink sink)
+PngStream::PngStream(Size size, Channels channels, Sink sink)
     : size_(size)
     , channels_(channels)
     , sink_(std::move(sink)) {}
@@ -27,12 +29,12 @@ PngStream::~PngStream() {
 
 bool PngStream::writeChunk(const char type[4], const char* data, std::size_t size) {
     unsigned char head[8];
-    putBigEndian(head, quint32(size));
+    putBigEndian(head, std::uint32_t(size));
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(0, head + 4, 4);
     if (size > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(size));
     unsigned char tail[4];
-    putBigEndian(tail, quint32(crc));
+    putBigEndian(tail, std::uint32_t(crc));
     return sink_(reinterpret_cast<const char*>(head), 8) && (size == 0 || sink_(data, size)) &&
            sink_(reinterpret_cast<const char*>(tail), 4);
 }
@@ -48,8 +50,8 @@ bool PngStream::begin() {
     zlib_.avail_out = uInt(chunk_.size());
 
     unsigned char header[13];
-    putBigEndian(header, quint32(size_.width()));
-    putBigEndian(header + 4, quint32(size_.height()));
+    putBigEndian(header, std::uint32_t(size_.width));
+    putBigEndian(header + 4, std::uint32_t(size_.height));
     header[8] = 8;                                   // bits per sample
     header[9] = channels_ == Channels::rgba ? 6 : 2; // colour type: RGBA or RGB
     header[10] = header[11] = header[12] = 0;        // deflate, adaptive filters, no interlace
@@ -79,7 +81,7 @@ bool PngStream::deflateInto(int flush) {
 }
 
 bool PngStream::writeRow(const unsigned char* row) {
-    if (!zlibReady_ || rowsWritten_ >= size_.height()) return false;
+    if (!zlibReady_ || rowsWritten_ >= size_.height) return false;
     // Up: each byte less the one above. One subtraction a byte, and on screen content
     // it compresses about as well as the costlier filters at this level.
     const std::size_t bytes = above_.size();
@@ -94,7 +96,7 @@ bool PngStream::writeRow(const unsigned char* row) {
 }
 
 bool PngStream::finish() {
-    if (!zlibReady_ || rowsWritten_ != size_.height()) return false;
+    if (!zlibReady_ || rowsWritten_ != size_.height) return false;
     if (!deflateInto(Z_FINISH)) return false;
     const std::size_t pending = chunk_.size() - zlib_.avail_out;
     if (pending > 0 && !writeChunk("IDAT", reinterpret_cast<const char*>(chunk_.data()), pending))

@@ -2,7 +2,7 @@
 // A PNG encoded a row at a time, so a picture is never held whole: the bytes go to the
 // sink as each IDAT chunk fills. The app reads the file back at once, so it deflates at
 // the fastest level: speed over size.
-#include <QSize>
+#include "screencapture/Geometry.h"
 
 #include <zlib.h>
 
@@ -16,7 +16,7 @@ class PngStream {
     using Sink = std::function<bool(const char* data, std::size_t size)>;
     enum class Channels { rgb = 3, rgba = 4 };
 
-    PngStream(QSize size, Channels channels, Sink sink);
+    PngStream(Size size, Channels channels, Sink sink);
     ~PngStream();
     PngStream(const PngStream&) = delete;
     PngStream& operator=(const PngStream&) = delete;
@@ -28,13 +28,13 @@ class PngStream {
     // After the last row: the rest of the data and the end chunk.
     bool finish();
 
-    int rowBytes() const { return size_.width() * int(channels_); }
+    int rowBytes() const { return size_.width * int(channels_); }
 
   private:
     bool deflateInto(int flush);
     bool writeChunk(const char type[4], const char* data, std::size_t size);
 
-    QSize size_;
+    Size size_;
     Channels channels_;
     Sink sink_;
     z_stream zlib_{};

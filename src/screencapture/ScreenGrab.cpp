@@ -2,13 +2,9 @@
 
 #include "screencapture/CaptureRequest.h"
 
-#include <QMargins>
-#include <QPainter>
-#include <QScopeGuard>
-#include <QtEndian>
-
 #include <xcb/composite.h>
 #include <xcb/damage.h>
+#include <xcb/shm.h>
 
 #include <bit>
 #include <chrono>
@@ -16,9 +12,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -26,6 +25,19 @@ struct FreeDeleter {
     void operator()(void* pointer) const { free(pointer); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Runs `action` when the scope ends.
+template <typename Action> class AtExit {
+  public:
+    explicit AtExit(Action action)
+        : action_(std::move(action)) {}
+    ~AtExit() { action_(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+  private:
+    Action action_;
+};
 
 // Each xcb_get_image reply stays below this many bytes; bigger areas go in strips.
 constexpr int STRIP_BYTES = 16 * 1024 * 1024;
@@ -35,12 +47,24 @@ constexpr int STRIP_BYTES = 16 * 1024 * 1024;
 constexpr std::chrono::milliseconds QUIET{60};
 constexpr std::chrono::milliseconds REPAINT_LIMIT{600};
 
+constexpr std::uint32_t OPAQUE_BLACK = 0xff000000u;
+
+std::string numbered(const char* text, std::uint32_t number) {
+    return text + std::to_string(number);
+}
+
 struct PixelFormat {
     int redShift = 0;
     int greenShift = 0;
     int blueShift = 0;
     int alphaShift = -1; // -1: the pixel has no alpha
     bool bigEndian = false;
+
+    // Already this program's 0xAARRGGBB words: no pixel needs taking apart.
+    bool isNative() const {
+        return redShift == 16 && greenShift == 8 && blueShift == 0 && (alphaShift == -1 || alphaShift == 24) &&
+               bigEndian == (std::endian::native == std::endian::big);
+    }
 };
 
 // Where the 8 bits of a channel sit in a 32-bit pixel; -1 when the mask is not 8 bits in a row.
@@ -58,8 +82,8 @@ const xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id) {
 }
 
 // The layout of a pixel of `depth` drawn with `visual`, as xcb_get_image gives it.
-std::variant<PixelFormat, QString> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen, int depth,
-                                               xcb_visualid_t visualId) {
+std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen, int depth,
+                                                   xcb_visualid_t visualId) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     int bitsPerPixel = 0;
     for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
@@ -75,55 +99,97 @@ std::variant<PixelFormat, QString> pixelFormat(xcb_connection_t* connection, xcb
         const uint32_t colours = visual->red_mask | visual->green_mask | visual->blue_mask;
         if (depth == 32) format.alphaShift = channelShift(~colours);
     }
-    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 ||
-        format.blueShift < 0 || (depth == 32 && format.alphaShift < 0))
-        return QStringLiteral("the pixel format (depth %1) is not supported").arg(depth);
+    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 || format.blueShift < 0 ||
+        (depth == 32 && format.alphaShift < 0))
+        return "the pixel format (depth " + std::to_string(depth) + ") is not supported";
     format.bigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     return format;
 }
 
-// Reads `area` of `drawable` (its own coordinates) into `image` at `at`. With alpha in
-// the format, the pixels go in as they are (premultiplied, if the client kept to the
-// convention); without, opaque.
-std::optional<QString> readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& area,
-                                  const PixelFormat& format, QImage& image, QPoint at) {
-    const int stride = area.width() * 4;
+// `count` pixels of `format` at `source` as words at `target`, which may be `source`
+// itself. With alpha in the format, the pixels go in as they are (premultiplied, if the
+// client kept to the convention); without, opaque.
+void convertPixels(const uint8_t* source, uint32_t* target, int count, const PixelFormat& format) {
+    if (format.isNative()) {
+        if (static_cast<const void*>(source) != target) std::memcpy(target, source, std::size_t(count) * 4);
+        if (format.alphaShift == -1)
+            for (int x = 0; x < count; ++x)
+                target[x] |= OPAQUE_BLACK;
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        const uint8_t* bytes = source + 4 * x;
+        const uint32_t pixel =
+            format.bigEndian
+                ? uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]
+                : uint32_t(bytes[3]) << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 | bytes[0];
+        const uint32_t alpha = format.alphaShift < 0 ? 0xff : (pixel >> format.alphaShift) & 0xff;
+        target[x] = alpha << 24 | ((pixel >> format.redShift) & 0xff) << 16 |
+                    ((pixel >> format.greenShift) & 0xff) << 8 | ((pixel >> format.blueShift) & 0xff);
+    }
+}
+
+// Whether the X server can write pixels straight into this process's memory: it runs on
+// this machine (a local socket) and takes shared memory as a descriptor.
+bool sharedMemoryUsable(xcb_connection_t* connection) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_UNIX)
+        return false;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present) return false;
+    Reply<xcb_shm_query_version_reply_t> version(
+        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
+    // Segments passed as descriptors came with version 1.2.
+    return version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+}
+
+// Reads the whole of `image` from `area` of `drawable` through the image's shared memory.
+// False when the server would not: the pixels are then still to be read.
+bool readShared(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area, Image& image) {
+    // Sending the descriptor closes it: the server gets a copy of the image's own.
+    const int descriptor = ::fcntl(image.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return false;
+    const xcb_shm_seg_t segment = xcb_generate_id(connection);
+    xcb_shm_attach_fd(connection, segment, descriptor, 0);
+    const auto cookie = xcb_shm_get_image(connection, drawable, int16_t(area.x), int16_t(area.y),
+                                          uint16_t(area.width), uint16_t(area.height), ~0u,
+                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
+    xcb_shm_detach(connection, segment);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection, cookie, &error));
+    free(error);
+    return reply && reply->size >= image.bytes();
+}
+
+// Reads `area` of `drawable` (its own coordinates) into `image`, of the area's size.
+// `sharedMemory`: the server may write into a shareable image itself.
+std::optional<std::string> readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area,
+                                      const PixelFormat& format, Image& image, bool sharedMemory) {
+    if (sharedMemory && image.descriptor() >= 0 && readShared(connection, drawable, area, image)) {
+        for (int y = 0; y < image.height(); ++y)
+            convertPixels(reinterpret_cast<const uint8_t*>(image.row(y)), image.row(y), image.width(), format);
+        return std::nullopt;
+    }
+    const int stride = area.width * 4;
     const int rowsPerStrip = std::max(1, STRIP_BYTES / stride);
-    for (int top = area.top(); top <= area.bottom(); top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, area.bottom() + 1 - top);
-        auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.left()),
-                                    int16_t(top), uint16_t(area.width()), uint16_t(rows), ~0u);
+    for (int top = area.y; top < area.bottom(); top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, area.bottom() - top);
+        auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x), int16_t(top),
+                                    uint16_t(area.width), uint16_t(rows), ~0u);
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection, cookie, &error));
         if (!reply) {
             free(error);
-            return QStringLiteral("the X server refused to give the pixels");
+            return std::string("the X server refused to give the pixels");
         }
         const uint8_t* data = xcb_get_image_data(reply.get());
         if (xcb_get_image_data_length(reply.get()) < stride * rows)
-            return QStringLiteral("the X server gave too few pixels");
-        // The usual layout is already QRgb's: no pixel needs taking apart.
-        const bool asQRgb = format.redShift == 16 && format.greenShift == 8 && format.blueShift == 0 &&
-                            (format.alphaShift == -1 || format.alphaShift == 24) &&
-                            format.bigEndian == (Q_BYTE_ORDER == Q_BIG_ENDIAN);
-        const uint32_t opaque = format.alphaShift == -1 ? 0xff000000u : 0;
-        for (int row = 0; row < rows; ++row) {
-            const uint8_t* source = data + row * stride;
-            auto* target = reinterpret_cast<QRgb*>(image.scanLine(at.y() + top - area.top() + row)) + at.x();
-            if (asQRgb) {
-                std::memcpy(target, source, size_t(stride));
-                for (int x = 0; x < area.width(); ++x)
-                    target[x] |= opaque;
-                continue;
-            }
-            for (int x = 0; x < area.width(); ++x) {
-                const uint32_t pixel = format.bigEndian ? qFromBigEndian<uint32_t>(source + 4 * x)
-                                                        : qFromLittleEndian<uint32_t>(source + 4 * x);
-                const int alpha = format.alphaShift < 0 ? 0xff : int((pixel >> format.alphaShift) & 0xff);
-                target[x] = qRgba((pixel >> format.redShift) & 0xff, (pixel >> format.greenShift) & 0xff,
-                                  (pixel >> format.blueShift) & 0xff, alpha);
-            }
-        }
+            return std::string("the X server gave too few pixels");
+        for (int row = 0; row < rows; ++row)
+            convertPixels(data + std::size_t(row) * std::size_t(stride), image.row(top - area.y + row), area.width,
+                          format);
     }
     return std::nullopt;
 }
@@ -134,14 +200,14 @@ std::optional<QString> readPixels(xcb_connection_t* connection, xcb_drawable_t d
 // and some are not opaque. Clients that draw into such a window without minding alpha
 // leave values that would make the picture wrongly see-through: those pictures, and
 // wholly opaque ones, come out opaque.
-void settleAlpha(QImage& image, bool composited) {
+void settleAlpha(Image& image, bool composited) {
     bool translucent = false;
     bool premultiplied = composited;
     for (int y = 0; y < image.height() && premultiplied; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const uint32_t* row = image.row(y);
         for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(row[x]);
-            if (qRed(row[x]) > alpha || qGreen(row[x]) > alpha || qBlue(row[x]) > alpha) {
+            const uint32_t alpha = row[x] >> 24;
+            if (((row[x] >> 16) & 0xff) > alpha || ((row[x] >> 8) & 0xff) > alpha || (row[x] & 0xff) > alpha) {
                 premultiplied = false;
                 break;
             }
@@ -149,45 +215,46 @@ void settleAlpha(QImage& image, bool composited) {
         }
     }
     if (premultiplied && translucent) {
-        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setHasAlpha(true);
         return;
     }
     for (int y = 0; y < image.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        uint32_t* row = image.row(y);
         for (int x = 0; x < image.width(); ++x)
-            row[x] |= 0xff000000u;
+            row[x] |= OPAQUE_BLACK;
     }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
+    image.setHasAlpha(false);
 }
 
 // The part `area` (root coordinates) of the root window, which must lie on it, opaque.
-std::variant<QImage, QString> readRoot(xcb_connection_t* connection, xcb_screen_t* screen,
-                                       const QRect& area) {
+std::variant<Image, std::string> readRoot(xcb_connection_t* connection, xcb_screen_t* screen, const Rect& area,
+                                          bool sharedMemory) {
     const auto format = pixelFormat(connection, screen, screen->root_depth, screen->root_visual);
-    if (const auto* error = std::get_if<QString>(&format)) return QStringLiteral("the screen's ") + *error;
-    QImage image(area.size(), QImage::Format_RGB32);
-    if (image.isNull()) return QStringLiteral("not enough memory for the picture");
-    if (auto error = readPixels(connection, screen->root, area, std::get<PixelFormat>(format), image, {}))
+    if (const auto* error = std::get_if<std::string>(&format)) return "the screen's " + *error;
+    Image image(area.size(), sharedMemory);
+    if (image.isNull()) return std::string("not enough memory for the picture");
+    if (auto error =
+            readPixels(connection, screen->root, area, std::get<PixelFormat>(format), image, sharedMemory))
         return *error;
     return image;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
     Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr));
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.data()), nullptr));
     return atom ? atom->atom : XCB_NONE;
 }
 
 struct WindowFrame {
     xcb_window_t topLevel = XCB_NONE;
-    QRect bounds;     // root coordinates, border and frame extents included
-    QMargins extents; // the manager's frame drawn outside topLevel (non-reparenting managers)
+    Rect bounds;     // root coordinates, border and frame extents included
+    Margins extents; // the manager's frame drawn outside topLevel (non-reparenting managers)
     xcb_visualid_t visual = 0;
 };
 
-std::variant<WindowFrame, QString> windowFrame(xcb_connection_t* connection, xcb_screen_t* screen,
-                                               xcb_window_t window) {
-    const QString noWindow = QStringLiteral("no such window: %1").arg(window);
+std::variant<WindowFrame, std::string> windowFrame(xcb_connection_t* connection, xcb_screen_t* screen,
+                                                   xcb_window_t window) {
+    const std::string noWindow = numbered("no such window: ", window);
     // The top-level ancestor is the manager's frame when it reparents, else the window.
     xcb_window_t topLevel = window;
     for (;;) {
@@ -199,11 +266,10 @@ std::variant<WindowFrame, QString> windowFrame(xcb_connection_t* connection, xcb
         topLevel = tree->parent;
     }
 
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, topLevel), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, topLevel), nullptr));
     if (!attributes) return noWindow;
-    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-        return QStringLiteral("the window is not on screen: %1").arg(window);
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return numbered("the window is not on screen: ", window);
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, topLevel), nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
@@ -213,11 +279,11 @@ std::variant<WindowFrame, QString> windowFrame(xcb_connection_t* connection, xcb
     WindowFrame frame;
     frame.topLevel = topLevel;
     frame.visual = attributes->visual;
-    frame.bounds = QRect(origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
-                         geometry->height + 2 * border);
+    frame.bounds = {origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+                    geometry->height + 2 * border};
 
     if (topLevel == window) {
-        const xcb_atom_t atom = internAtom(connection, QByteArrayLiteral("_NET_FRAME_EXTENTS"));
+        const xcb_atom_t atom = internAtom(connection, "_NET_FRAME_EXTENTS");
         if (atom != XCB_NONE) {
             Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
                 connection, xcb_get_property(connection, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
@@ -225,7 +291,7 @@ std::variant<WindowFrame, QString> windowFrame(xcb_connection_t* connection, xcb
                 const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(extents.get()));
                 // A manager's frame is never wider than this; larger values are nonsense.
                 const auto side = [](uint32_t v) { return int(std::min<uint32_t>(v, 1024)); };
-                frame.extents = QMargins(side(value[0]), side(value[2]), side(value[1]), side(value[3]));
+                frame.extents = {side(value[0]), side(value[2]), side(value[1]), side(value[3])};
                 frame.bounds = frame.bounds.marginsAdded(frame.extents);
             }
         }
@@ -250,7 +316,7 @@ bool compositeUsable(xcb_connection_t* connection) {
 
 // A compositing manager keeps every top-level window's storage up to date.
 bool compositingManagerRuns(xcb_connection_t* connection, int screenNumber) {
-    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(screenNumber));
+    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S" + std::to_string(screenNumber));
     if (selection == XCB_NONE) return false;
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
@@ -290,7 +356,7 @@ void waitForRepaint(xcb_connection_t* connection, xcb_damage_damage_t damage) {
 // anything but the window itself: a part off the screen, or a window above it over it
 // (its bounding box: shapes are not looked at).
 bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const WindowFrame& frame) {
-    if (!QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(frame.bounds)) return true;
+    if (!Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels}.contains(frame.bounds)) return true;
     Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr));
     if (!tree) return true;
@@ -312,124 +378,138 @@ bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const Wind
             xcb_get_window_attributes_reply(connection, attributes[i], nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometries[i], nullptr));
         if (hidden || !attribute || !geometry) continue;
-        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         const int border = geometry->border_width;
-        hidden = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border)
+        hidden = Rect{geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border}
                      .intersects(frame.bounds);
     }
     return hidden;
 }
 
 // The whole of `frame.topLevel`, border included, from its own storage.
-std::variant<QImage, QString> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
-                                                int screenNumber, const WindowFrame& frame) {
+std::variant<Image, std::string> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
+                                                   int screenNumber, const WindowFrame& frame, bool sharedMemory) {
     const xcb_window_t window = frame.topLevel;
     xcb_damage_damage_t damage = XCB_NONE;
     const bool composited = compositingManagerRuns(connection, screenNumber);
     const bool repaints = !composited && partlyHidden(connection, screen, frame);
     if (repaints && extensionPresent(connection, &xcb_damage_id)) {
         Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
-            connection,
-            xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
         if (version) {
             damage = xcb_generate_id(connection);
             xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
         }
     }
-    const auto destroyDamage = qScopeGuard([&] {
+    const AtExit destroyDamage([&] {
         if (damage != XCB_NONE) xcb_damage_destroy(connection, damage);
     });
 
+    const std::string unavailable = numbered("the window's contents are not to be had: ", frame.topLevel);
     // Automatic: the server keeps showing the window on the screen as before. The
     // redirection is this connection's own and ends with it at the latest.
     if (Reply<xcb_generic_error_t> error(xcb_request_check(
             connection,
             xcb_composite_redirect_window_checked(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
         error)
-        return QStringLiteral("the X server would not keep the window's contents: %1").arg(frame.topLevel);
-    const auto unredirect = qScopeGuard(
+        return numbered("the X server would not keep the window's contents: ", frame.topLevel);
+    const AtExit unredirect(
         [&] { xcb_composite_unredirect_window(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC); });
 
     if (repaints) waitForRepaint(connection, damage);
 
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    if (Reply<xcb_generic_error_t> error(xcb_request_check(
-            connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
+    if (Reply<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
         error)
-        return QStringLiteral("the window's contents are not to be had: %1").arg(frame.topLevel);
-    const auto freePixmap = qScopeGuard([&] { xcb_free_pixmap(connection, pixmap); });
+        return unavailable;
+    const AtExit freePixmap([&] { xcb_free_pixmap(connection, pixmap); });
 
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, pixmap), nullptr));
-    if (!geometry) return QStringLiteral("the window's contents are not to be had: %1").arg(frame.topLevel);
-    const QSize size(geometry->width, geometry->height);
+    if (!geometry) return unavailable;
+    const Size size{geometry->width, geometry->height};
     if (!withinOutputLimits(size)) return beyondOutputLimitsMessage(size);
     const auto format = pixelFormat(connection, screen, geometry->depth, frame.visual);
-    if (const auto* error = std::get_if<QString>(&format)) return QStringLiteral("the window's ") + *error;
+    if (const auto* error = std::get_if<std::string>(&format)) return "the window's " + *error;
 
-    QImage image(size, QImage::Format_ARGB32);
-    if (image.isNull()) return QStringLiteral("not enough memory for the picture");
-    if (auto error = readPixels(connection, pixmap, QRect(QPoint(0, 0), size), std::get<PixelFormat>(format),
-                                image, {}))
+    Image image(size, sharedMemory);
+    if (image.isNull()) return std::string("not enough memory for the picture");
+    if (auto error = readPixels(connection, pixmap, Rect{0, 0, size.width, size.height},
+                                std::get<PixelFormat>(format), image, sharedMemory))
         return *error;
     settleAlpha(image, composited);
     return image;
 }
 
-} // namespace
-
-std::variant<Grab, QString> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
-                                       const QRect& region) {
-    if (!withinOutputLimits(region.size())) return beyondOutputLimitsMessage(region.size());
-    const QRect visible = region.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
-    if (visible.isEmpty()) return QStringLiteral("the region lies outside the screen");
-    auto image = readRoot(connection, screen, visible);
-    if (auto* error = std::get_if<QString>(&image)) return *error;
-    return Grab{region.size(), std::get<QImage>(std::move(image)), visible.topLeft() - region.topLeft()};
+// Copies `source` into `target` with its top left at `at`, what falls outside left out.
+void copyInto(const Image& source, Image& target, Point at) {
+    const Rect placed = Rect{at.x, at.y, source.width(), source.height()}.intersected(
+        Rect{0, 0, target.width(), target.height()});
+    for (int y = placed.y; y < placed.bottom(); ++y)
+        std::memcpy(target.row(y) + placed.x, source.row(y - at.y) + (placed.x - at.x), std::size_t(placed.width) * 4);
 }
 
-std::variant<Grab, QString> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
-                                       xcb_window_t window) {
+} // namespace
+
+std::variant<Grab, std::string> grabRegion(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           const Rect& region) {
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    if (!withinOutputLimits(region.size())) return beyondOutputLimitsMessage(region.size());
+    const Rect visible = region.intersected(Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels});
+    if (visible.isEmpty()) return std::string("the region lies outside the screen");
+    auto image = readRoot(connection, screen, visible, sharedMemoryUsable(connection));
+    if (auto* error = std::get_if<std::string>(&image)) return *error;
+    return Grab{region.size(), std::get<Image>(std::move(image)),
+                Point{visible.x - region.x, visible.y - region.y}};
+}
+
+std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
+                                           xcb_window_t window) {
+    xcb_prefetch_extension_data(connection, &xcb_composite_id);
+    xcb_prefetch_extension_data(connection, &xcb_damage_id);
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
     const auto found = windowFrame(connection, screen, window);
-    if (const auto* error = std::get_if<QString>(&found)) return *error;
+    if (const auto* error = std::get_if<std::string>(&found)) return *error;
     const WindowFrame& frame = std::get<WindowFrame>(found);
-    const QRect root(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const Rect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    const bool sharedMemory = sharedMemoryUsable(connection);
 
     if (!compositeUsable(connection)) {
         // Whatever overlaps the window is in the picture: the caller hides its own first.
-        const QRect onScreen = frame.bounds.intersected(root);
-        if (onScreen.isEmpty()) return QStringLiteral("the window is not on screen: %1").arg(window);
+        const Rect onScreen = frame.bounds.intersected(root);
+        if (onScreen.isEmpty()) return numbered("the window is not on screen: ", window);
         if (!withinOutputLimits(onScreen.size())) return beyondOutputLimitsMessage(onScreen.size());
-        auto image = readRoot(connection, screen, onScreen);
-        if (auto* error = std::get_if<QString>(&image)) return *error;
-        return Grab{onScreen.size(), std::get<QImage>(std::move(image)), {}};
+        auto image = readRoot(connection, screen, onScreen, sharedMemory);
+        if (auto* error = std::get_if<std::string>(&image)) return *error;
+        return Grab{onScreen.size(), std::get<Image>(std::move(image)), {}};
     }
 
     if (!withinOutputLimits(frame.bounds.size())) return beyondOutputLimitsMessage(frame.bounds.size());
-    auto stored = readWindowStorage(connection, screen, screenNumber, frame);
-    if (auto* error = std::get_if<QString>(&stored)) return *error;
-    QImage windowImage = std::get<QImage>(std::move(stored));
-    if (frame.extents.isNull()) return Grab{windowImage.size(), std::move(windowImage), {}};
+    auto stored = readWindowStorage(connection, screen, screenNumber, frame, sharedMemory);
+    if (auto* error = std::get_if<std::string>(&stored)) return *error;
+    Image windowImage = std::get<Image>(std::move(stored));
+    if (frame.extents.isNull()) {
+        const Size size = windowImage.size();
+        return Grab{size, std::move(windowImage), {}};
+    }
 
     // A manager that does not reparent draws its frame on the screen only: the frame comes
     // from the root, the window inside it from its storage.
-    QImage picture(frame.bounds.size(), windowImage.format());
-    if (picture.isNull()) return QStringLiteral("not enough memory for the picture");
-    picture.fill(Qt::black);
-    const QRect onScreen = frame.bounds.intersected(root);
+    Image picture(frame.bounds.size(), false);
+    if (picture.isNull()) return std::string("not enough memory for the picture");
+    for (int y = 0; y < picture.height(); ++y)
+        std::fill_n(picture.row(y), picture.width(), OPAQUE_BLACK);
+    const Rect onScreen = frame.bounds.intersected(root);
     if (!onScreen.isEmpty()) {
-        auto around = readRoot(connection, screen, onScreen);
-        if (auto* error = std::get_if<QString>(&around)) return *error;
-        QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(onScreen.topLeft() - frame.bounds.topLeft(), std::get<QImage>(around));
+        auto around = readRoot(connection, screen, onScreen, sharedMemory);
+        if (auto* error = std::get_if<std::string>(&around)) return *error;
+        copyInto(std::get<Image>(around), picture, Point{onScreen.x - frame.bounds.x, onScreen.y - frame.bounds.y});
     }
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(frame.extents.left(), frame.extents.top()), windowImage);
-    painter.end();
-    return Grab{picture.size(), std::move(picture), {}};
+    copyInto(windowImage, picture, Point{frame.extents.left, frame.extents.top});
+    picture.setHasAlpha(windowImage.hasAlpha());
+    const Size size = picture.size();
+    return Grab{size, std::move(picture), {}};
 }

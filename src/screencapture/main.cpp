@@ -11,17 +11,16 @@
 #include "screencapture/PngStream.h"
 #include "screencapture/ScreenGrab.h"
 
-#include <QFile>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-int fail(int status, const QString& message) {
-    std::fprintf(stderr, "caselume-screencapture: %s\n", qUtf8Printable(message));
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "caselume-screencapture: %s\n", message.c_str());
     return status;
 }
 
@@ -32,35 +31,61 @@ xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     return nullptr;
 }
 
-std::variant<Grab, QString> grab(const CaptureRequest& request) {
+std::variant<Grab, std::string> grab(const CaptureRequest& request) {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
-    if (xcb_connection_has_error(connection.get())) return QStringLiteral("cannot connect to the X display");
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
+                                                                            &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) return std::string("cannot connect to the X display");
     xcb_screen_t* screen = screenOf(connection.get(), screenNumber);
-    if (!screen) return QStringLiteral("the X display has no such screen");
-    if (request.kind == CaptureRequest::Kind::region)
-        return grabRegion(connection.get(), screen, request.region);
+    if (!screen) return std::string("the X display has no such screen");
+    if (request.kind == CaptureRequest::Kind::region) return grabRegion(connection.get(), screen, request.region);
     return grabWindow(connection.get(), screen, screenNumber, request.window);
 }
 
-// One row of the picture's part `row` of `image` (straight RGB or RGBA bytes) at `into`.
-void pixelsOfRow(const QImage& image, int row, bool alpha, unsigned char* into) {
-    const QRgb* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
-    for (int x = 0; x < image.width(); ++x) {
-        const QRgb pixel = alpha ? qUnpremultiply(pixels[x]) : pixels[x];
-        *into++ = static_cast<unsigned char>(qRed(pixel));
-        *into++ = static_cast<unsigned char>(qGreen(pixel));
-        *into++ = static_cast<unsigned char>(qBlue(pixel));
-        if (alpha) *into++ = static_cast<unsigned char>(qAlpha(pixel));
+// A colour of a pixel with premultiplied `alpha` (1 to 254) made straight, rounded.
+unsigned char unpremultiplied(std::uint32_t colour, std::uint32_t alpha) {
+    return static_cast<unsigned char>((colour * 255 + alpha / 2) / alpha);
+}
+
+// One row `row` of `image` as straight R G B (A) bytes at `into`.
+void pixelsOfRow(const Image& image, int row, bool alpha, unsigned char* into) {
+    const std::uint32_t* pixels = image.row(row);
+    const int width = image.width();
+    if (!alpha) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = pixels[x];
+            into[0] = static_cast<unsigned char>(pixel >> 16);
+            into[1] = static_cast<unsigned char>(pixel >> 8);
+            into[2] = static_cast<unsigned char>(pixel);
+            into += 3;
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t a = pixel >> 24;
+        const std::uint32_t r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        if (a == 0xff) {
+            into[0] = static_cast<unsigned char>(r);
+            into[1] = static_cast<unsigned char>(g);
+            into[2] = static_cast<unsigned char>(b);
+        } else if (a == 0) {
+            into[0] = into[1] = into[2] = 0;
+        } else {
+            into[0] = unpremultiplied(r, a);
+            into[1] = unpremultiplied(g, a);
+            into[2] = unpremultiplied(b, a);
+        }
+        into[3] = static_cast<unsigned char>(a);
+        into += 4;
     }
 }
 
 // Encodes the picture a row at a time straight into the file; the error's one line, if any.
-std::optional<QString> writePicture(const Grab& picture, const QString& path) {
+std::optional<std::string> writePicture(const Grab& picture, const std::string& path) {
     OutputFile file(path);
     if (!file.open()) return file.errorString();
-    const bool alpha = picture.image.hasAlphaChannel();
+    const bool alpha = picture.image.hasAlpha();
     const int channels = alpha ? 4 : 3;
     PngStream png(picture.size, alpha ? PngStream::Channels::rgba : PngStream::Channels::rgb,
                   [&file](const char* data, std::size_t size) { return file.write(data, size); });
@@ -71,20 +96,19 @@ std::optional<QString> writePicture(const Grab& picture, const QString& path) {
         for (std::size_t i = 3; i < black.size(); i += 4)
             black[i] = 0xff;
     std::vector<unsigned char> row = black;
-    const QRect part(picture.offset, picture.image.size());
+    const Rect part{picture.offset.x, picture.offset.y, picture.image.width(), picture.image.height()};
     bool written = png.begin();
-    for (int y = 0; written && y < picture.size.height(); ++y) {
-        if (y < part.top() || y > part.bottom()) {
+    for (int y = 0; written && y < picture.size.height; ++y) {
+        if (y < part.y || y >= part.bottom()) {
             written = png.writeRow(black.data());
             continue;
         }
-        pixelsOfRow(picture.image, y - part.top(), alpha, row.data() + std::size_t(part.left()) * channels);
+        pixelsOfRow(picture.image, y - part.y, alpha, row.data() + std::size_t(part.x) * channels);
         written = png.writeRow(row.data());
     }
     written = written && png.finish();
     if (!written)
-        return file.errorString().isEmpty() ? QStringLiteral("cannot encode the PNG for %1").arg(path)
-                                            : file.errorString();
+        return file.errorString().empty() ? "cannot encode the PNG for " + path : file.errorString();
     if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
@@ -92,15 +116,13 @@ std::optional<QString> writePicture(const Grab& picture, const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = parseCaptureRequest(arguments);
-    if (const auto* error = std::get_if<QString>(&parsed)) return fail(2, *error);
+    if (const auto* error = std::get_if<std::string>(&parsed)) return fail(2, *error);
     const auto& request = std::get<CaptureRequest>(parsed);
 
     const auto grabbed = grab(request);
-    if (const auto* error = std::get_if<QString>(&grabbed)) return fail(1, *error);
+    if (const auto* error = std::get_if<std::string>(&grabbed)) return fail(1, *error);
     if (const auto error = writePicture(std::get<Grab>(grabbed), request.path)) return fail(1, *error);
     return 0;
 }
