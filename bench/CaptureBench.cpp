@@ -4,13 +4,13 @@
 // run, the helper's grab of the same area alone and the compose alone.
 //
 // Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
+#include "core/ScreenCoordinates.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>

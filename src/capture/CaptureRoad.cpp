@@ -1,12 +1,13 @@
 // The capture road: Capture grabs the screen under the phone's screen area, Capture
 // Front Window grabs another program's window; both compose the grab into a mockup and
 // open the preview on a pending copy. Also the two capture records. Main thread.
-#include "capture/CaptureFiles.h"
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewWindow.h"
+#include "core/CaptureFiles.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -16,7 +17,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
@@ -148,13 +148,13 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
     }
     // Without a fresh copy of this grab the preview is fixed: restyling from an older
     // raw source would show another picture.
-    const std::optional<QString> source = kept ? lastSourceURL : std::nullopt;
+    const std::optional<QString> source = kept ? lastCapture_.lastSourceURL : std::nullopt;
     showCapturePreview(*image, source);
     if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
         preview->setImageOnClipboard(copied);
     pendingMockupURL = pending;
     pendingFileName = outputName;
-    releaseHeldRawSource();
+    lastCapture_.releaseHeldRawSource();
 }
 
 void AppDelegate::captureFrontWindow() {
@@ -184,43 +184,9 @@ void AppDelegate::captureFrontWindow() {
     }
 }
 
-bool AppDelegate::retainRawSource(const QString& source) {
-    const std::optional<QString> copy = temporaryFilePath(LAST_SOURCE_TEMP_PREFIX);
-    if (!copy) return false;
-    releaseHeldRawSource();
-    std::optional<QString> previous = lastSourceURL;
-    // A failed compose must not take the picture from under the open preview.
-    const bool previewRestylesFromPrevious = previewWindow && previous && previous == previewSourceURL;
-    if (previewRestylesFromPrevious) previous.reset();
-    const std::optional<QString> kept = keepRawSourceCopy(source, *copy, previous);
-    if (!kept) return false;
-    if (previewRestylesFromPrevious) heldRawSource_ = lastSourceURL;
-    lastSourceURL = kept;
-    return true;
-}
-
-void AppDelegate::releaseHeldRawSource() {
-    if (!heldRawSource_ || (previewWindow && previewSourceURL == heldRawSource_)) return;
-    const std::optional<QString> tempFolder = privateTempFolder();
-    if (tempFolder && isOwnRawSourceCopy(*heldRawSource_, *tempFolder)) removeTemporaryFile(*heldRawSource_);
-    heldRawSource_.reset();
-}
-
 std::optional<FrontWindowInfo> AppDelegate::frontWindowInfo() const {
     if (!platform_.windowList) return std::nullopt;
     const std::optional<std::vector<WindowInfo>> windows = platform_.windowList->onScreenWindows();
     if (!windows) return std::nullopt;
     return ::frontWindowInfo(*windows, QCoreApplication::applicationPid());
-}
-
-void AppDelegate::recordHistory(const QString& path) {
-    ::recordHistory(settings(), path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-}
-
-void AppDelegate::indexCaptureText(const QString& path, std::function<void(bool)> completion) {
-    if (!platform_.textRecognitionPool) {
-        if (completion) completion(false);
-        return;
-    }
-    ::indexCaptureText(settings(), *platform_.textRecognitionPool, path, this, std::move(completion));
 }

@@ -2,9 +2,9 @@
 // placing the frame over it.
 #include "capture/ContentSelection.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/ScreenCoordinates.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // Fit to Window Underneath, Snap Frame to Front Window and Balance Frame.
 #include "capture/FrameFitting.h"
 #include "capture/ScreenAreas.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/WindowList.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

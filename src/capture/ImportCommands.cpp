@@ -1,11 +1,10 @@
 // "Import Screenshots…", and the background framing run it shares with batch framing.
 #include "capture/BatchFrameFolder.h"
-#include "capture/CaptureFiles.h"
 #include "capture/ImportScreenshots.h"
+#include "core/CaptureFiles.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 
-#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -28,25 +27,24 @@ void AppDelegate::importScreenshots() {
 
 void AppDelegate::startFraming(FramingRun run, const QStringList& inputs,
                                std::function<QString()> destination) {
-    if (!userInitiatedPool_) {
-        userInitiatedPool_ = std::make_unique<QThreadPool>();
-        userInitiatedPool_->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    }
     // The run works on its own copy of the style: a change made meanwhile does not reach it.
     const StyleConfig snapshot = style;
-    QThreadPool* pool = userInitiatedPool_.get();
+    QThreadPool& pool = pools_.userInitiated();
     // `this` stays valid on the pool: the controller waits for its pool before it goes,
     // and before it lets go of the platform that text indexing reads.
-    pool->start([this, pool, run, inputs, destination = std::move(destination), snapshot] {
-        const QString folder = destination();
-        const FramingTally tally = frameScreenshots(inputs, folder, snapshot, *pool);
-        QMetaObject::invokeMethod(
-            this, [this, run, tally, folder, snapshot] { finishFraming(run, tally, folder, snapshot); },
-            Qt::QueuedConnection);
-        // Each output's image is read here, off the main thread, for its text.
-        for (const QString& output : tally.outputs)
-            pool->start([this, output] { indexCaptureText(output); });
-    });
+    runInBackground(
+        pool, this,
+        [this, &pool, inputs, destination = std::move(destination), snapshot] {
+            const QString folder = destination();
+            const FramingTally tally = frameScreenshots(inputs, folder, snapshot, pool);
+            // Each output's image is read on the pool, off the main thread, for its text.
+            for (const QString& output : tally.outputs)
+                pool.start([this, output] { indexCaptureText(output); });
+            return std::pair{tally, folder};
+        },
+        [this, run, snapshot](const std::pair<FramingTally, QString>& done) {
+            finishFraming(run, done.first, done.second, snapshot);
+        });
 }
 
 void AppDelegate::finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
@@ -56,21 +54,8 @@ void AppDelegate::finishFraming(FramingRun run, const FramingTally& tally, const
     refreshStyleControls();
     resizeWindowForCurrentRatio();
 
-    if (tally.lastOutput) lastOutputURL = tally.lastOutput;
-    if (tally.lastSource) {
-        // The private copy that stood for the last source is nobody's once the user's
-        // own file takes its place, unless the open preview still restyles from it.
-        const std::optional<QString> tempFolder = privateTempFolder();
-        if (lastSourceURL && tempFolder && isOwnRawSourceCopy(*lastSourceURL, *tempFolder)) {
-            if (previewWindow && previewSourceURL == lastSourceURL) {
-                releaseHeldRawSource();
-                heldRawSource_ = lastSourceURL;
-            } else {
-                removeTemporaryFile(*lastSourceURL);
-            }
-        }
-        lastSourceURL = tally.lastSource;
-    }
+    if (tally.lastOutput) lastCapture_.lastOutputURL = tally.lastOutput;
+    if (tally.lastSource) lastCapture_.adoptSource(*tally.lastSource);
     for (const QString& output : tally.outputs)
         recordHistory(output);
 

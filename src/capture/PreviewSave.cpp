@@ -1,15 +1,15 @@
 // The preview's operations on the controller: opening, restyling, Save, Discard, close,
 // reopening a saved file and the launch sweep of pending files. Main thread only.
-#include "capture/CaptureFiles.h"
 #include "capture/CaptureMessages.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
+#include "core/CaptureFiles.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -214,7 +214,7 @@ void AppDelegate::savePreview() {
 
     const QString saved = recordPath(*target);
     setLastSaveDirectory(QFileInfo(saved).absolutePath());
-    lastOutputURL = saved;
+    lastCapture_.lastOutputURL = saved;
     recordHistory(saved);
     indexCaptureText(saved);
     flash(savedMessage(onClipboard));
@@ -271,7 +271,7 @@ void AppDelegate::openFileInPreview(const QString& url) {
         flash(OPEN_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    lastOutputURL = url;
+    lastCapture_.lastOutputURL = url;
     showCapturePreview(*image, std::nullopt);
     pendingMockupURL = *pending;
     pendingFileName = QFileInfo(url).fileName();

@@ -1,6 +1,6 @@
 #include "capture/ScreenAreas.h"
 
-#include "shell/ScreenCoordinates.h"
+#include "core/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QScreen>

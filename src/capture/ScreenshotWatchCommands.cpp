@@ -1,8 +1,8 @@
 // "Frame New Screenshots": watching the screenshot folders and opening each new
 // screenshot, framed, in a restylable preview.
-#include "capture/CaptureFiles.h"
-#include "capture/CaptureRecords.h"
 #include "capture/ScreenshotWatch.h"
+#include "core/CaptureFiles.h"
+#include "core/CaptureRecords.h"
 #include "platform/ImageFile.h"
 #include "platform/Settings.h"
 #include "platform/TempFolder.h"
@@ -103,10 +103,11 @@ void AppDelegate::openScreenshotForRestyle(const QString& screenshotPath) {
         // Only a regular file is copied: a FIFO put in its place would block the copy.
         const QFileInfo file(screenshotPath);
         if (file.isSymLink() || !file.isFile()) throw CaptureError::unreadableImage();
-        const std::optional<QString> previousSource = lastSourceURL;
-        if (!retainRawSource(screenshotPath) || !lastSourceURL || lastSourceURL == previousSource)
+        const std::optional<QString> previousSource = lastCapture_.lastSourceURL;
+        if (!retainRawSource(screenshotPath) || !lastCapture_.lastSourceURL ||
+            lastCapture_.lastSourceURL == previousSource)
             throw CaptureError::unreadableImage();
-        const QString rawSource = *lastSourceURL;
+        const QString rawSource = *lastCapture_.lastSourceURL;
         pending = temporaryFilePath(PENDING_TEMP_PREFIX);
         if (!pending) throw CaptureError::cannotSaveImage();
         createPhoneMockup(rawSource, *pending, style);

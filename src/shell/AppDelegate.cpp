@@ -14,7 +14,10 @@
 AppDelegate::AppDelegate(Platform platform, QObject* parent)
     : QObject(parent)
     , screenshotWatchStart(QDateTime::currentDateTime())
-    , platform_(std::move(platform)) {
+    , platform_(std::move(platform))
+    , lastCapture_([this] { return previewWindow ? previewSourceURL : std::nullopt; })
+    , captureRecords_(*platform_.settings, platform_.textRecognitionPool.get(), this)
+    , pools_(platform_.textRecognitionPool.get()) {
     style = StyleConfig::load(settings());
 }
 

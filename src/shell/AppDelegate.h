@@ -5,9 +5,12 @@
 #include "capture/FrameFitting.h"
 #include "capture/FrontWindow.h"
 #include "capture/ImportScreenshots.h"
+#include "core/BackgroundWork.h"
+#include "core/CaptureRecords.h"
+#include "core/Geometry.h"
+#include "core/LastCapture.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/FrameWindowDelegate.h"
-#include "shell/Geometry.h"
 #include "shell/Platform.h"
 #include "style/StyleConfig.h"
 
@@ -66,6 +69,11 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void installMenuKeys(QWidget* window);
 
     Settings& settings() const { return *platform_.settings; }
+
+    // The last capture (lastOutputURL, lastSourceURL) that every subsystem shares.
+    LastCapture& lastCapture() { return lastCapture_; }
+    const std::optional<QString>& lastOutputURL() const { return lastCapture_.lastOutputURL; }
+    const std::optional<QString>& lastSourceURL() const { return lastCapture_.lastSourceURL; }
 
     // ---- Bar construction and layout ----
     void layoutViews();
@@ -185,17 +193,18 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
     // "Capture Front Window…": grabs the front window of another program at once.
     void captureFrontWindow();
-    // Keeps a private copy of the raw image `source` as lastSourceURL. Returns whether
-    // the copy was made; on failure everything stays as it was.
-    bool retainRawSource(const QString& source);
+    // Keeps a private copy of the raw image `source` as lastSourceURL (LastCapture).
+    bool retainRawSource(const QString& source) { return lastCapture_.retainRawSource(source); }
     // The front-most ordinary window of another program; none when there is none.
     std::optional<FrontWindowInfo> frontWindowInfo() const;
     // Puts a file the caller has just written at the front of the capture history.
-    void recordHistory(const QString& path);
+    void recordHistory(const QString& path) { captureRecords_.recordHistory(path); }
     // Recognises the text of the image at `path` in the background and stores it in
     // the text index; `completion` gets whether text was found, on the main thread (at
     // once on the calling thread when the file cannot be read). Callable from any thread.
-    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {}) {
+        captureRecords_.indexCaptureText(path, std::move(completion));
+    }
     // Set from hiding the frame for a capture to the end of its grab step.
     bool grabPending = false;
 
@@ -240,8 +249,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QList<QAction*> modelMenuItems;
     QAction* islandMenuItem = nullptr;
     QAction* roundedMenuItem = nullptr;
-    std::optional<QString> lastOutputURL;
-    std::optional<QString> lastSourceURL;
     std::optional<QString> pendingMockupURL;
     std::optional<QString> pendingFileName;
     QPointer<QWidget> previewWindow;
@@ -287,10 +294,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
     // preview on a pending copy saved as `outputName`. Throws on failure.
     void openCapturedMockup(const QString& rawGrab, const QString& outputName);
-    // Removes the own raw-source copy that was kept past its replacement for the open
-    // preview, once no open preview restyles from it.
-    void releaseHeldRawSource();
-    std::optional<QString> heldRawSource_;
 
     // The save panel: the chosen file, none when cancelled.
     std::optional<QString> runSavePanel(const QString& fileName);
@@ -315,7 +318,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
                        const StyleConfig& snapshot);
     // The end of a selection: the overlay goes and the frame comes back.
     void endContentSelection(std::optional<Rect> selection, QScreen* screen);
-    // Long work started by the user (import, batch framing); bounded, and waited for
-    // when the controller goes.
-    std::unique_ptr<QThreadPool> userInitiatedPool_;
+    LastCapture lastCapture_;
+    CaptureRecords captureRecords_;
+    // Declared after the platform: the pools wait for their jobs, which read the
+    // platform's settings and recognition, before it goes.
+    BackgroundPools pools_;
 };

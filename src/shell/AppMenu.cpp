@@ -1,7 +1,7 @@
+#include "core/Layout.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppSettings.h"
-#include "shell/Layout.h"
 
 #include <QAction>
 #include <QApplication>

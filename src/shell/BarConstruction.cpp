@@ -1,12 +1,12 @@
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/FrameLayout.h"
-#include "shell/Layout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "shell/PhoneView.h"
 
+#include "core/ScreenCoordinates.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -2,10 +2,10 @@
 // (Xvfb + openbox): the real window list, the real overlay, real window frames.
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/CaptureCommandsFixture.h"
 #include "platform/WindowList.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include "RectTestSupport.h"
 

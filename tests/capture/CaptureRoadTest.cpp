@@ -1,11 +1,11 @@
 // The capture road through the controller, with stand-in tools (small shell scripts)
 // for the screen-capture helper and fakes for the rest of the machine.
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "platform/TempFolder.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -107,10 +107,10 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-capture-")))
         << call[3].toStdString();
 
-    ASSERT_TRUE(app.lastSourceURL);
-    EXPECT_TRUE(app.lastSourceURL->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
-    EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL) << "the preview restyles from the kept grab";
+    ASSERT_TRUE(app.lastSourceURL());
+    EXPECT_TRUE(app.lastSourceURL()->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
+    EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source)) << "the kept raw source is the grab itself";
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL()) << "the preview restyles from the kept grab";
     ASSERT_TRUE(app.pendingMockupURL);
     EXPECT_TRUE(app.pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
     const QImage mockup(*app.pendingMockupURL);
@@ -122,7 +122,7 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
             .match(*app.pendingFileName)
             .hasMatch())
         << app.pendingFileName->toStdString();
-    EXPECT_FALSE(app.lastOutputURL) << "only Save sets the last output";
+    EXPECT_FALSE(app.lastOutputURL()) << "only Save sets the last output";
 
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
     EXPECT_EQ(sound->played, QStringList{QStringLiteral("Glass")});
@@ -178,7 +178,7 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         EXPECT_EQ(warnings[0].second, text);
         EXPECT_EQ(label(), QStringLiteral("Capture failed"));
         EXPECT_TRUE(app.window->isVisible()) << "the frame comes back";
-        EXPECT_FALSE(app.lastSourceURL);
+        EXPECT_FALSE(app.lastSourceURL());
         EXPECT_FALSE(app.pendingMockupURL);
         EXPECT_TRUE(sound->played.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
@@ -214,7 +214,7 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"),
                                           QStringLiteral("The captured image could not be read.")));
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
-    EXPECT_NE(app.lastSourceURL, openSource);
+    EXPECT_NE(app.lastSourceURL(), openSource);
     EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
     EXPECT_TRUE(app.previewWindow);
     EXPECT_EQ(app.previewSourceURL, openSource);
@@ -227,7 +227,7 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_FALSE(QFile::exists(openSource));
     EXPECT_FALSE(QFile::exists(openPending));
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL());
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 
@@ -332,8 +332,8 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
         EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
         ASSERT_TRUE(app.pendingMockupURL);
-        EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
-        EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source));
+        EXPECT_EQ(app.previewSourceURL, app.lastSourceURL());
+        EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source));
         EXPECT_TRUE(app.pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
     }
     EXPECT_TRUE(warnings.empty());
@@ -347,7 +347,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     app.captureFrontWindow();
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_FALSE(app.lastSourceURL);
+    EXPECT_FALSE(app.lastSourceURL());
     EXPECT_TRUE(tempFiles().isEmpty());
 
     // A grab that is no picture: kept as the raw source, but the compose fails.
@@ -358,7 +358,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     EXPECT_EQ(recordedCalls().size(), 4);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(app.lastSourceURL);
+    EXPECT_TRUE(app.lastSourceURL());
     EXPECT_FALSE(app.pendingMockupURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
@@ -367,21 +367,21 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
 TEST_F(CaptureRoad, RetainRawSourceReplacesOnlyItsOwnCopies) {
     AppDelegate& app = start();
     EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_FALSE(app.lastSourceURL);
+    EXPECT_FALSE(app.lastSourceURL());
 
     // A user's file set by an import stays where it is.
-    app.lastSourceURL = source;
+    app.lastCapture().lastSourceURL = source;
     ASSERT_TRUE(app.retainRawSource(source));
-    const QString first = *app.lastSourceURL;
+    const QString first = *app.lastSourceURL();
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(first.startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
 
     // The next kept copy replaces the first; a failed one leaves it in place.
     ASSERT_TRUE(app.retainRawSource(source));
     EXPECT_FALSE(QFile::exists(first));
-    const QString second = *app.lastSourceURL;
+    const QString second = *app.lastSourceURL();
     EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_EQ(app.lastSourceURL(), second);
     EXPECT_TRUE(QFile::exists(second));
 }
 

@@ -1,9 +1,9 @@
 // "Select Content" through the controller, on the offscreen platform.
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/CaptureCommandsFixture.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include "RectTestSupport.h"
 

@@ -1,6 +1,6 @@
 // "Import Screenshots…" and "Batch Frame Folder…" through the controller, with panels
 // and alerts that answer at once, on the offscreen platform.
-#include "capture/CaptureRecords.h"
+#include "core/CaptureRecords.h"
 #include "fakes/CaptureCommandsFixture.h"
 
 #include <QComboBox>
@@ -76,8 +76,8 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(QFileInfo(earlier).size(), qint64(strlen("not an image")));
     EXPECT_TRUE(QImage(firstOutput).width() > NO_MODEL.width());
     EXPECT_EQ(revealed, std::vector<QString>{lastOutput});
-    EXPECT_EQ(app.lastOutputURL, lastOutput);
-    EXPECT_EQ(app.lastSourceURL, b);
+    EXPECT_EQ(app.lastOutputURL(), lastOutput);
+    EXPECT_EQ(app.lastSourceURL(), b);
     EXPECT_EQ(historyPaths(), (QStringList{lastOutput, firstOutput}));
     EXPECT_EQ(app.style.backdrop, Backdrop::none);
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
@@ -98,8 +98,8 @@ TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     EXPECT_TRUE(alert.buttons.isEmpty());
     EXPECT_FALSE(alert.labelWhenShown.contains(QStringLiteral("imported")))
         << alert.labelWhenShown.toStdString();
-    EXPECT_EQ(app.lastOutputURL, std::nullopt);
-    EXPECT_EQ(app.lastSourceURL, std::nullopt);
+    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
+    EXPECT_EQ(app.lastSourceURL(), std::nullopt);
     EXPECT_TRUE(historyPaths().isEmpty());
     EXPECT_TRUE(revealed.empty());
 }
@@ -113,21 +113,21 @@ TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource
     AppDelegate& app = start();
 
     ASSERT_TRUE(app.retainRawSource(grab));
-    const QString copy = *app.lastSourceURL;
+    const QString copy = *app.lastSourceURL();
     app.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL, first);
+    EXPECT_EQ(app.lastSourceURL(), first);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(first));
 
     // A preview that restyles from the copy keeps it.
     alerts.clear();
     ASSERT_TRUE(app.retainRawSource(grab));
-    const QString previewCopy = *app.lastSourceURL;
+    const QString previewCopy = *app.lastSourceURL();
     app.showCapturePreview(QImage(grab), previewCopy);
     app.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_EQ(app.lastSourceURL(), second);
     EXPECT_TRUE(QFileInfo::exists(previewCopy));
     EXPECT_TRUE(QFileInfo::exists(first));
 }
@@ -170,8 +170,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const QString last = QDir(outputFolder).filePath(QStringLiteral("IMG_2-framed.png"));
     EXPECT_EQ(historyPaths(),
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
-    EXPECT_EQ(app.lastOutputURL, last);
-    EXPECT_EQ(app.lastSourceURL, QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
+    EXPECT_EQ(app.lastOutputURL(), last);
+    EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
 }
 
 TEST_F(FramingCommands, BatchSaysWhenTheFolderHoldsNoScreenshotsOrCannotBeRead) {
@@ -199,7 +199,7 @@ TEST_F(FramingCommands, ABatchThatFramesNothingWarns) {
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing finished with problems"));
     EXPECT_EQ(alert.text, QStringLiteral("2 screenshots could not be read or framed."));
     EXPECT_TRUE(historyPaths().isEmpty());
-    EXPECT_EQ(app.lastOutputURL, std::nullopt);
+    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewWindow.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -193,7 +193,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
-        EXPECT_EQ(app.lastOutputURL, expected);
+        EXPECT_EQ(app.lastOutputURL(), expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_FALSE(app.previewWindow);
@@ -226,7 +226,7 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     EXPECT_EQ(app.pendingMockupURL, pending);
     EXPECT_EQ(app.pendingFileName, fileName);
     EXPECT_TRUE(captureHistory(app.settings()).empty());
-    EXPECT_FALSE(app.lastOutputURL);
+    EXPECT_FALSE(app.lastOutputURL());
 
     // Still restylable, and a later save into a good folder succeeds.
     app.setLastSaveDirectory(dir.filePath("Good"));
@@ -397,7 +397,7 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
     EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
     EXPECT_EQ(app.pendingFileName, "Old Mockup.png");
-    EXPECT_EQ(app.lastOutputURL, saved);
+    EXPECT_EQ(app.lastOutputURL(), saved);
     EXPECT_FALSE(app.previewSourceURL);
     EXPECT_FALSE(app.previewCanvasPopup || app.previewBackdropPopup || app.previewFramePopup);
     EXPECT_TRUE(app.previewWindow->findChildren<QComboBox*>().isEmpty());
@@ -469,7 +469,7 @@ TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
     app.openFileInPreview(dir.filePath("gone.png"));
     EXPECT_EQ(app.pendingMockupURL, pending);
     EXPECT_TRUE(QFile::exists(pending));
-    EXPECT_FALSE(app.lastOutputURL);
+    EXPECT_FALSE(app.lastOutputURL());
     EXPECT_EQ(label(), "before");
 }
 

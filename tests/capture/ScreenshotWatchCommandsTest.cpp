@@ -84,9 +84,9 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     ASSERT_TRUE(app.pendingMockupURL);
     EXPECT_TRUE(QFileInfo::exists(*app.pendingMockupURL));
     // Restyled from a private copy, never from the user's own file.
-    ASSERT_TRUE(app.lastSourceURL);
-    EXPECT_NE(*app.lastSourceURL, shot);
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+    ASSERT_TRUE(app.lastSourceURL());
+    EXPECT_NE(*app.lastSourceURL(), shot);
+    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL());
     EXPECT_FALSE(app.seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
 
     app.savePreview();

@@ -3,8 +3,9 @@
 // history and the text index with Tesseract. Also the front-window capture of another
 // program's window.
 #include "TestSupport.h"
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakeSound.h"
 #include "platform/ScreenAccess.h"
@@ -17,7 +18,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupGeometry.h"
 
 #include <QComboBox>
@@ -147,10 +147,10 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
     ASSERT_TRUE(app.previewWindow);
-    ASSERT_TRUE(app.lastSourceURL && app.pendingMockupURL && app.pendingFileName);
+    ASSERT_TRUE(app.lastSourceURL() && app.pendingMockupURL && app.pendingFileName);
 
     // The raw grab is the pattern under the screen area, pixel for pixel.
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
     const QImage under = expected.copy(region.translated(-pattern.geometry().topLeft()));
     EXPECT_EQ(grabbed.size(), region.size());
     EXPECT_EQ(differingPixels(grabbed, under), 0);
@@ -189,12 +189,12 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(savedFile.readAll(), pendingBytes);
     EXPECT_TRUE(name.startsWith(QStringLiteral("iPhone Mockup ")) && name.endsWith(QStringLiteral(".png")));
-    EXPECT_EQ(app.lastOutputURL, saved);
+    EXPECT_EQ(app.lastOutputURL(), saved);
     ASSERT_FALSE(captureHistory(app.settings()).empty());
     EXPECT_EQ(captureHistory(app.settings()).front().path, saved);
     // Of the road's temporary files only the kept raw source stays.
     EXPECT_EQ(QDir(*privateTempFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(*app.lastSourceURL).fileName()});
+              QStringList{QFileInfo(*app.lastSourceURL()).fileName()});
 
     // The text index holds the word the pattern shows, once recognition is done.
     recognitionPool->waitForDone();
@@ -220,8 +220,8 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
 
     app.captureFrontWindow();
     ASSERT_TRUE(app.previewWindow) << app.sizeLabel->text().toStdString();
-    ASSERT_TRUE(app.lastSourceURL);
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    ASSERT_TRUE(app.lastSourceURL());
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     // The middle of the frame lies inside the window's own area.
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));

@@ -1,8 +1,8 @@
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QApplication>
 #include <QComboBox>

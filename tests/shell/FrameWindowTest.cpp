@@ -1,11 +1,11 @@
 // The frame window's views on the offscreen platform: the window's shape, and what the
 // phone and the bar do with the pointer.
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "shell/BarView.h"
 #include "shell/FrameWindowDelegate.h"
-#include "shell/Layout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QCoreApplication>

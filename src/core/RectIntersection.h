@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <algorithm>
 #include <optional>

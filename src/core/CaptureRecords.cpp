@@ -1,8 +1,9 @@
-#include "capture/CaptureRecords.h"
+#include "core/CaptureRecords.h"
 
 #include "platform/Settings.h"
 #include "platform/TextRecognitionPool.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -76,8 +77,8 @@ bool storeCaptureText(Settings& settings, const QString& path, const QString& te
     return !text.isEmpty();
 }
 
-void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path, QObject* context,
-                      std::function<void(bool)> completion) {
+void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path,
+                      const QPointer<QObject>& context, std::function<void(bool)> completion) {
     QImage image = loadImageForRecognition(path);
     if (image.isNull()) {
         if (completion) completion(false);
@@ -91,4 +92,21 @@ void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QStri
                                     recognized && storeCaptureText(settings, path, recognized->joinedText());
                                 if (completion) completion(found);
                             });
+}
+
+CaptureRecords::CaptureRecords(Settings& settings, TextRecognitionPool* pool, QObject* owner)
+    : settings_(settings)
+    , pool_(pool)
+    , owner_(owner) {}
+
+void CaptureRecords::recordHistory(const QString& path) {
+    ::recordHistory(settings_, path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+void CaptureRecords::indexCaptureText(const QString& path, std::function<void(bool)> completion) {
+    if (!pool_) {
+        if (completion) completion(false);
+        return;
+    }
+    ::indexCaptureText(settings_, *pool_, path, owner_, std::move(completion));
 }

@@ -1,4 +1,4 @@
-#include "capture/CaptureRecords.h"
+#include "core/CaptureRecords.h"
 
 #include "fakes/FakeTextRecognizer.h"
 #include "platform/Settings.h"

@@ -4,12 +4,13 @@
 // goes to the store and every write replaces the whole stored value. Main thread only,
 // like the store itself.
 #include <QMap>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-class QObject;
 class Settings;
 class TextRecognitionPool;
 
@@ -52,6 +53,27 @@ bool storeCaptureText(Settings& settings, const QString& path, const QString& te
 // text is recognised on `pool`, then stored on the main thread and `completion` runs
 // there with whether text was found; when `context` (the controller, which owns
 // `settings`) is gone by then, nothing is stored or called. A recogniser that cannot
-// run leaves the index alone (false). Callable from any thread.
-void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path, QObject* context,
-                      std::function<void(bool)> completion = {});
+// run leaves the index alone (false). Callable from any thread, with a guard made on
+// the main thread.
+void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path,
+                      const QPointer<QObject>& context, std::function<void(bool)> completion = {});
+
+// The two records as the features use them: the controller's store, its text
+// recognition and a guard on the controller, made on the main thread at construction.
+class CaptureRecords {
+  public:
+    // `pool` may be null: nothing is then indexed. `owner` owns `settings`.
+    CaptureRecords(Settings& settings, TextRecognitionPool* pool, QObject* owner);
+
+    std::vector<CaptureRecord> history() const { return captureHistory(settings_); }
+    // Puts a file the caller has just written at the front of the history, dated now.
+    void recordHistory(const QString& path);
+    // indexCaptureText above; `completion` gets false at once without recognition.
+    // Callable from any thread.
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+
+  private:
+    Settings& settings_;
+    TextRecognitionPool* pool_;
+    QPointer<QObject> owner_;
+};

@@ -1,4 +1,4 @@
-#include "capture/CaptureFiles.h"
+#include "core/CaptureFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "capture/CaptureFiles.h"
+#include "core/CaptureFiles.h"
 
 #include "capture/OutputNames.h"
 

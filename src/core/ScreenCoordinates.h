@@ -3,7 +3,7 @@
 // and Qt's top-left logical pixels. Within a space of height H the conversion is its
 // own inverse: y' = H - y - height. Globally H is the bottom edge of the primary
 // screen; inside a view H is the view's height.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QPointF>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "shell/ScreenCoordinates.h"
+#include "core/ScreenCoordinates.h"
 
 #include <QCursor>
 #include <QGuiApplication>
