@@ -1,13 +1,14 @@
 // "Batch Frame Folder…": up to 50 screenshots of one folder into a new dated folder.
 #include "capture/BatchFrameFolder.h"
+#include "platform/Panels.h"
 #include "shell/AppDelegate.h"
 
 #include <QDateTime>
 
 void AppDelegate::batchFrameFolder() {
-    if (!platform_.chooseFolder) return;
+    if (!platform_.panels) return;
     const std::optional<QString> chosen =
-        platform_.chooseFolder(QStringLiteral("Batch Frame Folder"), QStringLiteral("Frame Folder"));
+        platform_.panels->chooseFolder(QStringLiteral("Batch Frame Folder"), QStringLiteral("Frame Folder"));
     if (!chosen || chosen->isEmpty()) return;
     const std::optional<QStringList> inputs = listBatchInputs(*chosen);
     if (!inputs) {

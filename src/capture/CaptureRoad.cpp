@@ -9,6 +9,7 @@
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
+#include "platform/Panels.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Sound.h"
@@ -119,7 +120,7 @@ void AppDelegate::grabScreenArea(const Rect& screenArea, double firstScreenHeigh
     }
     bringToFront(window);
     flash(CAPTURE_FAILED_MESSAGE);
-    if (platform_.showWarning) platform_.showWarning(CAPTURE_FAILED_MESSAGE, failure);
+    if (platform_.panels) platform_.panels->warning(CAPTURE_FAILED_MESSAGE, failure);
 }
 
 void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outputName) {

@@ -2,6 +2,8 @@
 #include "capture/BatchFrameFolder.h"
 #include "capture/ImportScreenshots.h"
 #include "core/CaptureFiles.h"
+#include "platform/Desktop.h"
+#include "platform/Panels.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 
@@ -17,9 +19,9 @@ const QString SHOW_IN_FOLDER = QStringLiteral("Show in Folder");
 } // namespace
 
 void AppDelegate::importScreenshots() {
-    if (!platform_.chooseFiles) return;
-    const QStringList files = platform_.chooseFiles(QStringLiteral("Import Screenshots"),
-                                                    QStringLiteral("Frame Them"), IMAGE_FILES_FILTER);
+    if (!platform_.panels) return;
+    const QStringList files = platform_.panels->chooseFiles(QStringLiteral("Import Screenshots"),
+                                                            QStringLiteral("Frame Them"), IMAGE_FILES_FILTER);
     if (files.isEmpty()) return;
     flash(importProgressMessage(int(files.size())));
     startFraming(FramingRun::import, files, [folder = lastSaveDirectory()] { return folder; });
@@ -63,15 +65,15 @@ void AppDelegate::finishFraming(FramingRun run, const FramingTally& tally, const
     const QString title = isImport ? importAlertTitle(tally) : batchAlertTitle(tally);
     const QString text = framingSummaryText(tally, outputFolder);
     if (tally.importedCount == 0) {
-        if (platform_.showWarning) platform_.showWarning(title, text);
+        if (platform_.panels) platform_.panels->warning(title, text);
         return;
     }
     flash(isImport ? importSuccessMessage(tally) : batchSuccessMessage(tally));
-    if (!platform_.alertWithButtons) return;
-    const int chosen = platform_.alertWithButtons(title, text, {SHOW_IN_FOLDER, QStringLiteral("OK")});
-    if (chosen != 0 || !platform_.revealInFolder) return;
+    if (!platform_.panels) return;
+    const int chosen = platform_.panels->alert(title, text, {SHOW_IN_FOLDER, QStringLiteral("OK")});
+    if (chosen != 0 || !platform_.desktop) return;
     if (isImport && tally.lastOutput)
-        platform_.revealInFolder(*tally.lastOutput);
+        platform_.desktop->reveal(*tally.lastOutput);
     else if (!isImport)
-        platform_.revealInFolder(outputFolder);
+        platform_.desktop->reveal(outputFolder);
 }

@@ -7,6 +7,7 @@
 #include "core/CaptureFiles.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
+#include "platform/Panels.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
@@ -18,7 +19,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -222,18 +222,8 @@ void AppDelegate::savePreview() {
 }
 
 std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
-    QFileDialog panel(nullptr, QStringLiteral("Save Mockup"), lastSaveDirectory());
-    panel.setOptions(QFileDialog::DontUseNativeDialog);
-    panel.setWindowFlag(Qt::WindowStaysOnTopHint);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
-    panel.setDefaultSuffix(QStringLiteral("png"));
-    panel.selectFile(fileName);
-    if (panel.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = panel.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return chosen.first();
+    if (!platform_.panels) return std::nullopt;
+    return platform_.panels->chooseSaveFile(QStringLiteral("Save Mockup"), lastSaveDirectory(), fileName);
 }
 
 void AppDelegate::discardPreview() {

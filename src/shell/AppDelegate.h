@@ -10,8 +10,8 @@
 #include "core/Geometry.h"
 #include "core/LastCapture.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
-#include "shell/Platform.h"
 #include "style/StyleConfig.h"
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "shell/AppSettings.h"
 
+#include "platform/Desktop.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
 
@@ -81,7 +82,7 @@ void AppDelegate::toggleAskWhereToSave(QAction* sender) {
 void AppDelegate::showScreenshots() {
     const QString folder = screenshotsDirectory();
     QDir().mkpath(folder); // a failure shows in the file browser, not here
-    if (platform_.openUrl) platform_.openUrl(QUrl::fromLocalFile(folder));
+    if (platform_.desktop) platform_.desktop->openUrl(QUrl::fromLocalFile(folder));
 }
 
 void AppDelegate::flash(const QString& message) {

@@ -1,5 +1,6 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
+#include "platform/Desktop.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/BarView.h"
@@ -38,7 +39,7 @@ void AppDelegate::buildFrameWindow() {
     connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
     connect(window, &OverlayWindow::shown, this, [this] {
-        if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
+        if (platform_.desktop) platform_.desktop->joinAllDesktops(window);
     });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

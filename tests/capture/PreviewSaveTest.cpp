@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
@@ -255,22 +254,12 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         SCOPED_TRACE(row.name);
         app.setAutoCopyCaptures(row.autoCopy);
         const QString pending = openCapture(app);
-        QString title;
-        QTimer::singleShot(0, [&] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!panel) return;
-            title = panel->windowTitle();
-            if (row.accept) {
-                panel->selectFile(elsewhere + "/Chosen.png");
-                static_cast<QDialog*>(panel)->accept(); // QFileDialog's own is protected
-            } else {
-                panel->reject();
-            }
-        });
+        if (row.accept) panels.savedFiles.push_back(elsewhere + "/Chosen.png");
+        panels.panelTitles.clear();
         app.savePreview();
         settle();
 
-        EXPECT_EQ(title, "Save Mockup");
+        EXPECT_EQ(panels.panelTitles, QStringList{"Save Mockup"});
         EXPECT_EQ(label(), row.message);
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_FALSE(app.previewWindow);
@@ -333,10 +322,7 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
     const auto save = [](AppDelegate& app) { app.savePreview(); };
     const auto cancelledPanel = [](AppDelegate& app) {
         app.setAskWhereToSave(true);
-        QTimer::singleShot(0, [] {
-            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
-        });
-        app.savePreview();
+        app.savePreview(); // the panels' script has no file: cancelled
         app.setAskWhereToSave(false);
     };
     const auto discard = [](AppDelegate& app) { app.discardPreview(); };

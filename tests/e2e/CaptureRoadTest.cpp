@@ -7,6 +7,7 @@
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -70,6 +71,7 @@ class CaptureRoadX11 : public ::testing::Test {
     QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     TextRecognitionPool* recognitionPool = nullptr;
     std::vector<std::pair<QString, QString>> warnings;
+    PanelsScript panels;
     std::unique_ptr<AppDelegate> delegate;
 
     void SetUp() override {
@@ -101,9 +103,10 @@ class CaptureRoadX11 : public ::testing::Test {
         platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
         platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
         recognitionPool = platform.textRecognitionPool.get();
-        platform.showWarning = [this](const QString& title, const QString& text) {
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
             warnings.emplace_back(title, text);
         };
+        platform.panels = std::make_unique<FakePanels>(panels);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));

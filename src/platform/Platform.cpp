@@ -1,6 +1,8 @@
-#include "shell/Platform.h"
+#include "platform/Platform.h"
 
+#include "platform/Desktop.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Panels.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
@@ -13,3 +15,7 @@ Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
+
+Platform Platform::fromEnvironment() {
+    return qEnvironmentVariable("CASELUME_PLATFORM") == QLatin1String("null") ? null() : system();
+}
