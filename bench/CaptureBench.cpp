@@ -126,7 +126,7 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
         app.grabScreenArea(area, height, 1.0);
-        if (!app.previewWindow) state.SkipWithError("no preview opened");
+        if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
     }

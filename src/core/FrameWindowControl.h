@@ -27,8 +27,9 @@ class FrameWindowControl {
     virtual double screenRatio() const = 0;
     // The visible frame of the frame window's screen (else the primary screen's).
     virtual std::optional<Rect> visibleFrame() const = 0;
-    virtual bool controlsAbovePhone() const = 0;
-    virtual void setControlsAbovePhone(bool above) = 0;
+    // Whether the bar is laid out above the phone.
+    virtual bool barAbovePhone() const = 0;
+    virtual void setBarAbovePhone(bool above) = 0;
     // Moves and sizes the frame window, at once or in a short animation.
     virtual void placeFrame(const Rect& frame, bool animated) = 0;
     virtual void hideFrame() = 0;

@@ -1,7 +1,7 @@
 #include "core/Layout.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,9 +117,9 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Pick Color from Screen…"), {}, later);
     globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
                                   globalHotkeyEnabled(), senderCommand(&AppDelegate::toggleGlobalHotkey));
-    videoMenuItem = add(QStringLiteral("Record Framed Video…"), {}, later);
+    add(QStringLiteral("Record Framed Video…"), {}, later);
     add(QStringLiteral("Export Last Video as GIF…"), {}, later);
-    sceneSnapMenuItem = toggle(QStringLiteral("Scene Snap"), false, later);
+    toggle(QStringLiteral("Scene Snap"), false, later);
     add(QStringLiteral("Export App Store Set…"), {}, later);
     add(QStringLiteral("Multi-Phone Stage…"), {}, later);
     add(QStringLiteral("Export Session Story…"), {}, later);
@@ -130,9 +130,9 @@ void AppDelegate::buildMenu() {
     add(QStringLiteral("Rebuild Text Index…"), {}, later);
     autoCopyMenuItem = toggle(QStringLiteral("Auto-Copy Captures to Clipboard"), autoCopyCaptures(),
                               senderCommand(&AppDelegate::toggleAutoCopyCaptures));
-    watchScreenshotsMenuItem = toggle(QStringLiteral("Frame New Screenshots"), watchScreenshots(),
+    screenshotWatch_->watchScreenshotsMenuItem = toggle(QStringLiteral("Frame New Screenshots"), watchScreenshots(),
                                       senderCommand(&AppDelegate::toggleWatchScreenshots));
-    watchScreenshotsMenuItem->setToolTip(
+    screenshotWatch_->watchScreenshotsMenuItem->setToolTip(
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
     menu->addSeparator();
 

@@ -24,11 +24,6 @@ QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTi
     return button;
 }
 
-template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) {
-    for (E value : allCases<E>())
-        popup->addItem(titleOf(value), rawValue(value));
-}
-
 } // namespace
 
 void AppDelegate::buildFrameWindow() {
@@ -78,23 +73,13 @@ void AppDelegate::buildFrameWindow() {
         barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
     connect(fitButton, &QPushButton::clicked, this, &AppDelegate::selectContent);
 
-    auto* shortTitled = new ShortTitlePopUp(barView);
-    canvasPopup = shortTitled;
-    fillPopup<CanvasSize>(canvasPopup, [](CanvasSize c) { return menuTitle(c); });
+    canvasPopup = new ShortTitlePopUp(barView);
     canvasPopup->setToolTip(QStringLiteral("Canvas size for the finished image"));
-    connect(canvasPopup, &QComboBox::activated, this, [this] { canvasPopupChanged(canvasPopup); });
-
     backdropPopup = new QComboBox(barView);
-    fillPopup<Backdrop>(backdropPopup, [](Backdrop b) { return title(b); });
-    addRoundedCornersItem(backdropPopup);
     backdropPopup->setToolTip(QStringLiteral("Backdrop behind the phone"));
-    connect(backdropPopup, &QComboBox::activated, this, [this] { backdropPopupChanged(backdropPopup); });
-
     framePopup = new QComboBox(barView);
-    fillPopup<FrameFinish>(framePopup, [](FrameFinish f) { return title(f); });
     framePopup->setToolTip(QStringLiteral("Frame finish (color)"));
-    connect(framePopup, &QComboBox::activated, this, [this] { framePopupChanged(framePopup); });
-
+    attachStylePopups({canvasPopup, backdropPopup, framePopup});
     for (QComboBox* popup : {canvasPopup, backdropPopup, framePopup})
         styleStylePopup(popup);
 

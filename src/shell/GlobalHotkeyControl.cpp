@@ -1,7 +1,7 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "shell/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,20 @@
-// The preview's operations on the controller: opening, restyling, Save, Discard, close,
-// reopening a saved file and the launch sweep of pending files. Main thread only.
+#include "capture/PreviewSession.h"
+
 #include "capture/CaptureMessages.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
+#include "core/AppSettings.h"
+#include "core/BringToFront.h"
 #include "core/CaptureFiles.h"
+#include "core/CaptureRecords.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"
+#include "platform/Platform.h"
 #include "platform/TempFolder.h"
-#include "shell/AppDelegate.h"
-#include "shell/OverlayWindow.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -26,24 +30,6 @@
 #include <exception>
 
 namespace {
-
-template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) {
-    for (E value : allCases<E>())
-        popup->addItem(titleOf(value), rawValue(value));
-}
-
-void selectTag(QComboBox* popup, int tag) {
-    if (!popup) return;
-    const int index = popup->findData(tag);
-    if (index >= 0) popup->setCurrentIndex(index);
-}
-
-void bringToFront(QWidget* window) {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 QRectF toQRectF(const Rect& r) {
     return {r.x, r.y, r.width, r.height};
@@ -63,7 +49,15 @@ bool previewOnClipboard(bool autoCopyCaptures, QWidget* preview) {
 
 } // namespace
 
-void AppDelegate::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
+PreviewSession::PreviewSession(FeatureContext& context, QObject* parent)
+    : QObject(parent)
+    , context_(context) {}
+
+PreviewSession::~PreviewSession() {
+    delete previewWindow.data();
+}
+
+void PreviewSession::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
     if (previewWindow) previewWindow->close(); // windowWillClose deletes its pending file
 
     const bool restylable = sourceURL.has_value();
@@ -77,36 +71,25 @@ void AppDelegate::showCapturePreview(const QImage& image, const std::optional<QS
     previewFramePopup = nullptr;
 
     if (restylable) {
-        QComboBox* canvas = preview->canvasPopup();
-        fillPopup<CanvasSize>(canvas, [](CanvasSize c) { return menuTitle(c); });
-        canvas->setToolTip(QStringLiteral("Size of the finished image"));
-        connect(canvas, &QComboBox::activated, this, [this, canvas] { canvasPopupChanged(canvas); });
-
-        QComboBox* backdrop = preview->backdropPopup();
-        fillPopup<Backdrop>(backdrop, [](Backdrop b) { return title(b); });
-        addRoundedCornersItem(backdrop);
-        backdrop->setToolTip(QStringLiteral("Background behind the phone"));
-        connect(backdrop, &QComboBox::activated, this, [this, backdrop] { backdropPopupChanged(backdrop); });
-
-        QComboBox* frame = preview->framePopup();
-        fillPopup<FrameFinish>(frame, [](FrameFinish f) { return title(f); });
-        frame->setToolTip(QStringLiteral("Phone frame color"));
-        connect(frame, &QComboBox::activated, this, [this, frame] { framePopupChanged(frame); });
-
-        previewCanvasPopup = canvas;
-        previewBackdropPopup = backdrop;
-        previewFramePopup = frame;
+        previewCanvasPopup = preview->canvasPopup();
+        previewBackdropPopup = preview->backdropPopup();
+        previewFramePopup = preview->framePopup();
+        previewCanvasPopup->setToolTip(QStringLiteral("Size of the finished image"));
+        previewBackdropPopup->setToolTip(QStringLiteral("Background behind the phone"));
+        previewFramePopup->setToolTip(QStringLiteral("Phone frame color"));
+        context_.attachStylePopups(popups());
         refreshPreviewPopups();
     }
 
-    connect(preview->discardButton(), &QPushButton::clicked, this, &AppDelegate::discardPreview);
-    connect(preview->saveButton(), &QPushButton::clicked, this, &AppDelegate::savePreview);
-    connect(preview, &PreviewWindow::closing, this, &AppDelegate::windowWillClose);
-    installMenuKeys(preview);
+    connect(preview->discardButton(), &QPushButton::clicked, this, &PreviewSession::discardPreview);
+    connect(preview->saveButton(), &QPushButton::clicked, this, &PreviewSession::savePreview);
+    connect(preview, &PreviewWindow::closing, this, &PreviewSession::windowWillClose);
+    context_.installMenuKeys(preview);
 
     // Beside the frame window, in global bottom-left points; centred on the screen when
     // neither side has room.
-    QScreen* screen = screenOf(window);
+    QWidget* window = context_.frameWindow.frameWindow();
+    QScreen* screen = context_.frameWindow.frameScreen();
     std::optional<Rect> visible = ::visibleFrame(screen);
     if (!visible && window) visible = globalFrame(window);
     std::optional<QPointF> origin;
@@ -122,46 +105,49 @@ void AppDelegate::showCapturePreview(const QImage& image, const std::optional<QS
     }
 
     previewWindow = preview;
-    preview->show();
-    preview->raise();
-    preview->activateWindow();
+    bringToFront(preview);
 }
 
-void AppDelegate::refreshPreviewPopups() {
-    selectTag(previewCanvasPopup, rawValue(style.canvas));
-    selectTag(previewBackdropPopup, rawValue(style.backdrop));
-    markRoundedItem(previewBackdropPopup);
-    selectTag(previewFramePopup, rawValue(style.finish));
+void PreviewSession::refreshPreviewPopups() {
+    context_.showStyleIn(popups());
 }
 
-void AppDelegate::rerenderPreviewIfNeeded() {
+StylePopups PreviewSession::popups() const {
+    return {previewCanvasPopup, previewBackdropPopup, previewFramePopup};
+}
+
+std::optional<QString> PreviewSession::sourceInUse() const {
+    return previewWindow ? previewSourceURL : std::nullopt;
+}
+
+void PreviewSession::rerenderPreviewIfNeeded() {
     refreshPreviewPopups();
     if (!previewWindow || !previewSourceURL || !pendingMockupURL || !QFileInfo::exists(*previewSourceURL))
         return;
     // The renderer only reads the raw source and replaces the pending file atomically:
     // a failure leaves both as they were.
     try {
-        createPhoneMockup(*previewSourceURL, *pendingMockupURL, style);
+        createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
     } catch (const std::exception&) {
-        flash(REDRAW_FAILED_MESSAGE);
+        context_.flash(REDRAW_FAILED_MESSAGE);
         return;
     }
     const std::optional<QImage> image = readImageFile(*pendingMockupURL);
     if (!image) return;
     if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(*image);
-    if (autoCopyCaptures()) {
+    if (autoCopyCaptures(context_.settings)) {
         QGuiApplication::clipboard()->setImage(*image);
         if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
             preview->setImageOnClipboard(true);
     }
 }
 
-void AppDelegate::savePreview() {
+void PreviewSession::savePreview() {
     if (!pendingMockupURL || !pendingFileName) return;
     const QString pending = *pendingMockupURL;
     const QString fileName = *pendingFileName;
     const std::optional<QString> source = previewSourceURL;
-    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewWindow);
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
 
     // Detached and out of sight while the panel runs: a preview opened meanwhile neither
     // closes this one nor deletes its pending file. Hidden, not closed, so a failed save
@@ -183,22 +169,22 @@ void AppDelegate::savePreview() {
 
     // Without the panel a taken name is never replaced; with it, its own overwrite
     // question has already decided.
-    const bool ask = askWhereToSave();
+    const bool ask = askWhereToSave(context_.settings);
     std::optional<QString> target;
     if (ask) {
         target = runSavePanel(fileName);
     } else {
-        target = uniqueOutputPath(lastSaveDirectory(), fileName);
+        target = uniqueOutputPath(lastSaveDirectory(context_.platform), fileName);
     }
-    bringToFront(window);
+    context_.frameWindow.showFrame();
 
     if (!target) {
-        flash(notSavedMessage(onClipboard));
+        context_.flash(notSavedMessage(onClipboard));
         endPreview();
         return;
     }
     if (!saveCopy(pending, *target, ask)) {
-        flash(SAVE_FAILED_MESSAGE);
+        context_.flash(SAVE_FAILED_MESSAGE);
         // The capture stays in its preview, unless another preview has taken its place.
         if (preview && !previewWindow) {
             previewWindow = preview;
@@ -213,21 +199,22 @@ void AppDelegate::savePreview() {
     }
 
     const QString saved = recordPath(*target);
-    setLastSaveDirectory(QFileInfo(saved).absolutePath());
-    lastCapture_.lastOutputURL = saved;
-    recordHistory(saved);
-    indexCaptureText(saved);
-    flash(savedMessage(onClipboard));
+    setLastSaveDirectory(context_.settings, QFileInfo(saved).absolutePath());
+    context_.lastCapture.lastOutputURL = saved;
+    context_.captureRecords.recordHistory(saved);
+    context_.captureRecords.indexCaptureText(saved);
+    context_.flash(savedMessage(onClipboard));
     endPreview();
 }
 
-std::optional<QString> AppDelegate::runSavePanel(const QString& fileName) {
-    if (!platform_.panels) return std::nullopt;
-    return platform_.panels->chooseSaveFile(QStringLiteral("Save Mockup"), lastSaveDirectory(), fileName);
+std::optional<QString> PreviewSession::runSavePanel(const QString& fileName) {
+    if (!context_.platform.panels) return std::nullopt;
+    return context_.platform.panels->chooseSaveFile(QStringLiteral("Save Mockup"),
+                                                    lastSaveDirectory(context_.platform), fileName);
 }
 
-void AppDelegate::discardPreview() {
-    const bool onClipboard = previewOnClipboard(autoCopyCaptures(), previewWindow);
+void PreviewSession::discardPreview() {
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
     QPointer<QWidget> preview = previewWindow;
     previewWindow = nullptr;
     previewSourceURL.reset();
@@ -238,11 +225,11 @@ void AppDelegate::discardPreview() {
     if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
     pendingMockupURL.reset();
     pendingFileName.reset();
-    bringToFront(window);
-    flash(discardedMessage(onClipboard));
+    context_.frameWindow.showFrame();
+    context_.flash(discardedMessage(onClipboard));
 }
 
-void AppDelegate::windowWillClose(QWidget* closing) {
+void PreviewSession::windowWillClose(QWidget* closing) {
     if (!closing || closing != previewWindow) return;
     if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
     pendingMockupURL.reset();
@@ -252,21 +239,21 @@ void AppDelegate::windowWillClose(QWidget* closing) {
     closing->deleteLater();
 }
 
-void AppDelegate::openFileInPreview(const QString& url) {
+void PreviewSession::openFileInPreview(const QString& url) {
     const std::optional<QImage> image = readImageFile(url);
     if (!image) return;
     const std::optional<QString> pending = temporaryFilePath(PENDING_TEMP_PREFIX);
     if (!pending || !QFile::copy(url, *pending)) {
         if (pending) removeTemporaryFile(*pending);
-        flash(OPEN_CAPTURE_FAILED_MESSAGE);
+        context_.flash(OPEN_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    lastCapture_.lastOutputURL = url;
+    context_.lastCapture.lastOutputURL = url;
     showCapturePreview(*image, std::nullopt);
     pendingMockupURL = *pending;
     pendingFileName = QFileInfo(url).fileName();
 }
 
-void AppDelegate::sweepStalePendingTemps() {
+void PreviewSession::sweepStalePendingTemps() {
     if (const std::optional<QString> folder = privateTempFolder()) ::sweepStalePendingTemps(*folder);
 }

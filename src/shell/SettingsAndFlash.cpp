@@ -1,5 +1,5 @@
-#include "shell/AppSettings.h"
-
+// The settings commands of the menu and the status flash.
+#include "core/AppSettings.h"
 #include "platform/Desktop.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
@@ -10,46 +10,20 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
-
-bool isUnder(const QString& path, const QString& root) {
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
-// A setting that is on by default reads as on until a value is stored.
-bool onByDefault(const Settings& settings, const QString& key) {
-    if (!settings.contains(key)) return true;
-    return settings.boolean(key).value_or(false);
-}
-
-} // namespace
-
-QString defaultOutputFolder(const QString& applicationDir, bool applicationDirWritable,
-                            const QString& picturesPath) {
-    const QString dir = QDir::cleanPath(applicationDir);
-    if (isUnder(dir, QStringLiteral("/usr")) || isUnder(dir, QStringLiteral("/opt")) ||
-        !applicationDirWritable)
-        return QDir::cleanPath(picturesPath + QStringLiteral("/Caselume"));
-    return QDir::cleanPath(dir + QStringLiteral("/Screenshots"));
-}
-
 QString AppDelegate::screenshotsDirectory() const {
-    const QString pictures = platform_.picturesPath.isEmpty() ? QDir::homePath() + QStringLiteral("/Pictures")
-                                                              : platform_.picturesPath;
-    return defaultOutputFolder(platform_.applicationDirPath,
-                               QFileInfo(platform_.applicationDirPath).isWritable(), pictures);
+    return ::screenshotsDirectory(platform_);
 }
 
 QString AppDelegate::lastSaveDirectory() const {
-    return settings().text(settingskeys::lastSaveDirectory).value_or(screenshotsDirectory());
+    return ::lastSaveDirectory(platform_);
 }
 
 void AppDelegate::setLastSaveDirectory(const QString& folder) {
-    settings().setText(settingskeys::lastSaveDirectory, QDir::cleanPath(folder));
+    ::setLastSaveDirectory(settings(), folder);
 }
 
 bool AppDelegate::autoCopyCaptures() const {
-    return onByDefault(settings(), settingskeys::autoCopyCaptures);
+    return ::autoCopyCaptures(settings());
 }
 
 void AppDelegate::setAutoCopyCaptures(bool on) {
@@ -57,7 +31,7 @@ void AppDelegate::setAutoCopyCaptures(bool on) {
 }
 
 bool AppDelegate::askWhereToSave() const {
-    return onByDefault(settings(), settingskeys::askWhereToSave);
+    return ::askWhereToSave(settings());
 }
 
 void AppDelegate::setAskWhereToSave(bool on) {

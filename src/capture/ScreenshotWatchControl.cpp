@@ -1,13 +1,16 @@
-// "Frame New Screenshots": watching the screenshot folders and opening each new
-// screenshot, framed, in a restylable preview.
+#include "capture/ScreenshotWatchControl.h"
+
+#include "capture/PreviewSession.h"
 #include "capture/ScreenshotWatch.h"
+#include "core/AppSettings.h"
 #include "core/CaptureFiles.h"
 #include "core/CaptureRecords.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
 #include "platform/ImageFile.h"
+#include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "platform/TempFolder.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
@@ -33,55 +36,63 @@ QString comparablePath(const QString& path) {
 
 } // namespace
 
-bool AppDelegate::watchScreenshots() const {
-    return settings().boolean(settingskeys::watchScreenshots).value_or(false);
+ScreenshotWatchControl::ScreenshotWatchControl(FeatureContext& context, PreviewSession& preview,
+                                               QObject* parent)
+    : QObject(parent)
+    , screenshotWatchStart(QDateTime::currentDateTime())
+    , context_(context)
+    , preview_(preview) {}
+
+bool ScreenshotWatchControl::watchScreenshots() const {
+    return context_.settings.boolean(settingskeys::watchScreenshots).value_or(false);
 }
 
-void AppDelegate::setWatchScreenshots(bool on) {
-    settings().setBoolean(settingskeys::watchScreenshots, on);
+void ScreenshotWatchControl::setWatchScreenshots(bool on) {
+    context_.settings.setBoolean(settingskeys::watchScreenshots, on);
 }
 
-bool AppDelegate::startScreenshotWatch() {
+bool ScreenshotWatchControl::startScreenshotWatch() {
     stopScreenshotWatch();
     auto* watcher = new ScreenshotWatcher(this);
-    if (const std::optional<QString> failure = watcher->start(platform_.screenshotFolders)) {
+    if (const std::optional<QString> failure = watcher->start(context_.platform.screenshotFolders)) {
         delete watcher;
         // At launch the bar does not exist yet: the message waits for it.
-        if (sizeLabel)
-            flash(*failure);
+        if (context_.frameWindow.frameWindow())
+            context_.flash(*failure);
         else
-            QTimer::singleShot(0, this, [this, message = *failure] { flash(message); });
+            QTimer::singleShot(0, this, [this, message = *failure] { context_.flash(message); });
         return false;
     }
-    connect(watcher, &ScreenshotWatcher::screenshotsAdded, this, &AppDelegate::screenshotQueryUpdated);
+    connect(watcher, &ScreenshotWatcher::screenshotsAdded, this,
+            &ScreenshotWatchControl::screenshotQueryUpdated);
     screenshotWatchStart = QDateTime::currentDateTime();
     screenshotQuery = watcher;
     return true;
 }
 
-void AppDelegate::stopScreenshotWatch() {
+void ScreenshotWatchControl::stopScreenshotWatch() {
     if (!screenshotQuery) return;
     delete screenshotQuery;
     screenshotQuery = nullptr;
 }
 
-void AppDelegate::toggleWatchScreenshots(QAction* sender) {
+void ScreenshotWatchControl::toggleWatchScreenshots(QAction* sender) {
     setWatchScreenshots(!watchScreenshots());
     const bool on = watchScreenshots();
     if (sender) sender->setChecked(on);
     if (!on) {
         stopScreenshotWatch();
-        flash(WATCH_OFF_MESSAGE);
+        context_.flash(WATCH_OFF_MESSAGE);
     } else if (startScreenshotWatch()) {
-        flash(WATCH_ON_MESSAGE);
+        context_.flash(WATCH_ON_MESSAGE);
     }
 }
 
-void AppDelegate::screenshotQueryUpdated(const QList<AddedScreenshot>& added) {
+void ScreenshotWatchControl::screenshotQueryUpdated(const QList<AddedScreenshot>& added) {
     if (!watchScreenshots()) return;
     // What Caselume saved itself is in the history by the time its write is reported.
     QSet<QString> ownOutputs;
-    for (const CaptureRecord& record : captureHistory(settings()))
+    for (const CaptureRecord& record : captureHistory(context_.settings))
         ownOutputs.insert(comparablePath(record.path));
     QList<AddedScreenshot> screenshots;
     for (const AddedScreenshot& item : added)
@@ -92,10 +103,10 @@ void AppDelegate::screenshotQueryUpdated(const QList<AddedScreenshot>& added) {
     QTimer::singleShot(0, this, [this, path = *newest] { openScreenshotForRestyle(path); });
 }
 
-void AppDelegate::openScreenshotForRestyle(const QString& screenshotPath) {
+void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotPath) {
     if (!ScreenshotWatcher::isStillImageName(screenshotPath)) return;
-    if (previewWindow) {
-        flash(SCREENSHOT_SKIPPED_MESSAGE);
+    if (preview_.previewWindow) {
+        context_.flash(SCREENSHOT_SKIPPED_MESSAGE);
         return;
     }
     std::optional<QString> pending;
@@ -103,24 +114,24 @@ void AppDelegate::openScreenshotForRestyle(const QString& screenshotPath) {
         // Only a regular file is copied: a FIFO put in its place would block the copy.
         const QFileInfo file(screenshotPath);
         if (file.isSymLink() || !file.isFile()) throw CaptureError::unreadableImage();
-        const std::optional<QString> previousSource = lastCapture_.lastSourceURL;
-        if (!retainRawSource(screenshotPath) || !lastCapture_.lastSourceURL ||
-            lastCapture_.lastSourceURL == previousSource)
+        const std::optional<QString> previousSource = context_.lastCapture.lastSourceURL;
+        if (!context_.lastCapture.retainRawSource(screenshotPath) || !context_.lastCapture.lastSourceURL ||
+            context_.lastCapture.lastSourceURL == previousSource)
             throw CaptureError::unreadableImage();
-        const QString rawSource = *lastCapture_.lastSourceURL;
+        const QString rawSource = *context_.lastCapture.lastSourceURL;
         pending = temporaryFilePath(PENDING_TEMP_PREFIX);
         if (!pending) throw CaptureError::cannotSaveImage();
-        createPhoneMockup(rawSource, *pending, style);
+        createPhoneMockup(rawSource, *pending, context_.style);
         const std::optional<QImage> image = readImageFile(*pending);
         if (!image) throw CaptureError::unreadableImage();
 
-        showCapturePreview(*image, rawSource);
-        pendingMockupURL = *pending;
-        pendingFileName = restyledFileName(screenshotPath);
+        preview_.showCapturePreview(*image, rawSource);
+        preview_.pendingMockupURL = *pending;
+        preview_.pendingFileName = restyledFileName(screenshotPath);
     } catch (const CaptureError&) {
         // A pending file that was written but cannot be shown would otherwise lie
         // in the temporary folder until the next launch.
         if (pending) removeTemporaryFile(*pending);
-        flash(SCREENSHOT_FAILED_MESSAGE);
+        context_.flash(SCREENSHOT_FAILED_MESSAGE);
     }
 }
