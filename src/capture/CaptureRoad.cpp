@@ -188,3 +188,8 @@ void CaptureRoad::captureFrontWindow() {
 std::optional<FrontWindowInfo> CaptureRoad::frontWindowInfo() const {
     return queryFrontWindow(context_.platform.windowList.get());
 }
+
+void CaptureRoad::registerCommands(CommandTable& table) {
+    table.add(MenuRow::captureFrontWindow, {.title = QStringLiteral("Capture Front Window…"),
+                                            .handler = [this](QAction*) { captureFrontWindow(); }});
+}

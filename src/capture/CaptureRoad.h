@@ -3,6 +3,7 @@
 // Front Window grabs another program's window; both compose the grab into a mockup and
 // open the preview on a pending copy. Main thread.
 #include "capture/FrontWindow.h"
+#include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "core/Geometry.h"
 
@@ -30,6 +31,8 @@ class CaptureRoad : public QObject {
     void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
     // "Capture Front Window…": grabs the front window of another program at once.
     void captureFrontWindow();
+    // Puts this feature's rows into the application menu's table.
+    void registerCommands(CommandTable& table);
     // The front-most ordinary window of another program; none when there is none.
     std::optional<FrontWindowInfo> frontWindowInfo() const;
 

@@ -152,3 +152,16 @@ void ContentFitting::balanceFrame() {
     frame.placeFrame(balancedFrame(*visible, frame.screenRatio(), frame.barAbovePhone()), false);
     context_.flash(BALANCED_MESSAGE);
 }
+
+void ContentFitting::registerCommands(CommandTable& table) {
+    table.add(MenuRow::snapFrameToFrontWindow, {.title = QStringLiteral("Snap Frame to Front Window"),
+                                                .handler = [this](QAction*) { snapFrameToFrontWindow(); }});
+    table.add(MenuRow::balanceFrame,
+              {.title = QStringLiteral("Balance Frame"), .handler = [this](QAction*) { balanceFrame(); }});
+    table.add(MenuRow::selectContent, {.title = QStringLiteral("Select Content"),
+                                       .key = QKeySequence(Qt::CTRL | Qt::Key_S),
+                                       .handler = [this](QAction*) { selectContent(); }});
+    table.add(MenuRow::fitToWindowUnderneath, {.title = QStringLiteral("Fit to Window Underneath"),
+                                               .key = QKeySequence(Qt::CTRL | Qt::Key_F),
+                                               .handler = [this](QAction*) { smartFit(); }});
+}

@@ -3,6 +3,7 @@
 // out the content to frame), Fit to Window Underneath, Snap Frame to Front Window and
 // Balance Frame. Main thread.
 #include "capture/FrameFitting.h"
+#include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "core/Geometry.h"
 
@@ -30,6 +31,8 @@ class ContentFitting : public QObject {
     void smartFit();
     void snapFrameToFrontWindow();
     void balanceFrame();
+    // Puts this feature's rows into the application menu's table.
+    void registerCommands(CommandTable& table);
 
     // The open region-selection overlay.
     ContentSelectionWindow* contentSelectionWindow = nullptr;

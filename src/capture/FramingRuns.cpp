@@ -108,3 +108,11 @@ void FramingRuns::batchFrameFolder() {
                      return createBatchOutputFolder(chosenFolder, fallback, when);
                  });
 }
+
+void FramingRuns::registerCommands(CommandTable& table) {
+    table.add(MenuRow::importScreenshots, {.title = QStringLiteral("Import Screenshots…"),
+                                           .key = QKeySequence(Qt::CTRL | Qt::Key_I),
+                                           .handler = [this](QAction*) { importScreenshots(); }});
+    table.add(MenuRow::batchFrameFolder, {.title = QStringLiteral("Batch Frame Folder…"),
+                                          .handler = [this](QAction*) { batchFrameFolder(); }});
+}

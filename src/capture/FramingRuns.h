@@ -2,6 +2,7 @@
 // "Import Screenshots…" and "Batch Frame Folder…": framing many screenshots on the
 // user-initiated pool, reported with a flash and a summary alert when done. Main thread.
 #include "capture/ImportScreenshots.h"
+#include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "style/StyleConfig.h"
 
@@ -18,6 +19,8 @@ class FramingRuns : public QObject {
     void importScreenshots();
     // Up to 50 screenshots of one folder into a new dated folder.
     void batchFrameFolder();
+    // Puts this feature's rows into the application menu's table.
+    void registerCommands(CommandTable& table);
 
   private:
     // What a run reports when it is done.

@@ -135,3 +135,14 @@ void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotP
         context_.flash(SCREENSHOT_FAILED_MESSAGE);
     }
 }
+
+void ScreenshotWatchControl::registerCommands(CommandTable& table) {
+    table.add(MenuRow::frameNewScreenshots,
+              {.title = QStringLiteral("Frame New Screenshots"),
+               .handler = [this](QAction* item) { toggleWatchScreenshots(item); },
+               .checkable = true,
+               .checked = watchScreenshots(),
+               .toolTip = QStringLiteral(
+                   "When on, every new screenshot opens here so you can pick a size and background"),
+               .keptIn = &watchScreenshotsMenuItem});
+}

@@ -1,6 +1,7 @@
 #pragma once
 // "Frame New Screenshots": watching the screenshot folders and opening each new
 // screenshot, framed, in a restylable preview. Main thread.
+#include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "platform/ScreenshotWatcher.h"
 
@@ -32,6 +33,8 @@ class ScreenshotWatchControl : public QObject {
     // Frames the screenshot into a pending file and opens it in a restylable preview
     // saved as "<name> framed.png".
     void openScreenshotForRestyle(const QString& screenshotPath);
+    // Puts this feature's rows into the application menu's table.
+    void registerCommands(CommandTable& table);
 
     // The running watch; a child of this object.
     ScreenshotWatcher* screenshotQuery = nullptr;

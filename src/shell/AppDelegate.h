@@ -9,6 +9,7 @@
 #include "capture/ScreenshotWatchControl.h"
 #include "core/BackgroundWork.h"
 #include "core/CaptureRecords.h"
+#include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
@@ -139,7 +140,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     QColorDialog* colorPanel() const { return colorPanel_; }
 
     // ---- Application menu ----
+    // Builds the menu from the rows every feature registers in the command table.
     void buildMenu();
+    const CommandTable& commandTable() const { return commandTable_; }
 
     // ---- Features, each owning its state and commands ----
     PreviewSession& preview() const { return *preview_; }
@@ -268,6 +271,12 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
                           StyleRefit refit = StyleRefit::keepFrame);
 
+    // The shell's own rows: settings, style, hot key, sizing, Quit, and the rows of the
+    // features not built yet.
+    void registerCommands(CommandTable& table);
+    void registerStyleCommands(CommandTable& table);
+    void addMenuItem(const MenuCommand& command);
+
     void buildFrameWindow();
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.
@@ -275,6 +284,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
 
     Platform platform_;
     QMenu* appMenu_ = nullptr;
+    CommandTable commandTable_;
     QList<QAction*> menuKeyActions_;
     QColorDialog* colorPanel_ = nullptr;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
