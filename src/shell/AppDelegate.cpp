@@ -33,8 +33,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                *this}
     , preview_(std::make_unique<PreviewSession>(context_))
     , contentFitting_(std::make_unique<ContentFitting>(context_))
-    , captureRoad_(std::make_unique<CaptureRoad>(context_, *preview_,
-                                                 [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
+    , captureRoad_(std::make_unique<CaptureRoad>(
+          context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
     , framingRuns_(std::make_unique<FramingRuns>(context_)) {
     style = StyleConfig::load(settings());
@@ -42,9 +42,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
-    delete colorPanel_;
+    // A top-level window without a parent; it goes before the features that read it.
     delete window;
-    delete appMenu_;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -86,7 +85,8 @@ Rect AppDelegate::phoneScreenAreaOnScreen() const {
 
 QRect AppDelegate::phoneScreenAreaInPixels() const {
     const Rect area = phoneScreenAreaOnScreen();
-    return captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight(), backingScale());
+    return captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight(),
+                         backingScale());
 }
 
 double AppDelegate::backingScale() const {

@@ -20,9 +20,11 @@
 #include "style/StyleConfig.h"
 
 #include <QByteArray>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -65,7 +67,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void hideFrame() override;
 
     // The one application menu (also the tray icon's and the frame's context menu).
-    QMenu* applicationMenu() const { return appMenu_; }
+    QMenu* applicationMenu() const { return appMenu_.get(); }
     // Makes the menu's keys work while `window` is the active window. Every Caselume
     // window calls it once when built.
     void installMenuKeys(QWidget* window);
@@ -137,7 +139,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void applyFinish(FrameFinish finish);
     void applyModel(ModelPreset model);
     // The colour panel, once it has been opened.
-    QColorDialog* colorPanel() const { return colorPanel_; }
+    QColorDialog* colorPanel() const { return colorPanel_.get(); }
 
     // ---- Application menu ----
     // Builds the menu from the rows every feature registers in the command table.
@@ -278,15 +280,17 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void addMenuItem(const MenuCommand& command);
 
     void buildFrameWindow();
+    // The bar's label, swatch, buttons and style pop-ups, inside barView.
+    void buildBarControls();
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.
     void finishFrameAnimation();
 
     Platform platform_;
-    QMenu* appMenu_ = nullptr;
+    std::unique_ptr<QMenu> appMenu_;
     CommandTable commandTable_;
     QList<QAction*> menuKeyActions_;
-    QColorDialog* colorPanel_ = nullptr;
+    std::unique_ptr<QColorDialog> colorPanel_;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
 
     LastCapture lastCapture_;

@@ -67,7 +67,7 @@ void AppDelegate::buildMenu() {
     captureRoad_->registerCommands(commandTable_);
     screenshotWatch_->registerCommands(commandTable_);
 
-    appMenu_ = new QMenu();
+    appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
     const std::vector<std::vector<MenuRow>> sections = appMenuSections();
     for (const std::vector<MenuRow>& section : sections) {

@@ -46,7 +46,10 @@ void AppDelegate::buildFrameWindow() {
     phoneView->setDelegate(this);
     phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
     barView = new BarView(window);
+    buildBarControls();
+}
 
+void AppDelegate::buildBarControls() {
     sizeLabel = new SizeLabel(barView);
     QFont labelFont = sizeLabel->font();
     labelFont.setPixelSize(11);

@@ -54,6 +54,6 @@ class ClickRule {
 
   private:
     // Time of the pending first click; none after a reset.
-    double m_lastClickTimestamp = 0;
-    bool m_pending = false;
+    double lastClickTimestamp_ = 0;
+    bool pending_ = false;
 };

@@ -159,7 +159,8 @@ void AppDelegate::modelMenuChanged(QAction* sender) {
 }
 
 void AppDelegate::applyCanvas(CanvasSize canvas) {
-    applyStyleChange([canvas](StyleConfig& s) { s.canvas = canvas; }, QStringLiteral("Canvas: ") + title(canvas));
+    applyStyleChange([canvas](StyleConfig& s) { s.canvas = canvas; },
+                     QStringLiteral("Canvas: ") + title(canvas));
 }
 
 void AppDelegate::applyBackdrop(Backdrop backdrop) {
@@ -169,7 +170,8 @@ void AppDelegate::applyBackdrop(Backdrop backdrop) {
 }
 
 void AppDelegate::applyFinish(FrameFinish finish) {
-    applyStyleChange([finish](StyleConfig& s) { s.finish = finish; }, QStringLiteral("Frame: ") + title(finish));
+    applyStyleChange([finish](StyleConfig& s) { s.finish = finish; },
+                     QStringLiteral("Frame: ") + title(finish));
 }
 
 void AppDelegate::applyModel(ModelPreset model) {
@@ -186,29 +188,30 @@ void AppDelegate::toggleRoundedBackdrop() {
 void AppDelegate::toggleIsland(QAction*) {
     const bool on = !style.island;
     applyStyleChange([on](StyleConfig& s) { s.island = on; },
-                     on ? QStringLiteral("Dynamic Island on") : QStringLiteral("Dynamic Island off — clean screen"));
+                     on ? QStringLiteral("Dynamic Island on")
+                        : QStringLiteral("Dynamic Island off — clean screen"));
 }
 
 void AppDelegate::pickCustomBackdropColor() {
     if (!colorPanel_) {
-        colorPanel_ = new QColorDialog();
+        colorPanel_ = std::make_unique<QColorDialog>();
         colorPanel_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
         colorPanel_->setWindowTitle(QStringLiteral("Colors"));
         // Above the floating frame, like the frame itself.
         colorPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
         // Every change the user makes applies at once, for the rest of the run.
-        connect(colorPanel_, &QColorDialog::currentColorChanged, this,
+        connect(colorPanel_.get(), &QColorDialog::currentColorChanged, this,
                 &AppDelegate::customBackdropColorChanged);
-        installMenuKeys(colorPanel_);
+        installMenuKeys(colorPanel_.get());
     }
     const RGBColor& c = style.customBackdropColor;
     {
         // Showing the current colour is not a change by the user.
-        const QSignalBlocker quiet(colorPanel_);
+        const QSignalBlocker quiet(colorPanel_.get());
         colorPanel_->setCurrentColor(
             QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
     }
-    bringToFront(colorPanel_);
+    bringToFront(colorPanel_.get());
 }
 
 void AppDelegate::customBackdropColorChanged(const QColor& color) {

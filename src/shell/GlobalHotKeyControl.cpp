@@ -1,7 +1,7 @@
+#include "core/AppSettings.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
-#include "core/AppSettings.h"
 
 #include <QAction>
 
