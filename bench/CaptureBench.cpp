@@ -4,13 +4,14 @@
 // run, the helper's grab of the same area alone and the compose alone.
 //
 // Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
+#include "core/ScreenCoordinates.h"
+#include "platform/Panels.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
@@ -62,6 +63,20 @@ void settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// A capture alert ends the run: the numbers would not be of a capture.
+class FailingPanels : public Panels {
+  public:
+    QStringList chooseFiles(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    int alert(const QString&, const QString&, const QStringList&) override { return -1; }
+    void warning(const QString& title, const QString& text) override {
+        qFatal("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+    }
+};
+
 // The content window and a started controller, with a private temporary folder.
 struct Session {
     QTemporaryDir dir;
@@ -83,9 +98,7 @@ struct Session {
         platform.screenGrabber =
             std::make_unique<ToolScreenGrabber>(tool, ToolScreenGrabber::DEFAULT_TIMEOUT);
         platform.sound = createSound();
-        platform.showWarning = [](const QString& title, const QString& text) {
-            qFatal("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
-        };
+        platform.panels = std::make_unique<FailingPanels>();
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
         // The frame stays out of the way of the area.
@@ -113,7 +126,7 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
         app.grabScreenArea(area, height, 1.0);
-        if (!app.previewWindow) state.SkipWithError("no preview opened");
+        if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
     }

@@ -1,22 +1,24 @@
-// The capture road: Capture grabs the screen under the phone's screen area, Capture
-// Front Window grabs another program's window; both compose the grab into a mockup and
-// open the preview on a pending copy. Also the two capture records. Main thread.
-#include "capture/CaptureFiles.h"
+#include "capture/CaptureRoad.h"
+
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
 #include "capture/OutputNames.h"
+#include "capture/PreviewSession.h"
 #include "capture/PreviewWindow.h"
+#include "capture/ScreenAreas.h"
+#include "core/AppSettings.h"
+#include "core/CaptureFiles.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
+#include "platform/Panels.h"
+#include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Sound.h"
 #include "platform/TempFolder.h"
 #include "platform/WindowList.h"
-#include "shell/AppDelegate.h"
-#include "shell/OverlayWindow.h"
-#include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
@@ -58,38 +60,37 @@ QString freshTemporaryFile(const QString& prefix) {
     return *path;
 }
 
-// Key window of the application, in front of other programs' windows.
-void bringToFront(QWidget* window) {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
-void AppDelegate::capture() {
-    if (grabPending || contentSelectionWindow || !window || !phoneView) return;
-    if (!platform_.screenAccess || !platform_.screenAccess->isGranted()) {
-        if (platform_.screenAccess) platform_.screenAccess->request();
-        flash(NO_SCREEN_ACCESS_MESSAGE);
+CaptureRoad::CaptureRoad(FeatureContext& context, PreviewSession& preview,
+                         std::function<bool()> selectionOpen, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+    , preview_(preview)
+    , selectionOpen_(std::move(selectionOpen)) {}
+
+void CaptureRoad::capture() {
+    FrameWindowControl& frame = context_.frameWindow;
+    if (grabPending || selectionOpen_() || !frame.frameWindow()) return;
+    ScreenAccess* access = context_.platform.screenAccess.get();
+    if (!access || !access->isGranted()) {
+        if (access) access->request();
+        context_.flash(NO_SCREEN_ACCESS_MESSAGE);
         return;
     }
-    const QScreen* firstScreen = QGuiApplication::primaryScreen();
-    if (!firstScreen) return;
-    const Rect screenArea = phoneView->globalScreenRect();
+    if (!QGuiApplication::primaryScreen()) return;
+    const Rect screenArea = frame.phoneScreenAreaOnScreen();
     const double firstScreenHeight = globalSpaceHeight();
-    const QScreen* screen = window->screen() ? window->screen() : firstScreen;
-    const double scale = screen->devicePixelRatio();
+    const double scale = frame.backingScale();
 
     grabPending = true;
-    window->hide();
+    frame.hideFrame();
     QTimer::singleShot(GRAB_DELAY_MS, this, [this, screenArea, firstScreenHeight, scale] {
         grabScreenArea(screenArea, firstScreenHeight, scale);
     });
 }
 
-void AppDelegate::grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale) {
+void CaptureRoad::grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale) {
     const auto endPending = qScopeGuard([this] { grabPending = false; });
     const QRectF area(screenArea.x, screenArea.y, screenArea.width, screenArea.height);
     // The tool works in X pixels; the user is told the region in points.
@@ -105,7 +106,7 @@ void AppDelegate::grabScreenArea(const Rect& screenArea, double firstScreenHeigh
     try {
         rawGrab = freshTemporaryFile(CAPTURE_TEMP_PREFIX);
         const QString outputName = captureOutputName();
-        const GrabResult grab = platform_.screenGrabber->grabRegion(pixels, *rawGrab);
+        const GrabResult grab = context_.platform.screenGrabber->grabRegion(pixels, *rawGrab);
         if (grab.outcome == GrabResult::Outcome::notStarted) throw SystemError(grab.message);
         if (!grab.grabbed()) throw CaptureError::screenCapture(grabFailureMessage(grab.message, region));
         openCapturedMockup(*rawGrab, outputName);
@@ -117,28 +118,28 @@ void AppDelegate::grabScreenArea(const Rect& screenArea, double firstScreenHeigh
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
     }
-    bringToFront(window);
-    flash(CAPTURE_FAILED_MESSAGE);
-    if (platform_.showWarning) platform_.showWarning(CAPTURE_FAILED_MESSAGE, failure);
+    context_.frameWindow.showFrame();
+    context_.flash(CAPTURE_FAILED_MESSAGE);
+    if (context_.platform.panels) context_.platform.panels->warning(CAPTURE_FAILED_MESSAGE, failure);
 }
 
-void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outputName) {
-    const bool kept = retainRawSource(rawGrab);
+void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outputName) {
+    const bool kept = context_.lastCapture.retainRawSource(rawGrab);
 
     const QString composed = freshTemporaryFile(FINAL_TEMP_PREFIX);
     const auto removeComposed = qScopeGuard([&] { removeTemporaryFile(composed); });
-    createPhoneMockup(rawGrab, composed, style);
+    createPhoneMockup(rawGrab, composed, context_.style);
     const std::optional<QImage> image = readImageFile(composed);
     if (!image) throw CaptureError::unreadableImage();
 
-    const bool copied = autoCopyCaptures();
+    const bool copied = autoCopyCaptures(context_.settings);
     if (copied) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setImage(*image);
     }
-    if (platform_.sound) platform_.sound->play(CAPTURE_SOUND);
-    bringToFront(window);
+    if (context_.platform.sound) context_.platform.sound->play(CAPTURE_SOUND);
+    context_.frameWindow.showFrame();
 
     const QString pending = freshTemporaryFile(PENDING_TEMP_PREFIX);
     QFile composedFile(composed);
@@ -148,79 +149,47 @@ void AppDelegate::openCapturedMockup(const QString& rawGrab, const QString& outp
     }
     // Without a fresh copy of this grab the preview is fixed: restyling from an older
     // raw source would show another picture.
-    const std::optional<QString> source = kept ? lastSourceURL : std::nullopt;
-    showCapturePreview(*image, source);
-    if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
+    const std::optional<QString> source = kept ? context_.lastCapture.lastSourceURL : std::nullopt;
+    preview_.showCapturePreview(*image, source);
+    if (auto* preview = qobject_cast<PreviewWindow*>(preview_.previewWindow.data()))
         preview->setImageOnClipboard(copied);
-    pendingMockupURL = pending;
-    pendingFileName = outputName;
-    releaseHeldRawSource();
+    preview_.pendingMockupURL = pending;
+    preview_.pendingFileName = outputName;
+    context_.lastCapture.releaseHeldRawSource();
 }
 
-void AppDelegate::captureFrontWindow() {
+void CaptureRoad::captureFrontWindow() {
     // It brings the frame back at its end, which must wait until a pending grab is over.
     if (grabPending) return;
     const std::optional<FrontWindowInfo> front = frontWindowInfo();
     if (!front) {
-        flash(NO_WINDOW_TO_CAPTURE_MESSAGE);
+        context_.flash(NO_WINDOW_TO_CAPTURE_MESSAGE);
         return;
     }
     const std::optional<QString> rawGrab = temporaryFilePath(WINDOW_TEMP_PREFIX);
     if (!rawGrab) {
-        flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    if (!platform_.screenGrabber->grabWindow(front->id, *rawGrab).grabbed()) {
+    if (!context_.platform.screenGrabber->grabWindow(front->id, *rawGrab).grabbed()) {
         removeTemporaryFile(*rawGrab); // a tool that failed may have left a part
-        flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
     const auto removeRawGrab = qScopeGuard([&] { removeTemporaryFile(*rawGrab); });
     try {
         openCapturedMockup(*rawGrab, captureOutputName());
     } catch (const std::exception&) {
-        bringToFront(window);
-        flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        context_.frameWindow.showFrame();
+        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
     }
 }
 
-bool AppDelegate::retainRawSource(const QString& source) {
-    const std::optional<QString> copy = temporaryFilePath(LAST_SOURCE_TEMP_PREFIX);
-    if (!copy) return false;
-    releaseHeldRawSource();
-    std::optional<QString> previous = lastSourceURL;
-    // A failed compose must not take the picture from under the open preview.
-    const bool previewRestylesFromPrevious = previewWindow && previous && previous == previewSourceURL;
-    if (previewRestylesFromPrevious) previous.reset();
-    const std::optional<QString> kept = keepRawSourceCopy(source, *copy, previous);
-    if (!kept) return false;
-    if (previewRestylesFromPrevious) heldRawSource_ = lastSourceURL;
-    lastSourceURL = kept;
-    return true;
+std::optional<FrontWindowInfo> CaptureRoad::frontWindowInfo() const {
+    return queryFrontWindow(context_.platform.windowList.get());
 }
 
-void AppDelegate::releaseHeldRawSource() {
-    if (!heldRawSource_ || (previewWindow && previewSourceURL == heldRawSource_)) return;
-    const std::optional<QString> tempFolder = privateTempFolder();
-    if (tempFolder && isOwnRawSourceCopy(*heldRawSource_, *tempFolder)) removeTemporaryFile(*heldRawSource_);
-    heldRawSource_.reset();
-}
-
-std::optional<FrontWindowInfo> AppDelegate::frontWindowInfo() const {
-    if (!platform_.windowList) return std::nullopt;
-    const std::optional<std::vector<WindowInfo>> windows = platform_.windowList->onScreenWindows();
-    if (!windows) return std::nullopt;
-    return ::frontWindowInfo(*windows, QCoreApplication::applicationPid());
-}
-
-void AppDelegate::recordHistory(const QString& path) {
-    ::recordHistory(settings(), path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-}
-
-void AppDelegate::indexCaptureText(const QString& path, std::function<void(bool)> completion) {
-    if (!platform_.textRecognitionPool) {
-        if (completion) completion(false);
-        return;
-    }
-    ::indexCaptureText(settings(), *platform_.textRecognitionPool, path, this, std::move(completion));
+void CaptureRoad::registerCommands(CommandTable& table) {
+    table.add(MenuRow::captureFrontWindow, {.title = QStringLiteral("Capture Front Window…"),
+                                            .handler = [this](QAction*) { captureFrontWindow(); }});
 }

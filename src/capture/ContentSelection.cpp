@@ -1,8 +1,8 @@
 #include "capture/ContentSelection.h"
 
-#include "capture/RectIntersection.h"
-#include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
+#include "core/FrameRule.h"
+#include "core/Layout.h"
+#include "core/RectIntersection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // global screen coordinates: points, origin at the bottom left, y upward (Geometry.h).
 // The view covers its screen's full frame, so its origin is that frame's bottom-left
 // corner.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "capture/ContentSelectionView.h"
 
 #include "capture/ContentSelection.h"
-#include "shell/ScreenCoordinates.h"
+#include "core/ScreenCoordinates.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

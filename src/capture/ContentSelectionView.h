@@ -1,7 +1,7 @@
 #pragma once
 // The selection overlay's content: dims the screen and lets the user drag out a
 // rectangle of fixed proportions.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "capture/ContentSelection.h"
 #include "capture/ContentSelectionView.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/Compositor.h"
 #include "platform/WindowPlacement.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QScreen>
 #include <QTimer>

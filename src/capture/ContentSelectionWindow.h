@@ -1,6 +1,6 @@
 #pragma once
 // The full-screen overlay in which the user drags out the content to frame.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <QPointer>
 #include <QScreen>

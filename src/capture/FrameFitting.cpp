@@ -1,9 +1,9 @@
 #include "capture/FrameFitting.h"
 
-#include "capture/RectIntersection.h"
-#include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
+#include "core/FrameRule.h"
+#include "core/Layout.h"
+#include "core/RectIntersection.h"
+#include "core/ScreenCoordinates.h"
 
 #include <algorithm>
 

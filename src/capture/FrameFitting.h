@@ -6,8 +6,8 @@
 // (Geometry.h), except the window list's bounds (WindowInfo::bounds, also passed on as
 // the front window's bounds), which have their origin at the top left of the first
 // screen, y downward; `firstScreenHeight` is the height that turns one into the other.
+#include "core/Geometry.h"
 #include "platform/WindowList.h"
-#include "shell/Geometry.h"
 
 #include <QString>
 

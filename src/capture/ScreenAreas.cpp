@@ -1,7 +1,8 @@
 #include "capture/ScreenAreas.h"
 
-#include "shell/ScreenCoordinates.h"
+#include "core/ScreenCoordinates.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -12,4 +13,11 @@ std::vector<ScreenArea> currentScreenAreas() {
         areas.push_back({fromQtRect(QRectF(screen->geometry()), spaceHeight),
                          fromQtRect(QRectF(screen->availableGeometry()), spaceHeight)});
     return areas;
+}
+
+std::optional<FrontWindowInfo> queryFrontWindow(const WindowList* windowList) {
+    if (!windowList) return std::nullopt;
+    const std::optional<std::vector<WindowInfo>> windows = windowList->onScreenWindows();
+    if (!windows) return std::nullopt;
+    return frontWindowInfo(*windows, QCoreApplication::applicationPid());
 }

@@ -1,7 +1,7 @@
 #include "platform/TextRecognitionPool.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include "platform/MainQueue.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -19,33 +19,25 @@ TextRecognitionPool::~TextRecognitionPool() {
     pool_->waitForDone();
 }
 
-void TextRecognitionPool::recognizeTextAsync(QImage image, QObject* context, Completion done) {
+void TextRecognitionPool::recognizeTextAsync(QImage image, const QPointer<QObject>& context,
+                                             Completion done) {
     start([this, image = std::move(image)] { return recognizer_.recognizeText(image); }, context,
           std::move(done));
 }
 
-void TextRecognitionPool::recognizeTextAsync(const QString& path, QObject* context, Completion done) {
+void TextRecognitionPool::recognizeTextAsync(const QString& path, const QPointer<QObject>& context,
+                                             Completion done) {
     start([this, path] { return recognizer_.recognizeText(path); }, context, std::move(done));
 }
 
-void TextRecognitionPool::start(std::function<std::optional<RecognizedText>()> job, QObject* context,
-                                Completion done) {
-    // The guard is read only on the main thread, where `context` lives and is deleted.
-    QPointer<QObject> guard(context);
-    pool_->start([job = std::move(job), guard, done = std::move(done)] {
-        std::optional<RecognizedText> result = job();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) // the application has ended: nobody is left to tell
-            return;
-        QMetaObject::invokeMethod(
-            application,
-            [guard, done, result = std::move(result)] {
-                if (guard && done) done(result);
-            },
-            Qt::QueuedConnection);
+void TextRecognitionPool::start(std::function<std::optional<RecognizedText>()> job,
+                                const QPointer<QObject>& context, Completion done) {
+    pool_->start([job = std::move(job), context, done = std::move(done)] {
+        postToMainQueue(context, [done, result = job()] {
+            if (done) done(result);
+        });
     });
 }
-
 int TextRecognitionPool::maxThreadCount() const {
     return pool_->maxThreadCount();
 }

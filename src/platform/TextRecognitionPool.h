@@ -4,10 +4,12 @@
 // main thread.
 #include "platform/TextRecognizer.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
-class QObject;
 class QThreadPool;
 
 class TextRecognitionPool {
@@ -23,10 +25,11 @@ class TextRecognitionPool {
     TextRecognitionPool& operator=(const TextRecognitionPool&) = delete;
 
     // Recognises in the background; `done` then runs on the main thread, and not at all
-    // when `context` is gone by then. Callable from any thread.
-    void recognizeTextAsync(QImage image, QObject* context, Completion done);
+    // when `context` is gone by then. Callable from any thread, with a guard made on the
+    // main thread.
+    void recognizeTextAsync(QImage image, const QPointer<QObject>& context, Completion done);
     // The same for an image file, read on the pool; an unreadable file has no text.
-    void recognizeTextAsync(const QString& path, QObject* context, Completion done);
+    void recognizeTextAsync(const QString& path, const QPointer<QObject>& context, Completion done);
 
     int maxThreadCount() const;
     // Blocks until every queued job has run; their `done` calls are then queued on the
@@ -34,7 +37,8 @@ class TextRecognitionPool {
     void waitForDone();
 
   private:
-    void start(std::function<std::optional<RecognizedText>()> job, QObject* context, Completion done);
+    void start(std::function<std::optional<RecognizedText>()> job, const QPointer<QObject>& context,
+               Completion done);
 
     const TextRecognizer& recognizer_;
     std::unique_ptr<QThreadPool> pool_;

@@ -1,30 +1,49 @@
 #include "shell/AppDelegate.h"
 
-#include "capture/ContentSelectionWindow.h"
+#include "capture/CaptureRegion.h"
+#include "core/BringToFront.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/Settings.h"
 #include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QMenu>
-#include <QThreadPool>
-#include <QTimer>
+#include <QScreen>
 #include <QWidget>
 
 AppDelegate::AppDelegate(Platform platform, QObject* parent)
     : QObject(parent)
-    , screenshotWatchStart(QDateTime::currentDateTime())
-    , platform_(std::move(platform)) {
+    , platform_(std::move(platform))
+    , lastCapture_([this] { return preview_ ? preview_->sourceInUse() : std::nullopt; })
+    , captureRecords_(*platform_.settings, platform_.textRecognitionPool.get(), this)
+    , pools_(platform_.textRecognitionPool.get())
+    , context_{platform_,
+               *platform_.settings,
+               style,
+               [this](const StyleConfig& newStyle) { changeStyle(newStyle); },
+               [this](const StylePopups& popups) { attachStylePopups(popups); },
+               [this](const StylePopups& popups) { showStyleIn(popups); },
+               [this](const QString& message) { flash(message); },
+               [this](QWidget* target) { installMenuKeys(target); },
+               lastCapture_,
+               captureRecords_,
+               pools_,
+               *this}
+    , preview_(std::make_unique<PreviewSession>(context_))
+    , contentFitting_(std::make_unique<ContentFitting>(context_))
+    , captureRoad_(std::make_unique<CaptureRoad>(
+          context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
+    , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
+    , framingRuns_(std::make_unique<FramingRuns>(context_)) {
     style = StyleConfig::load(settings());
 }
 
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
-    delete previewWindow.data();
-    delete contentSelectionWindow;
-    delete colorPanel_;
+    // A top-level window without a parent; it goes before the features that read it.
     delete window;
-    delete appMenu_;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -35,23 +54,50 @@ void AppDelegate::applicationDidFinishLaunching() {
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
     // While a grab is pending the frame stays hidden: it would land in the grab.
-    if (!window || grabPending) return;
+    if (!window || captureRoad_->grabPending) return;
     for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = topLevel->windowType();
         if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
 }
 
 void AppDelegate::hideFrame() {
     if (window) window->hide();
+}
+
+QWidget* AppDelegate::frameWindow() const {
+    return window;
+}
+
+QScreen* AppDelegate::frameScreen() const {
+    return screenOf(window);
+}
+
+Rect AppDelegate::phoneScreenAreaOnScreen() const {
+    return phoneView ? phoneView->globalScreenRect() : Rect{};
+}
+
+QRect AppDelegate::phoneScreenAreaInPixels() const {
+    const Rect area = phoneScreenAreaOnScreen();
+    return captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight(),
+                         backingScale());
+}
+
+double AppDelegate::backingScale() const {
+    const QScreen* screen = frameScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void AppDelegate::showFrame() {
+    bringToFront(window);
+}
+
+void AppDelegate::setPlainScreenArea(bool plain) {
+    if (phoneView) phoneView->setPlainScreenArea(plain);
 }

@@ -1,20 +1,30 @@
 #pragma once
-// The application controller: one instance for the whole run. It holds every window,
-// control and feature state of the system and implements every command; each command
-// group is defined in the folder of the subsystem that owns it. Main thread only.
-#include "capture/FrameFitting.h"
-#include "capture/FrontWindow.h"
-#include "capture/ImportScreenshots.h"
+// The application controller: one instance for the whole run. It owns the frame window,
+// the menu and one object per feature, built with the shared FeatureContext, and answers
+// to every command name by forwarding to the feature that does the work. Main thread.
+#include "capture/CaptureRoad.h"
+#include "capture/ContentFitting.h"
+#include "capture/FramingRuns.h"
+#include "capture/PreviewSession.h"
+#include "capture/ScreenshotWatchControl.h"
+#include "core/BackgroundWork.h"
+#include "core/CaptureRecords.h"
+#include "core/CommandTable.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/Geometry.h"
+#include "core/LastCapture.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
-#include "shell/Geometry.h"
-#include "shell/Platform.h"
 #include "style/StyleConfig.h"
 
 #include <QByteArray>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -26,9 +36,6 @@
 #include <optional>
 
 class BarView;
-class ContentSelectionWindow;
-class FramedVideoRecorder;
-class MarkupEditorController;
 class OverlayWindow;
 class PhoneView;
 class QAction;
@@ -45,7 +52,7 @@ class QTimer;
 class QWidget;
 class Settings;
 
-class AppDelegate : public QObject, public FrameWindowDelegate {
+class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWindowControl {
     Q_OBJECT
   public:
     explicit AppDelegate(Platform platform, QObject* parent = nullptr);
@@ -57,15 +64,20 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // Another launch or a click on the tray icon asks to show the frame again:
     // with no Caselume window visible, the frame becomes the active window in front.
     void applicationShouldHandleReopen();
-    void hideFrame();
+    void hideFrame() override;
 
     // The one application menu (also the tray icon's and the frame's context menu).
-    QMenu* applicationMenu() const { return appMenu_; }
+    QMenu* applicationMenu() const { return appMenu_.get(); }
     // Makes the menu's keys work while `window` is the active window. Every Caselume
     // window calls it once when built.
     void installMenuKeys(QWidget* window);
 
     Settings& settings() const { return *platform_.settings; }
+
+    // The last capture (lastOutputURL, lastSourceURL) that every subsystem shares.
+    LastCapture& lastCapture() { return lastCapture_; }
+    const std::optional<QString>& lastOutputURL() const { return lastCapture_.lastOutputURL; }
+    const std::optional<QString>& lastSourceURL() const { return lastCapture_.lastSourceURL; }
 
     // ---- Bar construction and layout ----
     void layoutViews();
@@ -90,7 +102,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
 
     // ---- Geometry and sizing (window frames in global points, origin bottom left) ----
     double portraitRatio() const;
-    double screenRatio() const;
+    double screenRatio() const override;
     double clampedWindowWidth(double proposedWidth) const;
     Rect frameWithControlsVisible(const Rect& frame) const;
     void resizeWindow(double widthDelta);
@@ -104,7 +116,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     // The phone's screen area in the phone view's own coordinates.
     Rect phoneScreenArea() const;
     // The visible frame of the frame window's screen (else the primary screen's).
-    std::optional<Rect> visibleFrame() const;
+    std::optional<Rect> visibleFrame() const override;
 
     // ---- Style controls ----
     static constexpr int roundedCornersTag = 9001;
@@ -126,46 +138,46 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void applyBackdrop(Backdrop backdrop);
     void applyFinish(FrameFinish finish);
     void applyModel(ModelPreset model);
-    // Re-renders an open restylable preview; the preview brings it.
-    void rerenderPreviewIfNeeded();
-    // Brings the preview's pop-ups in line with the live style; the preview brings it.
-    void refreshPreviewPopups();
     // The colour panel, once it has been opened.
-    QColorDialog* colorPanel() const { return colorPanel_; }
+    QColorDialog* colorPanel() const { return colorPanel_.get(); }
 
     // ---- Application menu ----
+    // Builds the menu from the rows every feature registers in the command table.
     void buildMenu();
+    const CommandTable& commandTable() const { return commandTable_; }
 
-    // ---- Content selection, frame fitting, screenshot watch, import, batch framing ----
-    // "Select Content" and the bar's "Select": hides the frame and opens the overlay in
-    // which the user drags out the content to frame; nothing while one is open.
-    void selectContent();
-    // Places the frame so that the phone's screen covers `selection` (global points,
-    // origin bottom left) on the screen the overlay covered, and says how it went.
-    void applyContentSelection(const Rect& selection, QScreen* screen);
-    // The window of another program that the frame overlaps most; none without one.
-    std::optional<FitTarget> bestWindowUnderPhone() const;
-    void smartFit();
-    void snapFrameToFrontWindow();
-    void balanceFrame();
-    // The "Frame New Screenshots" setting; off until stored.
-    bool watchScreenshots() const;
-    void setWatchScreenshots(bool on);
-    void toggleWatchScreenshots(QAction* sender);
-    // Starts watching the screenshot folders, first stopping a running watch; a watch
-    // that cannot start is flashed with its reason. Returns whether it runs.
-    bool startScreenshotWatch();
-    void stopScreenshotWatch();
-    // New screenshots were completed in a watched folder: the newest one not seen
-    // before opens for restyling in a later turn of the event loop.
-    void screenshotQueryUpdated(const QList<AddedScreenshot>& added);
-    // Frames the screenshot into a pending file and opens it in a restylable preview
-    // saved as "<name> framed.png".
-    void openScreenshotForRestyle(const QString& screenshotPath);
-    // "Import Screenshots…" and "Batch Frame Folder…": frame in the background and
-    // report with a flash and a summary alert when done.
-    void importScreenshots();
-    void batchFrameFolder();
+    // ---- Features, each owning its state and commands ----
+    PreviewSession& preview() const { return *preview_; }
+    CaptureRoad& captureRoad() const { return *captureRoad_; }
+    ContentFitting& contentFitting() const { return *contentFitting_; }
+    ScreenshotWatchControl& screenshotWatch() const { return *screenshotWatch_; }
+    FramingRuns& framingRuns() const { return *framingRuns_; }
+    CaptureRecords& captureRecords() { return captureRecords_; }
+
+    // ---- Content selection and frame fitting (ContentFitting) ----
+    void selectContent() { contentFitting_->selectContent(); }
+    void applyContentSelection(const Rect& selection, QScreen* screen) {
+        contentFitting_->applyContentSelection(selection, screen);
+    }
+    std::optional<FitTarget> bestWindowUnderPhone() const { return contentFitting_->bestWindowUnderPhone(); }
+    void smartFit() { contentFitting_->smartFit(); }
+    void snapFrameToFrontWindow() { contentFitting_->snapFrameToFrontWindow(); }
+    void balanceFrame() { contentFitting_->balanceFrame(); }
+
+    // ---- Screenshot watch (ScreenshotWatchControl) ----
+    bool watchScreenshots() const { return screenshotWatch_->watchScreenshots(); }
+    void setWatchScreenshots(bool on) { screenshotWatch_->setWatchScreenshots(on); }
+    void toggleWatchScreenshots(QAction* sender) { screenshotWatch_->toggleWatchScreenshots(sender); }
+    bool startScreenshotWatch() { return screenshotWatch_->startScreenshotWatch(); }
+    void stopScreenshotWatch() { screenshotWatch_->stopScreenshotWatch(); }
+    void screenshotQueryUpdated(const QList<AddedScreenshot>& added) {
+        screenshotWatch_->screenshotQueryUpdated(added);
+    }
+    void openScreenshotForRestyle(const QString& path) { screenshotWatch_->openScreenshotForRestyle(path); }
+
+    // ---- Import and batch framing (FramingRuns) ----
+    void importScreenshots() { framingRuns_->importScreenshots(); }
+    void batchFrameFolder() { framingRuns_->batchFrameFolder(); }
 
     // ---- Global hot key ----
     bool globalHotkeyEnabled() const;
@@ -174,47 +186,47 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     void unregisterGlobalHotkey();
     void toggleGlobalHotkey(QAction* sender);
 
-    // ---- Capture road and capture records (src/capture/CaptureRoad.cpp) ----
-    // The Capture command of the bar, Return and the hot key: hides the frame and grabs
-    // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
-    // the content-selection overlay is open.
-    void capture();
-    // The grab step of a capture: grabs `screenArea` (global points, origin bottom left)
-    // on a first screen `firstScreenHeight` points high, `scale` X pixels per point,
-    // then composes the mockup and opens the preview; a failure is flashed and alerted.
-    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
-    // "Capture Front Window…": grabs the front window of another program at once.
-    void captureFrontWindow();
-    // Keeps a private copy of the raw image `source` as lastSourceURL. Returns whether
-    // the copy was made; on failure everything stays as it was.
-    bool retainRawSource(const QString& source);
-    // The front-most ordinary window of another program; none when there is none.
-    std::optional<FrontWindowInfo> frontWindowInfo() const;
+    // ---- Capture road (CaptureRoad) and capture records ----
+    void capture() { captureRoad_->capture(); }
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale) {
+        captureRoad_->grabScreenArea(screenArea, firstScreenHeight, scale);
+    }
+    void captureFrontWindow() { captureRoad_->captureFrontWindow(); }
+    std::optional<FrontWindowInfo> frontWindowInfo() const { return captureRoad_->frontWindowInfo(); }
+    // Keeps a private copy of the raw image `source` as lastSourceURL (LastCapture).
+    bool retainRawSource(const QString& source) { return lastCapture_.retainRawSource(source); }
     // Puts a file the caller has just written at the front of the capture history.
-    void recordHistory(const QString& path);
+    void recordHistory(const QString& path) { captureRecords_.recordHistory(path); }
     // Recognises the text of the image at `path` in the background and stores it in
     // the text index; `completion` gets whether text was found, on the main thread (at
     // once on the calling thread when the file cannot be read). Callable from any thread.
-    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
-    // Set from hiding the frame for a capture to the end of its grab step.
-    bool grabPending = false;
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {}) {
+        captureRecords_.indexCaptureText(path, std::move(completion));
+    }
 
-    // ---- Preview, save and discard ----
-    // Closes an open preview (its pending file goes with it) and opens one on `image`,
-    // restylable from `sourceURL` when given, else fixed. The opener records
-    // pendingMockupURL and pendingFileName only after this returns.
-    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL);
-    // Save… and Return: writes the pending file into the last save folder or where the
-    // save panel says, never over an existing file without the panel's question.
-    void savePreview();
-    void discardPreview();
-    // A preview window is closing (close button, or a new preview replacing it); any
-    // other window is left alone.
-    void windowWillClose(QWidget* closing);
-    // Opens a saved image as a fixed preview that saves under the file's own name.
-    void openFileInPreview(const QString& url);
-    // Deletes the pending files a quit or crash left in the temporary folder.
-    void sweepStalePendingTemps();
+    // ---- Preview, save and discard (PreviewSession) ----
+    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
+        preview_->showCapturePreview(image, sourceURL);
+    }
+    void savePreview() { preview_->savePreview(); }
+    void discardPreview() { preview_->discardPreview(); }
+    void windowWillClose(QWidget* closing) { preview_->windowWillClose(closing); }
+    void openFileInPreview(const QString& url) { preview_->openFileInPreview(url); }
+    void sweepStalePendingTemps() { preview_->sweepStalePendingTemps(); }
+    void rerenderPreviewIfNeeded() { preview_->rerenderPreviewIfNeeded(); }
+    void refreshPreviewPopups() { preview_->refreshPreviewPopups(); }
+
+    // ---- What the features need of the frame window (FrameWindowControl) ----
+    QWidget* frameWindow() const override;
+    QScreen* frameScreen() const override;
+    Rect phoneScreenAreaOnScreen() const override;
+    QRect phoneScreenAreaInPixels() const override;
+    double backingScale() const override;
+    bool barAbovePhone() const override { return controlsAbovePhone; }
+    void setBarAbovePhone(bool above) override { controlsAbovePhone = above; }
+    void placeFrame(const Rect& frame, bool animated) override { setWindowFrame(frame, animated); }
+    void showFrame() override;
+    void setPlainScreenArea(bool plain) override;
 
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
@@ -229,7 +241,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QPushButton* fitButton = nullptr;
     bool isLandscape = false;
     bool controlsAbovePhone = false;
-    ContentSelectionWindow* contentSelectionWindow = nullptr;
     StyleConfig style;
     QComboBox* canvasPopup = nullptr;
     QComboBox* backdropPopup = nullptr;
@@ -240,82 +251,57 @@ class AppDelegate : public QObject, public FrameWindowDelegate {
     QList<QAction*> modelMenuItems;
     QAction* islandMenuItem = nullptr;
     QAction* roundedMenuItem = nullptr;
-    std::optional<QString> lastOutputURL;
-    std::optional<QString> lastSourceURL;
-    std::optional<QString> pendingMockupURL;
-    std::optional<QString> pendingFileName;
-    QPointer<QWidget> previewWindow;
-    std::optional<QString> previewSourceURL;
-    QPointer<QLabel> previewImageView;
-    QPointer<QComboBox> previewCanvasPopup;
-    QPointer<QComboBox> previewBackdropPopup;
-    QPointer<QComboBox> previewFramePopup;
-    ScreenshotWatcher* screenshotQuery = nullptr;
-    QDateTime screenshotWatchStart;
-    QSet<QString> seenScreenshotPaths;
-    QAction* watchScreenshotsMenuItem = nullptr;
-    MarkupEditorController* markupEditor = nullptr;
     QPushButton* hideBtn = nullptr;
-    QTimer* sceneSnapTimer = nullptr;
-    bool sceneSnapActive = false;
-    std::optional<QByteArray> sceneSnapPreviousSignature;
-    std::optional<QDateTime> sceneSnapLastSave;
-    int sceneSnapCount = 0;
-    QAction* sceneSnapMenuItem = nullptr;
-    int sceneSnapFailedGrabs = 0;
     QAction* autoCopyMenuItem = nullptr;
-    QPointer<QWidget> historyWindow;
-    QStringList historyPaths;
     // The registered hot key: the platform's hot key while it holds the combination.
     GlobalHotKey* globalHotKeyRef = nullptr;
     QAction* globalHotkeyMenuItem = nullptr;
     bool globalHotkeyHandlerInstalled = false;
-    FramedVideoRecorder* videoRecorder = nullptr;
-    std::optional<QString> lastVideoURL;
-    bool videoStopping = false;
-    QSystemTrayIcon* recordStatusItem = nullptr;
-    QAction* videoMenuItem = nullptr;
-    QPointer<QWidget> stopPanel;
-    QTimer* stopBlinkTimer = nullptr;
-    QPointer<QWidget> ocrSearchWindow;
-    QPointer<QLineEdit> ocrSearchField;
-    QPointer<QWidget> ocrSearchStack;
-    QStringList ocrSearchPaths;
 
   private:
-    // The end both capture roads share: keeps the raw grab, composes it, copies the
-    // mockup when auto-copy is on, plays the sound, brings the frame back and opens the
-    // preview on a pending copy saved as `outputName`. Throws on failure.
-    void openCapturedMockup(const QString& rawGrab, const QString& outputName);
-    // Removes the own raw-source copy that was kept past its replacement for the open
-    // preview, once no open preview restyles from it.
-    void releaseHeldRawSource();
-    std::optional<QString> heldRawSource_;
+    // Makes `style` the live style: stored, shown by the bar and the menu, and the frame
+    // refitted to its model (FeatureContext::changeStyle).
+    void changeStyle(const StyleConfig& newStyle);
+    // Fills a window's style pop-ups and connects them to the style commands.
+    void attachStylePopups(const StylePopups& popups);
+    void showStyleIn(const StylePopups& popups);
 
-    // The save panel: the chosen file, none when cancelled.
-    std::optional<QString> runSavePanel(const QString& fileName);
+    // One change of the live style by the user: stored, shown by every control, the
+    // frame refitted when the model changed, flashed (an empty message is not) and an
+    // open preview redrawn.
+    enum class StyleRefit { keepFrame, refitFrame };
+    void applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
+                          StyleRefit refit = StyleRefit::keepFrame);
+
+    // The shell's own rows: settings, style, hot key, sizing, Quit, and the rows of the
+    // features not built yet.
+    void registerCommands(CommandTable& table);
+    void registerStyleCommands(CommandTable& table);
+    void addMenuItem(const MenuCommand& command);
 
     void buildFrameWindow();
+    // The bar's label, swatch, buttons and style pop-ups, inside barView.
+    void buildBarControls();
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.
     void finishFrameAnimation();
 
     Platform platform_;
-    QMenu* appMenu_ = nullptr;
+    std::unique_ptr<QMenu> appMenu_;
+    CommandTable commandTable_;
     QList<QAction*> menuKeyActions_;
-    QColorDialog* colorPanel_ = nullptr;
+    std::unique_ptr<QColorDialog> colorPanel_;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
 
-    // What a framing run (import or batch) reports when it is done.
-    enum class FramingRun { import, batch };
-    // Frames `inputs` on the user-initiated pool into the folder `destination` gives
-    // there, then hands the tally to finishFraming on the main thread.
-    void startFraming(FramingRun run, const QStringList& inputs, std::function<QString()> destination);
-    void finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
-                       const StyleConfig& snapshot);
-    // The end of a selection: the overlay goes and the frame comes back.
-    void endContentSelection(std::optional<Rect> selection, QScreen* screen);
-    // Long work started by the user (import, batch framing); bounded, and waited for
-    // when the controller goes.
-    std::unique_ptr<QThreadPool> userInitiatedPool_;
+    LastCapture lastCapture_;
+    CaptureRecords captureRecords_;
+    // After the platform: the pools wait for their jobs, which read the platform's
+    // settings and recognition and the records, before those go.
+    BackgroundPools pools_;
+    FeatureContext context_;
+    std::unique_ptr<PreviewSession> preview_;
+    std::unique_ptr<ContentFitting> contentFitting_;
+    std::unique_ptr<CaptureRoad> captureRoad_;
+    std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;
+    std::unique_ptr<FramingRuns> framingRuns_;
 };

@@ -1,7 +1,11 @@
+// The application menu: the rows every feature registers in the command table, laid
+// out in the menu's order with separators between its sections.
+#include "shell/AppMenu.h"
+#include "core/AppSettings.h"
+#include "core/CommandTable.h"
+#include "core/Layout.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
-#include "shell/Layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +16,6 @@
 #include <functional>
 
 namespace {
-
-using Handler = std::function<void(QAction*)>;
 
 // A style list entry: its tag is the case's raw value, checked for the live case.
 template <class E, class Title>
@@ -31,126 +33,179 @@ void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title ti
     }
 }
 
+// A row whose feature is not built yet: shown, disabled.
+MenuCommand later(const QString& title, const QKeySequence& key = {}, bool checkable = false) {
+    return {.title = title, .key = key, .checkable = checkable};
+}
+
 } // namespace
 
-void AppDelegate::buildMenu() {
-    appMenu_ = new QMenu();
-    appMenu_->setToolTipsVisible(true);
-    QMenu* menu = appMenu_;
+std::vector<std::vector<MenuRow>> appMenuSections() {
+    using enum MenuRow;
+    std::vector<MenuRow> tools = {
+        captureHistory,         grabTextFromLastCapture, autoRedactLastCapture, autoBackdropFromLastCapture,
+        snapFrameToFrontWindow, captureFrontWindow,      balanceFrame,          pickColorFromScreen,
+        globalCaptureHotkey,    recordFramedVideo,       exportLastVideoAsGIF,  sceneSnap,
+        exportAppStoreSet,      multiPhoneStage,         exportSessionStory};
+    if (SHOW_UNPROVEN_FEATURES) tools.push_back(autoBlurFacesInLastCapture);
+    tools.insert(tools.end(), {exportTiltedFrame, batchFrameFolder, searchCapturesByText, rebuildTextIndex,
+                               autoCopyCaptures, frameNewScreenshots});
+    return {
+        {showScreenshots, askWhereToSave},
+        {canvasSize, backdrop, frameFinish, iPhoneModel, dynamicIsland, customBackdropColor},
+        {importScreenshots, editLastCapture, openImageInEditor},
+        tools,
+        {selectContent, fitToWindowUnderneath, rotate, makeSmaller, makeLarger, resetDefaultSize},
+        {quit},
+    };
+}
 
-    // An item whose command has not landed yet (empty handler) is shown disabled.
-    auto add = [&](const QString& title, const QKeySequence& key, const Handler& handler) {
-        QAction* item = menu->addAction(title);
-        if (!key.isEmpty()) {
-            item->setShortcut(key);
-            item->setShortcutContext(Qt::ApplicationShortcut);
-            menuKeyActions_.append(item);
-        }
-        if (handler)
-            connect(item, &QAction::triggered, this, [handler, item] { handler(item); });
-        else
-            item->setEnabled(false);
-        return item;
-    };
-    auto toggle = [&](const QString& title, bool state, const Handler& handler) {
-        QAction* item = add(title, {}, handler);
-        item->setCheckable(true);
-        item->setChecked(state);
-        return item;
-    };
-    auto command = [this](void (AppDelegate::*operation)()) -> Handler {
+void AppDelegate::buildMenu() {
+    registerCommands(commandTable_);
+    framingRuns_->registerCommands(commandTable_);
+    contentFitting_->registerCommands(commandTable_);
+    captureRoad_->registerCommands(commandTable_);
+    screenshotWatch_->registerCommands(commandTable_);
+
+    appMenu_ = std::make_unique<QMenu>();
+    appMenu_->setToolTipsVisible(true);
+    const std::vector<std::vector<MenuRow>> sections = appMenuSections();
+    for (const std::vector<MenuRow>& section : sections) {
+        if (&section != &sections.front()) appMenu_->addSeparator();
+        for (MenuRow row : section)
+            if (const MenuCommand* command = commandTable_.command(row)) addMenuItem(*command);
+    }
+}
+
+void AppDelegate::addMenuItem(const MenuCommand& command) {
+    if (command.fillSubmenu) {
+        command.fillSubmenu(appMenu_->addMenu(command.title));
+        return;
+    }
+    QAction* item = appMenu_->addAction(command.title);
+    if (!command.key.isEmpty()) {
+        item->setShortcut(command.key);
+        item->setShortcutContext(Qt::ApplicationShortcut);
+        menuKeyActions_.append(item);
+    }
+    if (command.handler)
+        connect(item, &QAction::triggered, this, [handler = command.handler, item] { handler(item); });
+    else
+        item->setEnabled(false);
+    item->setCheckable(command.checkable);
+    item->setChecked(command.checkable && command.checked);
+    if (!command.toolTip.isEmpty()) item->setToolTip(command.toolTip);
+    if (command.keptIn) *command.keptIn = item;
+}
+
+void AppDelegate::registerCommands(CommandTable& table) {
+    using enum MenuRow;
+    auto command = [this](void (AppDelegate::*operation)()) {
         return [this, operation](QAction*) { (this->*operation)(); };
     };
-    auto senderCommand = [this](void (AppDelegate::*operation)(QAction*)) -> Handler {
+    auto senderCommand = [this](void (AppDelegate::*operation)(QAction*)) {
         return [this, operation](QAction* item) { (this->*operation)(item); };
     };
-    const Handler later; // the command belongs to a feature that is not built yet
+    const auto ctrl = [](int key) { return QKeySequence(Qt::CTRL | key); };
 
-    add(QStringLiteral("Show Screenshots"), QKeySequence(Qt::CTRL | Qt::Key_O),
-        command(&AppDelegate::showScreenshots));
-    toggle(QStringLiteral("Ask Where to Save"), askWhereToSave(),
-           senderCommand(&AppDelegate::toggleAskWhereToSave));
-    menu->addSeparator();
+    table.add(showScreenshots, {.title = QStringLiteral("Show Screenshots"),
+                                .key = ctrl(Qt::Key_O),
+                                .handler = command(&AppDelegate::showScreenshots)});
+    table.add(askWhereToSave, {.title = QStringLiteral("Ask Where to Save"),
+                               .handler = senderCommand(&AppDelegate::toggleAskWhereToSave),
+                               .checkable = true,
+                               .checked = this->askWhereToSave()});
+    registerStyleCommands(table);
+    table.add(globalCaptureHotkey, {.title = QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
+                                    .handler = senderCommand(&AppDelegate::toggleGlobalHotkey),
+                                    .checkable = true,
+                                    .checked = globalHotkeyEnabled(),
+                                    .keptIn = &globalHotkeyMenuItem});
+    table.add(autoCopyCaptures, {.title = QStringLiteral("Auto-Copy Captures to Clipboard"),
+                                 .handler = senderCommand(&AppDelegate::toggleAutoCopyCaptures),
+                                 .checkable = true,
+                                 .checked = this->autoCopyCaptures(),
+                                 .keptIn = &autoCopyMenuItem});
+    table.add(rotate, {.title = QStringLiteral("Rotate 90°"),
+                       .key = ctrl(Qt::Key_R),
+                       .handler = command(&AppDelegate::rotatePhone)});
+    table.add(makeSmaller, {.title = QStringLiteral("Make Smaller"),
+                            .key = ctrl(Qt::Key_Minus),
+                            .handler = command(&AppDelegate::makeSmaller)});
+    table.add(makeLarger, {.title = QStringLiteral("Make Larger"),
+                           .key = ctrl(Qt::Key_Equal),
+                           .handler = command(&AppDelegate::makeLarger)});
+    table.add(resetDefaultSize, {.title = QStringLiteral("Reset Default Size"),
+                                 .key = ctrl(Qt::Key_0),
+                                 .handler = command(&AppDelegate::resetDefaultSize)});
+    table.add(quit, {.title = QStringLiteral("Quit Caselume"),
+                     .key = ctrl(Qt::Key_Q),
+                     .handler = [](QAction*) { QApplication::quit(); }});
 
-    QMenu* canvasMenu = menu->addMenu(QStringLiteral("Canvas Size"));
-    addStyleEntries<CanvasSize>(
-        canvasMenu, canvasMenuItems, style.canvas, [](CanvasSize c) { return menuTitle(c); },
-        senderCommand(&AppDelegate::canvasMenuChanged));
-    QMenu* backdropMenu = menu->addMenu(QStringLiteral("Backdrop"));
-    addStyleEntries<Backdrop>(
-        backdropMenu, backdropMenuItems, style.backdrop, [](Backdrop b) { return title(b); },
-        senderCommand(&AppDelegate::backdropMenuChanged),
-        [backdropMenu](Backdrop b) {
-            if (b == Backdrop::solidWhite || b == Backdrop::custom) backdropMenu->addSeparator();
-        });
-    backdropMenu->addSeparator();
-    roundedMenuItem = backdropMenu->addAction(QStringLiteral("Rounded Corners"));
-    roundedMenuItem->setCheckable(true);
-    roundedMenuItem->setChecked(style.roundedBackdrop);
-    connect(roundedMenuItem, &QAction::triggered, this, [this] { toggleRoundedBackdrop(); });
-    QMenu* finishMenu = menu->addMenu(QStringLiteral("Frame Finish"));
-    addStyleEntries<FrameFinish>(
-        finishMenu, finishMenuItems, style.finish, [](FrameFinish f) { return title(f); },
-        senderCommand(&AppDelegate::finishMenuChanged));
-    QMenu* modelMenu = menu->addMenu(QStringLiteral("iPhone Model"));
-    addStyleEntries<ModelPreset>(
-        modelMenu, modelMenuItems, style.model, [](ModelPreset m) { return title(m); },
-        senderCommand(&AppDelegate::modelMenuChanged));
-    islandMenuItem =
-        toggle(QStringLiteral("Dynamic Island"), style.island, senderCommand(&AppDelegate::toggleIsland));
-    add(QStringLiteral("Custom Backdrop Color…"), {}, command(&AppDelegate::pickCustomBackdropColor));
-    menu->addSeparator();
+    // The rows of the image tools, the library and the recorder, until each arrives
+    // with its feature and registers its own.
+    table.add(editLastCapture, later(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E)));
+    table.add(openImageInEditor, later(QStringLiteral("Open Image in Editor…")));
+    table.add(captureHistory, later(QStringLiteral("Capture History…")));
+    table.add(grabTextFromLastCapture, later(QStringLiteral("Grab Text from Last Capture…")));
+    table.add(autoRedactLastCapture, later(QStringLiteral("Auto-Redact Last Capture…")));
+    table.add(autoBackdropFromLastCapture, later(QStringLiteral("Auto Backdrop from Last Capture")));
+    table.add(pickColorFromScreen, later(QStringLiteral("Pick Color from Screen…")));
+    table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
+    table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
+    table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
+    table.add(exportAppStoreSet, later(QStringLiteral("Export App Store Set…")));
+    table.add(multiPhoneStage, later(QStringLiteral("Multi-Phone Stage…")));
+    table.add(exportSessionStory, later(QStringLiteral("Export Session Story…")));
+    table.add(autoBlurFacesInLastCapture,
+              later(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)")));
+    table.add(exportTiltedFrame, later(QStringLiteral("Export Tilted Frame…")));
+    table.add(searchCapturesByText, later(QStringLiteral("Search Captures by Text…")));
+    table.add(rebuildTextIndex, later(QStringLiteral("Rebuild Text Index…")));
+}
 
-    add(QStringLiteral("Import Screenshots…"), QKeySequence(Qt::CTRL | Qt::Key_I),
-        command(&AppDelegate::importScreenshots));
-    add(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E), later);
-    add(QStringLiteral("Open Image in Editor…"), {}, later);
-    menu->addSeparator();
-
-    add(QStringLiteral("Capture History…"), {}, later);
-    add(QStringLiteral("Grab Text from Last Capture…"), {}, later);
-    add(QStringLiteral("Auto-Redact Last Capture…"), {}, later);
-    add(QStringLiteral("Auto Backdrop from Last Capture"), {}, later);
-    add(QStringLiteral("Snap Frame to Front Window"), {}, command(&AppDelegate::snapFrameToFrontWindow));
-    add(QStringLiteral("Capture Front Window…"), {}, command(&AppDelegate::captureFrontWindow));
-    add(QStringLiteral("Balance Frame"), {}, command(&AppDelegate::balanceFrame));
-    add(QStringLiteral("Pick Color from Screen…"), {}, later);
-    globalHotkeyMenuItem = toggle(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
-                                  globalHotkeyEnabled(), senderCommand(&AppDelegate::toggleGlobalHotkey));
-    videoMenuItem = add(QStringLiteral("Record Framed Video…"), {}, later);
-    add(QStringLiteral("Export Last Video as GIF…"), {}, later);
-    sceneSnapMenuItem = toggle(QStringLiteral("Scene Snap"), false, later);
-    add(QStringLiteral("Export App Store Set…"), {}, later);
-    add(QStringLiteral("Multi-Phone Stage…"), {}, later);
-    add(QStringLiteral("Export Session Story…"), {}, later);
-    if (SHOW_UNPROVEN_FEATURES) add(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)"), {}, later);
-    add(QStringLiteral("Export Tilted Frame…"), {}, later);
-    add(QStringLiteral("Batch Frame Folder…"), {}, command(&AppDelegate::batchFrameFolder));
-    add(QStringLiteral("Search Captures by Text…"), {}, later);
-    add(QStringLiteral("Rebuild Text Index…"), {}, later);
-    autoCopyMenuItem = toggle(QStringLiteral("Auto-Copy Captures to Clipboard"), autoCopyCaptures(),
-                              senderCommand(&AppDelegate::toggleAutoCopyCaptures));
-    watchScreenshotsMenuItem = toggle(QStringLiteral("Frame New Screenshots"), watchScreenshots(),
-                                      senderCommand(&AppDelegate::toggleWatchScreenshots));
-    watchScreenshotsMenuItem->setToolTip(
-        QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
-    menu->addSeparator();
-
-    add(QStringLiteral("Select Content"), QKeySequence(Qt::CTRL | Qt::Key_S),
-        command(&AppDelegate::selectContent));
-    add(QStringLiteral("Fit to Window Underneath"), QKeySequence(Qt::CTRL | Qt::Key_F),
-        command(&AppDelegate::smartFit));
-    add(QStringLiteral("Rotate 90°"), QKeySequence(Qt::CTRL | Qt::Key_R), command(&AppDelegate::rotatePhone));
-    add(QStringLiteral("Make Smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
-        command(&AppDelegate::makeSmaller));
-    add(QStringLiteral("Make Larger"), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-        command(&AppDelegate::makeLarger));
-    add(QStringLiteral("Reset Default Size"), QKeySequence(Qt::CTRL | Qt::Key_0),
-        command(&AppDelegate::resetDefaultSize));
-    menu->addSeparator();
-
-    add(QStringLiteral("Quit Caselume"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-        [](QAction*) { QApplication::quit(); });
+void AppDelegate::registerStyleCommands(CommandTable& table) {
+    using enum MenuRow;
+    auto entries = [this](auto field, auto current, auto titleOf, void (AppDelegate::*changed)(QAction*)) {
+        using E = decltype(current);
+        return [this, field, current, titleOf, changed](QMenu* submenu) {
+            addStyleEntries<E>(submenu, this->*field, current, titleOf,
+                               [this, changed](QAction* item) { (this->*changed)(item); });
+        };
+    };
+    table.add(canvasSize, {.title = QStringLiteral("Canvas Size"),
+                           .fillSubmenu = entries(
+                               &AppDelegate::canvasMenuItems, style.canvas,
+                               [](CanvasSize c) { return menuTitle(c); }, &AppDelegate::canvasMenuChanged)});
+    table.add(backdrop,
+              {.title = QStringLiteral("Backdrop"), .fillSubmenu = [this](QMenu* submenu) {
+                   addStyleEntries<Backdrop>(
+                       submenu, backdropMenuItems, style.backdrop, [](Backdrop b) { return title(b); },
+                       [this](QAction* item) { backdropMenuChanged(item); },
+                       [submenu](Backdrop b) {
+                           if (b == Backdrop::solidWhite || b == Backdrop::custom) submenu->addSeparator();
+                       });
+                   submenu->addSeparator();
+                   roundedMenuItem = submenu->addAction(QStringLiteral("Rounded Corners"));
+                   roundedMenuItem->setCheckable(true);
+                   roundedMenuItem->setChecked(style.roundedBackdrop);
+                   connect(roundedMenuItem, &QAction::triggered, this, [this] { toggleRoundedBackdrop(); });
+               }});
+    table.add(frameFinish, {.title = QStringLiteral("Frame Finish"),
+                            .fillSubmenu = entries(
+                                &AppDelegate::finishMenuItems, style.finish,
+                                [](FrameFinish f) { return title(f); }, &AppDelegate::finishMenuChanged)});
+    table.add(iPhoneModel, {.title = QStringLiteral("iPhone Model"),
+                            .fillSubmenu = entries(
+                                &AppDelegate::modelMenuItems, style.model,
+                                [](ModelPreset m) { return title(m); }, &AppDelegate::modelMenuChanged)});
+    table.add(dynamicIsland, {.title = QStringLiteral("Dynamic Island"),
+                              .handler = [this](QAction* item) { toggleIsland(item); },
+                              .checkable = true,
+                              .checked = style.island,
+                              .keptIn = &islandMenuItem});
+    table.add(customBackdropColor, {.title = QStringLiteral("Custom Backdrop Color…"),
+                                    .handler = [this](QAction*) { pickCustomBackdropColor(); }});
 }
 
 void AppDelegate::installMenuKeys(QWidget* target) {

@@ -1,12 +1,13 @@
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
+#include "platform/Desktop.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/FrameLayout.h"
-#include "shell/Layout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QComboBox>
@@ -23,11 +24,6 @@ QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTi
     return button;
 }
 
-template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) {
-    for (E value : allCases<E>())
-        popup->addItem(titleOf(value), rawValue(value));
-}
-
 } // namespace
 
 void AppDelegate::buildFrameWindow() {
@@ -38,7 +34,7 @@ void AppDelegate::buildFrameWindow() {
     connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
     connect(window, &OverlayWindow::shown, this, [this] {
-        if (platform_.joinAllDesktops) platform_.joinAllDesktops(window);
+        if (platform_.desktop) platform_.desktop->joinAllDesktops(window);
     });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -50,7 +46,10 @@ void AppDelegate::buildFrameWindow() {
     phoneView->setDelegate(this);
     phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
     barView = new BarView(window);
+    buildBarControls();
+}
 
+void AppDelegate::buildBarControls() {
     sizeLabel = new SizeLabel(barView);
     QFont labelFont = sizeLabel->font();
     labelFont.setPixelSize(11);
@@ -77,23 +76,13 @@ void AppDelegate::buildFrameWindow() {
         barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
     connect(fitButton, &QPushButton::clicked, this, &AppDelegate::selectContent);
 
-    auto* shortTitled = new ShortTitlePopUp(barView);
-    canvasPopup = shortTitled;
-    fillPopup<CanvasSize>(canvasPopup, [](CanvasSize c) { return menuTitle(c); });
+    canvasPopup = new ShortTitlePopUp(barView);
     canvasPopup->setToolTip(QStringLiteral("Canvas size for the finished image"));
-    connect(canvasPopup, &QComboBox::activated, this, [this] { canvasPopupChanged(canvasPopup); });
-
     backdropPopup = new QComboBox(barView);
-    fillPopup<Backdrop>(backdropPopup, [](Backdrop b) { return title(b); });
-    addRoundedCornersItem(backdropPopup);
     backdropPopup->setToolTip(QStringLiteral("Backdrop behind the phone"));
-    connect(backdropPopup, &QComboBox::activated, this, [this] { backdropPopupChanged(backdropPopup); });
-
     framePopup = new QComboBox(barView);
-    fillPopup<FrameFinish>(framePopup, [](FrameFinish f) { return title(f); });
     framePopup->setToolTip(QStringLiteral("Frame finish (color)"));
-    connect(framePopup, &QComboBox::activated, this, [this] { framePopupChanged(framePopup); });
-
+    attachStylePopups({canvasPopup, backdropPopup, framePopup});
     for (QComboBox* popup : {canvasPopup, backdropPopup, framePopup})
         styleStylePopup(popup);
 

@@ -47,15 +47,15 @@ void BarView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_move.begin(window(), event->globalPosition());
+    move_.begin(window(), event->globalPosition());
 }
 
 void BarView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) m_move.moveTo(event->globalPosition());
+    if (event->buttons() & Qt::LeftButton) move_.moveTo(event->globalPosition());
 }
 
 void BarView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_move.end();
+    if (event->button() == Qt::LeftButton) move_.end();
 }
 
 void BarView::resizeEvent(QResizeEvent* event) {

@@ -24,5 +24,5 @@ class BarView : public QWidget {
   private:
     void shapeChanged();
 
-    WindowDrag m_move;
+    WindowDrag move_;
 };

@@ -1,6 +1,6 @@
 #include "shell/FrameLayout.h"
 
-#include "shell/Layout.h"
+#include "core/Layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // How the frame window's content is divided, and the size label's text. Rectangles are
 // in points, origin at the bottom left, y upward, each in its parent's coordinates:
 // the phone and the bar in the window content's, the bar's controls in the bar's.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 #include "style/StyleConfig.h"
 
 #include <QString>

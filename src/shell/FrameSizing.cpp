@@ -1,9 +1,9 @@
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "shell/AppDelegate.h"
 #include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QPropertyAnimation>
 

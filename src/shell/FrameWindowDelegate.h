@@ -1,8 +1,8 @@
 #pragma once
 // What the frame window's views ask of the application controller. The views hold it
 // without owning it (see PhoneView::setDelegate); the controller implements it.
+#include "core/Geometry.h"
 #include "shell/FrameGeometry.h"
-#include "shell/Geometry.h"
 
 class FrameWindowDelegate {
   public:

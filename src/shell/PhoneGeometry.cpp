@@ -1,6 +1,6 @@
 #include "shell/PhoneGeometry.h"
 
-#include "shell/Layout.h"
+#include "core/Layout.h"
 
 #include <algorithm>
 
@@ -76,13 +76,13 @@ PhoneShape phoneShape(Size bounds) {
 
 bool ClickRule::mouseDown(double timestamp, int clickCount, double doubleClickInterval) {
     const bool secondOfPair =
-        m_pending && (clickCount >= 2 || timestamp - m_lastClickTimestamp <= doubleClickInterval);
+        pending_ && (clickCount >= 2 || timestamp - lastClickTimestamp_ <= doubleClickInterval);
     if (secondOfPair) {
-        m_pending = false;
-        m_lastClickTimestamp = 0;
+        pending_ = false;
+        lastClickTimestamp_ = 0;
         return true;
     }
-    m_pending = true;
-    m_lastClickTimestamp = timestamp;
+    pending_ = true;
+    lastClickTimestamp_ = timestamp;
     return false;
 }

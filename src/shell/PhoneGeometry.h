@@ -2,7 +2,7 @@
 // What the phone view computes from its own size: its screen area, the edge grips and
 // cursor zones, and the shapes it draws. Everything is in the phone view's own
 // coordinates: points, origin at its bottom left, y upward.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 #include "shell/ResizeEdges.h"
 
 #include <vector>
@@ -54,6 +54,6 @@ class ClickRule {
 
   private:
     // Time of the pending first click; none after a reset.
-    double m_lastClickTimestamp = 0;
-    bool m_pending = false;
+    double lastClickTimestamp_ = 0;
+    bool pending_ = false;
 };

@@ -1,8 +1,8 @@
 #include "shell/PhoneView.h"
 
+#include "core/ScreenCoordinates.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/OverlayWindow.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -49,14 +49,14 @@ PhoneView::PhoneView(QWidget* parent)
 }
 
 void PhoneView::setDelegate(FrameWindowDelegate* delegate) {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = !m_delegateObject.isNull();
+    delegate_ = delegate;
+    delegateObject_ = dynamic_cast<QObject*>(delegate);
+    delegateIsObject_ = !delegateObject_.isNull();
 }
 
 FrameWindowDelegate* PhoneView::delegate() const {
-    if (m_delegateIsObject && m_delegateObject.isNull()) return nullptr;
-    return m_delegate;
+    if (delegateIsObject_ && delegateObject_.isNull()) return nullptr;
+    return delegate_;
 }
 
 Rect PhoneView::screenRect() const {
@@ -70,18 +70,18 @@ Rect PhoneView::globalScreenRect() const {
 }
 
 void PhoneView::setFinish(FrameFinish finish) {
-    m_finish = finish;
+    finish_ = finish;
     update();
 }
 
 void PhoneView::setShowIsland(bool show) {
-    m_showIsland = show;
+    showIsland_ = show;
     shapeChanged();
     update();
 }
 
 void PhoneView::setPlainScreenArea(bool plain) {
-    m_plainScreenArea = plain;
+    plainScreenArea_ = plain;
     shapeChanged();
     update();
 }
@@ -90,7 +90,7 @@ QRegion PhoneView::opaqueRegion() const {
     const PhoneShape shape = phoneShape(boundsSize());
     const double h = height();
     QRegion region = regionOf(roundedPath(rect(), shape.outerRadius));
-    if (m_plainScreenArea)
+    if (plainScreenArea_)
         region -= QRegion(toQtRect(shape.screen, h));
     else
         region -= regionOf(roundedPath(toQtRectF(shape.screen, h), shape.screenRadius));
@@ -113,8 +113,8 @@ void PhoneView::paintEvent(QPaintEvent*) {
     ring.addPath(screen.toReversed());
     ring.setFillRule(Qt::WindingFill);
 
-    const bool darkRing = m_finish == FrameFinish::black || m_finish == FrameFinish::none;
-    const QColor ringColor = darkRing ? QColor::fromRgbF(0, 0, 0, 0.88) : qtColor(bezelColor(m_finish), 0.92);
+    const bool darkRing = finish_ == FrameFinish::black || finish_ == FrameFinish::none;
+    const QColor ringColor = darkRing ? QColor::fromRgbF(0, 0, 0, 0.88) : qtColor(bezelColor(finish_), 0.92);
     painter.fillPath(ring, ringColor);
     painter.strokePath(outer, QPen(QColor::fromRgbF(1, 1, 1, 0.3), 1.5));
     painter.strokePath(screen, QPen(QColor::fromRgbF(1, 1, 1, 0.18), 1.0));
@@ -130,9 +130,9 @@ void PhoneView::mousePressEvent(QMouseEvent* event) {
     }
     const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
     const int clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
-    if (m_clicks.mouseDown(event->timestamp() / 1000.0, clickCount, interval)) {
-        m_move.end();
-        m_edgeDrag.reset();
+    if (clicks_.mouseDown(event->timestamp() / 1000.0, clickCount, interval)) {
+        move_.end();
+        edgeDrag_.reset();
         if (FrameWindowDelegate* d = delegate()) d->resetDefaultSize();
         return;
     }
@@ -140,10 +140,10 @@ void PhoneView::mousePressEvent(QMouseEvent* event) {
     const ResizeEdges edges = resizeEdgesAt(fromQtPoint(event->position(), height()), boundsSize());
     if (edges) {
         if (delegate())
-            m_edgeDrag = EdgeDrag{globalFrame(window()),
-                                  fromQtPoint(event->globalPosition(), globalSpaceHeight()), edges};
+            edgeDrag_ = EdgeDrag{globalFrame(window()),
+                                 fromQtPoint(event->globalPosition(), globalSpaceHeight()), edges};
     } else {
-        m_move.begin(window(), event->globalPosition());
+        move_.begin(window(), event->globalPosition());
     }
 }
 
@@ -152,21 +152,21 @@ void PhoneView::mouseMoveEvent(QMouseEvent* event) {
         setCursor(cursorShape(cursorAt(fromQtPoint(event->position(), height()), boundsSize())));
         return;
     }
-    if (m_move.moveTo(event->globalPosition())) return;
-    if (m_edgeDrag) {
+    if (move_.moveTo(event->globalPosition())) return;
+    if (edgeDrag_) {
         FrameWindowDelegate* d = delegate();
         if (!d) {
-            m_edgeDrag.reset();
+            edgeDrag_.reset();
             return;
         }
-        d->resizeWindow(*m_edgeDrag, fromQtPoint(event->globalPosition(), globalSpaceHeight()));
+        d->resizeWindow(*edgeDrag_, fromQtPoint(event->globalPosition(), globalSpaceHeight()));
     }
 }
 
 void PhoneView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    m_move.end();
-    m_edgeDrag.reset();
+    move_.end();
+    edgeDrag_.reset();
 }
 
 void PhoneView::resizeEvent(QResizeEvent* event) {

@@ -35,14 +35,14 @@ class PhoneView : public QWidget {
     // The screen area in global points (bottom-left origin, see ScreenCoordinates.h).
     Rect globalScreenRect() const;
 
-    FrameFinish finish() const { return m_finish; }
+    FrameFinish finish() const { return finish_; }
     void setFinish(FrameFinish finish);
-    bool showIsland() const { return m_showIsland; }
+    bool showIsland() const { return showIsland_; }
     void setShowIsland(bool show);
 
     // While a recording or Scene Snap watches the screen area, the hole is the plain
     // screen rectangle and the island is not drawn, so no pixel of ours is in a grab.
-    bool plainScreenArea() const { return m_plainScreenArea; }
+    bool plainScreenArea() const { return plainScreenArea_; }
     void setPlainScreenArea(bool plain);
 
     // The part of the view that belongs to the window (Qt view coordinates): the rounded
@@ -59,18 +59,18 @@ class PhoneView : public QWidget {
 
   private:
     Size boundsSize() const { return {double(width()), double(height())}; }
-    bool islandDrawn() const { return m_showIsland && !m_plainScreenArea; }
+    bool islandDrawn() const { return showIsland_ && !plainScreenArea_; }
     void shapeChanged();
 
-    FrameWindowDelegate* m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    FrameWindowDelegate* delegate_ = nullptr;
+    QPointer<QObject> delegateObject_;
+    bool delegateIsObject_ = false;
 
-    ClickRule m_clicks;
-    FrameFinish m_finish = FrameFinish::black;
-    bool m_showIsland = false;
-    bool m_plainScreenArea = false;
+    ClickRule clicks_;
+    FrameFinish finish_ = FrameFinish::black;
+    bool showIsland_ = false;
+    bool plainScreenArea_ = false;
 
-    WindowDrag m_move;
-    std::optional<EdgeDrag> m_edgeDrag;
+    WindowDrag move_;
+    std::optional<EdgeDrag> edgeDrag_;
 };

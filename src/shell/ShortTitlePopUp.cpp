@@ -7,12 +7,12 @@ ShortTitlePopUp::ShortTitlePopUp(QWidget* parent)
     : QComboBox(parent) {}
 
 void ShortTitlePopUp::setShortTitle(std::optional<QString> title) {
-    m_shortTitle = std::move(title);
+    shortTitle_ = std::move(title);
     update();
 }
 
 QString ShortTitlePopUp::displayedTitle() const {
-    return m_shortTitle ? *m_shortTitle : currentText();
+    return shortTitle_ ? *shortTitle_ : currentText();
 }
 
 void ShortTitlePopUp::paintEvent(QPaintEvent*) {
@@ -22,7 +22,7 @@ void ShortTitlePopUp::paintEvent(QPaintEvent*) {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     option.currentText = displayedTitle();
-    if (m_shortTitle) option.currentIcon = QIcon();
+    if (shortTitle_) option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

@@ -10,7 +10,7 @@ class ShortTitlePopUp : public QComboBox {
   public:
     explicit ShortTitlePopUp(QWidget* parent = nullptr);
 
-    const std::optional<QString>& shortTitle() const { return m_shortTitle; }
+    const std::optional<QString>& shortTitle() const { return shortTitle_; }
     void setShortTitle(std::optional<QString> title);
 
     // What the closed button shows: the short title when set, else the selected title.
@@ -20,5 +20,5 @@ class ShortTitlePopUp : public QComboBox {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    std::optional<QString> m_shortTitle;
+    std::optional<QString> shortTitle_;
 };

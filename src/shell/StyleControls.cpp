@@ -1,3 +1,4 @@
+#include "core/BringToFront.h"
 #include "platform/Settings.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
@@ -30,6 +31,11 @@ void selectTag(QComboBox* popup, int tag) {
     if (index >= 0) popup->setCurrentIndex(index);
 }
 
+template <class E, class Title> void fillPopup(QComboBox* popup, Title titleOf) {
+    for (E value : allCases<E>())
+        popup->addItem(titleOf(value), rawValue(value));
+}
+
 void checkTagged(const QList<QAction*>& items, int raw) {
     for (QAction* item : items)
         item->setChecked(item->data().toInt() == raw);
@@ -48,6 +54,47 @@ void AppDelegate::markRoundedItem(QComboBox* popup) {
     const int index = popup->findText(QStringLiteral("Rounded corners"), Qt::MatchExactly);
     if (index >= 0)
         popup->setItemData(index, style.roundedBackdrop ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void AppDelegate::attachStylePopups(const StylePopups& popups) {
+    if (QComboBox* canvas = popups.canvas) {
+        fillPopup<CanvasSize>(canvas, [](CanvasSize c) { return menuTitle(c); });
+        connect(canvas, &QComboBox::activated, this, [this, canvas] { canvasPopupChanged(canvas); });
+    }
+    if (QComboBox* backdrop = popups.backdrop) {
+        fillPopup<Backdrop>(backdrop, [](Backdrop b) { return title(b); });
+        addRoundedCornersItem(backdrop);
+        connect(backdrop, &QComboBox::activated, this, [this, backdrop] { backdropPopupChanged(backdrop); });
+    }
+    if (QComboBox* frame = popups.frame) {
+        fillPopup<FrameFinish>(frame, [](FrameFinish f) { return title(f); });
+        connect(frame, &QComboBox::activated, this, [this, frame] { framePopupChanged(frame); });
+    }
+}
+
+void AppDelegate::showStyleIn(const StylePopups& popups) {
+    selectTag(popups.canvas, rawValue(style.canvas));
+    selectTag(popups.backdrop, rawValue(style.backdrop));
+    markRoundedItem(popups.backdrop);
+    selectTag(popups.frame, rawValue(style.finish));
+}
+
+void AppDelegate::changeStyle(const StyleConfig& newStyle) {
+    style = newStyle;
+    style.save(settings());
+    refreshStyleControls();
+    resizeWindowForCurrentRatio();
+}
+
+void AppDelegate::applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
+                                   StyleRefit refit) {
+    change(style);
+    style.save(settings());
+    refreshStyleControls();
+    // Resized before the flash, so the layout's size text does not replace the message.
+    if (refit == StyleRefit::refitFrame) resizeWindowForCurrentRatio();
+    if (!message.isEmpty()) flash(message);
+    rerenderPreviewIfNeeded();
 }
 
 void AppDelegate::refreshStyleControls() {
@@ -112,87 +159,67 @@ void AppDelegate::modelMenuChanged(QAction* sender) {
 }
 
 void AppDelegate::applyCanvas(CanvasSize canvas) {
-    style.canvas = canvas;
-    style.save(settings());
-    refreshStyleControls();
-    flash(QStringLiteral("Canvas: ") + title(canvas));
-    rerenderPreviewIfNeeded();
+    applyStyleChange([canvas](StyleConfig& s) { s.canvas = canvas; },
+                     QStringLiteral("Canvas: ") + title(canvas));
 }
 
 void AppDelegate::applyBackdrop(Backdrop backdrop) {
-    style.backdrop = backdrop;
-    style.save(settings());
-    refreshStyleControls();
-    flash(QStringLiteral("Backdrop: ") + title(backdrop));
-    rerenderPreviewIfNeeded();
+    applyStyleChange([backdrop](StyleConfig& s) { s.backdrop = backdrop; },
+                     QStringLiteral("Backdrop: ") + title(backdrop));
     if (backdrop == Backdrop::custom) pickCustomBackdropColor();
 }
 
 void AppDelegate::applyFinish(FrameFinish finish) {
-    style.finish = finish;
-    style.save(settings());
-    refreshStyleControls();
-    flash(QStringLiteral("Frame: ") + title(finish));
-    rerenderPreviewIfNeeded();
+    applyStyleChange([finish](StyleConfig& s) { s.finish = finish; },
+                     QStringLiteral("Frame: ") + title(finish));
 }
 
 void AppDelegate::applyModel(ModelPreset model) {
-    style.model = model;
-    style.save(settings());
-    refreshStyleControls();
-    // Resized before the flash, so the layout's size text does not replace the message.
-    resizeWindowForCurrentRatio();
-    flash(QStringLiteral("Model: ") + title(model));
-    rerenderPreviewIfNeeded();
+    applyStyleChange([model](StyleConfig& s) { s.model = model; }, QStringLiteral("Model: ") + title(model),
+                     StyleRefit::refitFrame);
 }
 
 void AppDelegate::toggleRoundedBackdrop() {
-    style.roundedBackdrop = !style.roundedBackdrop;
-    style.save(settings());
-    refreshStyleControls();
-    refreshPreviewPopups();
-    flash(style.roundedBackdrop ? QStringLiteral("Rounded corners on")
-                                : QStringLiteral("Rounded corners off"));
-    rerenderPreviewIfNeeded();
+    const bool on = !style.roundedBackdrop;
+    applyStyleChange([on](StyleConfig& s) { s.roundedBackdrop = on; },
+                     on ? QStringLiteral("Rounded corners on") : QStringLiteral("Rounded corners off"));
 }
 
 void AppDelegate::toggleIsland(QAction*) {
-    style.island = !style.island;
-    style.save(settings());
-    refreshStyleControls();
-    flash(style.island ? QStringLiteral("Dynamic Island on")
-                       : QStringLiteral("Dynamic Island off — clean screen"));
-    rerenderPreviewIfNeeded();
+    const bool on = !style.island;
+    applyStyleChange([on](StyleConfig& s) { s.island = on; },
+                     on ? QStringLiteral("Dynamic Island on")
+                        : QStringLiteral("Dynamic Island off — clean screen"));
 }
 
 void AppDelegate::pickCustomBackdropColor() {
     if (!colorPanel_) {
-        colorPanel_ = new QColorDialog();
+        colorPanel_ = std::make_unique<QColorDialog>();
         colorPanel_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
         colorPanel_->setWindowTitle(QStringLiteral("Colors"));
         // Above the floating frame, like the frame itself.
         colorPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
         // Every change the user makes applies at once, for the rest of the run.
-        connect(colorPanel_, &QColorDialog::currentColorChanged, this,
+        connect(colorPanel_.get(), &QColorDialog::currentColorChanged, this,
                 &AppDelegate::customBackdropColorChanged);
-        installMenuKeys(colorPanel_);
+        installMenuKeys(colorPanel_.get());
     }
     const RGBColor& c = style.customBackdropColor;
     {
         // Showing the current colour is not a change by the user.
-        const QSignalBlocker quiet(colorPanel_);
+        const QSignalBlocker quiet(colorPanel_.get());
         colorPanel_->setCurrentColor(
             QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
     }
-    colorPanel_->show();
-    colorPanel_->raise();
-    colorPanel_->activateWindow();
+    bringToFront(colorPanel_.get());
 }
 
 void AppDelegate::customBackdropColorChanged(const QColor& color) {
-    style.customBackdropColor = {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
-    style.backdrop = Backdrop::custom;
-    style.save(settings());
-    refreshStyleControls();
-    rerenderPreviewIfNeeded();
+    const RGBColor picked{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+    applyStyleChange(
+        [picked](StyleConfig& s) {
+            s.customBackdropColor = picked;
+            s.backdrop = Backdrop::custom;
+        },
+        {});
 }

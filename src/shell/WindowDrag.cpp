@@ -3,15 +3,15 @@
 #include <cmath>
 
 void WindowDrag::begin(QWidget* window, QPointF globalPointer) {
-    m_window = window;
-    m_startPosition = window->pos();
-    m_startPointer = globalPointer;
+    window_ = window;
+    startPosition_ = window->pos();
+    startPointer_ = globalPointer;
 }
 
 bool WindowDrag::moveTo(QPointF globalPointer) {
-    if (!m_window) return false;
-    const QPointF delta = globalPointer - m_startPointer;
-    m_window->move(m_startPosition +
-                   QPoint(static_cast<int>(std::round(delta.x())), static_cast<int>(std::round(delta.y()))));
+    if (!window_) return false;
+    const QPointF delta = globalPointer - startPointer_;
+    window_->move(startPosition_ +
+                  QPoint(static_cast<int>(std::round(delta.x())), static_cast<int>(std::round(delta.y()))));
     return true;
 }

@@ -12,11 +12,11 @@ class WindowDrag {
     void begin(QWidget* window, QPointF globalPointer);
     // Returns false when no drag is running.
     bool moveTo(QPointF globalPointer);
-    void end() { m_window = nullptr; }
-    bool isActive() const { return !m_window.isNull(); }
+    void end() { window_ = nullptr; }
+    bool isActive() const { return !window_.isNull(); }
 
   private:
-    QPointer<QWidget> m_window;
-    QPoint m_startPosition;
-    QPointF m_startPointer;
+    QPointer<QWidget> window_;
+    QPoint startPosition_;
+    QPointF startPointer_;
 };

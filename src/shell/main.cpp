@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.becomePrimary()) return 0;
 
-    AppDelegate delegate(Platform::system());
+    AppDelegate delegate(Platform::fromEnvironment());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
 

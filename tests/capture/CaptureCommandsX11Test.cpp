@@ -2,10 +2,10 @@
 // (Xvfb + openbox): the real window list, the real overlay, real window frames.
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/CaptureCommandsFixture.h"
 #include "platform/WindowList.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include "RectTestSupport.h"
 
@@ -57,7 +57,7 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     AppDelegate& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     app.selectContent();
-    ContentSelectionWindow* overlay = app.contentSelectionWindow;
+    ContentSelectionWindow* overlay = app.contentFitting().contentSelectionWindow;
     ASSERT_NE(overlay, nullptr);
     // Without a compositor the overlay shows a moment later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
@@ -71,7 +71,7 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     QTest::mouseMove(view, QPoint(850, 500));
     QTest::mouseMove(view, QPoint(1000, 200));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(1000, 200));
-    QTRY_VERIFY(app.contentSelectionWindow == nullptr);
+    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
     EXPECT_EQ(label(), QStringLiteral("Content selected ✓"));
     QTRY_VERIFY(app.window->isVisible());
     QTest::qWait(300);

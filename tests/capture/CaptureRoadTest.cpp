@@ -1,11 +1,11 @@
 // The capture road through the controller, with stand-in tools (small shell scripts)
 // for the screen-capture helper and fakes for the rest of the machine.
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "platform/TempFolder.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -71,7 +71,7 @@ class CaptureRoad : public ShellFixture {
     // Capture, then wait for the grab step to end.
     void captureAndWait(AppDelegate& app) {
         app.capture();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
     }
 
     // The region string the tool must get for the frame as it stands, in points.
@@ -96,10 +96,10 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     const QString labelBefore = label();
 
     app.capture();
-    EXPECT_TRUE(app.grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending);
     EXPECT_FALSE(app.window->isVisible()) << "the frame is hidden before the grab";
     EXPECT_TRUE(recordedCalls().isEmpty()) << "the grab waits for the frame to go";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
 
     const QStringList call = recordedCalls();
     ASSERT_EQ(call.size(), 4);
@@ -107,22 +107,22 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-capture-")))
         << call[3].toStdString();
 
-    ASSERT_TRUE(app.lastSourceURL);
-    EXPECT_TRUE(app.lastSourceURL->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
-    EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL) << "the preview restyles from the kept grab";
-    ASSERT_TRUE(app.pendingMockupURL);
-    EXPECT_TRUE(app.pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
-    const QImage mockup(*app.pendingMockupURL);
+    ASSERT_TRUE(app.lastSourceURL());
+    EXPECT_TRUE(app.lastSourceURL()->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
+    EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source)) << "the kept raw source is the grab itself";
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL()) << "the preview restyles from the kept grab";
+    ASSERT_TRUE(app.preview().pendingMockupURL);
+    EXPECT_TRUE(app.preview().pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
+    const QImage mockup(*app.preview().pendingMockupURL);
     EXPECT_GT(mockup.width(), 264);
-    ASSERT_TRUE(app.pendingFileName);
+    ASSERT_TRUE(app.preview().pendingFileName);
     EXPECT_TRUE(
         QRegularExpression(
             QStringLiteral("^iPhone Mockup \\d{4}-\\d\\d-\\d\\d at \\d{1,2}\\.\\d\\d\\.\\d\\d [AP]M\\.png$"))
-            .match(*app.pendingFileName)
+            .match(*app.preview().pendingFileName)
             .hasMatch())
-        << app.pendingFileName->toStdString();
-    EXPECT_FALSE(app.lastOutputURL) << "only Save sets the last output";
+        << app.preview().pendingFileName->toStdString();
+    EXPECT_FALSE(app.lastOutputURL()) << "only Save sets the last output";
 
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
     EXPECT_EQ(sound->played, QStringList{QStringLiteral("Glass")});
@@ -141,7 +141,7 @@ TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {
     AppDelegate& app = start();
     QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     captureAndWait(app);
-    ASSERT_TRUE(app.pendingMockupURL);
+    ASSERT_TRUE(app.preview().pendingMockupURL);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
 }
 
@@ -178,8 +178,8 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         EXPECT_EQ(warnings[0].second, text);
         EXPECT_EQ(label(), QStringLiteral("Capture failed"));
         EXPECT_TRUE(app.window->isVisible()) << "the frame comes back";
-        EXPECT_FALSE(app.lastSourceURL);
-        EXPECT_FALSE(app.pendingMockupURL);
+        EXPECT_FALSE(app.lastSourceURL());
+        EXPECT_FALSE(app.preview().pendingMockupURL);
         EXPECT_TRUE(sound->played.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     }
@@ -203,9 +203,9 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     grabTool = grabbingTool();
     AppDelegate& app = start();
     captureAndWait(app);
-    ASSERT_TRUE(app.previewWindow);
-    const QString openSource = *app.previewSourceURL;
-    const QString openPending = *app.pendingMockupURL;
+    ASSERT_TRUE(app.preview().previewWindow);
+    const QString openSource = *app.preview().previewSourceURL;
+    const QString openPending = *app.preview().pendingMockupURL;
 
     // The next grab is no picture: it is kept as the raw source, but cannot be composed.
     setNextGrab("not a picture");
@@ -214,11 +214,11 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"),
                                           QStringLiteral("The captured image could not be read.")));
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
-    EXPECT_NE(app.lastSourceURL, openSource);
+    EXPECT_NE(app.lastSourceURL(), openSource);
     EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
-    EXPECT_TRUE(app.previewWindow);
-    EXPECT_EQ(app.previewSourceURL, openSource);
-    EXPECT_EQ(app.pendingMockupURL, openPending);
+    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_EQ(app.preview().previewSourceURL, openSource);
+    EXPECT_EQ(app.preview().pendingMockupURL, openPending);
     EXPECT_TRUE(QFile::exists(openPending));
 
     // A good capture replaces that preview, and with it the copy kept for it alone.
@@ -227,12 +227,12 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_FALSE(QFile::exists(openSource));
     EXPECT_FALSE(QFile::exists(openPending));
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 
     // Held for a preview that is then discarded: it goes with the next capture.
-    const QString heldSource = *app.previewSourceURL;
+    const QString heldSource = *app.preview().previewSourceURL;
     setNextGrab("not a picture");
     captureAndWait(app);
     app.discardPreview();
@@ -253,7 +253,7 @@ TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
     EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
     EXPECT_EQ(screenAccess->requests, 1);
     EXPECT_TRUE(app.window->isVisible());
-    EXPECT_FALSE(app.grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending);
     QTest::qWait(600);
     EXPECT_TRUE(recordedCalls().isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
@@ -266,7 +266,7 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     AppDelegate& app = start();
     whileWarning = [&] {
         app.capture();
-        EXPECT_TRUE(app.grabPending);
+        EXPECT_TRUE(app.captureRoad().grabPending);
     };
 
     app.capture();
@@ -276,18 +276,18 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     app.captureFrontWindow(); // would run the tool and show the frame
     app.applicationShouldHandleReopen();
     EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(app.window->isVisible());
 
     ContentSelectionWindow overlay(QGuiApplication::primaryScreen(), 0.5, [](std::optional<Rect>) {});
-    app.contentSelectionWindow = &overlay;
+    app.contentFitting().contentSelectionWindow = &overlay;
     app.capture();
-    EXPECT_FALSE(app.grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending);
     EXPECT_TRUE(app.window->isVisible());
-    app.contentSelectionWindow = nullptr;
+    app.contentFitting().contentSelectionWindow = nullptr;
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4);
 
@@ -319,7 +319,7 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         SCOPED_TRACE(c.name);
         QFile::remove(calls());
         windowList->windows = c.windows;
-        app.pendingMockupURL.reset();
+        app.preview().pendingMockupURL.reset();
         app.captureFrontWindow();
         const QStringList call = recordedCalls();
         if (!c.grabbed) {
@@ -331,10 +331,10 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-l", QString::number(*c.grabbed)}));
         EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
         EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
-        ASSERT_TRUE(app.pendingMockupURL);
-        EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
-        EXPECT_EQ(bytes(*app.lastSourceURL), bytes(source));
-        EXPECT_TRUE(app.pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+        ASSERT_TRUE(app.preview().pendingMockupURL);
+        EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+        EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source));
+        EXPECT_TRUE(app.preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
     }
     EXPECT_TRUE(warnings.empty());
 }
@@ -347,7 +347,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     app.captureFrontWindow();
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_FALSE(app.lastSourceURL);
+    EXPECT_FALSE(app.lastSourceURL());
     EXPECT_TRUE(tempFiles().isEmpty());
 
     // A grab that is no picture: kept as the raw source, but the compose fails.
@@ -358,8 +358,8 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     EXPECT_EQ(recordedCalls().size(), 4);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(app.lastSourceURL);
-    EXPECT_FALSE(app.pendingMockupURL);
+    EXPECT_TRUE(app.lastSourceURL());
+    EXPECT_FALSE(app.preview().pendingMockupURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
 }
@@ -367,21 +367,21 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
 TEST_F(CaptureRoad, RetainRawSourceReplacesOnlyItsOwnCopies) {
     AppDelegate& app = start();
     EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_FALSE(app.lastSourceURL);
+    EXPECT_FALSE(app.lastSourceURL());
 
     // A user's file set by an import stays where it is.
-    app.lastSourceURL = source;
+    app.lastCapture().lastSourceURL = source;
     ASSERT_TRUE(app.retainRawSource(source));
-    const QString first = *app.lastSourceURL;
+    const QString first = *app.lastSourceURL();
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(first.startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
 
     // The next kept copy replaces the first; a failed one leaves it in place.
     ASSERT_TRUE(app.retainRawSource(source));
     EXPECT_FALSE(QFile::exists(first));
-    const QString second = *app.lastSourceURL;
+    const QString second = *app.lastSourceURL();
     EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_EQ(app.lastSourceURL(), second);
     EXPECT_TRUE(QFile::exists(second));
 }
 

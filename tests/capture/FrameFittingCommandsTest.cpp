@@ -1,8 +1,8 @@
 // Fit, snap and balance through the controller, on the offscreen platform with a
 // window list of the test's own.
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/CaptureCommandsFixture.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include "RectTestSupport.h"
 

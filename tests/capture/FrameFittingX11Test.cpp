@@ -1,8 +1,8 @@
 // Fitting the frame to another program's window on a real X server (Xvfb + openbox).
 #include "capture/FrameFitting.h"
 #include "capture/ScreenAreas.h"
+#include "core/ScreenCoordinates.h"
 #include "platform/WindowList.h"
-#include "shell/ScreenCoordinates.h"
 
 #include "RectTestSupport.h"
 

@@ -1,6 +1,6 @@
 // "Import Screenshots…" and "Batch Frame Folder…" through the controller, with panels
 // and alerts that answer at once, on the offscreen platform.
-#include "capture/CaptureRecords.h"
+#include "core/CaptureRecords.h"
 #include "fakes/CaptureCommandsFixture.h"
 
 #include <QComboBox>
@@ -53,8 +53,8 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     const QString broken = makeImage(inputs, QStringLiteral("broken.png"), {});
     // An earlier output of the same name is never replaced.
     const QString earlier = makeImage(saveFolder, QStringLiteral("a-framed.png"), {});
-    chosenFiles.push_back({a, b, broken});
-    alertAnswers.push_back(0); // "Show in Folder"
+    panels.chosenFiles.push_back({a, b, broken});
+    panels.alertAnswers.push_back(0); // "Show in Folder"
 
     AppDelegate& app = start();
     recognizer->setLines({QStringLiteral("Inbox"), QStringLiteral("3 unread")});
@@ -75,9 +75,9 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     const QString lastOutput = QDir(saveFolder).filePath(QStringLiteral("a-framed 3.png"));
     EXPECT_EQ(QFileInfo(earlier).size(), qint64(strlen("not an image")));
     EXPECT_TRUE(QImage(firstOutput).width() > NO_MODEL.width());
-    EXPECT_EQ(revealed, std::vector<QString>{lastOutput});
-    EXPECT_EQ(app.lastOutputURL, lastOutput);
-    EXPECT_EQ(app.lastSourceURL, b);
+    EXPECT_EQ(desktop.revealed, std::vector<QString>{lastOutput});
+    EXPECT_EQ(app.lastOutputURL(), lastOutput);
+    EXPECT_EQ(app.lastSourceURL(), b);
     EXPECT_EQ(historyPaths(), (QStringList{lastOutput, firstOutput}));
     EXPECT_EQ(app.style.backdrop, Backdrop::none);
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
@@ -88,7 +88,7 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
 }
 
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
-    chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
+    panels.chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
     AppDelegate& app = start();
     app.importScreenshots();
     EXPECT_EQ(label(), QStringLiteral("Importing 1 screenshot…"));
@@ -98,36 +98,36 @@ TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     EXPECT_TRUE(alert.buttons.isEmpty());
     EXPECT_FALSE(alert.labelWhenShown.contains(QStringLiteral("imported")))
         << alert.labelWhenShown.toStdString();
-    EXPECT_EQ(app.lastOutputURL, std::nullopt);
-    EXPECT_EQ(app.lastSourceURL, std::nullopt);
+    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
+    EXPECT_EQ(app.lastSourceURL(), std::nullopt);
     EXPECT_TRUE(historyPaths().isEmpty());
-    EXPECT_TRUE(revealed.empty());
+    EXPECT_TRUE(desktop.revealed.empty());
 }
 
 TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource) {
     const QString grab = makeImage(dir.filePath("grabs"), QStringLiteral("grab.png"), NO_MODEL);
     const QString first = makeImage(dir.filePath("in"), QStringLiteral("first.png"), NO_MODEL);
     const QString second = makeImage(dir.filePath("in"), QStringLiteral("second.png"), NO_MODEL);
-    chosenFiles.push_back({first});
-    chosenFiles.push_back({second});
+    panels.chosenFiles.push_back({first});
+    panels.chosenFiles.push_back({second});
     AppDelegate& app = start();
 
     ASSERT_TRUE(app.retainRawSource(grab));
-    const QString copy = *app.lastSourceURL;
+    const QString copy = *app.lastSourceURL();
     app.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL, first);
+    EXPECT_EQ(app.lastSourceURL(), first);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(first));
 
     // A preview that restyles from the copy keeps it.
     alerts.clear();
     ASSERT_TRUE(app.retainRawSource(grab));
-    const QString previewCopy = *app.lastSourceURL;
+    const QString previewCopy = *app.lastSourceURL();
     app.showCapturePreview(QImage(grab), previewCopy);
     app.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL, second);
+    EXPECT_EQ(app.lastSourceURL(), second);
     EXPECT_TRUE(QFileInfo::exists(previewCopy));
     EXPECT_TRUE(QFileInfo::exists(first));
 }
@@ -137,7 +137,7 @@ TEST_F(FramingCommands, CancelledPanelsDoNothing) {
     const QString before = label();
     app.importScreenshots();
     app.batchFrameFolder();
-    EXPECT_EQ(panelsShown, 2);
+    EXPECT_EQ(panels.panelsShown, 2);
     QTest::qWait(50);
     EXPECT_EQ(label(), before);
     EXPECT_TRUE(alerts.empty());
@@ -149,8 +149,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     makeImage(shots, QStringLiteral("IMG_10.png"), NO_MODEL);
     makeImage(shots, QStringLiteral("notes.txt"), {});
     QDir().mkpath(QDir(shots).filePath(QStringLiteral("old.png"))); // an entry, not a file: fails
-    chosenFolders.push_back(shots);
-    alertAnswers.push_back(0);
+    panels.chosenFolders.push_back(shots);
+    panels.alertAnswers.push_back(0);
 
     AppDelegate& app = start();
     menuItem(QStringLiteral("Batch Frame Folder…"))->trigger();
@@ -158,8 +158,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing complete"));
     EXPECT_EQ(alert.labelWhenShown, QStringLiteral("Batch framed 2 ✓"));
-    ASSERT_EQ(revealed.size(), 1u);
-    const QString outputFolder = revealed.front();
+    ASSERT_EQ(desktop.revealed.size(), 1u);
+    const QString outputFolder = desktop.revealed.front();
     EXPECT_EQ(QFileInfo(outputFolder).absolutePath(), QFileInfo(shots).absolutePath());
     EXPECT_TRUE(QFileInfo(outputFolder).fileName().startsWith(QStringLiteral("Shots-framed ")));
     EXPECT_EQ(alert.text,
@@ -170,15 +170,15 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const QString last = QDir(outputFolder).filePath(QStringLiteral("IMG_2-framed.png"));
     EXPECT_EQ(historyPaths(),
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
-    EXPECT_EQ(app.lastOutputURL, last);
-    EXPECT_EQ(app.lastSourceURL, QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
+    EXPECT_EQ(app.lastOutputURL(), last);
+    EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
 }
 
 TEST_F(FramingCommands, BatchSaysWhenTheFolderHoldsNoScreenshotsOrCannotBeRead) {
     const QString empty = dir.filePath(QStringLiteral("Empty"));
     makeImage(empty, QStringLiteral("readme.txt"), {});
-    chosenFolders.push_back(empty);
-    chosenFolders.push_back(dir.filePath(QStringLiteral("Missing")));
+    panels.chosenFolders.push_back(empty);
+    panels.chosenFolders.push_back(dir.filePath(QStringLiteral("Missing")));
     AppDelegate& app = start();
     app.batchFrameFolder();
     EXPECT_EQ(label(), QStringLiteral("No screenshots in that folder"));
@@ -192,14 +192,14 @@ TEST_F(FramingCommands, ABatchThatFramesNothingWarns) {
     const QString shots = dir.filePath(QStringLiteral("Bad"));
     makeImage(shots, QStringLiteral("one.png"), {});
     makeImage(shots, QStringLiteral("two.jpg"), {});
-    chosenFolders.push_back(shots);
+    panels.chosenFolders.push_back(shots);
     AppDelegate& app = start();
     app.batchFrameFolder();
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing finished with problems"));
     EXPECT_EQ(alert.text, QStringLiteral("2 screenshots could not be read or framed."));
     EXPECT_TRUE(historyPaths().isEmpty());
-    EXPECT_EQ(app.lastOutputURL, std::nullopt);
+    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
 }
 
 } // namespace

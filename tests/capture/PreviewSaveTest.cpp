@@ -1,18 +1,17 @@
 #include "capture/CaptureMessages.h"
-#include "capture/CaptureRecords.h"
 #include "capture/OutputNames.h"
 #include "capture/PreviewWindow.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
@@ -69,10 +68,10 @@ class PreviewSave : public ShellFixture {
         app.showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
         if (copied && restylable && app.autoCopyCaptures()) {
             QApplication::clipboard()->setImage(image);
-            qobject_cast<PreviewWindow*>(app.previewWindow.data())->setImageOnClipboard(true);
+            qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->setImageOnClipboard(true);
         }
-        app.pendingMockupURL = pending;
-        app.pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
+        app.preview().pendingMockupURL = pending;
+        app.preview().pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
         return pending;
     }
 
@@ -82,30 +81,30 @@ class PreviewSave : public ShellFixture {
 TEST_F(PreviewSave, OpeningAPreviewClosesTheOlderOneAndDeletesItsPendingFile) {
     AppDelegate& app = start();
     const QString first = openCapture(app);
-    QPointer<QWidget> firstWindow = app.previewWindow;
+    QPointer<QWidget> firstWindow = app.preview().previewWindow;
     const QString second = openCapture(app);
     settle();
 
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_TRUE(firstWindow.isNull());
-    ASSERT_TRUE(app.previewWindow);
-    EXPECT_TRUE(app.previewWindow->isVisible());
-    EXPECT_EQ(app.pendingMockupURL, second);
-    EXPECT_EQ(app.previewWindow->windowTitle(), "Preview — change the look, then Save");
-    EXPECT_EQ(app.previewWindow->size(), QSize(560, 692));
+    ASSERT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(app.preview().previewWindow->isVisible());
+    EXPECT_EQ(app.preview().pendingMockupURL, second);
+    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — change the look, then Save");
+    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
 }
 
 TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
     AppDelegate& app = start();
     const QString pending = openCapture(app);
-    ASSERT_TRUE(app.previewBackdropPopup && app.previewCanvasPopup && app.previewFramePopup);
-    EXPECT_EQ(app.previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+    ASSERT_TRUE(app.preview().previewBackdropPopup && app.preview().previewCanvasPopup && app.preview().previewFramePopup);
+    EXPECT_EQ(app.preview().previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
 
-    QComboBox* popup = app.previewBackdropPopup;
+    QComboBox* popup = app.preview().previewBackdropPopup;
     popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
     emit popup->activated(popup->currentIndex());
-    QComboBox* canvas = app.previewCanvasPopup;
+    QComboBox* canvas = app.preview().previewCanvasPopup;
     canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
     emit canvas->activated(canvas->currentIndex());
 
@@ -116,11 +115,11 @@ TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
 
     const QImage expected = rendered(source, app.style);
     EXPECT_EQ(fileImage(pending), expected);
-    auto* view = qobject_cast<PreviewImageView*>(app.previewImageView.data());
+    auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView.data());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->image().convertToFormat(QImage::Format_ARGB32), expected);
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
-    EXPECT_EQ(app.previewWindow->size(), QSize(560, 692));
+    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
     EXPECT_TRUE(QFile::exists(source));
 }
 
@@ -138,7 +137,7 @@ TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
     EXPECT_EQ(label(), "Couldn't redraw the preview");
     EXPECT_EQ(fileImage(pending), before);
     EXPECT_TRUE(QFile::exists(source));
-    EXPECT_TRUE(app.previewWindow);
+    EXPECT_TRUE(app.preview().previewWindow);
 }
 
 TEST_F(PreviewSave, SaveWithoutThePanel) {
@@ -161,7 +160,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         const QString folder = dir.filePath(QStringLiteral("Saved/%1").arg(row.name));
         app.setLastSaveDirectory(folder);
         const QString pending = openCapture(app);
-        const QString fileName = *app.pendingFileName;
+        const QString fileName = *app.preview().pendingFileName;
         if (row.nameTaken) {
             QDir().mkpath(folder);
             QFile taken(folder + "/" + fileName);
@@ -172,11 +171,11 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         recognizer->setLines({row.name});
 
         if (row.name == std::string("Return")) {
-            app.previewWindow->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
-            QTest::keyClick(app.previewWindow, Qt::Key_Return);
+            app.preview().previewWindow->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
+            QTest::keyClick(app.preview().previewWindow, Qt::Key_Return);
             // A shortcut clicks its button after the button's short press animation.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.pendingMockupURL; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().pendingMockupURL; }));
         } else {
             app.savePreview();
         }
@@ -193,12 +192,12 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
-        EXPECT_EQ(app.lastOutputURL, expected);
+        EXPECT_EQ(app.lastOutputURL(), expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.previewWindow);
-        EXPECT_FALSE(app.pendingMockupURL);
-        EXPECT_FALSE(app.pendingFileName);
+        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(app.preview().pendingMockupURL);
+        EXPECT_FALSE(app.preview().pendingFileName);
         EXPECT_EQ(label(), row.message);
     }
 }
@@ -211,8 +210,8 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     blocker.close();
     app.setLastSaveDirectory(dir.filePath("blocker/Saved"));
     const QString pending = openCapture(app);
-    const QString fileName = *app.pendingFileName;
-    QPointer<QWidget> preview = app.previewWindow;
+    const QString fileName = *app.preview().pendingFileName;
+    QPointer<QWidget> preview = app.preview().previewWindow;
 
     app.savePreview();
     settle();
@@ -220,13 +219,13 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     EXPECT_EQ(label(), "Save failed");
     EXPECT_TRUE(QFile::exists(pending));
     ASSERT_TRUE(preview);
-    EXPECT_EQ(app.previewWindow, preview);
+    EXPECT_EQ(app.preview().previewWindow, preview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(app.previewSourceURL, source);
-    EXPECT_EQ(app.pendingMockupURL, pending);
-    EXPECT_EQ(app.pendingFileName, fileName);
+    EXPECT_EQ(app.preview().previewSourceURL, source);
+    EXPECT_EQ(app.preview().pendingMockupURL, pending);
+    EXPECT_EQ(app.preview().pendingFileName, fileName);
     EXPECT_TRUE(captureHistory(app.settings()).empty());
-    EXPECT_FALSE(app.lastOutputURL);
+    EXPECT_FALSE(app.lastOutputURL());
 
     // Still restylable, and a later save into a good folder succeeds.
     app.setLastSaveDirectory(dir.filePath("Good"));
@@ -255,25 +254,15 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         SCOPED_TRACE(row.name);
         app.setAutoCopyCaptures(row.autoCopy);
         const QString pending = openCapture(app);
-        QString title;
-        QTimer::singleShot(0, [&] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!panel) return;
-            title = panel->windowTitle();
-            if (row.accept) {
-                panel->selectFile(elsewhere + "/Chosen.png");
-                static_cast<QDialog*>(panel)->accept(); // QFileDialog's own is protected
-            } else {
-                panel->reject();
-            }
-        });
+        if (row.accept) panels.savedFiles.push_back(elsewhere + "/Chosen.png");
+        panels.panelTitles.clear();
         app.savePreview();
         settle();
 
-        EXPECT_EQ(title, "Save Mockup");
+        EXPECT_EQ(panels.panelTitles, QStringList{"Save Mockup"});
         EXPECT_EQ(label(), row.message);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.previewWindow);
+        EXPECT_FALSE(app.preview().previewWindow);
         EXPECT_EQ(QFile::exists(elsewhere + "/Chosen.png"), row.accept);
         EXPECT_EQ(app.lastSaveDirectory(), row.accept ? elsewhere : before);
     }
@@ -291,16 +280,16 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
          "Discarded — image is still on your clipboard"},
         {"discard button, auto-copy off", false,
          [](AppDelegate& app) {
-             qobject_cast<PreviewWindow*>(app.previewWindow.data())->discardButton()->click();
+             qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->discardButton()->click();
          },
          "Discarded"},
-        {"close button", true, [](AppDelegate& app) { app.previewWindow->close(); }, ""},
+        {"close button", true, [](AppDelegate& app) { app.preview().previewWindow->close(); }, ""},
         {"close of another window, then of the preview", true,
          [](AppDelegate& app) {
              app.windowWillClose(nullptr);
              app.windowWillClose(app.window);
-             EXPECT_TRUE(app.previewWindow && app.pendingMockupURL && QFile::exists(*app.pendingMockupURL));
-             app.previewWindow->close();
+             EXPECT_TRUE(app.preview().previewWindow && app.preview().pendingMockupURL && QFile::exists(*app.preview().pendingMockupURL));
+             app.preview().previewWindow->close();
          },
          ""},
     };
@@ -314,10 +303,10 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         settle();
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_TRUE(QFile::exists(source));
-        EXPECT_FALSE(app.previewWindow);
-        EXPECT_FALSE(app.previewSourceURL);
-        EXPECT_FALSE(app.pendingMockupURL);
-        EXPECT_FALSE(app.pendingFileName);
+        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(app.preview().previewSourceURL);
+        EXPECT_FALSE(app.preview().pendingMockupURL);
+        EXPECT_FALSE(app.preview().pendingFileName);
         EXPECT_EQ(label(), row.message.isEmpty() ? QString("before") : row.message);
     }
 }
@@ -333,10 +322,7 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
     const auto save = [](AppDelegate& app) { app.savePreview(); };
     const auto cancelledPanel = [](AppDelegate& app) {
         app.setAskWhereToSave(true);
-        QTimer::singleShot(0, [] {
-            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
-        });
-        app.savePreview();
+        app.savePreview(); // the panels' script has no file: cancelled
         app.setAskWhereToSave(false);
     };
     const auto discard = [](AppDelegate& app) { app.discardPreview(); };
@@ -360,7 +346,7 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
             app.applyFinish(app.style.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
         row.end(app);
         settle();
-        EXPECT_FALSE(app.previewWindow);
+        EXPECT_FALSE(app.preview().previewWindow);
         EXPECT_EQ(label(), row.message);
     }
 }
@@ -391,18 +377,18 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
 
     app.openFileInPreview(saved);
-    ASSERT_TRUE(app.previewWindow);
-    ASSERT_TRUE(app.pendingMockupURL);
-    const QString pending = *app.pendingMockupURL;
+    ASSERT_TRUE(app.preview().previewWindow);
+    ASSERT_TRUE(app.preview().pendingMockupURL);
+    const QString pending = *app.preview().pendingMockupURL;
     EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
     EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
-    EXPECT_EQ(app.pendingFileName, "Old Mockup.png");
-    EXPECT_EQ(app.lastOutputURL, saved);
-    EXPECT_FALSE(app.previewSourceURL);
-    EXPECT_FALSE(app.previewCanvasPopup || app.previewBackdropPopup || app.previewFramePopup);
-    EXPECT_TRUE(app.previewWindow->findChildren<QComboBox*>().isEmpty());
-    EXPECT_EQ(app.previewWindow->windowTitle(), "Preview — this is what will be saved");
-    EXPECT_EQ(app.previewWindow->size(), QSize(300, 252));
+    EXPECT_EQ(app.preview().pendingFileName, "Old Mockup.png");
+    EXPECT_EQ(app.lastOutputURL(), saved);
+    EXPECT_FALSE(app.preview().previewSourceURL);
+    EXPECT_FALSE(app.preview().previewCanvasPopup || app.preview().previewBackdropPopup || app.preview().previewFramePopup);
+    EXPECT_TRUE(app.preview().previewWindow->findChildren<QComboBox*>().isEmpty());
+    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — this is what will be saved");
+    EXPECT_EQ(app.preview().previewWindow->size(), QSize(300, 252));
 
     QApplication::clipboard()->clear();
     app.applyBackdrop(Backdrop::sunset);
@@ -447,7 +433,7 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
         setGlobalFrame(app.window, {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
         app.openFileInPreview(saved);
         const Rect frame = globalFrame(app.window);
-        const Rect preview = globalFrame(app.previewWindow);
+        const Rect preview = globalFrame(app.preview().previewWindow);
         EXPECT_EQ(preview.x, row.previewX);
         // Centred on the frame window's height (content 200 x 152).
         EXPECT_EQ(preview.size(), (Size{200, 152}));
@@ -467,9 +453,9 @@ TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
 
     app.openFileInPreview(notImage);
     app.openFileInPreview(dir.filePath("gone.png"));
-    EXPECT_EQ(app.pendingMockupURL, pending);
+    EXPECT_EQ(app.preview().pendingMockupURL, pending);
     EXPECT_TRUE(QFile::exists(pending));
-    EXPECT_FALSE(app.lastOutputURL);
+    EXPECT_FALSE(app.lastOutputURL());
     EXPECT_EQ(label(), "before");
 }
 

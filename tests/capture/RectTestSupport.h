@@ -1,6 +1,6 @@
 #pragma once
 // Printing and near-comparison of geometry values in the capture tests.
-#include "shell/Geometry.h"
+#include "core/Geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -36,30 +36,30 @@ class WatchScreenshots : public CaptureCommandsFixture {
 
 TEST_F(WatchScreenshots, TheToggleStoresTheSettingSetsTheCheckMarkAndSaysWhatHappens) {
     AppDelegate& app = start();
-    QAction* item = app.watchScreenshotsMenuItem;
+    QAction* item = app.screenshotWatch().watchScreenshotsMenuItem;
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(app.screenshotQuery, nullptr);
+    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
 
     item->trigger();
     EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
-    EXPECT_NE(app.screenshotQuery, nullptr);
+    EXPECT_NE(app.screenshotWatch().screenshotQuery, nullptr);
 
     item->trigger();
     EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), false);
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("Off: screenshots left alone"));
-    EXPECT_EQ(app.screenshotQuery, nullptr);
+    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
 }
 
 TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
     QDir(screenshotsFolder).removeRecursively();
     AppDelegate& app = start();
-    app.watchScreenshotsMenuItem->trigger();
+    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
     EXPECT_EQ(label(), QStringLiteral("No screenshot folder to watch"));
-    EXPECT_EQ(app.screenshotQuery, nullptr);
+    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
 }
 
 TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
@@ -67,8 +67,8 @@ TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     AppDelegate& app = start();
     QTRY_COMPARE(label(), QStringLiteral("No screenshot folder to watch"));
-    EXPECT_EQ(app.screenshotQuery, nullptr);
-    EXPECT_TRUE(app.watchScreenshotsMenuItem->isChecked());
+    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_TRUE(app.screenshotWatch().watchScreenshotsMenuItem->isChecked());
 }
 
 TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnderItsName) {
@@ -76,18 +76,18 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     settings.setBoolean(QStringLiteral("askWhereToSave"), false);
     AppDelegate& app = start();
-    ASSERT_NE(app.screenshotQuery, nullptr);
+    ASSERT_NE(app.screenshotWatch().screenshotQuery, nullptr);
 
     const QString shot = takeScreenshot(QStringLiteral("Shot.PNG"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.pendingFileName, QStringLiteral("Shot framed.png"));
-    ASSERT_TRUE(app.pendingMockupURL);
-    EXPECT_TRUE(QFileInfo::exists(*app.pendingMockupURL));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Shot framed.png"));
+    ASSERT_TRUE(app.preview().pendingMockupURL);
+    EXPECT_TRUE(QFileInfo::exists(*app.preview().pendingMockupURL));
     // Restyled from a private copy, never from the user's own file.
-    ASSERT_TRUE(app.lastSourceURL);
-    EXPECT_NE(*app.lastSourceURL, shot);
-    EXPECT_EQ(app.previewSourceURL, app.lastSourceURL);
-    EXPECT_FALSE(app.seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
+    ASSERT_TRUE(app.lastSourceURL());
+    EXPECT_NE(*app.lastSourceURL(), shot);
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+    EXPECT_FALSE(app.screenshotWatch().seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
 
     app.savePreview();
     EXPECT_TRUE(QFileInfo::exists(QDir(saveFolder).filePath(QStringLiteral("Shot framed.png"))));
@@ -98,23 +98,23 @@ TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     AppDelegate& app = start();
     takeScreenshot(QStringLiteral("First.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
-    QWidget* first = app.previewWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
+    QWidget* first = app.preview().previewWindow;
 
     takeScreenshot(QStringLiteral("Second.png"));
     QTRY_COMPARE_WITH_TIMEOUT(label(),
                               QStringLiteral("New screenshot skipped — finish the open preview first"), 5000);
-    EXPECT_EQ(app.previewWindow, first);
-    EXPECT_EQ(app.pendingFileName, QStringLiteral("First framed.png"));
+    EXPECT_EQ(app.preview().previewWindow, first);
+    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("First framed.png"));
 
     // Turning the watch off and on again does not offer it again.
     app.discardPreview();
-    app.watchScreenshotsMenuItem->trigger();
-    app.watchScreenshotsMenuItem->trigger();
+    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
+    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
     app.screenshotQueryUpdated(
         {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
     QTest::qWait(100);
-    EXPECT_EQ(app.previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow, nullptr);
 }
 
 TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFile) {
@@ -122,8 +122,8 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     AppDelegate& app = start();
     takeScreenshot(QStringLiteral("Broken.png"), QByteArray("not an image at all"));
     QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Couldn't open that screenshot"), 5000);
-    EXPECT_EQ(app.previewWindow, nullptr);
-    EXPECT_EQ(app.pendingMockupURL, std::nullopt);
+    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(app.preview().pendingMockupURL, std::nullopt);
     EXPECT_TRUE(pendingFiles().isEmpty()) << pendingFiles().join(' ').toStdString();
 
     // A FIFO in a screenshot's place is never read.
@@ -132,7 +132,7 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     app.flash(QString());
     app.openScreenshotForRestyle(fifo);
     EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
-    EXPECT_EQ(app.previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow, nullptr);
 }
 
 TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
@@ -145,12 +145,12 @@ TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
     takeScreenshot(QFileInfo(saved).fileName());
     takeScreenshot(QStringLiteral("Movie.mp4"), QByteArray("a screen recording"));
     QTest::qWait(500);
-    EXPECT_EQ(app.previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow, nullptr);
 
     // The watch still runs: a real screenshot after them opens.
     takeScreenshot(QStringLiteral("Real.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.pendingFileName, QStringLiteral("Real framed.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Real framed.png"));
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // history and the text index with Tesseract. Also the front-window capture of another
 // program's window.
 #include "TestSupport.h"
-#include "capture/CaptureRecords.h"
 #include "capture/CaptureRegion.h"
+#include "core/CaptureRecords.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -17,7 +19,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "style/MockupGeometry.h"
 
 #include <QComboBox>
@@ -70,6 +71,7 @@ class CaptureRoadX11 : public ::testing::Test {
     QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     TextRecognitionPool* recognitionPool = nullptr;
     std::vector<std::pair<QString, QString>> warnings;
+    PanelsScript panels;
     std::unique_ptr<AppDelegate> delegate;
 
     void SetUp() override {
@@ -101,9 +103,10 @@ class CaptureRoadX11 : public ::testing::Test {
         platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
         platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
         recognitionPool = platform.textRecognitionPool.get();
-        platform.showWarning = [this](const QString& title, const QString& text) {
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
             warnings.emplace_back(title, text);
         };
+        platform.panels = std::make_unique<FakePanels>(panels);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
@@ -143,20 +146,20 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
     QTest::keyClick(app.window, Qt::Key_Return);
     // The bar's button answers its key after a short press animation.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.grabPending; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.grabPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRoad().grabPending; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
-    ASSERT_TRUE(app.previewWindow);
-    ASSERT_TRUE(app.lastSourceURL && app.pendingMockupURL && app.pendingFileName);
+    ASSERT_TRUE(app.preview().previewWindow);
+    ASSERT_TRUE(app.lastSourceURL() && app.preview().pendingMockupURL && app.preview().pendingFileName);
 
     // The raw grab is the pattern under the screen area, pixel for pixel.
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
     const QImage under = expected.copy(region.translated(-pattern.geometry().topLeft()));
     EXPECT_EQ(grabbed.size(), region.size());
     EXPECT_EQ(differingPixels(grabbed, under), 0);
 
     // In the mockup, the phone's screen holds it unchanged (its rounded corners aside).
-    const QImage mockup = rgb(QImage(*app.pendingMockupURL));
+    const QImage mockup = rgb(QImage(*app.preview().pendingMockupURL));
     const MockupGeometry geometry = mockupGeometry(grabbed.width(), grabbed.height(), app.style);
     ASSERT_EQ(mockup.size(), QSize(geometry.canvasWidth, geometry.canvasHeight));
     const int inset = int(std::ceil(geometry.screenRadius));
@@ -167,34 +170,34 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     EXPECT_EQ(differingPixels(mockup.copy(inner.translated(screenInCanvas.topLeft())), under.copy(inner)), 0);
 
     // Restyle from the preview: a square canvas.
-    const QString name = *app.pendingFileName;
-    QComboBox* canvas = app.previewCanvasPopup;
+    const QString name = *app.preview().pendingFileName;
+    QComboBox* canvas = app.preview().previewCanvasPopup;
     ASSERT_TRUE(canvas);
     canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
     app.canvasPopupChanged(canvas);
-    const QImage restyled(*app.pendingMockupURL);
+    const QImage restyled(*app.preview().pendingMockupURL);
     EXPECT_EQ(restyled.width(), restyled.height());
-    QFile pendingFile(*app.pendingMockupURL);
+    QFile pendingFile(*app.preview().pendingMockupURL);
     ASSERT_TRUE(pendingFile.open(QIODevice::ReadOnly));
     const QByteArray pendingBytes = pendingFile.readAll();
 
     // Return on the preview saves into the output folder under the capture's name.
-    app.previewWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.previewWindow));
-    QTest::keyClick(app.previewWindow, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.previewWindow; }, 5000));
+    app.preview().previewWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
+    QTest::keyClick(app.preview().previewWindow, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
     const QString saved = QDir(outputFolder()).filePath(name);
     ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
     QFile savedFile(saved);
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(savedFile.readAll(), pendingBytes);
     EXPECT_TRUE(name.startsWith(QStringLiteral("iPhone Mockup ")) && name.endsWith(QStringLiteral(".png")));
-    EXPECT_EQ(app.lastOutputURL, saved);
+    EXPECT_EQ(app.lastOutputURL(), saved);
     ASSERT_FALSE(captureHistory(app.settings()).empty());
     EXPECT_EQ(captureHistory(app.settings()).front().path, saved);
     // Of the road's temporary files only the kept raw source stays.
     EXPECT_EQ(QDir(*privateTempFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(*app.lastSourceURL).fileName()});
+              QStringList{QFileInfo(*app.lastSourceURL()).fileName()});
 
     // The text index holds the word the pattern shows, once recognition is done.
     recognitionPool->waitForDone();
@@ -219,13 +222,13 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
     EXPECT_GT(info->pixelBounds.width(), 500) << "with openbox's frame";
 
     app.captureFrontWindow();
-    ASSERT_TRUE(app.previewWindow) << app.sizeLabel->text().toStdString();
-    ASSERT_TRUE(app.lastSourceURL);
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL));
+    ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
+    ASSERT_TRUE(app.lastSourceURL());
+    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     // The middle of the frame lies inside the window's own area.
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));
-    EXPECT_TRUE(app.pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+    EXPECT_TRUE(app.preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
     EXPECT_TRUE(warnings.empty());
 }
 

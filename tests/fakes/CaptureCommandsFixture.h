@@ -3,8 +3,6 @@
 // the test's hands, a save folder and a screenshot folder of its own.
 #include "fakes/ShellFixture.h"
 
-#include <deque>
-
 class CaptureCommandsFixture : public ShellFixture {
   protected:
     struct Alert {
@@ -14,15 +12,8 @@ class CaptureCommandsFixture : public ShellFixture {
         QString labelWhenShown; // the bar's status line while the alert is up
     };
 
-    // What the panels answer, one entry per panel shown; cancelled when empty.
-    std::deque<QStringList> chosenFiles;
-    std::deque<QString> chosenFolders;
-    int panelsShown = 0;
-    // Which button each alert presses (its index); "OK" (1) when empty.
-    std::deque<int> alertAnswers;
     // Every alert with buttons and every warning, in order.
     std::vector<Alert> alerts;
-    std::vector<QString> revealed;
 
     QString screenshotsFolder = dir.filePath(QStringLiteral("Pictures/Screenshots"));
     QString saveFolder = dir.filePath(QStringLiteral("Saved"));
@@ -34,31 +25,8 @@ class CaptureCommandsFixture : public ShellFixture {
 
     void preparePlatform(Platform& platform) override {
         platform.screenshotFolders = {{screenshotsFolder, false}};
-        platform.revealInFolder = [this](const QString& path) { revealed.push_back(path); };
-        platform.chooseFiles = [this](const QString&, const QString&, const QString&) {
-            ++panelsShown;
-            if (chosenFiles.empty()) return QStringList();
-            const QStringList files = chosenFiles.front();
-            chosenFiles.pop_front();
-            return files;
-        };
-        platform.chooseFolder = [this](const QString&, const QString&) -> std::optional<QString> {
-            ++panelsShown;
-            if (chosenFolders.empty()) return std::nullopt;
-            const QString folder = chosenFolders.front();
-            chosenFolders.pop_front();
-            return folder;
-        };
-        platform.alertWithButtons = [this](const QString& title, const QString& text,
-                                           const QStringList& buttons) {
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList& buttons) {
             alerts.push_back({title, text, buttons, label()});
-            if (alertAnswers.empty()) return 1;
-            const int answer = alertAnswers.front();
-            alertAnswers.pop_front();
-            return answer;
-        };
-        platform.showWarning = [this](const QString& title, const QString& text) {
-            alerts.push_back({title, text, {}, label()});
         };
     }
 };

@@ -3,7 +3,9 @@
 // window list, sound and text recognition, started up like the app: menu, hot key,
 // frame window. Screen grabs run the program `grabTool` (the real helper's name in an
 // empty folder unless a test says otherwise).
+#include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
 #include "fakes/FakeScreenAccess.h"
 #include "fakes/FakeSound.h"
 #include "fakes/FakeTextRecognizer.h"
@@ -61,7 +63,9 @@ class ShellFixture : public ::testing::Test {
     // The warning alerts shown: title and text. `whileWarning` runs while one is open.
     std::vector<std::pair<QString, QString>> warnings;
     std::function<void()> whileWarning;
-    std::vector<QUrl> openedUrls;
+    // What the panels answer and what the desktop was asked.
+    PanelsScript panels;
+    DesktopRecord desktop;
     std::unique_ptr<AppDelegate> delegate;
 
     // Builds the controller over the settings as they stand now.
@@ -71,7 +75,13 @@ class ShellFixture : public ::testing::Test {
         auto fake = std::make_unique<FakeGlobalHotKey>();
         hotKey = fake.get();
         platform.hotKey = std::move(fake);
-        platform.openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
+        platform.panels = std::make_unique<FakePanels>(panels);
+        platform.desktop = std::make_unique<FakeDesktop>(desktop);
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList& buttons) {
+            if (!buttons.isEmpty()) return;
+            warnings.emplace_back(title, text);
+            if (whileWarning) whileWarning();
+        };
         platform.applicationDirPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(platform.applicationDirPath);
         platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
@@ -85,10 +95,6 @@ class ShellFixture : public ::testing::Test {
         recognizer = own(platform.textRecognizer, std::make_unique<FakeTextRecognizer>());
         recognitionPool =
             own(platform.textRecognitionPool, std::make_unique<TextRecognitionPool>(*recognizer, 2));
-        platform.showWarning = [this](const QString& title, const QString& text) {
-            warnings.emplace_back(title, text);
-            if (whileWarning) whileWarning();
-        };
         preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         return *delegate;

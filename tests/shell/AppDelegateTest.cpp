@@ -1,8 +1,8 @@
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -142,8 +142,8 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
 
     // Show Screenshots creates and opens the default folder, not the last save folder.
     menuItem(QStringLiteral("Show Screenshots"))->trigger();
-    ASSERT_EQ(openedUrls.size(), 1u);
-    EXPECT_EQ(openedUrls[0], QUrl::fromLocalFile(beside));
+    ASSERT_EQ(desktop.openedUrls.size(), 1u);
+    EXPECT_EQ(desktop.openedUrls[0], QUrl::fromLocalFile(beside));
     EXPECT_TRUE(QDir(beside).exists());
 }
 

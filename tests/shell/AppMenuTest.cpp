@@ -84,10 +84,8 @@ TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
         EXPECT_EQ(item->menu() != nullptr, row.submenu);
     }
     EXPECT_EQ(
-        delegate->watchScreenshotsMenuItem->toolTip(),
+        delegate->screenshotWatch().watchScreenshotsMenuItem->toolTip(),
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
-    EXPECT_EQ(delegate->videoMenuItem->text(), QStringLiteral("Record Framed Video…"));
-    EXPECT_EQ(delegate->sceneSnapMenuItem->text(), QStringLiteral("Scene Snap"));
     EXPECT_EQ(delegate->autoCopyMenuItem->text(), QStringLiteral("Auto-Copy Captures to Clipboard"));
 }
 
@@ -102,7 +100,7 @@ TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
     start();
     EXPECT_FALSE(menuItem(QStringLiteral("Ask Where to Save"))->isChecked());
     EXPECT_FALSE(delegate->autoCopyMenuItem->isChecked());
-    EXPECT_TRUE(delegate->watchScreenshotsMenuItem->isChecked());
+    EXPECT_TRUE(delegate->screenshotWatch().watchScreenshotsMenuItem->isChecked());
     EXPECT_TRUE(delegate->islandMenuItem->isChecked());
     EXPECT_TRUE(delegate->roundedMenuItem->isChecked());
 }

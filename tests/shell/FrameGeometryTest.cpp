@@ -1,5 +1,5 @@
 #include "shell/FrameGeometry.h"
-#include "shell/Layout.h"
+#include "core/Layout.h"
 #include "style/StyleConfig.h"
 
 #include <gtest/gtest.h>

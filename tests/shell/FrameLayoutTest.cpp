@@ -1,5 +1,5 @@
 #include "shell/FrameLayout.h"
-#include "shell/Layout.h"
+#include "core/Layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The frame window's views on the offscreen platform: the window's shape, and what the
 // phone and the bar do with the pointer.
+#include "core/Layout.h"
+#include "core/ScreenCoordinates.h"
 #include "shell/BarView.h"
 #include "shell/FrameWindowDelegate.h"
-#include "shell/Layout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QCoreApplication>
@@ -24,14 +24,14 @@ namespace {
 class RecordingDelegate : public QObject, public FrameWindowDelegate {
   public:
     explicit RecordingDelegate(QWidget* window, double ratio)
-        : m_window(window)
-        , m_ratio(ratio) {}
+        : window_(window)
+        , ratio_(ratio) {}
 
     void resetDefaultSize() override { ++resets; }
     void resizeWindow(const EdgeDrag& drag, Point pointer) override {
         drags.push_back(drag);
         pointers.push_back(pointer);
-        setGlobalFrame(m_window, edgeDragFrame(drag, pointer, m_ratio, std::nullopt, false));
+        setGlobalFrame(window_, edgeDragFrame(drag, pointer, ratio_, std::nullopt, false));
     }
 
     int resets = 0;
@@ -39,8 +39,8 @@ class RecordingDelegate : public QObject, public FrameWindowDelegate {
     std::vector<Point> pointers;
 
   private:
-    QWidget* m_window;
-    double m_ratio;
+    QWidget* window_;
+    double ratio_;
 };
 
 // A frame window 288 wide laid out with the bar below: the phone 288 x 596 on top.

@@ -1,10 +1,10 @@
 // The frame window on a real X server: what lies behind the phone's screen area shows
 // through it and takes its clicks, and the frame stays above other windows.
+#include "core/ScreenCoordinates.h"
 #include "shell/BarView.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ScreenCoordinates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
-#include "shell/ScreenCoordinates.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QColorDialog>

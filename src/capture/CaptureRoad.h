@@ -1,0 +1,51 @@
+#pragma once
+// The capture road: Capture grabs the screen under the phone's screen area, Capture
+// Front Window grabs another program's window; both compose the grab into a mockup and
+// open the preview on a pending copy. Main thread.
+#include "capture/FrontWindow.h"
+#include "core/CommandTable.h"
+#include "core/FeatureContext.h"
+#include "core/Geometry.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class PreviewSession;
+
+class CaptureRoad : public QObject {
+    Q_OBJECT
+  public:
+    // `selectionOpen` says whether the content-selection overlay is open.
+    CaptureRoad(FeatureContext& context, PreviewSession& preview, std::function<bool()> selectionOpen,
+                QObject* parent = nullptr);
+
+    // The Capture command of the bar, Return and the hot key: hides the frame and grabs
+    // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
+    // the content-selection overlay is open.
+    void capture();
+    // The grab step of a capture: grabs `screenArea` (global points, origin bottom left)
+    // on a first screen `firstScreenHeight` points high, `scale` X pixels per point,
+    // then composes the mockup and opens the preview; a failure is flashed and alerted.
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
+    // "Capture Front Window…": grabs the front window of another program at once.
+    void captureFrontWindow();
+    // Puts this feature's rows into the application menu's table.
+    void registerCommands(CommandTable& table);
+    // The front-most ordinary window of another program; none when there is none.
+    std::optional<FrontWindowInfo> frontWindowInfo() const;
+
+    // Set from hiding the frame for a capture to the end of its grab step.
+    bool grabPending = false;
+
+  private:
+    // The end both roads share: keeps the raw grab, composes it, copies the mockup when
+    // auto-copy is on, plays the sound, brings the frame back and opens the preview on a
+    // pending copy saved as `outputName`. Throws on failure.
+    void openCapturedMockup(const QString& rawGrab, const QString& outputName);
+
+    FeatureContext& context_;
+    PreviewSession& preview_;
+    std::function<bool()> selectionOpen_;
+};

@@ -1,0 +1,259 @@
+#include "capture/PreviewSession.h"
+
+#include "capture/CaptureMessages.h"
+#include "capture/OutputNames.h"
+#include "capture/PreviewLayout.h"
+#include "capture/PreviewWindow.h"
+#include "core/AppSettings.h"
+#include "core/BringToFront.h"
+#include "core/CaptureFiles.h"
+#include "core/CaptureRecords.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
+#include "core/ScreenCoordinates.h"
+#include "platform/ImageFile.h"
+#include "platform/Panels.h"
+#include "platform/Platform.h"
+#include "platform/TempFolder.h"
+#include "style/MockupRenderer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+namespace {
+
+QRectF toQRectF(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+// A saved file's path as the records keep it: absolute, clean, no trailing slash.
+QString recordPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Only a capture with auto-copy on and a restyle put the preview's image on the
+// clipboard; a reopened file or a new screenshot framed for restyling is not on it.
+bool previewOnClipboard(bool autoCopyCaptures, QWidget* preview) {
+    const auto* window = qobject_cast<PreviewWindow*>(preview);
+    return autoCopyCaptures && window && window->imageOnClipboard();
+}
+
+} // namespace
+
+PreviewSession::PreviewSession(FeatureContext& context, QObject* parent)
+    : QObject(parent)
+    , context_(context) {}
+
+PreviewSession::~PreviewSession() {
+    delete previewWindow.data();
+}
+
+void PreviewSession::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
+    if (previewWindow) previewWindow->close(); // windowWillClose deletes its pending file
+
+    const bool restylable = sourceURL.has_value();
+    const PreviewLayout layout = previewLayout(restylable, image.deviceIndependentSize());
+    auto* preview = new PreviewWindow(layout, restylable);
+    preview->imageView()->setImage(image);
+    previewImageView = preview->imageView();
+    previewSourceURL = sourceURL;
+    previewCanvasPopup = nullptr;
+    previewBackdropPopup = nullptr;
+    previewFramePopup = nullptr;
+
+    if (restylable) {
+        previewCanvasPopup = preview->canvasPopup();
+        previewBackdropPopup = preview->backdropPopup();
+        previewFramePopup = preview->framePopup();
+        previewCanvasPopup->setToolTip(QStringLiteral("Size of the finished image"));
+        previewBackdropPopup->setToolTip(QStringLiteral("Background behind the phone"));
+        previewFramePopup->setToolTip(QStringLiteral("Phone frame color"));
+        context_.attachStylePopups(popups());
+        refreshPreviewPopups();
+    }
+
+    connect(preview->discardButton(), &QPushButton::clicked, this, &PreviewSession::discardPreview);
+    connect(preview->saveButton(), &QPushButton::clicked, this, &PreviewSession::savePreview);
+    connect(preview, &PreviewWindow::closing, this, &PreviewSession::windowWillClose);
+    context_.installMenuKeys(preview);
+
+    // Beside the frame window, in global bottom-left points; centred on the screen when
+    // neither side has room.
+    QWidget* window = context_.frameWindow.frameWindow();
+    QScreen* screen = context_.frameWindow.frameScreen();
+    std::optional<Rect> visible = ::visibleFrame(screen);
+    if (!visible && window) visible = globalFrame(window);
+    std::optional<QPointF> origin;
+    if (visible && window)
+        origin = previewOrigin(toQRectF(*visible), toQRectF(globalFrame(window)), layout.contentSize);
+    if (origin) {
+        setGlobalFrame(preview,
+                       {origin->x(), origin->y(), layout.contentSize.width(), layout.contentSize.height()});
+    } else if (screen) {
+        QRect centred = preview->geometry();
+        centred.moveCenter(screen->availableGeometry().center());
+        preview->move(centred.topLeft());
+    }
+
+    previewWindow = preview;
+    bringToFront(preview);
+}
+
+void PreviewSession::refreshPreviewPopups() {
+    context_.showStyleIn(popups());
+}
+
+StylePopups PreviewSession::popups() const {
+    return {previewCanvasPopup, previewBackdropPopup, previewFramePopup};
+}
+
+std::optional<QString> PreviewSession::sourceInUse() const {
+    return previewWindow ? previewSourceURL : std::nullopt;
+}
+
+void PreviewSession::rerenderPreviewIfNeeded() {
+    refreshPreviewPopups();
+    if (!previewWindow || !previewSourceURL || !pendingMockupURL || !QFileInfo::exists(*previewSourceURL))
+        return;
+    // The renderer only reads the raw source and replaces the pending file atomically:
+    // a failure leaves both as they were.
+    try {
+        createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
+    } catch (const std::exception&) {
+        context_.flash(REDRAW_FAILED_MESSAGE);
+        return;
+    }
+    const std::optional<QImage> image = readImageFile(*pendingMockupURL);
+    if (!image) return;
+    if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(*image);
+    if (autoCopyCaptures(context_.settings)) {
+        QGuiApplication::clipboard()->setImage(*image);
+        if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
+            preview->setImageOnClipboard(true);
+    }
+}
+
+void PreviewSession::savePreview() {
+    if (!pendingMockupURL || !pendingFileName) return;
+    const QString pending = *pendingMockupURL;
+    const QString fileName = *pendingFileName;
+    const std::optional<QString> source = previewSourceURL;
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
+
+    // Detached and out of sight while the panel runs: a preview opened meanwhile neither
+    // closes this one nor deletes its pending file. Hidden, not closed, so a failed save
+    // can bring it back.
+    QPointer<QWidget> preview = previewWindow;
+    previewWindow = nullptr;
+    previewSourceURL.reset();
+    pendingMockupURL.reset();
+    pendingFileName.reset();
+    if (preview) preview->hide();
+
+    auto endPreview = [&] {
+        removeTemporaryFile(pending);
+        if (preview) {
+            preview->close();
+            preview->deleteLater();
+        }
+    };
+
+    // Without the panel a taken name is never replaced; with it, its own overwrite
+    // question has already decided.
+    const bool ask = askWhereToSave(context_.settings);
+    std::optional<QString> target;
+    if (ask) {
+        target = runSavePanel(fileName);
+    } else {
+        target = uniqueOutputPath(lastSaveDirectory(context_.platform), fileName);
+    }
+    context_.frameWindow.showFrame();
+
+    if (!target) {
+        context_.flash(notSavedMessage(onClipboard));
+        endPreview();
+        return;
+    }
+    if (!saveCopy(pending, *target, ask)) {
+        context_.flash(SAVE_FAILED_MESSAGE);
+        // The capture stays in its preview, unless another preview has taken its place.
+        if (preview && !previewWindow) {
+            previewWindow = preview;
+            previewSourceURL = source;
+            pendingMockupURL = pending;
+            pendingFileName = fileName;
+            bringToFront(preview);
+        } else {
+            endPreview();
+        }
+        return;
+    }
+
+    const QString saved = recordPath(*target);
+    setLastSaveDirectory(context_.settings, QFileInfo(saved).absolutePath());
+    context_.lastCapture.lastOutputURL = saved;
+    context_.captureRecords.recordHistory(saved);
+    context_.captureRecords.indexCaptureText(saved);
+    context_.flash(savedMessage(onClipboard));
+    endPreview();
+}
+
+std::optional<QString> PreviewSession::runSavePanel(const QString& fileName) {
+    if (!context_.platform.panels) return std::nullopt;
+    return context_.platform.panels->chooseSaveFile(QStringLiteral("Save Mockup"),
+                                                    lastSaveDirectory(context_.platform), fileName);
+}
+
+void PreviewSession::discardPreview() {
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
+    QPointer<QWidget> preview = previewWindow;
+    previewWindow = nullptr;
+    previewSourceURL.reset();
+    if (preview) {
+        preview->close();
+        preview->deleteLater();
+    }
+    if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
+    pendingMockupURL.reset();
+    pendingFileName.reset();
+    context_.frameWindow.showFrame();
+    context_.flash(discardedMessage(onClipboard));
+}
+
+void PreviewSession::windowWillClose(QWidget* closing) {
+    if (!closing || closing != previewWindow) return;
+    if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
+    pendingMockupURL.reset();
+    pendingFileName.reset();
+    previewWindow = nullptr;
+    previewSourceURL.reset();
+    closing->deleteLater();
+}
+
+void PreviewSession::openFileInPreview(const QString& url) {
+    const std::optional<QImage> image = readImageFile(url);
+    if (!image) return;
+    const std::optional<QString> pending = temporaryFilePath(PENDING_TEMP_PREFIX);
+    if (!pending || !QFile::copy(url, *pending)) {
+        if (pending) removeTemporaryFile(*pending);
+        context_.flash(OPEN_CAPTURE_FAILED_MESSAGE);
+        return;
+    }
+    context_.lastCapture.lastOutputURL = url;
+    showCapturePreview(*image, std::nullopt);
+    pendingMockupURL = *pending;
+    pendingFileName = QFileInfo(url).fileName();
+}
+
+void PreviewSession::sweepStalePendingTemps() {
+    if (const std::optional<QString> folder = privateTempFolder()) ::sweepStalePendingTemps(*folder);
+}

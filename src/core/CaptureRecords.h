@@ -1,0 +1,79 @@
+#pragma once
+// The two records of what Caselume has written, kept in the settings store: the
+// capture history ("captureHistory") and the text index ("ocrTextIndex"). Every read
+// goes to the store and every write replaces the whole stored value. Main thread only,
+// like the store itself.
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class Settings;
+class TextRecognitionPool;
+
+// One saved output: its file-system path and when it was recorded, in seconds since
+// 1970-01-01 00:00:00 UTC.
+struct CaptureRecord {
+    QString path;
+    double date = 0;
+
+    friend bool operator==(const CaptureRecord&, const CaptureRecord&) = default;
+};
+
+inline constexpr int CAPTURE_HISTORY_LIMIT = 50;
+
+// Newest first. Read element by element: an element that is not a record with a text
+// "path" and a numeric "date" is dropped; the rest of the history stands.
+std::vector<CaptureRecord> captureHistory(const Settings& settings);
+void setCaptureHistory(Settings& settings, const std::vector<CaptureRecord>& history);
+
+// The history after recording `path` at `date`: that path first, any older record of it
+// gone (plain text equality, no link resolution), at most CAPTURE_HISTORY_LIMIT records.
+std::vector<CaptureRecord> historyWithRecord(std::vector<CaptureRecord> history, const QString& path,
+                                             double date);
+
+// Records a file the caller has just written, at `date` (seconds since 1970).
+void recordHistory(Settings& settings, const QString& path, double date);
+
+// Path -> the lines recognised in that image, joined by line feeds. Entries whose value
+// is not text are dropped; the rest of the index stands.
+QMap<QString, QString> ocrTextIndex(const Settings& settings);
+void setOcrTextIndex(Settings& settings, const QMap<QString, QString>& index);
+
+// Stores the text recognised in the image at `path`, re-reading the index first so
+// that jobs finishing in any order keep each other's entries. Empty text removes the
+// path's entry: an image without text has none. Returns whether text was stored.
+bool storeCaptureText(Settings& settings, const QString& path, const QString& text);
+
+// Loads the image at `path` on the calling thread; when it cannot be loaded, calls
+// `completion(false)` at once on this thread and leaves the index alone. Otherwise the
+// text is recognised on `pool`, then stored on the main thread and `completion` runs
+// there with whether text was found; when `context` (the controller, which owns
+// `settings`) is gone by then, nothing is stored or called. A recogniser that cannot
+// run leaves the index alone (false). Callable from any thread, with a guard made on
+// the main thread.
+void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path,
+                      const QPointer<QObject>& context, std::function<void(bool)> completion = {});
+
+// The two records as the features use them: the controller's store, its text
+// recognition and a guard on the controller, made on the main thread at construction.
+class CaptureRecords {
+  public:
+    // `pool` may be null: nothing is then indexed. `owner` owns `settings`.
+    CaptureRecords(Settings& settings, TextRecognitionPool* pool, QObject* owner);
+
+    std::vector<CaptureRecord> history() const { return captureHistory(settings_); }
+    // Puts a file the caller has just written at the front of the history, dated now.
+    void recordHistory(const QString& path);
+    // indexCaptureText above; `completion` gets false at once without recognition.
+    // Callable from any thread.
+    void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+
+  private:
+    Settings& settings_;
+    TextRecognitionPool* pool_;
+    QPointer<QObject> owner_;
+};

@@ -1,0 +1,47 @@
+#include "core/ScreenCoordinates.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+QRect toQtRect(const Rect& r, double spaceHeight) {
+    const Rect f = flippedRect(r, spaceHeight);
+    const int left = static_cast<int>(std::round(f.x));
+    const int top = static_cast<int>(std::round(f.y));
+    const int right = static_cast<int>(std::round(f.x + f.width));
+    const int bottom = static_cast<int>(std::round(f.y + f.height));
+    return {left, top, right - left, bottom - top};
+}
+
+double globalSpaceHeight() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return 0;
+    const QRect g = primary->geometry();
+    return g.y() + g.height();
+}
+
+Rect globalFrame(const QWidget* window) {
+    return fromQtRect(QRectF(window->geometry()), globalSpaceHeight());
+}
+
+void setGlobalFrame(QWidget* window, const Rect& frame) {
+    window->setGeometry(toQtRect(frame, globalSpaceHeight()));
+}
+
+Point globalPointer() {
+    return fromQtPoint(QPointF(QCursor::pos()), globalSpaceHeight());
+}
+
+QScreen* screenOf(const QWidget* window) {
+    if (window)
+        if (QScreen* screen = window->screen()) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+std::optional<Rect> visibleFrame(const QScreen* screen) {
+    if (!screen) return std::nullopt;
+    return fromQtRect(QRectF(screen->availableGeometry()), globalSpaceHeight());
+}

@@ -1,0 +1,264 @@
+#include "core/CaptureRecords.h"
+
+#include "fakes/FakeTextRecognizer.h"
+#include "platform/Settings.h"
+#include "platform/TextRecognitionPool.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CaptureRecordsTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    Settings settings{dir.filePath("Caselume.conf")};
+
+    // Writes raw text under a key, as a damaged or hand-edited settings file holds it.
+    void storeRaw(const QString& key, const QString& raw) {
+        QSettings(settings.path(), QSettings::IniFormat).setValue(key, raw);
+    }
+
+    QString writeImage(const QString& name) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+};
+
+std::vector<CaptureRecord> records(std::initializer_list<std::pair<const char*, double>> rows) {
+    std::vector<CaptureRecord> result;
+    for (const auto& [path, date] : rows)
+        result.push_back({QString::fromUtf8(path), date});
+    return result;
+}
+
+TEST_F(CaptureRecordsTest, RecordingKeepsNewestFirstAndMovesARecordedPathToTheFront) {
+    struct Step {
+        const char* name;
+        const char* path;
+        double date;
+        std::vector<CaptureRecord> expected;
+    };
+    const std::vector<Step> steps = {
+        {"first record", "/out/a.png", 100.5, records({{"/out/a.png", 100.5}})},
+        {"newest first", "/out/b.png", 200.25, records({{"/out/b.png", 200.25}, {"/out/a.png", 100.5}})},
+        {"again moves to front with new date", "/out/a.png", 300,
+         records({{"/out/a.png", 300}, {"/out/b.png", 200.25}})},
+        {"text equality, no link resolution", "/out/./b.png", 400,
+         records({{"/out/./b.png", 400}, {"/out/a.png", 300}, {"/out/b.png", 200.25}})},
+        {"case-sensitive", "/out/A.png", 500,
+         records({{"/out/A.png", 500}, {"/out/./b.png", 400}, {"/out/a.png", 300}, {"/out/b.png", 200.25}})},
+    };
+    for (const Step& step : steps) {
+        recordHistory(settings, step.path, step.date);
+        EXPECT_EQ(captureHistory(settings), step.expected) << step.name;
+    }
+}
+
+TEST_F(CaptureRecordsTest, HistoryKeepsTheFiftyNewest) {
+    for (int n = 1; n <= 50; ++n)
+        recordHistory(settings, QStringLiteral("/out/%1.png").arg(n), n);
+    ASSERT_EQ(captureHistory(settings).size(), 50u);
+
+    recordHistory(settings, "/out/51.png", 51);
+    auto history = captureHistory(settings);
+    ASSERT_EQ(history.size(), 50u);
+    EXPECT_EQ(history.front(), (CaptureRecord{"/out/51.png", 51}));
+    EXPECT_EQ(history.back(), (CaptureRecord{"/out/2.png", 2})) << "the oldest, 1.png, is gone";
+
+    // Recording a path that is already there keeps the count.
+    recordHistory(settings, "/out/2.png", 52);
+    history = captureHistory(settings);
+    EXPECT_EQ(history.size(), 50u);
+    EXPECT_EQ(history.front(), (CaptureRecord{"/out/2.png", 52}));
+    EXPECT_EQ(history.back(), (CaptureRecord{"/out/3.png", 3}));
+}
+
+TEST_F(CaptureRecordsTest, MalformedHistoryElementsAreDroppedOneByOne) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::vector<CaptureRecord> expected;
+    };
+    const std::vector<Case> cases = {
+        {"good records", R"([{"path":"/b.png","date":2.5},{"path":"/a.png","date":1}])",
+         records({{"/b.png", 2.5}, {"/a.png", 1}})},
+        {"not a record", R"([{"path":"/b.png","date":2},"text",7,null,[],{"path":"/a.png","date":1}])",
+         records({{"/b.png", 2}, {"/a.png", 1}})},
+        {"path missing or not text", R"([{"date":3},{"path":4,"date":2},{"path":"/a.png","date":1}])",
+         records({{"/a.png", 1}})},
+        {"date missing or not a number",
+         R"([{"path":"/c.png"},{"path":"/b.png","date":"x"},{"path":"/a.png","date":1}])",
+         records({{"/a.png", 1}})},
+        {"not a list", R"({"path":"/a.png","date":1})", {}},
+        {"not JSON", "[{path", {}},
+    };
+    for (const Case& c : cases) {
+        storeRaw("captureHistory", c.stored);
+        EXPECT_EQ(captureHistory(settings), c.expected) << c.name;
+    }
+
+    settings.remove("captureHistory");
+    EXPECT_TRUE(captureHistory(settings).empty()) << "nothing stored";
+
+    storeRaw("captureHistory", R"([{"path":"/b.png","date":2},"junk"])");
+    recordHistory(settings, "/c.png", 3);
+    EXPECT_EQ(captureHistory(settings), records({{"/c.png", 3}, {"/b.png", 2}}));
+}
+
+TEST_F(CaptureRecordsTest, TextIndexAddsReplacesAndRemovesEntries) {
+    EXPECT_TRUE(ocrTextIndex(settings).isEmpty());
+
+    EXPECT_TRUE(storeCaptureText(settings, "/out/a.png", "Invoice\nTotal 42"));
+    EXPECT_TRUE(storeCaptureText(settings, "/out/b.png", "Hello"));
+    EXPECT_TRUE(storeCaptureText(settings, "/out/a.png", "Receipt"));
+    EXPECT_EQ(ocrTextIndex(settings),
+              (QMap<QString, QString>{{"/out/a.png", "Receipt"}, {"/out/b.png", "Hello"}}));
+
+    EXPECT_FALSE(storeCaptureText(settings, "/out/b.png", ""));
+    EXPECT_FALSE(storeCaptureText(settings, "/out/never.png", ""));
+    EXPECT_EQ(ocrTextIndex(settings), (QMap<QString, QString>{{"/out/a.png", "Receipt"}}));
+    EXPECT_TRUE(captureHistory(settings).empty()) << "indexing leaves the history alone";
+}
+
+TEST_F(CaptureRecordsTest, MalformedIndexEntriesAreDroppedOneByOne) {
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha","/b.png":7,"/c.png":null,"/d.png":["x"],"/e.png":"Echo"})");
+    EXPECT_EQ(ocrTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/e.png", "Echo"}}));
+
+    storeCaptureText(settings, "/f.png", "Foxtrot");
+    EXPECT_EQ(ocrTextIndex(settings),
+              (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/e.png", "Echo"}, {"/f.png", "Foxtrot"}}));
+
+    storeRaw("ocrTextIndex", R"(["/a.png","Alpha"])");
+    EXPECT_TRUE(ocrTextIndex(settings).isEmpty()) << "not a dictionary";
+}
+
+TEST(RecognizedTextJoin, LinesAreJoinedBySingleLineFeeds) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"no lines", {}, ""},
+        {"one line", {"Caselume"}, "Caselume"},
+        {"several lines, none at the end",
+         {"Caselume 2026", "Invoice", "Total: 42"},
+         "Caselume 2026\nInvoice\nTotal: 42"},
+    };
+    for (const Case& c : cases) {
+        RecognizedText text;
+        for (const QString& line : c.lines)
+            text.lines.push_back({line, QRect()});
+        EXPECT_EQ(text.joinedText(), c.expected) << c.name;
+    }
+}
+
+// Runs the main thread's events until `done` holds or five seconds have passed.
+template <typename Predicate> bool processEventsUntil(Predicate done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(CaptureRecordsTest, IndexingStoresTheRecognisedTextOnTheMainThread) {
+    FakeTextRecognizer recognizer({"Caselume 2026", "Invoice"});
+    TextRecognitionPool pool(recognizer);
+    QObject controller;
+    const QString path = writeImage("iPhone Mockup.png");
+
+    std::optional<bool> found;
+    indexCaptureText(settings, pool, path, &controller, [&](bool f) {
+        EXPECT_EQ(QThread::currentThread(), controller.thread());
+        found = f;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
+    EXPECT_TRUE(*found);
+    EXPECT_EQ(ocrTextIndex(settings).value(path), "Caselume 2026\nInvoice");
+
+    // Indexed again without text: the entry goes.
+    recognizer.setLines({});
+    found.reset();
+    indexCaptureText(settings, pool, path, &controller, [&](bool f) { found = f; });
+    ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
+    EXPECT_FALSE(*found);
+    EXPECT_FALSE(ocrTextIndex(settings).contains(path));
+}
+
+TEST_F(CaptureRecordsTest, IndexingFailuresLeaveTheIndexAlone) {
+    FakeTextRecognizer recognizer({"Hello"});
+    TextRecognitionPool pool(recognizer);
+    QObject controller;
+    storeCaptureText(settings, "/kept.png", "Kept");
+    const QMap<QString, QString> before = ocrTextIndex(settings);
+
+    // Not an image, or no file at all: false before the call returns, nothing recognised.
+    QFile notImage(dir.filePath("notes.png"));
+    ASSERT_TRUE(notImage.open(QIODevice::WriteOnly));
+    notImage.write("not an image");
+    notImage.close();
+    for (const QString& path : {notImage.fileName(), dir.filePath("vanished.png")}) {
+        std::optional<bool> found;
+        indexCaptureText(settings, pool, path, &controller, [&](bool f) { found = f; });
+        ASSERT_TRUE(found.has_value()) << path.toStdString();
+        EXPECT_FALSE(*found);
+    }
+    EXPECT_EQ(recognizer.calls(), 0);
+
+    // A recogniser that cannot run.
+    recognizer.setBroken(true);
+    std::optional<bool> found;
+    const QString image = writeImage("a.png");
+    indexCaptureText(settings, pool, image, &controller, [&](bool f) { found = f; });
+    ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
+    EXPECT_FALSE(*found);
+    EXPECT_EQ(ocrTextIndex(settings), before);
+
+    // The controller gone before the result comes back: nothing is stored or called.
+    recognizer.setBroken(false);
+    bool called = false;
+    {
+        QObject shortLived;
+        indexCaptureText(settings, pool, image, &shortLived, [&](bool) { called = true; });
+        pool.waitForDone();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(ocrTextIndex(settings), before);
+}
+
+TEST_F(CaptureRecordsTest, ManyIndexingJobsKeepEachOthersEntries) {
+    FakeTextRecognizer recognizer({"Same text"});
+    TextRecognitionPool pool(recognizer);
+    QObject controller;
+    constexpr int FILES = 24;
+    int finished = 0;
+    for (int n = 0; n < FILES; ++n)
+        indexCaptureText(settings, pool, writeImage(QStringLiteral("%1.png").arg(n)), &controller,
+                         [&](bool) { ++finished; });
+    ASSERT_TRUE(processEventsUntil([&] { return finished == FILES; }));
+    EXPECT_EQ(ocrTextIndex(settings).size(), FILES);
+}
+
+TEST(TextRecognitionPool, NeverRunsMoreEnginesThanCores) {
+    FakeTextRecognizer recognizer;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    EXPECT_EQ(TextRecognitionPool(recognizer).maxThreadCount(), cores);
+    EXPECT_EQ(TextRecognitionPool(recognizer, 1).maxThreadCount(), 1);
+    EXPECT_EQ(TextRecognitionPool(recognizer, cores * 4).maxThreadCount(), cores);
+}
+
+} // namespace

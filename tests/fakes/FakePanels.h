@@ -1,0 +1,63 @@
+#pragma once
+// Panels and alerts that answer at once from a script the test owns, and record what
+// they were asked. The script outlives the fake, so a test can fill it before the
+// controller exists and read it after the controller has gone.
+#include "platform/Panels.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+struct PanelsScript {
+    // What the panels answer, one entry per panel shown; cancelled when empty.
+    std::deque<QStringList> chosenFiles;
+    std::deque<QString> chosenFolders;
+    std::deque<QString> savedFiles;
+    // Which button each alert presses (its index); "OK" (1) when empty.
+    std::deque<int> alertAnswers;
+    int panelsShown = 0;
+    // The titles of the file panels shown, in order.
+    QStringList panelTitles;
+    // Runs while an alert (its buttons given) or a warning (no buttons) is up.
+    std::function<void(const QString& title, const QString& text, const QStringList& buttons)> whileAlert;
+};
+
+class FakePanels : public Panels {
+  public:
+    explicit FakePanels(PanelsScript& script)
+        : script_(script) {}
+
+    QStringList chooseFiles(const QString& title, const QString&, const QString&) override {
+        shown(title);
+        return next(script_.chosenFiles).value_or(QStringList());
+    }
+    std::optional<QString> chooseFolder(const QString& title, const QString&) override {
+        shown(title);
+        return next(script_.chosenFolders);
+    }
+    std::optional<QString> chooseSaveFile(const QString& title, const QString&, const QString&) override {
+        shown(title);
+        return next(script_.savedFiles);
+    }
+    int alert(const QString& title, const QString& text, const QStringList& buttons) override {
+        if (script_.whileAlert) script_.whileAlert(title, text, buttons);
+        return next(script_.alertAnswers).value_or(1);
+    }
+    void warning(const QString& title, const QString& text) override {
+        if (script_.whileAlert) script_.whileAlert(title, text, {});
+    }
+
+  private:
+    void shown(const QString& title) {
+        ++script_.panelsShown;
+        script_.panelTitles.append(title);
+    }
+    template <class T> static std::optional<T> next(std::deque<T>& answers) {
+        if (answers.empty()) return std::nullopt;
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    PanelsScript& script_;
+};
