@@ -1,16 +1,23 @@
 #pragma once
 #include "platform/TextRecognizer.h"
 
-// Tesseract 5 (LSTM, English). Each calling thread gets its own engine, made on first
-// use and kept for later calls on that thread. Images are read at `scale` times their
-// size (twice by default, so that small interface text reads reliably); boxes come back
-// in the image's own pixels.
+// How the engine looks for text on the page: as blocks and columns, or as scattered
+// pieces in no particular order (reads more of a busy screen, in a less useful order).
+enum class PageLayout { automatic, sparse };
+
+// Tesseract 5 (LSTM, English). Each calling thread gets its own engines, one with the
+// language's word lists and one without (language correction off), made on first use and
+// kept for later calls on that thread. Images are read at `scale` times their size
+// (twice by default, so that small interface text reads reliably); boxes come back in
+// the image's own pixels.
 class TesseractTextRecognizer : public TextRecognizer {
   public:
-    explicit TesseractTextRecognizer(double scale = 2.0);
-    std::optional<RecognizedText> recognizeText(const QImage& image) const override;
+    explicit TesseractTextRecognizer(double scale = 2.0, PageLayout layout = PageLayout::automatic);
+    std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                const RecognitionSettings& settings) const override;
     using TextRecognizer::recognizeText;
 
   private:
     double scale_;
+    PageLayout layout_;
 };

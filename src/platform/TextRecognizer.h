@@ -22,13 +22,23 @@ struct RecognizedText {
     QString joinedText() const;
 };
 
+// How one recognition reads. Language correction lets the engine's word lists choose
+// between readings that look alike: right for prose, wrong for keys and tokens, which it
+// would bend towards words. On everywhere except for auto-redaction.
+struct RecognitionSettings {
+    bool languageCorrection = true;
+};
+
 class TextRecognizer {
   public:
     virtual ~TextRecognizer() = default;
 
     // Reads the text in `image`. Safe to call from several threads at once. A null image
     // has no text; none only when the recogniser itself cannot run.
-    virtual std::optional<RecognizedText> recognizeText(const QImage& image) const = 0;
+    virtual std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                        const RecognitionSettings& settings) const = 0;
+    // With language correction on.
+    std::optional<RecognizedText> recognizeText(const QImage& image) const { return recognizeText(image, {}); }
 
     // The same for an image file; a file that cannot be read has no text.
     std::optional<RecognizedText> recognizeText(const QString& path) const;
