@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include <map>
@@ -15,7 +14,7 @@ namespace {
 // Detection's own sizes: each step of the image pyramid shrinks by a tenth; a face
 // needs this many overlapping hits; none smaller than this many pixels is looked for.
 constexpr double SCALE_STEP = 1.1;
-constexpr int MIN_NEIGHBOURS = 5;
+constexpr int MIN_NEIGHBOURS = 3;
 constexpr int MIN_FACE_SIDE = 24;
 
 struct Classifier {
@@ -68,10 +67,8 @@ std::optional<std::vector<QRect>> OpenCvFaceDetector::detectFaces(const QImage& 
     QImage grey = greyOnWhite(image);
     try {
         const cv::Mat pixels(grey.height(), grey.width(), CV_8UC1, grey.bits(), size_t(grey.bytesPerLine()));
-        cv::Mat equalised;
-        cv::equalizeHist(pixels, equalised);
         std::vector<cv::Rect> found;
-        cascade->detectMultiScale(equalised, found, SCALE_STEP, MIN_NEIGHBOURS, 0,
+        cascade->detectMultiScale(pixels, found, SCALE_STEP, MIN_NEIGHBOURS, 0,
                                   cv::Size(MIN_FACE_SIDE, MIN_FACE_SIDE));
         for (const cv::Rect& face : found)
             faces.push_back(QRect(face.x, face.y, face.width, face.height).intersected(image.rect()));
