@@ -71,15 +71,14 @@ QImage engineImage(const QImage& image, double scale) {
 
 } // namespace
 
-TesseractTextRecognizer::TesseractTextRecognizer(double scale, PageLayout layout)
-    : scale_(scale)
-    , layout_(layout) {}
+TesseractTextRecognizer::TesseractTextRecognizer(double scale)
+    : scale_(scale) {}
 
 std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImage& image,
                                                                      const RecognitionSettings& settings) const {
     tesseract::TessBaseAPI* api = threadEngine(settings.languageCorrection);
     if (!api) return std::nullopt;
-    api->SetPageSegMode(layout_ == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
     RecognizedText result;
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 

@@ -1,10 +1,6 @@
 #pragma once
 #include "platform/TextRecognizer.h"
 
-// How the engine looks for text on the page: as blocks and columns, or as scattered
-// pieces in no particular order (reads more of a busy screen, in a less useful order).
-enum class PageLayout { automatic, sparse };
-
 // Tesseract 5 (LSTM, English). Each calling thread gets its own engines, one with the
 // language's word lists and one without (language correction off), made on first use and
 // kept for later calls on that thread. Images are read at `scale` times their size
@@ -12,12 +8,11 @@ enum class PageLayout { automatic, sparse };
 // the image's own pixels.
 class TesseractTextRecognizer : public TextRecognizer {
   public:
-    explicit TesseractTextRecognizer(double scale = 2.0, PageLayout layout = PageLayout::automatic);
+    explicit TesseractTextRecognizer(double scale = 2.0);
     std::optional<RecognizedText> recognizeText(const QImage& image,
                                                 const RecognitionSettings& settings) const override;
     using TextRecognizer::recognizeText;
 
   private:
     double scale_;
-    PageLayout layout_;
 };

@@ -22,11 +22,16 @@ struct RecognizedText {
     QString joinedText() const;
 };
 
+// How the engine looks for text on the page: as blocks and columns in reading order, or
+// as scattered pieces (finds more of a busy screen, lines in a less useful order).
+enum class PageLayout { automatic, sparse };
+
 // How one recognition reads. Language correction lets the engine's word lists choose
 // between readings that look alike: right for prose, wrong for keys and tokens, which it
 // would bend towards words. On everywhere except for auto-redaction.
 struct RecognitionSettings {
     bool languageCorrection = true;
+    PageLayout layout = PageLayout::automatic;
 };
 
 class TextRecognizer {

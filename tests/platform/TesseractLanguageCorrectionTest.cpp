@@ -47,9 +47,9 @@ TEST(TesseractLanguageCorrection, TheWordListsChangeWhatIsRead) {
 }
 
 TEST(TesseractLanguageCorrection, SparseLayoutAndOneByOneImages) {
-    const TesseractTextRecognizer sparse(3.0, PageLayout::sparse);
+    const TesseractTextRecognizer sparse(3.0);
     const QImage image = renderLines({"Total due 1,250.00"}, 14);
-    const auto text = sparse.recognizeText(image, {.languageCorrection = false});
+    const auto text = sparse.recognizeText(image, {.languageCorrection = false, .layout = PageLayout::sparse});
     ASSERT_TRUE(text.has_value());
     EXPECT_TRUE(text->joinedText().contains(QStringLiteral("1,250.00"))) << text->joinedText().toStdString();
 

@@ -7,8 +7,11 @@
 
 #include <QObject>
 
-// Redaction reads without language correction: keys and tokens are not words.
-inline constexpr RecognitionSettings REDACTION_RECOGNITION{.languageCorrection = false};
+// Redaction reads without language correction (keys and tokens are not words) and looks
+// for scattered text: a line the page layout takes for a rule ("-----BEGIN ...") is
+// still read.
+inline constexpr RecognitionSettings REDACTION_RECOGNITION{.languageCorrection = false,
+                                                           .layout = PageLayout::sparse};
 
 // The boxes that hide the sensitive text of `image`; none when the recogniser cannot
 // run. Any thread.

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
+#include <optional>
 
 namespace {
 
@@ -34,13 +34,17 @@ struct Reading {
     };
     QString text;
     std::vector<Origin> origin;     // per character
-    std::vector<bool> joinedBefore; // per character: a blank was taken out just before it
+    // Per character: a blank was taken out just before it, or it is a mark read as a letter.
+    std::vector<bool> joinedBefore;
 
+    // A line after the first joins without a blank; its first character starts a new
+    // piece, so that a label never makes a token with the line before it.
     void append(const QString& part, size_t line) {
+        const bool join = !text.isEmpty();
         for (qsizetype i = 0; i < part.size(); ++i) {
             text.append(part[i]);
             origin.push_back({line, i});
-            joinedBefore.push_back(false);
+            joinedBefore.push_back(join && i == 0);
         }
     }
 };
@@ -66,28 +70,60 @@ Reading withoutBlanks(const Reading& reading, const std::vector<qsizetype>& posi
         }
         out.text.append(reading.text[i]);
         out.origin.push_back(reading.origin[size_t(i)]);
-        out.joinedBefore.push_back(takenOut);
+        out.joinedBefore.push_back(takenOut || reading.joinedBefore[size_t(i)]);
         takenOut = false;
     }
     return out;
 }
 
-// Every way a broken token may be mended: each run of up to MAX_TOKEN_PIECES - 1
-// neighbouring stray blanks taken out, and all of them at once.
+// The reading with each mark that recognition puts in place of a token's letter
+// ("}", ")", "!", "/", ...: anything but a letter, a digit, a blank, punctuation of
+// prose or a separator the rules rely on, between two letters or digits) read as a
+// letter. None when there is no
+// such mark.
+std::optional<Reading> withMarksAsLetters(const Reading& reading) {
+    static const QString KEPT = QStringLiteral("@._-:,;");
+    Reading out = reading;
+    bool changed = false;
+    const QString& t = reading.text;
+    for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isLetterOrNumber() || c.isSpace() || KEPT.contains(c)) continue;
+        if (!t[i - 1].isLetterOrNumber() || !t[i + 1].isLetterOrNumber()) continue;
+        out.text[i] = u'x';
+        out.joinedBefore[size_t(i)] = true;
+        changed = true;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+void addBlankVariants(const Reading& reading, std::vector<Reading>& readings);
+
+// Every way a broken token may be mended: marks read as letters, and each run of up to
+// MAX_TOKEN_PIECES - 1 neighbouring stray blanks taken out, and all of them at once.
 std::vector<Reading> mendedReadings(const Reading& reading) {
-    const std::vector<qsizetype> blanks = strayBlanks(reading.text);
     std::vector<Reading> readings;
+    addBlankVariants(reading, readings);
+    if (std::optional<Reading> marks = withMarksAsLetters(reading)) {
+        readings.push_back(*marks);
+        addBlankVariants(*marks, readings);
+    }
+    return readings;
+}
+
+void addBlankVariants(const Reading& reading, std::vector<Reading>& readings) {
+    const std::vector<qsizetype> blanks = strayBlanks(reading.text);
     for (size_t first = 0; first < blanks.size(); ++first)
         for (size_t last = first; last < blanks.size() && last - first + 1 < size_t(MAX_TOKEN_PIECES); ++last)
             readings.push_back(
                 withoutBlanks(reading, std::vector<qsizetype>(blanks.begin() + qsizetype(first),
                                                               blanks.begin() + qsizetype(last) + 1)));
     if (blanks.size() >= size_t(MAX_TOKEN_PIECES)) readings.push_back(withoutBlanks(reading, blanks));
-    return readings;
 }
 
 bool bridgesTakenOutBlank(const Reading& reading, const SensitiveMatch& match) {
-    for (qsizetype i = match.start + 1; i < match.start + match.length; ++i)
+    for (qsizetype i = match.start; i < match.start + match.length; ++i)
         if (reading.joinedBefore[size_t(i)]) return true;
     return false;
 }
@@ -117,25 +153,49 @@ int longTokenPattern() {
     return int(sensitivePatterns().size()) - 1;
 }
 
-// Which characters of each line a match has already taken.
-using Covered = std::vector<std::vector<bool>>;
+// Runs of letters and digits, with both, that could be a key whose prefix or length
+// recognition misread: shorter than the long-token rule asks, and not needed by it.
+constexpr qsizetype MIN_MISREAD_TOKEN = 20;
+constexpr int MISREAD_TOKEN = -1;
+
+std::vector<SensitiveMatch> misreadTokens(const QString& text) {
+    std::vector<SensitiveMatch> matches;
+    qsizetype start = -1;
+    bool letter = false, digit = false;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inRun = i < text.size() && text[i].isLetterOrNumber();
+        if (inRun) {
+            if (start < 0) start = i;
+            letter = letter || text[i].isLetter();
+            digit = digit || text[i].isDigit();
+            continue;
+        }
+        if (start >= 0 && i - start >= MIN_MISREAD_TOKEN && letter && digit)
+            matches.push_back({start, i - start, MISREAD_TOKEN});
+        start = -1;
+        letter = digit = false;
+    }
+    return matches;
+}
+
+std::vector<SensitiveMatch> redactionMatches(const QString& text) {
+    std::vector<SensitiveMatch> matches = sensitiveMatchRanges(text);
+    const std::vector<SensitiveMatch> misread = misreadTokens(text);
+    matches.insert(matches.end(), misread.begin(), misread.end());
+    return matches;
+}
 
 class LineChoice {
   public:
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
-        : taken_(lines.size(), false) {
-        for (const RecognizedLine& line : lines)
-            covered_.emplace_back(size_t(line.text.size()), false);
-    }
+        : taken_(lines.size(), false) {}
 
-    // Takes the lines that the matches of `reading` overlap, in line order. A reading of
-    // several lines counts only matches that touch no character a single line's match
-    // took: those are found already, and would only drag in a neighbour's last word.
-    void addReading(const Reading& reading, bool severalLines) {
+    // Takes the lines that the matches of `reading` overlap, in line order.
+    void addReading(const Reading& reading) {
         std::vector<size_t> found;
-        addMatches(reading, false, severalLines, found);
+        addMatches(reading, false, found);
         for (const Reading& mended : mendedReadings(reading))
-            addMatches(mended, true, severalLines, found);
+            addMatches(mended, true, found);
         std::sort(found.begin(), found.end());
         for (size_t line : found)
             take(line);
@@ -150,27 +210,22 @@ class LineChoice {
     const std::vector<size_t>& chosen() const { return chosen_; }
 
   private:
-    void addMatches(const Reading& reading, bool mended, bool severalLines, std::vector<size_t>& found) {
-        for (const SensitiveMatch& match : sensitiveMatchRanges(reading.text)) {
+    // Matches of a mended reading count when they bridge a mend and, for the token
+    // rules, hold a real token piece: words of a sentence run together never count.
+    static void addMatches(const Reading& reading, bool mended, std::vector<size_t>& found) {
+        for (const SensitiveMatch& match : redactionMatches(reading.text)) {
             if (mended) {
                 if (!bridgesTakenOutBlank(reading, match)) continue;
-                if (match.pattern == longTokenPattern() && !holdsMixedPiece(reading, match)) continue;
+                const bool token = match.pattern == longTokenPattern() || match.pattern == MISREAD_TOKEN;
+                if (token && !holdsMixedPiece(reading, match)) continue;
             }
-            const auto chars = std::span(reading.origin).subspan(size_t(match.start), size_t(match.length));
-            if (severalLines && std::any_of(chars.begin(), chars.end(), [&](const Reading::Origin& o) {
-                    return bool(covered_[o.line][size_t(o.index)]);
-                }))
-                continue;
-            for (const Reading::Origin& o : chars) {
-                if (!severalLines) covered_[o.line][size_t(o.index)] = true;
-                found.push_back(o.line);
-            }
+            for (qsizetype i = match.start; i < match.start + match.length; ++i)
+                found.push_back(reading.origin[size_t(i)].line);
         }
     }
 
     std::vector<bool> taken_;
     std::vector<size_t> chosen_;
-    Covered covered_;
 };
 
 // Pieces of three or more characters between the characters that are not letters,
@@ -203,13 +258,13 @@ std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
     for (size_t i : withText) {
         Reading single;
         single.append(lines[i].text, i);
-        choice.addReading(single, false);
+        choice.addReading(single);
     }
     for (size_t n = 0; n + 1 < withText.size(); ++n) {
         Reading pair;
         pair.append(lines[withText[n]].text, withText[n]);
         pair.append(lines[withText[n + 1]].text, withText[n + 1]);
-        choice.addReading(pair, true);
+        choice.addReading(pair);
     }
 
     QStringList texts;

@@ -18,10 +18,14 @@ struct PixelationBox {
 
 // The indices of the lines to hide, each once: first the lines that hold sensitive text
 // on their own, then the lines that a match overlaps when two adjacent lines are read as
-// one (a value wrapped over both), then every line sharing a word of three or more
-// characters with any match of all the lines read together. Each of these readings is
-// also tried with the single blanks between runs of token characters taken out, since
-// recognition breaks long tokens with a stray blank. Lines without text are never taken.
+// one without a blank (a value wrapped over both), then every line sharing a word of
+// three or more characters with any match of all the lines read together. Lines without
+// text are never taken.
+//
+// Recognition misreads tokens, so each reading is also tried mended: with the single
+// blanks between token characters taken out, and with marks inside a run of letters and
+// digits ("}", ")", "/") read as letters; and a run of 20 or more letters and digits
+// holding both counts as a token whose prefix or length may have been misread.
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
 // The box that hides one line: its box widened on every side by the larger of 2 pixels

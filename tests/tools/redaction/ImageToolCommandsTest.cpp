@@ -150,7 +150,7 @@ TEST_F(ImageTools, RedactionWritesTheCopyBesideTheCaptureAndMakesItTheLastCaptur
 
     // The copy is the last capture now: redacting again names it twice.
     flashes.clear();
-    recognizer.lines = {ADDRESS, PLAIN, CARD};
+    recognizer.lines = {ADDRESS, CARD, PLAIN};
     redaction.autoRedactLastCapture();
     EXPECT_EQ(finish(), QStringList{"Redacted 2 items ✓"});
     EXPECT_EQ(lastCapture, dir.filePath("shot-redacted-redacted.png"));

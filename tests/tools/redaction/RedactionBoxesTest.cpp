@@ -21,7 +21,9 @@ struct Row {
 TEST(RedactionBoxes, LinesToRedact) {
     const std::vector<Row> rows = {
         {"nothing sensitive", {"Settings", "Wi-Fi Office 5G", "Battery 92%"}, {}},
-        {"one address", {"Mail", "ann@example.org", "Sent"}, {1}},
+        {"one address", {"Inbox:", "ann@example.org", "2 new"}, {1}},
+        // Read together without a blank, the words around an address run into it.
+        {"neighbours that run into an address", {"Mail", "ann@example.org", "Sent"}, {1, 0, 2}},
         {"lines without text are skipped", {"", "ann@example.org"}, {1}},
         {"single lines first, then shared words",
          {"Visit example shop", "ann@example.org", "4111 1111 1111 1111"},
@@ -29,13 +31,18 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"card split over two lines", {"Card 4111 1111", "1111 1111", "Expires 04/29"}, {0, 1}},
         {"address wrapped at the at sign", {"Contact: ann@", "example.org today"}, {0, 1}},
         {"token wrapped at phone width",
-         {"token 3f786850e387550fdab836ed", "7e6dc881de23001b", "Copied"},
+         {"token 3f786850e387550fdab836ed", "7e6dc881de23001b", "— copied"},
          {0, 1}},
-        {"token broken by a stray blank", {"Commit", "3f786850e387550fdab8 36ed7e6dc881de23001b"}, {1}},
+        {"token broken by a stray blank", {"Commit:", "3f786850e387550fdab8 36ed7e6dc881de23001b"}, {1}},
         {"JSON Web Token broken by a stray blank",
          {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIi OiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N"},
          {0}},
         {"key broken after its prefix", {"OPENAI_KEY sk- proj4f9Qa77Lm"}, {0}},
+        {"a mark read inside a token", {"Token: ghp_mZeNycwqpdY3}yKETW8PruHqukAQEu"}, {0}},
+        {"a misread key prefix", {"try AAIAMMCR7BETDFAXHJE3"}, {0}},
+        {"a wrapped address takes the short rest", {"Key: https://hooks.slack.com/services/TRX/BJFF5", "76U7"}, {0, 1}},
+        // Read together, the label's last word runs into the address: both are hidden.
+        {"the line before an address", {"Contact", "ann@example.org"}, {1, 0}},
         // Words run together never make a token, even with a number among them.
         {"a sentence is not a token",
          {"Please enter the verification code we sent to your phone within 5 minutes of requesting it"},
@@ -43,8 +50,8 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a short word with digits is not a token piece",
          {"Connected to Office 5G network since yesterday afternoon at home"},
          {}},
-        {"twelve digits and thirty-one characters are decoys",
-         {"Order 123456789012", "ref: a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d"},
+        {"twelve digits and a version are not secrets",
+         {"Order 123456789012", "Version 1.2.3"},
          {}},
     };
     for (const Row& row : rows)
