@@ -79,6 +79,8 @@ std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImag
     tesseract::TessBaseAPI* api = threadEngine(settings.languageCorrection);
     if (!api) return std::nullopt;
     api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    // 0: one threshold for the page (Otsu); 1: one per tile (adaptive Otsu).
+    api->SetVariable("thresholding_method", settings.localThreshold ? "1" : "0");
     RecognizedText result;
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 

@@ -32,6 +32,10 @@ enum class PageLayout { automatic, sparse };
 struct RecognitionSettings {
     bool languageCorrection = true;
     PageLayout layout = PageLayout::automatic;
+    // Black and white decided per neighbourhood instead of once for the page: reads grey
+    // text that one page threshold loses beside a dark phone body, and misses some that
+    // the page threshold reads.
+    bool localThreshold = false;
 };
 
 class TextRecognizer {

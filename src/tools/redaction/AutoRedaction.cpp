@@ -3,11 +3,20 @@
 #include "tools/redaction/LastCaptureCopy.h"
 #include "tools/redaction/PixelatedCopy.h"
 
+#include <algorithm>
+
 std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image,
                                                              const TextRecognizer& recognizer) {
     const std::optional<RecognizedText> text = recognizer.recognizeText(image, REDACTION_RECOGNITION);
     if (!text) return std::nullopt;
-    return redactionBoxes(text->lines, image.size());
+    std::vector<PixelationBox> boxes = redactionBoxes(text->lines, image.size());
+    RecognitionSettings local = REDACTION_RECOGNITION;
+    local.localThreshold = true;
+    if (const std::optional<RecognizedText> more = recognizer.recognizeText(image, local))
+        for (const PixelationBox& box : redactionBoxes(more->lines, image.size()))
+            if (std::none_of(boxes.begin(), boxes.end(), [&](const PixelationBox& b) { return b.rect == box.rect; }))
+                boxes.push_back(box);
+    return boxes;
 }
 
 AutoRedaction::AutoRedaction(ImageToolServices services, const TextRecognizer& recognizer, QObject* parent)
