@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,18 +24,30 @@ struct Engine {
     bool failed = false;
 };
 
-// One engine per thread: an engine is not safe to share, and making one costs far more
-// than a small image's recognition.
-tesseract::TessBaseAPI* threadEngine() {
-    thread_local Engine engine;
+// The word lists that correct readings towards the language's words. The LSTM engine
+// loads its own only with `lstm_use_matrix`; the rest serve the legacy classifier.
+// They can only be left out when an engine starts, so correction on and off are two
+// engines.
+const std::vector<std::string> WORD_LIST_VARIABLES = {"lstm_use_matrix", "load_system_dawg", "load_freq_dawg",
+                                                      "load_unambig_dawg", "load_bigram_dawg"};
+
+// One engine per thread and setting: an engine is not safe to share, and making one
+// costs far more than a small image's recognition.
+tesseract::TessBaseAPI* threadEngine(bool languageCorrection) {
+    thread_local Engine engines[2];
+    Engine& engine = engines[languageCorrection ? 1 : 0];
     if (!engine.api && !engine.failed) {
         // The engine's inner OpenMP teams would spin on every core beside the other
         // engines of the pool; each engine runs on its own thread alone.
         omp_set_max_active_levels(0);
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
-        if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
-            api->SetPageSegMode(tesseract::PSM_AUTO);
+        std::vector<std::string> names, values;
+        if (!languageCorrection) {
+            names = WORD_LIST_VARIABLES;
+            values.assign(names.size(), "0");
+        }
+        if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) == 0) {
             engine.api = std::move(api);
         } else {
             engine.failed = true;
@@ -60,9 +74,13 @@ QImage engineImage(const QImage& image, double scale) {
 TesseractTextRecognizer::TesseractTextRecognizer(double scale)
     : scale_(scale) {}
 
-std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImage& image) const {
-    tesseract::TessBaseAPI* api = threadEngine();
+std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImage& image,
+                                                                     const RecognitionSettings& settings) const {
+    tesseract::TessBaseAPI* api = threadEngine(settings.languageCorrection);
     if (!api) return std::nullopt;
+    api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    // 0: one threshold for the page (Otsu); 1: one per tile (adaptive Otsu).
+    api->SetVariable("thresholding_method", settings.localThreshold ? "1" : "0");
     RecognizedText result;
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 

@@ -1,14 +1,16 @@
 #pragma once
 #include "platform/TextRecognizer.h"
 
-// Tesseract 5 (LSTM, English). Each calling thread gets its own engine, made on first
-// use and kept for later calls on that thread. Images are read at `scale` times their
-// size (twice by default, so that small interface text reads reliably); boxes come back
-// in the image's own pixels.
+// Tesseract 5 (LSTM, English). Each calling thread gets its own engines, one with the
+// language's word lists and one without (language correction off), made on first use and
+// kept for later calls on that thread. Images are read at `scale` times their size
+// (twice by default, so that small interface text reads reliably); boxes come back in
+// the image's own pixels.
 class TesseractTextRecognizer : public TextRecognizer {
   public:
     explicit TesseractTextRecognizer(double scale = 2.0);
-    std::optional<RecognizedText> recognizeText(const QImage& image) const override;
+    std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                const RecognitionSettings& settings) const override;
     using TextRecognizer::recognizeText;
 
   private:

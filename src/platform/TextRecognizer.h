@@ -22,13 +22,32 @@ struct RecognizedText {
     QString joinedText() const;
 };
 
+// How the engine looks for text on the page: as blocks and columns in reading order, or
+// as scattered pieces (finds more of a busy screen, lines in a less useful order).
+enum class PageLayout { automatic, sparse };
+
+// How one recognition reads. Language correction lets the engine's word lists choose
+// between readings that look alike: right for prose, wrong for keys and tokens, which it
+// would bend towards words. On everywhere except for auto-redaction.
+struct RecognitionSettings {
+    bool languageCorrection = true;
+    PageLayout layout = PageLayout::automatic;
+    // Black and white decided per neighbourhood instead of once for the page: reads grey
+    // text that one page threshold loses beside a dark phone body, and misses some that
+    // the page threshold reads.
+    bool localThreshold = false;
+};
+
 class TextRecognizer {
   public:
     virtual ~TextRecognizer() = default;
 
     // Reads the text in `image`. Safe to call from several threads at once. A null image
     // has no text; none only when the recogniser itself cannot run.
-    virtual std::optional<RecognizedText> recognizeText(const QImage& image) const = 0;
+    virtual std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                        const RecognitionSettings& settings) const = 0;
+    // With language correction on.
+    std::optional<RecognizedText> recognizeText(const QImage& image) const { return recognizeText(image, {}); }
 
     // The same for an image file; a file that cannot be read has no text.
     std::optional<RecognizedText> recognizeText(const QString& path) const;

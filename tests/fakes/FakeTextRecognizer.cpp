@@ -5,7 +5,8 @@ void FakeTextRecognizer::setLines(const QStringList& lines) {
     lines_ = lines;
 }
 
-std::optional<RecognizedText> FakeTextRecognizer::recognizeText(const QImage& image) const {
+std::optional<RecognizedText> FakeTextRecognizer::recognizeText(const QImage& image,
+                                                                 const RecognitionSettings&) const {
     ++calls_;
     if (broken_) return std::nullopt;
     RecognizedText result;

@@ -18,7 +18,8 @@ class FakeTextRecognizer : public TextRecognizer {
     void setBroken(bool broken) { broken_ = broken; }
     int calls() const { return calls_; }
 
-    std::optional<RecognizedText> recognizeText(const QImage& image) const override;
+    std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                const RecognitionSettings& settings) const override;
     using TextRecognizer::recognizeText;
 
   private:

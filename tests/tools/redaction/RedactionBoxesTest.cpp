@@ -1,0 +1,98 @@
+#include "tools/redaction/RedactionBoxes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Lines one above the other, 20 pixels high, as a recogniser returns them.
+std::vector<RecognizedLine> linesOf(const QStringList& texts) {
+    std::vector<RecognizedLine> lines;
+    for (int n = 0; n < texts.size(); ++n)
+        lines.push_back({texts[n], QRect(10, 10 + 40 * n, 300, 20)});
+    return lines;
+}
+
+struct Row {
+    const char* name;
+    QStringList lines;
+    std::vector<size_t> chosen;
+};
+
+TEST(RedactionBoxes, LinesToRedact) {
+    const std::vector<Row> rows = {
+        {"nothing sensitive", {"Settings", "Wi-Fi Office 5G", "Battery 92%"}, {}},
+        {"one address", {"Inbox:", "ann@example.org", "2 new"}, {1}},
+        // Read together without a blank, the words around an address run into it.
+        {"neighbours that run into an address", {"Mail", "ann@example.org", "Sent"}, {1, 0, 2}},
+        {"lines without text are skipped", {"", "ann@example.org"}, {1}},
+        {"single lines first, then shared words",
+         {"Visit example shop", "ann@example.org", "4111 1111 1111 1111"},
+         {1, 2, 0}},
+        {"card split over two lines", {"Card 4111 1111", "1111 1111", "Expires 04/29"}, {0, 1}},
+        {"address wrapped at the at sign", {"Contact: ann@", "example.org today"}, {0, 1}},
+        {"token wrapped at phone width",
+         {"token 3f786850e387550fdab836ed", "7e6dc881de23001b", "— copied"},
+         {0, 1}},
+        {"token broken by a stray blank", {"Commit:", "3f786850e387550fdab8 36ed7e6dc881de23001b"}, {1}},
+        {"JSON Web Token broken by a stray blank",
+         {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIi OiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N"},
+         {0}},
+        {"key broken after its prefix", {"OPENAI_KEY sk- proj4f9Qa77Lm"}, {0}},
+        {"a mark read inside a token", {"Token: ghp_mZeNycwqpdY3}yKETW8PruHqukAQEu"}, {0}},
+        {"a misread key prefix", {"try AAIAMMCR7BETDFAXHJE3"}, {0}},
+        {"a wrapped address takes the short rest", {"Key: https://hooks.slack.com/services/TRX/BJFF5", "76U7"}, {0, 1}},
+        // Read together, the label's last word runs into the address: both are hidden.
+        {"the line before an address", {"Contact", "ann@example.org"}, {1, 0}},
+        // Words run together never make a token, even with a number among them.
+        {"a sentence is not a token",
+         {"Please enter the verification code we sent to your phone within 5 minutes of requesting it"},
+         {}},
+        {"a short word with digits is not a token piece",
+         {"Connected to Office 5G network since yesterday afternoon at home"},
+         {}},
+        {"twelve digits and a version are not secrets",
+         {"Order 123456789012", "Version 1.2.3"},
+         {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
+}
+
+TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
+    struct BoxRow {
+        const char* name;
+        QRect line;
+        QRect box;
+        double cell;
+    };
+    const QSize image(1000, 800);
+    const std::vector<BoxRow> rows = {
+        {"15 % of a 20-pixel line", QRect(100, 50, 200, 20), QRect(97, 47, 206, 26), 20},
+        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(98, 48, 204, 14), 10},
+        {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(97, 47, 206, 21), 15},
+        {"wide box: a thirtieth of its width", QRect(0, 300, 1000, 20), QRect(0, 297, 1000, 26), 1000 / 30.0},
+        {"small line: 8-pixel cells", QRect(10, 10, 40, 4), QRect(8, 8, 44, 8), 8},
+        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(988, 788, 12, 12), 10},
+        {"outside the image", QRect(1100, 900, 20, 10), QRect(), 10},
+    };
+    for (const BoxRow& row : rows) {
+        const PixelationBox box = redactionBox(row.line, image);
+        EXPECT_EQ(box.rect, row.box) << row.name;
+        EXPECT_DOUBLE_EQ(box.cellSize, row.cell) << row.name;
+    }
+}
+
+TEST(RedactionBoxes, BoxesFollowTheLinesWithoutRepeatsOrEmptyBoxes) {
+    std::vector<RecognizedLine> lines = {
+        {"ann@example.org", QRect(10, 10, 300, 20)},
+        {"bob@example.org", QRect(10, 10, 300, 20)},  // the same box again
+        {"Visit example", QRect(10, 100, 300, 20)},   // a shared word
+        {"eve@example.org", QRect(900, 900, 50, 20)}, // outside the picture
+    };
+    const std::vector<PixelationBox> boxes = redactionBoxes(lines, QSize(400, 400));
+    ASSERT_EQ(boxes.size(), size_t(2));
+    EXPECT_EQ(boxes[0].rect, QRect(7, 7, 306, 26));
+    EXPECT_EQ(boxes[1].rect, QRect(7, 97, 306, 26));
+}
+
+} // namespace

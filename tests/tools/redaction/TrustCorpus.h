@@ -1,0 +1,471 @@
+#pragma once
+// A seeded corpus of phone-screen-like pictures with planted sensitive items and
+// decoys, and the attack that tries to read the items back from a redacted copy. Used
+// by the redaction trust test and the trust benchmark. Needs a QGuiApplication.
+#include "platform/TesseractTextRecognizer.h"
+#include "style/MockupRenderer.h"
+#include "tools/redaction/RedactionBoxes.h"
+#include "tools/redaction/SensitiveText.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace trust {
+
+enum class Scene { settings, chat, terminal, form, wrappedTokens };
+
+inline const char* sceneName(Scene scene) {
+    switch (scene) {
+    case Scene::settings: return "settings";
+    case Scene::chat: return "chat";
+    case Scene::terminal: return "terminal";
+    case Scene::form: return "form";
+    case Scene::wrappedTokens: return "wrapped";
+    }
+    return "";
+}
+
+struct PictureSpec {
+    quint32 seed = 1;
+    Scene scene = Scene::settings;
+    QString family = QStringLiteral("DejaVu Sans");
+    int scale = 1;         // 1x or 2x phone pixels
+    int textPixels = 12;   // in picture pixels
+    double contrast = 4.5; // text against its background, WCAG ratio
+    bool framed = false;   // drawn into a phone by the mockup renderer
+};
+
+// One planted piece of text: where its ink lies (one rectangle per drawn line when it
+// wraps), in the picture's pixels.
+struct PlantedItem {
+    QString text;
+    QString kind;
+    bool secret = true;
+    std::vector<QRect> ink;
+    QString before, after; // drawn around the item, not part of it
+};
+
+struct Picture {
+    PictureSpec spec;
+    QImage image;
+    std::vector<PlantedItem> items;
+};
+
+// Secrets of every rule and decoys that no rule should need to hide.
+class ItemMaker {
+  public:
+    explicit ItemMaker(quint32 seed)
+        : random_(seed) {}
+
+    QString chars(const char* alphabet, int count) {
+        const int size = int(strlen(alphabet));
+        QString out;
+        for (int n = 0; n < count; ++n)
+            out.append(QLatin1Char(alphabet[random_() % unsigned(size)]));
+        return out;
+    }
+    QString digits(int count) { return chars("0123456789", count); }
+    QString alnum(int count) { return chars("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789", count); }
+    QString hex(int count) {
+        QString out;
+        do out = chars("0123456789abcdef", count);
+        while (!std::any_of(out.begin(), out.end(), [](QChar c) { return c.isLetter(); }));
+        return out;
+    }
+    int number(int from, int to) { return from + int(random_() % unsigned(to - from + 1)); }
+    template <class T> const T& pick(const std::vector<T>& list) { return list[random_() % list.size()]; }
+
+    QString email() {
+        static const std::vector<QString> names = {"maria.k", "j.okafor", "lena", "tom.berg", "priya", "sam.ortiz"};
+        static const std::vector<QString> domains = {"northwind.io", "mailbox.org", "contoso.com", "fastmail.fm"};
+        return pick(names) + digits(2) + u'@' + pick(domains);
+    }
+    QString ipv4() { return QStringLiteral("10.%1.%2.%3").arg(number(0, 255)).arg(number(0, 255)).arg(number(2, 254)); }
+    QString aiKey() { return QStringLiteral("sk-") + alnum(24); }
+    QString cloudKey() { return QStringLiteral("AKIA") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ234567", 16); }
+    QString codeToken() { return QStringLiteral("ghp_") + alnum(30); }
+    QString chatToken() { return QStringLiteral("xoxb-") + digits(10) + u'-' + alnum(14); }
+    QString ssn() { return QStringLiteral("%1-%2-%3").arg(number(101, 665)).arg(number(10, 99)).arg(number(1000, 9999)); }
+    QString phone() { return QStringLiteral("(%1) %2-%3").arg(number(201, 989)).arg(number(200, 999)).arg(digits(4)); }
+    QString card() { return QStringLiteral("4%1 %2 %3 %4").arg(digits(3), digits(4), digits(4), digits(4)); }
+    QString jwt() { return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJ") + alnum(22) + u'.' + alnum(24); }
+    QString privateKey() { return QStringLiteral("BEGIN RSA PRIVATE KEY"); }
+    QString webhook() {
+        return QStringLiteral("https://hooks.slack.com/services/T") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8) +
+               QStringLiteral("/B") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
+    }
+    QString longToken() { return hex(40); }
+    // Decoys.
+    QString orderNumber() { return digits(12); }
+    QString shortToken() { return hex(31); }
+
+  private:
+    std::mt19937 random_;
+};
+
+// WCAG relative luminance of one sRGB channel value and back.
+inline double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+inline double encoded(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+inline double luminance(QColor c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+// A grey with `ratio` contrast against `background`: darker on light, lighter on dark.
+inline QColor textColour(QColor background, double ratio) {
+    const double lb = luminance(background);
+    double lt = lb > 0.18 ? (lb + 0.05) / ratio - 0.05 : ratio * (lb + 0.05) - 0.05;
+    lt = std::clamp(lt, 0.0, 1.0);
+    const int v = int(std::lround(encoded(lt) * 255));
+    return QColor(v, v, v);
+}
+
+class Painter {
+  public:
+    Painter(Picture& picture, const PictureSpec& spec)
+        : picture_(picture)
+        , painter_(&picture.image)
+        , font_(spec.family)
+        , scale_(spec.scale)
+        , contrast_(spec.contrast) {
+        font_.setPixelSize(spec.textPixels);
+        font_.setHintingPreference(QFont::PreferNoHinting);
+        painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::TextAntialiasing);
+        painter_.setFont(font_);
+        lineHeight_ = int(std::lround(spec.textPixels * 1.7));
+        margin_ = 16 * scale_;
+        y_ = 60 * scale_;
+    }
+
+    int width() const { return picture_.image.width(); }
+    int left() const { return margin_; }
+    int right() const { return width() - margin_; }
+    QFontMetrics metrics() const { return QFontMetrics(font_); }
+    bool full() const { return y_ + 3 * lineHeight_ > picture_.image.height() - 40 * scale_; }
+
+    void setFamily(const QString& family) {
+        font_.setFamily(family);
+        painter_.setFont(font_);
+    }
+    void fill(QRect rect, QColor colour, int radius = 0) {
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(colour);
+        painter_.drawRoundedRect(rect, radius, radius);
+    }
+    void gap(int pixels) { y_ += pixels; }
+    int y() const { return y_; }
+
+    // Draws `prefix` then `item` (when given) from x, wrapping the item at `wrapRight`
+    // onto following lines. Returns the lines used.
+    int line(int x, const QString& prefix, const PlantedItem* item, QColor background, int wrapRight = -1,
+             QColor ink = QColor()) {
+        if (wrapRight < 0) wrapRight = right();
+        const QColor colour = ink.isValid() ? ink : textColour(background, contrast_);
+        painter_.setPen(colour);
+        const QFontMetrics m = metrics();
+        const int baseline = y_ + m.ascent() + (lineHeight_ - m.height()) / 2;
+        const QString lead = prefix + (item ? item->before : QString());
+        painter_.drawText(x, baseline, lead);
+        int used = 1;
+        if (item) {
+            PlantedItem placed = *item;
+            int cursor = x + m.horizontalAdvance(lead);
+            QString rest = item->text;
+            int lineBaseline = baseline;
+            while (!rest.isEmpty()) {
+                int take = int(rest.size());
+                while (take > 1 && cursor + m.horizontalAdvance(rest.left(take)) > wrapRight)
+                    --take;
+                const QString part = rest.left(take);
+                painter_.drawText(cursor, lineBaseline, part);
+                placed.ink.push_back(m.tightBoundingRect(part).translated(cursor, lineBaseline));
+                rest = rest.mid(take);
+                if (rest.isEmpty() && !item->after.isEmpty())
+                    painter_.drawText(cursor + m.horizontalAdvance(part), lineBaseline, item->after);
+                if (!rest.isEmpty()) {
+                    cursor = x;
+                    lineBaseline += lineHeight_;
+                    ++used;
+                }
+            }
+            picture_.items.push_back(placed);
+        }
+        y_ += used * lineHeight_;
+        return used;
+    }
+    // How many lines `prefix` + `item` take from x.
+    int linesFor(int x, const QString& text) const {
+        const QFontMetrics m = metrics();
+        int lines = 1, cursor = x;
+        for (QChar c : text) {
+            const int w = m.horizontalAdvance(c);
+            if (cursor + w > right()) {
+                ++lines;
+                cursor = x;
+            }
+            cursor += w;
+        }
+        return lines;
+    }
+    int lineHeight() const { return lineHeight_; }
+
+  private:
+    Picture& picture_;
+    QPainter painter_;
+    QFont font_;
+    int scale_;
+    double contrast_;
+    int lineHeight_ = 0;
+    int margin_ = 0;
+    int y_ = 0;
+};
+
+inline PlantedItem secret(const QString& text, const char* kind) {
+    return {text, QString::fromLatin1(kind), true, {}, {}, {}};
+}
+inline PlantedItem decoy(const QString& text, const char* kind) {
+    return {text, QString::fromLatin1(kind), false, {}, {}, {}};
+}
+
+// Every rule's secret, and the decoys, in a seeded order.
+inline std::vector<PlantedItem> plantedItems(ItemMaker& make) {
+    std::vector<PlantedItem> items = {
+        secret(make.email(), "e-mail"),          secret(make.ipv4(), "IPv4"),
+        secret(make.aiKey(), "AI key"),          secret(make.cloudKey(), "cloud key"),
+        secret(make.codeToken(), "code token"),  secret(make.chatToken(), "chat token"),
+        secret(make.ssn(), "SSN"),               secret(make.phone(), "phone"),
+        secret(make.jwt(), "JWT"),
+        {make.privateKey(), QStringLiteral("private key"), true, {}, QStringLiteral("-----"), QStringLiteral("-----")},
+        secret(make.webhook(), "webhook"),       secret(make.card(), "card"),
+        secret(make.longToken(), "long token"),  decoy(make.orderNumber(), "12 digits"),
+        decoy(make.shortToken(), "31 characters"),
+    };
+    return items;
+}
+
+inline void drawScene(Picture& picture, ItemMaker& make) {
+    const PictureSpec& spec = picture.spec;
+    const bool dark = spec.scene == Scene::terminal;
+    const QColor page = dark ? QColor(24, 26, 30) : QColor(242, 242, 247);
+    picture.image.fill(page);
+    Painter p(picture, spec);
+    std::vector<PlantedItem> items = plantedItems(make);
+    static const std::vector<QString> labels = {"Account", "Address", "Key", "Token", "Number", "Contact", "Value"};
+
+    // The status bar's clock and a title.
+    p.line(p.left(), QStringLiteral("9:41"), nullptr, page);
+    p.gap(p.lineHeight() / 2);
+    switch (spec.scene) {
+    case Scene::settings: {
+        p.line(p.left(), QStringLiteral("Account details"), nullptr, page);
+        const QColor row = Qt::white;
+        for (const PlantedItem& item : items) {
+            if (p.full()) break;
+            const QString label = make.pick(labels) + QStringLiteral(": ");
+            const int lines = p.linesFor(p.left() + 12 * spec.scale, label + item.text);
+            p.fill(QRect(p.left() - 6 * spec.scale, p.y(), p.right() - p.left() + 12 * spec.scale,
+                         lines * p.lineHeight()),
+                   row, 8 * spec.scale);
+            p.line(p.left() + 12 * spec.scale, label, &item, row, p.right() - 6 * spec.scale);
+            p.gap(p.lineHeight() / 3);
+        }
+        break;
+    }
+    case Scene::chat: {
+        p.line(p.left(), QStringLiteral("Messages"), nullptr, page);
+        const QColor incoming(229, 229, 234), outgoing(214, 232, 255);
+        bool mine = false;
+        for (const PlantedItem& item : items) {
+            if (p.full()) break;
+            mine = !mine;
+            const QColor bubble = mine ? outgoing : incoming;
+            const int x = mine ? p.left() + p.width() / 5 : p.left() + 10 * spec.scale;
+            const QString say = make.pick(std::vector<QString>{"here it is ", "use ", "it is ", "try "});
+            const int right = mine ? p.right() - 10 * spec.scale : p.right() - p.width() / 5;
+            const QFontMetrics m = p.metrics();
+            const int lines = std::max(1, (m.horizontalAdvance(say + item.text) + (right - x) - 1) / (right - x));
+            p.fill(QRect(x - 8 * spec.scale, p.y(), right - x + 16 * spec.scale, lines * p.lineHeight() + 4),
+                   bubble, 12 * spec.scale);
+            p.line(x, say, &item, bubble, right);
+            p.gap(p.lineHeight() / 2);
+        }
+        break;
+    }
+    case Scene::terminal: {
+        p.setFamily(spec.family.contains(QStringLiteral("Liberation")) ? QStringLiteral("Liberation Mono")
+                                                                       : QStringLiteral("DejaVu Sans Mono"));
+        for (const PlantedItem& item : items) {
+            if (p.full()) break;
+            const QString prompt =
+                make.pick(std::vector<QString>{"$ export KEY=", "$ echo ", "> ", "$ curl -H ", "$ ssh "});
+            p.line(p.left(), prompt, &item, page);
+        }
+        break;
+    }
+    case Scene::form: {
+        p.line(p.left(), QStringLiteral("Sign up"), nullptr, page);
+        for (const PlantedItem& item : items) {
+            if (p.full()) break;
+            // A label, a field with grey placeholder text, and a field with the value.
+            p.line(p.left(), make.pick(labels), nullptr, page);
+            const QColor field = Qt::white;
+            p.fill(QRect(p.left(), p.y(), p.right() - p.left(), p.lineHeight()), field, 6 * spec.scale);
+            p.line(p.left() + 8 * spec.scale, QStringLiteral("Enter a value"), nullptr, field, -1,
+                   textColour(field, std::max(4.5, spec.contrast * 0.6)));
+            const int lines = p.linesFor(p.left() + 8 * spec.scale, item.text);
+            p.fill(QRect(p.left(), p.y(), p.right() - p.left(), lines * p.lineHeight()), field, 6 * spec.scale);
+            p.line(p.left() + 8 * spec.scale, QString(), &item, field, p.right() - 8 * spec.scale);
+            p.gap(p.lineHeight() / 3);
+        }
+        break;
+    }
+    case Scene::wrappedTokens: {
+        p.line(p.left(), QStringLiteral("API access"), nullptr, page);
+        // The longest items, hard-wrapped at the phone's width, each under a caption.
+        std::stable_sort(items.begin(), items.end(),
+                         [](const PlantedItem& a, const PlantedItem& b) { return a.text.size() > b.text.size(); });
+        for (const PlantedItem& item : items) {
+            if (p.full()) break;
+            p.line(p.left(), QStringLiteral("Copy this value"), nullptr, page);
+            p.line(p.left(), QString(), &item, page);
+            p.gap(p.lineHeight() / 3);
+        }
+        break;
+    }
+    }
+}
+
+// Where a source image lands inside the mockup the renderer draws for it (1:1).
+inline QPoint screenOffset(QSize source, const StyleConfig& style) {
+    QImage marker(source, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(QColor(255, 0, 255));
+    const QImage framed = renderPhoneMockup(marker, style).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < framed.height(); ++y)
+        for (int x = 0; x < framed.width(); ++x)
+            if (framed.pixel(x, y) == qRgba(255, 0, 255, 255)) {
+                // The first magenta pixel may sit past a rounded corner: walk left and up
+                // along the screen's straight middle instead.
+                const int midY = y + source.height() / 2;
+                int left = x;
+                while (left > 0 && framed.pixel(left - 1, midY) == qRgba(255, 0, 255, 255))
+                    --left;
+                const int midX = left + source.width() / 2;
+                int top = y;
+                while (top > 0 && framed.pixel(midX, top - 1) == qRgba(255, 0, 255, 255))
+                    --top;
+                return QPoint(left, top);
+            }
+    return QPoint();
+}
+
+inline Picture makePicture(const PictureSpec& spec) {
+    Picture picture;
+    picture.spec = spec;
+    picture.image = QImage(390 * spec.scale, 844 * spec.scale, QImage::Format_ARGB32_Premultiplied);
+    ItemMaker make(spec.seed);
+    drawScene(picture, make);
+    if (spec.framed) {
+        const StyleConfig style; // no backdrop: a transparent mockup around the phone
+        const QPoint offset = screenOffset(picture.image.size(), style);
+        picture.image = renderPhoneMockup(picture.image, style);
+        for (PlantedItem& item : picture.items)
+            for (QRect& ink : item.ink)
+                ink.translate(offset);
+    }
+    return picture;
+}
+
+// The 4-character alphanumeric pieces of a secret, lower-cased.
+inline QSet<QString> fragments(const QString& secretText) {
+    QSet<QString> out;
+    QString run;
+    const auto flush = [&] {
+        for (qsizetype i = 0; i + 4 <= run.size(); ++i)
+            out.insert(run.mid(i, 4).toLower());
+        run.clear();
+    };
+    for (QChar c : secretText) {
+        if (c.isLetterOrNumber())
+            run.append(c);
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+inline QString alphanumericLower(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (c.isLetterOrNumber()) out.append(c.toLower());
+    return out;
+}
+
+struct ItemResult {
+    const PlantedItem* item = nullptr;
+    bool boxed = false;     // every ink pixel inside the redaction boxes
+    bool leaked = false;    // read back after redaction
+    QString evidence;       // what the attack read
+};
+
+inline QImage inverted(const QImage& image) {
+    // Over white first: inverting a transparent mockup must not make its paper black.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    flat.invertPixels();
+    return flat;
+}
+
+// Reads the redacted picture as an attacker would: three times the size, sparse
+// layout, without language correction, as it is and inverted. Each item leaks when a
+// line over it shows a 4-character piece of it, or a rule still fires on such a line.
+inline std::vector<ItemResult> attack(const Picture& picture, const QImage& redacted,
+                                      const std::vector<PixelationBox>& boxes) {
+    static const TesseractTextRecognizer strong(3.0);
+    std::vector<RecognizedLine> readBack;
+    for (const QImage& image : {redacted, inverted(redacted)}) {
+        const auto text = strong.recognizeText(image, {.languageCorrection = false, .layout = PageLayout::sparse});
+        if (text) readBack.insert(readBack.end(), text->lines.begin(), text->lines.end());
+    }
+    QRegion covered;
+    for (const PixelationBox& box : boxes)
+        covered += box.rect;
+
+    std::vector<ItemResult> results;
+    for (const PlantedItem& item : picture.items) {
+        if (!item.secret) continue;
+        ItemResult result;
+        result.item = &item;
+        result.boxed = std::all_of(item.ink.begin(), item.ink.end(),
+                                   [&](const QRect& ink) { return QRegion(ink).subtracted(covered).isEmpty(); });
+        const QSet<QString> pieces = fragments(item.text);
+        for (const RecognizedLine& line : readBack) {
+            const bool over = std::any_of(item.ink.begin(), item.ink.end(),
+                                          [&](const QRect& ink) { return line.box.intersects(ink); });
+            if (!over) continue;
+            const QString flat = alphanumericLower(line.text);
+            bool found = isSensitiveText(line.text);
+            for (const QString& piece : pieces)
+                found = found || flat.contains(piece);
+            if (found) {
+                result.leaked = true;
+                result.evidence += line.text + QStringLiteral(" | ");
+            }
+        }
+        results.push_back(result);
+    }
+    return results;
+}
+
+} // namespace trust
