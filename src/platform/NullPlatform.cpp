@@ -91,7 +91,9 @@ class NullSound : public Sound {
 // A recogniser that cannot run: the text index is left alone.
 class NullTextRecognizer : public TextRecognizer {
   public:
-    std::optional<RecognizedText> recognizeText(const QImage&) const override { return std::nullopt; }
+    std::optional<RecognizedText> recognizeText(const QImage&, const RecognitionSettings&) const override {
+        return std::nullopt;
+    }
 };
 
 } // namespace
