@@ -133,7 +133,7 @@ class FFmpegFrameReader : public MovieFrameReader {
 } // namespace
 
 std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error) {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_FATAL);
     auto reader = std::make_unique<FFmpegFrameReader>();
     if (const auto failure = reader->open(path)) {
         if (error) *error = *failure;

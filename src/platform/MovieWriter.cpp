@@ -142,8 +142,9 @@ class H264MovieWriter : public MovieWriter {
 } // namespace
 
 std::unique_ptr<MovieWriter> createMovieWriter(const QString& path, const QSize& size, QString* error) {
-    // The encoder's statistics would otherwise land on the terminal after each movie.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg would otherwise write its statistics and complaints on the terminal; every
+    // failure reaches the user through our own messages.
+    av_log_set_level(AV_LOG_FATAL);
     auto writer = std::make_unique<H264MovieWriter>();
     if (const QString reason = writer->open(path, size); !reason.isEmpty()) {
         if (error) *error = reason;
