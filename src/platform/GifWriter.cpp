@@ -71,8 +71,10 @@ std::vector<uint8_t> remap(const QImage& frame, const std::vector<Rgb>& palette,
             const int blue = std::clamp(row[4 * x + 2] + error[2] / 16, 0, 255);
             const uint8_t index = nearest(red, green, blue);
             out[x] = index;
-            const int diff[3] = {red - palette[index].red, green - palette[index].green,
-                                 blue - palette[index].blue};
+            // Five eighths of the error is carried on: flat areas stay calm and pack well,
+            // gradients still dither.
+            const int diff[3] = {(red - palette[index].red) * 5 / 8, (green - palette[index].green) * 5 / 8,
+                                 (blue - palette[index].blue) * 5 / 8};
             for (int c = 0; c < 3; ++c) {
                 if (!diff[c]) continue;
                 error[3 + c] += diff[c] * 7;
@@ -132,7 +134,7 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
     std::unique_ptr<liq_attr, LiqDeleter> attributes(liq_attr_create());
     if (!attributes) return fail(QStringLiteral("Out of memory for the palette."));
     liq_set_max_colors(attributes.get(), PALETTE_COLOURS);
-    liq_set_speed(attributes.get(), 8);
+    liq_set_speed(attributes.get(), 10);
     std::unique_ptr<liq_histogram, LiqDeleter> histogram(liq_histogram_create(attributes.get()));
     for (const QImage& frame : frames) {
         std::vector<void*> rows(size_t(size.height()));
