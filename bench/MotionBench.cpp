@@ -1,0 +1,247 @@
+// Video, GIF and Scene Snap speed, each beside an ffmpeg reference in the same run:
+// (a) the recorder pipeline (grab from the X server, compose, convert, encode) for
+//     canvases of about 0.35, 1.4 and 2.7 MP, limited to 2 cores: frames a second
+//     sustained, the share of frame times dropped, and CPU seconds per recorded second,
+//     beside `ffmpeg -f x11grab` with libx264 at the same preset over the same area;
+// (b) GIF export of a 6 s 1.4 MP movie beside ffmpeg's two-pass palette GIF of the same
+//     frames at the same size: time and file size;
+// (c) one Scene Snap poll (grab and signature) of a 1.4 MP area.
+//
+// Needs an X display with a 1920x1080 screen: `scripts/with-x build/bench/MotionBench_bench`.
+#include "motion/FramedVideoRecorder.h"
+#include "motion/GifExport.h"
+#include "motion/SceneSignature.h"
+#include "platform/GifWriter.h"
+#include "platform/MovieFrameReader.h"
+#include "platform/MovieWriter.h"
+#include "platform/ScreenRegionGrabber.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double RECORD_SECONDS = 4;
+const char* PRESET = "veryfast";
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for `ms`, so the moving content keeps painting.
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Moving colour bands and boxes over the whole screen: content that changes every frame.
+class MovingContent : public QWidget {
+  public:
+    MovingContent()
+        : QWidget(nullptr, Qt::FramelessWindowHint) {
+        setGeometry(0, 0, 1920, 1080);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            ++tick_;
+            update();
+        });
+        timer_.start(33);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int x = 0; x < width(); x += 40)
+            painter.fillRect(x, 0, 40, height(), QColor::fromHsv((x / 4 + tick_ * 3) % 360, 120, 230));
+        for (int i = 0; i < 12; ++i)
+            painter.fillRect((i * 157 + tick_ * 9) % width(), (i * 89 + tick_ * 5) % height(), 120, 80,
+                             QColor::fromHsv((i * 30) % 360, 200, 120));
+        painter.drawText(20 + tick_ % 200, 40, QStringLiteral("frame %1").arg(tick_));
+    }
+
+  private:
+    QTimer timer_;
+    int tick_ = 0;
+};
+
+struct Session {
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<MovingContent> content;
+    QTemporaryDir folder;
+};
+Session* session = nullptr;
+
+// An area of W x H points at the screen's top left (scale 1 under Xvfb).
+RecordingArea areaOf(int width, int height) {
+    return {QRectF(0, 0, width, height), 1.0, QRect(0, 0, width, height)};
+}
+
+void BM_RecorderPipeline(benchmark::State& state) {
+    const RecordingArea area = areaOf(int(state.range(0)), int(state.range(1)));
+    const QString movie = session->folder.filePath(QStringLiteral("bench.mp4"));
+    const QString reference = session->folder.filePath(QStringLiteral("reference.mp4"));
+    for (auto _ : state) {
+        // The moving content is painted by this process too: its own cost is taken off.
+        const double idleBefore = cpuSeconds(RUSAGE_SELF);
+        spin(int(RECORD_SECONDS * 1000));
+        const double contentCpuPerSecond = (cpuSeconds(RUSAGE_SELF) - idleBefore) / RECORD_SECONDS;
+
+        FramedVideoRecorder recorder(area, StyleConfig(), movie);
+        const QSize canvas = recorder.canvasSize();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        recorder.start();
+        spin(int(RECORD_SECONDS * 1000));
+        recorder.stop([](std::optional<QString>, std::optional<QString>) {});
+        recorder.waitUntilStopped(std::chrono::seconds(30));
+        const double seconds = wall.elapsed() / 1000.0;
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - contentCpuPerSecond * seconds;
+        const auto stats = recorder.statistics();
+
+        // ffmpeg over the same area for the same time, pinned to the same 2 cores.
+        const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("taskset"),
+                     {QStringLiteral("-c"), QStringLiteral("0,1"), QStringLiteral("ffmpeg"), QStringLiteral("-y"),
+                      QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("x11grab"), QStringLiteral("-draw_mouse"), QStringLiteral("0"),
+                      QStringLiteral("-framerate"), QStringLiteral("30"), QStringLiteral("-video_size"),
+                      QStringLiteral("%1x%2").arg(area.pixels.width()).arg(area.pixels.height()), QStringLiteral("-i"),
+                      qEnvironmentVariable("DISPLAY") + QStringLiteral("+0,0"), QStringLiteral("-t"),
+                      QString::number(RECORD_SECONDS), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QString::fromLatin1(PRESET), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"), reference});
+        while (ffmpeg.state() != QProcess::NotRunning)
+            spin(20);
+        const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
+        const auto facts = readMovieFacts(reference);
+
+        state.SetIterationTime(seconds);
+        state.counters["canvas_MP"] = canvas.width() * canvas.height() / 1e6;
+        state.counters["fps"] = stats.appended / seconds;
+        state.counters["dropped_pct"] = 100.0 * (1.0 - double(stats.appended) / std::max(1, stats.deadlines));
+        state.counters["cpu_per_s"] = cpu / seconds;
+        state.counters["ffmpeg_fps"] = facts ? facts->frameTimes.size() / RECORD_SECONDS : 0;
+        state.counters["ffmpeg_cpu_per_s"] = ffmpegCpu / RECORD_SECONDS;
+        state.counters["cpu_ratio"] = ffmpegCpu > 0 ? (cpu / seconds) / (ffmpegCpu / RECORD_SECONDS) : 0;
+    }
+}
+// Areas whose canvases are about 0.35, 1.4 and 2.7 MP.
+BENCHMARK(BM_RecorderPipeline)
+    ->Args({560, 440})
+    ->Args({1100, 900})
+    ->Args({1750, 1080})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// A 6 s movie of 1276 x 1076 (the canvas of the 1.4 MP row) with moving content.
+QString sixSecondMovie() {
+    static QString path;
+    if (!path.isEmpty()) return path;
+    path = session->folder.filePath(QStringLiteral("six.mp4"));
+    auto writer = createMovieWriter(path, QSize(1276, 1076));
+    QImage frame(1276, 1076, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 180; ++i) {
+        frame.fill(QColor(20, 24, 32));
+        QPainter painter(&frame);
+        painter.fillRect(60, 60, 1156, 956, QColor(240, 240, 245));
+        for (int row = 0; row < 20; ++row)
+            painter.fillRect(100, 100 + row * 44 - (i * 4) % 44, 700 + (row * 37) % 300, 24,
+                             QColor::fromHsv((row * 25) % 360, 90, 200));
+        painter.fillRect((i * 11) % 900 + 100, 600, 200, 200, QColor(220, 60, 60));
+        painter.end();
+        writer->append(frame, qint64(i) * MovieWriter::TICKS_PER_SECOND / 30);
+    }
+    writer->finish();
+    return path;
+}
+
+void BM_GifExport(benchmark::State& state) {
+    const QString movie = sixSecondMovie();
+    const QString gif = session->folder.filePath(QStringLiteral("ours.gif"));
+    const QString reference = session->folder.filePath(QStringLiteral("reference.gif"));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto reader = openMovieFrameReader(movie);
+        const auto frames = reader->framesAt(gifSampleTimes(reader->duration(), 10, 60));
+        writeAnimatedGif(gif, frames, gifDelayCentiseconds(10));
+        const double ours = timer.elapsed() / 1000.0;
+
+        timer.restart();
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-i"), movie, QStringLiteral("-frames:v"), QStringLiteral("60"),
+                           QStringLiteral("-vf"),
+                           QStringLiteral("fps=10,split[a][b];[a]palettegen[p];[b][p]paletteuse"), reference});
+        const double theirs = timer.elapsed() / 1000.0;
+        state.SetIterationTime(ours);
+        state.counters["frames"] = double(frames.size());
+        state.counters["ffmpeg_s"] = theirs;
+        state.counters["time_ratio"] = ours / theirs;
+        state.counters["size_MB"] = QFileInfo(gif).size() / 1e6;
+        state.counters["ffmpeg_size_MB"] = QFileInfo(reference).size() / 1e6;
+        state.counters["size_ratio"] = double(QFileInfo(gif).size()) / double(QFileInfo(reference).size());
+    }
+}
+BENCHMARK(BM_GifExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// One poll: the in-process grab of a 1400 x 1000 area and its signature.
+void BM_SceneSnapPoll(benchmark::State& state) {
+    ScreenRegionReader reader;
+    const QRect area(0, 0, 1400, 1000);
+    SceneSignature previous = *sceneSignature(*reader.read(area));
+    for (auto _ : state) {
+        const auto image = reader.read(area);
+        const auto signature = sceneSignature(*image);
+        benchmark::DoNotOptimize(sceneChangeScore(previous, *signature));
+        previous = *signature;
+    }
+}
+BENCHMARK(BM_SceneSnapPoll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "MotionBench needs an X display (scripts/with-x)\n");
+        return 0;
+    }
+    // The recorder and ffmpeg each get the same two cores.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(0, &cores);
+    CPU_SET(1, &cores);
+    sched_setaffinity(0, sizeof cores, &cores);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    Session s;
+    s.application = std::make_unique<QApplication>(argc, argv);
+    s.content = std::make_unique<MovingContent>();
+    s.content->show();
+    spin(500);
+    session = &s;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    session = nullptr;
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "motion/GifExport.h"
+
+#include "platform/GifWriter.h"
+#include "platform/MovieFrameReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTemporaryFile>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames) {
+    std::vector<double> times;
+    if (!std::isfinite(duration) || !std::isfinite(fps) || duration <= 0 || fps <= 0 || maxFrames <= 0)
+        return times;
+    const double step = 1.0 / fps;
+    for (double t = 0; duration > t && int(times.size()) < maxFrames; t += step)
+        times.push_back(t);
+    return times;
+}
+
+int gifDelayCentiseconds(double fps) {
+    return int(std::clamp(std::round(100.0 / fps), 1.0, 65535.0));
+}
+
+QString gifExportPath(const QString& moviePath, const QString& stamp,
+                      const std::function<bool(const QString&)>& taken) {
+    const QFileInfo movie(moviePath);
+    const QString stem = movie.dir().filePath(movie.completeBaseName());
+    const QString plain = stem + QStringLiteral(".gif");
+    if (!taken(plain)) return plain;
+    const QString stamped = stem + QLatin1Char(' ') + stamp;
+    QString candidate = stamped + QStringLiteral(".gif");
+    for (int number = 2; taken(candidate); ++number)
+        candidate = stamped + QLatin1Char(' ') + QString::number(number) + QStringLiteral(".gif");
+    return candidate;
+}
+
+namespace {
+
+bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames) {
+    auto reader = openMovieFrameReader(from);
+    if (!reader) return false;
+    const std::vector<double> times = gifSampleTimes(reader->duration(), fps, maxFrames);
+    if (times.empty()) return false;
+    const std::vector<QImage> frames = reader->framesAt(times);
+    reader.reset();
+    if (frames.empty()) return false;
+
+    const QFileInfo target(to);
+    QTemporaryFile temporary(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temporary.open()) return false;
+    temporary.close();
+    if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps))) return false;
+    // rename(2) replaces a file that appeared at the target meanwhile, in one step.
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
+               std::function<void(bool)> completion, QThreadPool* pool) {
+    auto finish = [completion = std::move(completion)](bool written) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [completion, written] { completion(written); }, Qt::QueuedConnection);
+    };
+    if (!std::isfinite(fps) || fps <= 0 || maxFrames <= 0) {
+        finish(false);
+        return;
+    }
+    if (!pool) pool = QThreadPool::globalInstance();
+    pool->start([from, to, fps, maxFrames, finish] { finish(writeGifFromMovie(from, to, fps, maxFrames)); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Turning a movie into a looping animated GIF, off the main thread.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QThreadPool;
+
+// The movie times (seconds) a GIF samples: 0, 1/fps, 2/fps … (added up one step at a
+// time) while below `duration`, at most `maxFrames` of them. Empty unless duration, fps
+// and maxFrames are positive and finite.
+std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames);
+
+// Each frame's delay in hundredths of a second: 100 / fps rounded, at least 1.
+int gifDelayCentiseconds(double fps);
+
+// Where a GIF of the movie at `moviePath` goes: beside it, the movie's name with ".gif";
+// when that is taken, the name, a blank, `stamp` and ".gif"; then the same with " 2",
+// " 3" … before ".gif". `taken` says whether a path is in use (a file there, or an
+// export writing to it).
+QString gifExportPath(const QString& moviePath, const QString& stamp, const std::function<bool(const QString&)>& taken);
+
+// Samples the movie at `from` at gifSampleTimes and writes the GIF to `to`, through a
+// temporary file beside it renamed into place, so a failed export leaves nothing. Runs
+// on `pool`; `completion` gets true once the GIF is in place and is called exactly once,
+// on the main thread, never inside this call. False for fps or maxFrames that are not
+// positive and finite, an unreadable movie, one without a video track, of no length or
+// without a decodable frame, and for a GIF that cannot be written.
+void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
+               std::function<void(bool)> completion, QThreadPool* pool = nullptr);

@@ -1,0 +1,111 @@
+#pragma once
+// The recording controls: "Record Framed Video…" starts a framed recording of the phone's
+// screen area and stops it again; while it runs the stop panel blinks and a tray item
+// "● REC  Stop" stands where the desktop has a tray. The finished movie lands in the last
+// save folder, is revealed and enters the history, and "Export Last Video as GIF…" turns
+// it into a GIF beside it. Main thread only.
+#include "motion/FramedVideoRecorder.h"
+#include "motion/StopPanel.h"
+#include "motion/VideoRecorder.h"
+#include "style/StyleConfig.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// What the recording controls need of the rest of the application.
+struct RecordingControlsDependencies {
+    std::function<void(const QString& message)> flash;
+    // The phone's screen area now; none when there is no screen.
+    std::function<std::optional<RecordingArea>()> recordingArea;
+    // The frame window's frame and the available area of its screen (else the primary
+    // one), both in Qt's global points.
+    std::function<QRectF()> frameWindowFrame;
+    std::function<QRectF()> visibleScreenFrame;
+    std::function<QString()> lastSaveFolder;
+    // A copy of the live style.
+    std::function<StyleConfig()> style;
+    std::function<void(const QString& path)> recordHistory;
+    std::function<void(const QString& path)> revealInFolder;
+    // On while recording: the frame window cannot be moved, its screen area is a plain
+    // rectangular hole and the island is not drawn.
+    std::function<void(bool recording)> setRecordingLook;
+    // Activates the frame window and brings it to the front.
+    std::function<void()> bringFrameToFront;
+    std::function<void(const QString& title, const QString& text)> showWarning;
+    // The menu row's title.
+    std::function<void(const QString& title)> setMenuTitle;
+    // Puts a top-level window on every desktop once it is shown.
+    std::function<void(QWidget* window)> joinAllDesktops;
+    // Defaults: a FramedVideoRecorder; QSystemTrayIcon::isSystemTrayAvailable(); the
+    // current time; a fresh upper-case UUID.
+    std::function<std::unique_ptr<VideoRecorder>(const RecordingArea& area, const StyleConfig& style,
+                                                 const QString& moviePath)>
+        createRecorder;
+    std::function<bool()> trayAvailable;
+    std::function<QDateTime()> now;
+    std::function<QString()> uuid;
+};
+
+class RecordingControls : public QObject {
+    Q_OBJECT
+  public:
+    static inline const QString RECORD_TITLE = QStringLiteral("Record Framed Video…");
+    static inline const QString STOP_TITLE = QStringLiteral("Stop Recording Video");
+    static inline const QString EXPORT_GIF_TITLE = QStringLiteral("Export Last Video as GIF…");
+
+    explicit RecordingControls(RecordingControlsDependencies dependencies, QObject* parent = nullptr);
+    ~RecordingControls() override;
+
+    // "Record Framed Video…" / "Stop Recording Video", the stop panel and the tray item.
+    void toggleVideoRecording();
+    // "Export Last Video as GIF…".
+    void exportLastVideoAsGIF();
+
+    // A recording runs: every command that changes the frame's geometry is refused.
+    bool isRecording() const { return recorder_ != nullptr; }
+    // A stopped recording's movie is still being finished.
+    bool isStopping() const { return stopping_; }
+    std::optional<QString> lastVideoPath() const { return lastVideo_; }
+    // At quit: stops a recording that runs and waits at most `timeout` for its movie,
+    // which is then saved and recorded as after any stop. True when nothing is left
+    // unfinished.
+    bool finishBeforeQuit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    StopPanel* stopPanel() const { return stopPanel_; }
+    QSystemTrayIcon* statusItem() const { return statusItem_; }
+
+  private:
+    void startRecording();
+    void stopRecording();
+    void finishRecording(VideoRecorder* recorder, std::optional<QString> movie, std::optional<QString> error);
+    void startFailed(VideoRecorder* recorder);
+    void showStopPanel(const RecordingArea& area);
+    void hideStopPanel();
+    void setRecordingIndicator(bool on);
+    // Keeps a stopping recorder until its completion, which then reaches `done` on the
+    // main thread.
+    void stopAndKeep(std::unique_ptr<VideoRecorder> recorder,
+                     std::function<void(VideoRecorder*, std::optional<QString>, std::optional<QString>)> done);
+
+    RecordingControlsDependencies dependencies_;
+    std::unique_ptr<VideoRecorder> recorder_;
+    std::vector<std::unique_ptr<VideoRecorder>> finishing_;
+    bool stopping_ = false;
+    std::optional<QString> lastVideo_;
+    QPointer<StopPanel> stopPanel_;
+    QPointer<QSystemTrayIcon> statusItem_;
+    QSet<QString> gifTargets_; // GIF files being written by an export that runs
+};

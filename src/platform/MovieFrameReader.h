@@ -1,0 +1,38 @@
+#pragma once
+// Reading the frames of a movie file (any format FFmpeg reads), forward only.
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MovieFrameReader {
+  public:
+    enum class OpenError { unreadable, noVideoTrack };
+
+    virtual ~MovieFrameReader() = default;
+    // The movie's length in seconds; NaN when the file does not say.
+    virtual double duration() const = 0;
+    // The pictures shown at `times` (seconds from the start, ascending), each opaque
+    // Format_RGBA8888 at the movie's pixel size, found by decoding the movie forward
+    // once: the frame shown at t is the last one that starts at or before t, or the
+    // first frame for a t before it. Stops at a decoding error: the list then holds the
+    // frames found so far.
+    virtual std::vector<QImage> framesAt(const std::vector<double>& times) = 0;
+};
+
+// The reader of the movie at `path`, or why there is none.
+std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path,
+                                                       MovieFrameReader::OpenError* error = nullptr);
+
+// What a movie file holds, as its container and first video track say.
+struct MovieFacts {
+    QString codec;                   // FFmpeg's short name, e.g. "h264"
+    QString container;               // e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    int width = 0;
+    int height = 0;
+    bool bt709 = false;              // primaries, transfer and matrix all BT.709
+    std::vector<double> frameTimes;  // seconds from the track's start, in presentation order
+};
+std::optional<MovieFacts> readMovieFacts(const QString& path);

@@ -1,0 +1,29 @@
+#pragma once
+// Writing a movie: H.264 video in an MP4 file, one frame at a time, no sound. Frames are
+// tagged BT.709 (colour primaries, transfer and matrix), limited range.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class MovieWriter {
+  public:
+    // The unit of frame times.
+    static constexpr int TICKS_PER_SECOND = 90000;
+
+    virtual ~MovieWriter() = default;
+    // Encodes `frame` (ARGB32 premultiplied, opaque, of the movie's size) shown from
+    // `ticks` on; each frame's time must be later than the one before. False once the
+    // encoder or the file has failed; error() then says why and no later frame is taken.
+    virtual bool append(const QImage& frame, qint64 ticks) = 0;
+    // Writes out what the encoder still holds and closes the file. False when that fails.
+    virtual bool finish() = 0;
+    virtual QString error() const = 0;
+};
+
+// A writer of `size` (both sides even) into a new file at `path`, replacing a file of
+// that name, with libx264 at a preset fast enough to keep up with a live screen at
+// 30 frames a second. None, with the reason in `error`, when the encoder or the file
+// cannot be set up; no file is then left.
+std::unique_ptr<MovieWriter> createMovieWriter(const QString& path, const QSize& size, QString* error = nullptr);

@@ -1,0 +1,52 @@
+#pragma once
+// A recorder that records nothing: the test decides whether it is ready and when and how
+// its stop completes, and fires its callbacks.
+#include "motion/VideoRecorder.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class FakeVideoRecorder : public VideoRecorder {
+  public:
+    struct Control {
+        bool ready = true;
+        int starts = 0;
+        std::atomic<int> stops = 0;
+        std::function<void()> startFailed;
+        std::function<void()> streamStopped;
+        Completion completion;
+        std::atomic<bool> completed = false;
+        bool destroyed = false;
+
+        // Finishes the stop as the real recorder would, from any thread.
+        void complete(std::optional<QString> movie, std::optional<QString> error) {
+            if (completion) completion(movie, error);
+            completed = true;
+        }
+    };
+
+    explicit FakeVideoRecorder(std::shared_ptr<Control> control)
+        : control_(std::move(control)) {}
+    ~FakeVideoRecorder() override { control_->destroyed = true; }
+
+    void start() override { ++control_->starts; }
+    bool isReady() const override { return control_->ready && control_->starts > 0; }
+    void setCallbacks(std::function<void()> startFailed, std::function<void()> streamStopped) override {
+        control_->startFailed = std::move(startFailed);
+        control_->streamStopped = std::move(streamStopped);
+    }
+    void stop(Completion completion) override {
+        control_->completion = std::move(completion);
+        ++control_->stops;
+    }
+    bool waitUntilStopped(std::chrono::milliseconds timeout) override {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!control_->completed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return control_->completed;
+    }
+
+  private:
+    std::shared_ptr<Control> control_;
+};

@@ -1,0 +1,298 @@
+#include "motion/FramedVideoRecorder.h"
+
+#include "fakes/FakeScreenRegionGrabber.h"
+#include "platform/MovieFrameReader.h"
+#include "platform/MovieWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <semaphore>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const RecordingArea AREA{QRectF(100, 100, 120, 240), 1, QRect(100, 100, 120, 240)};
+
+// A real writer that takes `delay` over every frame, or fails the frame `failAt`.
+class SlowWriter : public MovieWriter {
+  public:
+    SlowWriter(std::unique_ptr<MovieWriter> real, std::chrono::milliseconds delay, int failAt = -1)
+        : real_(std::move(real))
+        , delay_(delay)
+        , failAt_(failAt) {}
+    bool append(const QImage& frame, qint64 ticks) override {
+        std::this_thread::sleep_for(delay_);
+        if (frames_++ == failAt_) {
+            failed_ = true;
+            return false;
+        }
+        return real_->append(frame, ticks);
+    }
+    bool finish() override { return real_->finish(); }
+    QString error() const override { return failed_ ? QStringLiteral("disk full") : real_->error(); }
+
+  private:
+    std::unique_ptr<MovieWriter> real_;
+    std::chrono::milliseconds delay_;
+    int failAt_;
+    int frames_ = 0;
+    bool failed_ = false;
+};
+
+struct Result {
+    std::optional<QString> movie;
+    std::optional<QString> error;
+    bool onMainThread = false;
+};
+
+class FramedVideoRecorderTest : public ::testing::Test {
+  protected:
+    QString moviePath() const { return folder_.filePath(QStringLiteral("Framed Video.mp4")); }
+
+    static FramedVideoRecorder::GrabberFactory grabber(std::function<QColor(int)> colour, int failFrom = -1,
+                                                       std::atomic<int>* grabs = nullptr) {
+        return [=](const QRect& pixels, QString*) {
+            return std::make_unique<FakeScreenRegionGrabber>(pixels.size(), colour, failFrom, grabs);
+        };
+    }
+    static QColor red(int) { return QColor(220, 20, 20); }
+
+    // Stops and waits for the completion, keeping the main thread's events running.
+    Result stopAndWait(FramedVideoRecorder& recorder) {
+        auto result = std::make_shared<Result>();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        QThread* main = QThread::currentThread();
+        recorder.stop([=](std::optional<QString> movie, std::optional<QString> error) {
+            *result = {movie, error, QThread::currentThread() == main};
+            *done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 10000));
+        return *result;
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red));
+    EXPECT_EQ(recorder.canvasSize(), QSize(154, 274));
+    recorder.start();
+    ASSERT_TRUE(recorder.isReady());
+    QTest::qWait(1000);
+    const Result result = stopAndWait(recorder);
+    ASSERT_TRUE(result.movie) << result.error.value_or(QString()).toStdString();
+    EXPECT_EQ(*result.movie, moviePath());
+    EXPECT_FALSE(result.onMainThread);
+
+    const auto facts = readMovieFacts(moviePath());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->codec, QStringLiteral("h264"));
+    EXPECT_TRUE(facts->container.contains(QStringLiteral("mp4")));
+    EXPECT_EQ(QSize(facts->width, facts->height), recorder.canvasSize());
+    EXPECT_TRUE(facts->bt709);
+    // Every frame taken is in the movie, the last one included.
+    EXPECT_EQ(int(facts->frameTimes.size()), recorder.statistics().appended);
+    // About 30; a busy machine may drop some, never add any.
+    EXPECT_GE(facts->frameTimes.size(), 15u);
+    EXPECT_LE(facts->frameTimes.size(), 32u);
+    ASSERT_FALSE(facts->frameTimes.empty());
+    EXPECT_NEAR(facts->frameTimes.front(), 0, 1e-3);
+    for (size_t i = 1; i < facts->frameTimes.size(); ++i) {
+        const double periods = (facts->frameTimes[i] - facts->frameTimes[i - 1]) * 30;
+        EXPECT_GE(periods, 0.999) << "strictly increasing, one period at least";
+        EXPECT_NEAR(periods, std::round(periods), 1e-3) << "on the 30-a-second clock";
+    }
+}
+
+TEST_F(FramedVideoRecorderTest, ContentLandsInTheScreenOfEachFrameInOrder) {
+    // Red for the first 15 grabs, then blue.
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(),
+                                 grabber([](int grab) { return grab < 15 ? QColor(230, 20, 20) : QColor(20, 20, 230); }));
+    recorder.start();
+    QTest::qWait(1000);
+    ASSERT_TRUE(stopAndWait(recorder).movie);
+    auto reader = openMovieFrameReader(moviePath());
+    ASSERT_TRUE(reader);
+    const auto frames = reader->framesAt({0.0, reader->duration() - 0.05});
+    ASSERT_EQ(frames.size(), 2u);
+    const QPoint centre(recorder.canvasSize().width() / 2, recorder.canvasSize().height() / 2);
+    const QColor first = frames[0].pixelColor(centre);
+    const QColor last = frames[1].pixelColor(centre);
+    EXPECT_GT(first.red(), 180);
+    EXPECT_LT(first.blue(), 60);
+    EXPECT_GT(last.blue(), 180);
+    EXPECT_LT(last.red(), 60);
+    EXPECT_EQ(frames[0].pixelColor(2, 2), QColor(Qt::black)) << "backdrop none";
+}
+
+TEST_F(FramedVideoRecorderTest, BusyWriterDropsFramesInsteadOfQueueingThem) {
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red),
+                                 [](const QString& path, const QSize& size, QString* error) {
+                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error), 100ms);
+                                 });
+    recorder.start();
+    QTest::qWait(1000);
+    const auto stopAsked = std::chrono::steady_clock::now();
+    const Result result = stopAndWait(recorder);
+    // Nothing waits in a queue: the finish comes after at most the one frame in hand.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, 1500ms);
+    ASSERT_TRUE(result.movie);
+    const auto stats = recorder.statistics();
+    EXPECT_GE(stats.grabbed, 24);
+    EXPECT_LE(stats.appended, 12);
+    const auto facts = readMovieFacts(moviePath());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(int(facts->frameTimes.size()), stats.appended);
+    for (size_t i = 1; i < facts->frameTimes.size(); ++i)
+        EXPECT_GE(facts->frameTimes[i] - facts->frameTimes[i - 1], 0.09);
+}
+
+TEST_F(FramedVideoRecorderTest, StopBeforeTheStreamExistsStartsNoCapture) {
+    std::binary_semaphore release(0);
+    std::atomic<int> grabs = 0;
+    std::atomic<bool> opened = false;
+    bool startFailed = false;
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(),
+                                 [&](const QRect& pixels, QString*) -> std::unique_ptr<ScreenRegionGrabber> {
+                                     opened = true;
+                                     release.acquire();
+                                     return std::make_unique<FakeScreenRegionGrabber>(pixels.size(), red, -1,
+                                                                                      &grabs);
+                                 });
+    recorder.start();
+    recorder.setCallbacks([&] { startFailed = true; }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.load(); }, 5000));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<Result>();
+    recorder.stop([=](std::optional<QString> movie, std::optional<QString> error) {
+        *result = {movie, error, false};
+        *done = true;
+    });
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(grabs.load(), 0);
+    EXPECT_FALSE(result->movie);
+    EXPECT_FALSE(result->error);
+    EXPECT_FALSE(startFailed);
+    EXPECT_FALSE(QFile::exists(moviePath()));
+}
+
+TEST_F(FramedVideoRecorderTest, StartFailureComesOnTheMainThreadOnceAndNeverAfterStop) {
+    auto failingOpen = [](const QRect&, QString*) -> std::unique_ptr<ScreenRegionGrabber> { return nullptr; };
+    {
+        FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), failingOpen);
+        int calls = 0;
+        bool onMain = false;
+        recorder.start();
+        ASSERT_TRUE(recorder.isReady());
+        recorder.setCallbacks([&] { ++calls, onMain = QThread::currentThread() == qApp->thread(); }, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+        QTest::qWait(100);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(onMain);
+        const Result result = stopAndWait(recorder);
+        EXPECT_FALSE(result.movie);
+        EXPECT_FALSE(QFile::exists(moviePath()));
+    }
+    {
+        // A failure that reaches the main thread only after the stop says nothing.
+        FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), failingOpen);
+        int calls = 0;
+        recorder.start();
+        recorder.setCallbacks([&] { ++calls; }, {});
+        QThread::msleep(200);
+        stopAndWait(recorder);
+        QTest::qWait(100);
+        EXPECT_EQ(calls, 0);
+    }
+}
+
+TEST_F(FramedVideoRecorderTest, WriterThatCannotBeMadeLeavesTheRecorderNotReady) {
+    FramedVideoRecorder recorder(AREA, StyleConfig(), folder_.filePath(QStringLiteral("missing/folder/a.mp4")),
+                                 grabber(red));
+    recorder.start();
+    EXPECT_FALSE(recorder.isReady());
+    bool called = false;
+    recorder.stop([&](std::optional<QString> movie, std::optional<QString> error) {
+        called = true;
+        EXPECT_FALSE(movie);
+        EXPECT_FALSE(error);
+    });
+    EXPECT_TRUE(called) << "completes at once, on the calling thread";
+
+    // An area whose canvas would pass the limit is refused the same way.
+    FramedVideoRecorder huge({QRectF(0, 0, 20000, 100), 1, QRect(0, 0, 20000, 100)}, StyleConfig(), moviePath(),
+                             grabber(red));
+    huge.start();
+    EXPECT_FALSE(huge.isReady());
+    EXPECT_TRUE(huge.canvasSize().isEmpty());
+}
+
+TEST_F(FramedVideoRecorderTest, ScreenThatGoesAwayStopsTheStreamAndTheMovieIsFinished) {
+    std::atomic<bool> streamStopped = false;
+    std::atomic<bool> onMain = true;
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red, 10));
+    recorder.start();
+    recorder.setCallbacks({}, [&] {
+        onMain = QThread::currentThread() == qApp->thread();
+        streamStopped = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamStopped.load(); }, 5000));
+    EXPECT_FALSE(onMain);
+    const Result result = stopAndWait(recorder);
+    ASSERT_TRUE(result.movie);
+    const auto facts = readMovieFacts(moviePath());
+    ASSERT_TRUE(facts);
+    // Ten grabs; one the worker was still busy with would be dropped.
+    EXPECT_GE(facts->frameTimes.size(), 5u);
+    EXPECT_LE(facts->frameTimes.size(), 10u);
+    EXPECT_EQ(int(facts->frameTimes.size()), recorder.statistics().appended);
+}
+
+TEST_F(FramedVideoRecorderTest, FailedAppendIsReportedAndLeavesNoFile) {
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red),
+                                 [](const QString& path, const QSize& size, QString* error) {
+                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error), 0ms, 5);
+                                 });
+    recorder.start();
+    QTest::qWait(600);
+    const Result result = stopAndWait(recorder);
+    EXPECT_FALSE(result.movie);
+    EXPECT_EQ(result.error, QStringLiteral("disk full"));
+    EXPECT_FALSE(QFile::exists(moviePath()));
+    EXPECT_EQ(recorder.statistics().appended, 5);
+}
+
+TEST_F(FramedVideoRecorderTest, NoFrameBeforeStopLeavesNoFileAndNoError) {
+    std::binary_semaphore release(0);
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), [&](const QRect& pixels, QString*) {
+        release.acquire();
+        return std::make_unique<FakeScreenRegionGrabber>(pixels.size(), red);
+    });
+    recorder.start();
+    ASSERT_TRUE(recorder.isReady());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::optional<QString> movie, error;
+    recorder.stop([&, done](std::optional<QString> m, std::optional<QString> e) {
+        movie = m, error = e;
+        *done = true;
+    });
+    release.release();
+    ASSERT_TRUE(recorder.waitUntilStopped(5000ms));
+    EXPECT_FALSE(movie);
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(QFile::exists(moviePath()));
+}
+
+} // namespace
