@@ -3,6 +3,7 @@
 // Screen…" (also the bar's backdrop swatch). Each ends in a custom backdrop colour
 // handed to the application, and a status line. Main thread.
 #include "style/StyleConfig.h"
+#include "tools/backdrop/ColorSampler.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class ColorSampler;
 
 // What the colour tools need of the application.
 struct BackdropColorServices {
