@@ -101,8 +101,9 @@ ColorSamplerOverlay::ColorSamplerOverlay(QScreen* screen, const QImage& grab, Co
 
 RGBColor ColorSamplerOverlay::colorAt(const QPointF& overlayPoint) const {
     const QPoint pixel = grabPixel(overlayPoint, grab_.devicePixelRatio(), grab_.size());
-    const QColor c = grab_.pixelColor(pixel);
-    return {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
+    // Whole 8-bit steps, as the screen holds them.
+    const QColor c = grab_.pixelColor(pixel).toRgb();
+    return {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0};
 }
 
 void ColorSamplerOverlay::paintEvent(QPaintEvent*) {
