@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -32,6 +33,41 @@ QFont stampFontFor(const TextShape& shape, double imageWidth, const QPaintDevice
 
 QFont placeholderFont(double imageWidth, const QPaintDevice* device) {
     return fontOfPixelSize(stampFont(MarkupFont::bold), placeholderLabelFontSize(imageWidth), device);
+}
+
+// Black at 8-bit `alpha` laid source-over one premultiplied pixel, rounded as Qt's own
+// solid fills round; two components per multiplication.
+inline QRgb dimmed(QRgb pixel, uint alpha) {
+    const uint keep = 255 - alpha;
+    uint redBlue = (pixel & 0xff00ff) * keep;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * keep;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return (redBlue | alphaGreen) + (alpha << 24);
+}
+
+// Dims a box of `image` (Qt pixel coordinates, not rounded) with black at `alpha`
+// (0 to 1) as an antialiased fill would: pixels the box covers in part get the
+// covered share.
+void dimBox(QImage& image, const QRectF& box, double alpha) {
+    const QRectF area = box.intersected(QRectF(image.rect()));
+    if (area.isEmpty()) return;
+    const int left = int(std::floor(area.left())), right = int(std::ceil(area.right()));
+    const int top = int(std::floor(area.top())), bottom = int(std::ceil(area.bottom()));
+    const auto cover = [](int pixel, double from, double to) {
+        return std::min(to, pixel + 1.0) - std::max(from, double(pixel));
+    };
+    for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double rowAlpha = alpha * 255 * cover(y, area.top(), area.bottom());
+        for (int x : {left, right - 1}) {
+            line[x] = dimmed(line[x], uint(std::lround(rowAlpha * cover(x, area.left(), area.right()))));
+            if (right - 1 == left) break;
+        }
+        const uint inner = uint(std::lround(rowAlpha));
+        for (int x = left + 1; x < right - 1; ++x)
+            line[x] = dimmed(line[x], inner);
+    }
 }
 
 // Draws `text` with the bottom-left corner of its line box at `origin` (shape space).
@@ -153,8 +189,17 @@ void draw(const HighlightShape& shape, MarkupSurface& surface) {
 
 void draw(const SpotlightShape& shape, MarkupSurface& surface) {
     const QColor dim = grey(0, SPOTLIGHT_ALPHA);
-    for (const QRectF& band : spotlightBands(shape.rect, surface.imageSize))
-        surface.painter.fillRect(surface.qtRect(band), dim);
+    for (const QRectF& band : spotlightBands(shape.rect, surface.imageSize)) {
+        if (surface.pixels) {
+            dimBox(*surface.pixels, surface.qtRect(band), SPOTLIGHT_ALPHA);
+        } else {
+            surface.painter.fillRect(surface.qtRect(band), dim);
+        }
+    }
+}
+
+void draw(const MarkupShape& shape, MarkupSurface& surface) {
+    std::visit([&](const auto& s) { draw(s, surface); }, shape);
 }
 
 QRectF bounds(const ArrowShape& shape, const QSizeF& imageSize) {
@@ -193,8 +238,8 @@ QRectF bounds(const MarkupShape& shape, const QSizeF& imageSize) {
 }
 
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
-                      const QImage* blurSource) {
-    MarkupSurface surface{painter, imageSize, blurSource};
+                      const QImage* blurSource, QImage* pixels) {
+    MarkupSurface surface{painter, imageSize, blurSource, pixels};
     for (const MarkupShape& shape : shapes)
-        std::visit([&](const auto& s) { draw(s, surface); }, shape);
+        draw(shape, surface);
 }

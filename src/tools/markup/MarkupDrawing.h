@@ -42,6 +42,11 @@ struct MarkupSurface {
     QPainter& painter;
     QSizeF imageSize;
     const QImage* blurSource = nullptr;
+    // When flattening: the ARGB32 premultiplied image the painter draws on, one pixel
+    // per unit and untransformed. Spotlights dim its pixels themselves: ten of them
+    // dim a phone picture ten times over, and Qt's fill hands such large areas to
+    // its thread pool, which costs more than it saves on a busy machine.
+    QImage* pixels = nullptr;
 
     QPointF qtPoint(const QPointF& p) const { return {p.x(), imageSize.height() - p.y()}; }
     QRectF qtRect(const QRectF& r) const {
@@ -56,6 +61,7 @@ void draw(const TextShape& shape, MarkupSurface& surface);
 void draw(const BlurShape& shape, MarkupSurface& surface);
 void draw(const HighlightShape& shape, MarkupSurface& surface);
 void draw(const SpotlightShape& shape, MarkupSurface& surface);
+void draw(const MarkupShape& shape, MarkupSurface& surface);
 QRectF bounds(const ArrowShape& shape, const QSizeF& imageSize);
 QRectF bounds(const TextShape& shape, const QSizeF& imageSize);
 QRectF bounds(const BlurShape& shape, const QSizeF& imageSize);
@@ -65,6 +71,6 @@ QRectF bounds(const MarkupShape& shape, const QSizeF& imageSize);
 
 // Draws the shapes oldest first, each over what is already drawn. With `blurSource`
 // blur boxes are pixelated from it and replace what lies under them; without, they
-// show the see-through "PIXELATE" placeholder.
+// show the see-through "PIXELATE" placeholder. `pixels`: see MarkupSurface.
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
-                      const QImage* blurSource);
+                      const QImage* blurSource, QImage* pixels = nullptr);

@@ -202,27 +202,28 @@ void MarkupEditorWindow::cancelEditing() {
     close();
 }
 
-bool MarkupEditorWindow::flattenAndSave(const QString& path) const {
+QImage MarkupEditorWindow::flattenAndSave(const QString& path) const {
     const QImage flat = flattenMarkup(sourceImage_, canvas_->shapes());
-    if (flat.isNull()) return false;
-    return writePngFile(flat, path) == PngWriteResult::written;
+    if (flat.isNull() || writePngFile(flat, path) != PngWriteResult::written) return {};
+    return flat;
 }
 
 void MarkupEditorWindow::doneEditing() {
     if (closing_) return;
     QString target = outputPath_;
+    QImage written;
     // An unwritable place loses no markup: after the alert the user may pick another.
-    while (!flattenAndSave(target)) {
+    while ((written = flattenAndSave(target)).isNull()) {
         if (dialogs_.showWarning) dialogs_.showWarning(SAVE_FAILED_TITLE, saveFailedText(target));
         const std::optional<QString> other = dialogs_.chooseSavePath ? dialogs_.chooseSavePath(target) : std::nullopt;
         if (!other) return;
         target = *other;
     }
-    bool copied = false;
-    if (const std::optional<QImage> written = readImageFile(target)) {
-        QGuiApplication::clipboard()->setImage(*written);
-        copied = true;
-    }
+    // The pixels just written, without decoding the file again. The clipboard answers
+    // from our own data while it holds it; an image it cannot take is no copy.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setImage(written);
+    const bool copied = clipboard->image().size() == written.size();
     if (onSaved) onSaved(target, copied);
     close();
 }

@@ -73,8 +73,9 @@ class MarkupEditorWindow : public QWidget {
   private:
     MarkupEditorWindow(const QString& path, const QImage& picture, MarkupEditorDialogs dialogs);
     void refreshHint();
-    // Writes the flattened copy to `path`; false when it cannot be made or written.
-    bool flattenAndSave(const QString& path) const;
+    // Writes the flattened copy to `path` and returns its pixels; a null image when it
+    // cannot be made or written.
+    QImage flattenAndSave(const QString& path) const;
 
     QString sourcePath_;
     QString outputPath_;

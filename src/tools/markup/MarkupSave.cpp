@@ -23,7 +23,7 @@ QImage flattenMarkup(const QImage& picture, const std::vector<MarkupShape>& shap
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawMarkupShapes(painter, shapes, QSizeF(picture.size()), &picture);
+    drawMarkupShapes(painter, shapes, QSizeF(picture.size()), &picture, &flat);
     return flat;
 }
 

@@ -1,7 +1,9 @@
 #include "tools/markup/MarkupSave.h"
 
 #include "platform/ImageFile.h"
+#include "tools/markup/MarkupDrawing.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -86,6 +88,35 @@ TEST(FlattenMarkup, TheSavedFileHoldsTheMarkup) {
     EXPECT_LE(inkBottom, 180);
     EXPECT_GT(inkBottom, 170);
     EXPECT_LT(inkTop, inkBottom - 8) << "the stamp is too flat to be the right way up";
+}
+
+} // namespace
+
+namespace {
+
+// The saved copy dims spotlights itself; it must look as the canvas's painter draws them,
+// fractional edges included.
+TEST(FlattenMarkup, SpotlightsDimAsThePainterDoes) {
+    // Partly translucent at the left, as a framed mockup's edge can be.
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            picture.setPixel(x, y, qRgba(x * 2, y * 3, 200, x < 10 ? 128 : 255));
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<MarkupShape> shapes = {SpotlightShape{{20.3, 10.5, 50.25, 30.7}},
+                                             SpotlightShape{{0, 0, 60.5, 80}}};
+    const QImage flat = flattenMarkup(picture, shapes);
+    QImage painted = picture;
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawMarkupShapes(painter, shapes, QSizeF(picture.size()), &picture);
+    }
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int shift : {0, 8, 16, 24})
+                ASSERT_NEAR(int((flat.pixel(x, y) >> shift) & 0xff), int((painted.pixel(x, y) >> shift) & 0xff), 2)
+                    << x << "," << y << " shift " << shift;
 }
 
 } // namespace
