@@ -107,7 +107,8 @@ void BM_ReferenceQtPngSave(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceQtPngSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// One frame of a drag: the editor's canvas with twenty shapes and the dragged one.
+// One frame of a drag: the editor's canvas with twenty shapes and the dragged one
+// (argument 0), and a frame that draws everything anew (argument 1).
 void BM_CanvasFrame(benchmark::State& state) {
     Fixture& f = fixture();
     MarkupCanvasView canvas;
@@ -147,13 +148,24 @@ void BM_CanvasFrame(benchmark::State& state) {
     canvas.tool = MarkupTool::arrow;
     press(QEvent::MouseButtonPress, widgetPoint({200, 300}));
     press(QEvent::MouseMove, widgetPoint({800, 900}));
-    canvas.render(&frame); // the picture's scaled copy is made once, at the first frame
+    canvas.render(&frame); // the committed shapes' layer is made at the first frame
+    // range(0) = 1: every frame redraws the picture and all twenty shapes, as the frame
+    // after a shape is committed or undone does.
+    const bool redrawAll = state.range(0) == 1;
+    int width = 900;
     for (auto _ : state) {
+        if (redrawAll) {
+            state.PauseTiming();
+            width = width == 900 ? 899 : 900;
+            canvas.resize(width, 624);
+            state.ResumeTiming();
+        }
         canvas.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
+    if (!qEnvironmentVariableIsEmpty("MARKUP_BENCH_FRAME")) frame.save(qEnvironmentVariable("MARKUP_BENCH_FRAME"));
 }
-BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_CanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 } // namespace
 

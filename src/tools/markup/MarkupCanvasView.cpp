@@ -23,13 +23,15 @@ MarkupCanvasView::MarkupCanvasView(QWidget* parent)
 void MarkupCanvasView::setImage(const QImage& image) {
     image_ = image;
     imagePixelSize_ = QSizeF(image.size());
-    displayed_ = QPixmap();
+    scaledPicture_ = QImage();
+    committed_ = QImage();
     update();
 }
 
 bool MarkupCanvasView::removeLastShape() {
     if (shapes_.empty()) return false;
     shapes_.pop_back();
+    committed_ = QImage();
     update();
     return true;
 }
@@ -46,23 +48,19 @@ QPointF MarkupCanvasView::viewPoint(const QPointF& qtPosition) const {
     return {qtPosition.x(), height() - qtPosition.y()};
 }
 
-void MarkupCanvasView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void MarkupCanvasView::paintCommitted(QPainter& painter) {
     const double grey = BACKGROUND_WHITE;
     painter.fillRect(rect(), QColor::fromRgbF(float(grey), float(grey), float(grey)));
     if (image_.isNull()) return;
-
     const QRectF r = imageDisplayRect();
     const QRectF qtRect(r.left(), height() - r.top() - r.height(), r.width(), r.height());
-    const QSize shown(int(std::round(r.width())), int(std::round(r.height())));
-    if (displayed_.size() != shown && !shown.isEmpty())
-        displayed_ = QPixmap::fromImage(image_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    painter.drawPixmap(QPointF(std::round(qtRect.left()), std::round(qtRect.top())), displayed_);
-
-    std::vector<MarkupShape> drawn = shapes_;
-    if (dragStart_ && dragCurrent_) {
-        if (auto dragged = shapeForDrag(tool, *dragStart_, *dragCurrent_, color)) drawn.push_back(*dragged);
+    const double ratio = devicePixelRatioF();
+    const QSize shown(int(std::round(r.width() * ratio)), int(std::round(r.height() * ratio)));
+    if (scaledPicture_.size() != shown && !shown.isEmpty()) {
+        scaledPicture_ = image_.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledPicture_.setDevicePixelRatio(ratio);
     }
+    painter.drawImage(QPointF(std::round(qtRect.left()), std::round(qtRect.top())), scaledPicture_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(qtRect.topLeft());
@@ -70,7 +68,32 @@ void MarkupCanvasView::paintEvent(QPaintEvent*) {
         const double s = r.width() / imagePixelSize_.width();
         painter.scale(s, s);
     }
-    drawMarkupShapes(painter, drawn, imagePixelSize_, nullptr);
+    drawMarkupShapes(painter, shapes_, imagePixelSize_, nullptr);
+}
+
+void MarkupCanvasView::paintEvent(QPaintEvent*) {
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (committed_.size() != pixels) {
+        committed_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        committed_.setDevicePixelRatio(ratio);
+        QPainter layer(&committed_);
+        paintCommitted(layer);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), committed_);
+    if (image_.isNull() || !dragStart_ || !dragCurrent_) return;
+    const std::optional<MarkupShape> dragged = shapeForDrag(tool, *dragStart_, *dragCurrent_, color);
+    if (!dragged) return;
+    // The shape being dragged draws last, over everything.
+    const QRectF r = imageDisplayRect();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(r.left(), height() - r.top() - r.height());
+    if (imagePixelSize_.width() > 0) {
+        const double s = r.width() / imagePixelSize_.width();
+        painter.scale(s, s);
+    }
+    drawMarkupShapes(painter, {*dragged}, imagePixelSize_, nullptr);
 }
 
 void MarkupCanvasView::mousePressEvent(QMouseEvent* event) {
@@ -86,6 +109,7 @@ void MarkupCanvasView::mousePressEvent(QMouseEvent* event) {
     const QString words = textProvider ? textProvider() : QString();
     if (auto stamp = textStamp(words, *point, color, textFont, textSize)) {
         shapes_.push_back(*stamp);
+        committed_ = QImage();
         update();
     }
 }
@@ -106,8 +130,10 @@ void MarkupCanvasView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !dragStart_) return QWidget::mouseReleaseEvent(event);
     dragTo(event->position());
     if (dragCurrent_) {
-        if (auto shape = shapeForDrag(tool, *dragStart_, *dragCurrent_, color); shape && keptOnRelease(*shape))
+        if (auto shape = shapeForDrag(tool, *dragStart_, *dragCurrent_, color); shape && keptOnRelease(*shape)) {
             shapes_.push_back(*shape);
+            committed_ = QImage();
+        }
     }
     dragStart_.reset();
     dragCurrent_.reset();
@@ -115,7 +141,7 @@ void MarkupCanvasView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MarkupCanvasView::resizeEvent(QResizeEvent* event) {
-    displayed_ = QPixmap();
+    committed_ = QImage();
     QWidget::resizeEvent(event);
 }
 

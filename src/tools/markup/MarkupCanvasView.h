@@ -5,7 +5,6 @@
 #include "tools/markup/MarkupModel.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -14,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 class MarkupCanvasView : public QWidget {
     Q_OBJECT
@@ -62,7 +63,13 @@ class MarkupCanvasView : public QWidget {
     std::vector<MarkupShape> shapes_;
     std::optional<QPointF> dragStart_;
     std::optional<QPointF> dragCurrent_;
-    // The picture scaled to its displayed size, made once per size: a drag redraws the
-    // whole view on every move.
-    QPixmap displayed_;
+    // Draws the background, the picture and the committed shapes.
+    void paintCommitted(QPainter& painter);
+
+    // The background, picture and committed shapes as last drawn, kept until one of
+    // them changes: a drag redraws the whole view on every move, and then only the
+    // dragged shape is new.
+    QImage committed_;
+    // The picture scaled to its displayed size, made once per size.
+    QImage scaledPicture_;
 };
