@@ -57,8 +57,10 @@ void dimBox(QImage& image, const QRectF& box, double alpha) {
     const auto cover = [](int pixel, double from, double to) {
         return std::min(to, pixel + 1.0) - std::max(from, double(pixel));
     };
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (int y = top; y < bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
         const double rowAlpha = alpha * 255 * cover(y, area.top(), area.bottom());
         for (int x : {left, right - 1}) {
             line[x] = dimmed(line[x], uint(std::lround(rowAlpha * cover(x, area.left(), area.right()))));
