@@ -1,0 +1,70 @@
+#include "tools/markup/MarkupEditorController.h"
+
+#include "tools/markup/MarkupEditorWindow.h"
+#include "tools/markup/MarkupSave.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+std::optional<QString> runOpenImagePanel() {
+    QFileDialog panel(nullptr, QStringLiteral("Open Image in Editor"));
+    panel.setOptions(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter(QStringLiteral(
+        "Images (*.png *.jpg *.jpeg *.heic *.heif *.PNG *.JPG *.JPEG *.HEIC *.HEIF)"));
+    if (panel.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = panel.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return chosen.first();
+}
+
+MarkupEditorController::MarkupEditorController(MarkupEditorServices services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services)) {
+    if (!services_.chooseImageFile) services_.chooseImageFile = runOpenImagePanel;
+    if (!services_.chooseSavePath) services_.chooseSavePath = runEditedImageSavePanel;
+}
+
+MarkupEditorController::~MarkupEditorController() {
+    delete markupEditor_.data();
+}
+
+void MarkupEditorController::editLastCapture(const std::optional<QString>& lastCapture) {
+    if (!lastCapture || !QFileInfo::exists(*lastCapture)) {
+        if (services_.flash) services_.flash(NO_CAPTURE_TO_EDIT_MESSAGE);
+        return;
+    }
+    openMarkupEditor(*lastCapture);
+}
+
+void MarkupEditorController::openImageInEditor() {
+    if (const std::optional<QString> chosen = services_.chooseImageFile()) openMarkupEditor(*chosen);
+}
+
+void MarkupEditorController::openMarkupEditor(const QString& path) {
+    if (markupEditor_) {
+        markupEditor_->showEditor();
+        return;
+    }
+    MarkupEditorWindow* editor =
+        MarkupEditorWindow::open(path, {services_.showWarning, services_.chooseSavePath});
+    if (!editor) {
+        if (services_.showWarning) services_.showWarning(OPEN_FAILED_TITLE, OPEN_FAILED_TEXT);
+        return;
+    }
+    // The editor's window may outlive this feature by a turn of the event loop.
+    editor->onSaved = [self = QPointer<MarkupEditorController>(this)](const QString& written, bool copied) {
+        if (!self) return;
+        if (self->services_.lastCaptureChanged) self->services_.lastCaptureChanged(written);
+        if (self->services_.flash) self->services_.flash(editedSavedMessage(copied));
+    };
+    editor->onClosed = [self = QPointer<MarkupEditorController>(this)] {
+        if (self) self->markupEditor_ = nullptr;
+    };
+    if (services_.installMenuKeys) services_.installMenuKeys(editor);
+    markupEditor_ = editor;
+    editor->showEditor();
+}
+
+#include "moc_MarkupEditorController.cpp"

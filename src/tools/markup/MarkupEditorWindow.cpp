@@ -1,0 +1,240 @@
+#include "tools/markup/MarkupEditorWindow.h"
+
+#include "platform/ImageFile.h"
+#include "tools/markup/MarkupCanvasView.h"
+#include "tools/markup/MarkupSave.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+namespace {
+
+constexpr int WINDOW_WIDTH = 900;
+constexpr int WINDOW_HEIGHT = 700;
+
+// Controls are placed by their frames in points with the origin at the bottom left of
+// the window's content, converted here to Qt's top-left geometry.
+void place(QWidget* widget, int x, int y, int width, int height) {
+    widget->setGeometry(x, WINDOW_HEIGHT - y - height, width, height);
+}
+
+template <class E> QComboBox* popupOf(QWidget* parent, int x, int width) {
+    auto* popup = new QComboBox(parent);
+    for (E value : allCases<E>())
+        popup->addItem(title(value), rawValue(value));
+    place(popup, x, 660, width, 26);
+    return popup;
+}
+
+template <class E> std::optional<E> selectedCase(const QComboBox* popup) {
+    if (popup->currentIndex() < 0) return std::nullopt;
+    bool ok = false;
+    const int tag = popup->currentData().toInt(&ok);
+    return ok ? fromRawValue<E>(tag) : std::nullopt;
+}
+
+void selectTag(QComboBox* popup, int tag) {
+    const int index = popup->findData(tag);
+    if (index >= 0) popup->setCurrentIndex(index);
+}
+
+QPushButton* buttonOf(QWidget* parent, const QString& text, int x, int width) {
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    place(button, x, 660, width, 26);
+    return button;
+}
+
+} // namespace
+
+std::optional<QString> runEditedImageSavePanel(const QString& suggestedPath) {
+    QFileDialog panel(nullptr, QStringLiteral("Save Edited Image"), suggestedPath);
+    panel.setOptions(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
+    panel.setDefaultSuffix(QStringLiteral("png"));
+    panel.selectFile(QFileInfo(suggestedPath).fileName());
+    if (panel.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = panel.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return chosen.first();
+}
+
+MarkupEditorWindow* MarkupEditorWindow::open(const QString& path, MarkupEditorDialogs dialogs) {
+    const std::optional<QImage> picture = readImageFile(path);
+    if (!picture || picture->isNull()) return nullptr;
+    return new MarkupEditorWindow(QFileInfo(path).absoluteFilePath(), *picture, std::move(dialogs));
+}
+
+MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& picture, MarkupEditorDialogs dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , sourcePath_(path)
+    , outputPath_(editedPath(path))
+    , sourceImage_(picture)
+    , dialogs_(std::move(dialogs)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Markup — ") + QFileInfo(path).fileName());
+    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+
+    canvas_ = new MarkupCanvasView(this);
+    place(canvas_, 0, 0, 900, 624);
+    canvas_->setImage(sourceImage_);
+    hintLabel_ = new QLabel(this);
+    place(hintLabel_, 16, 632, 868, 18);
+    QFont hintFont = hintLabel_->font();
+    hintFont.setPointSizeF(12);
+    hintLabel_->setFont(hintFont);
+    QPalette hintPalette = hintLabel_->palette();
+    hintPalette.setColor(QPalette::WindowText, hintPalette.color(QPalette::PlaceholderText));
+    hintLabel_->setPalette(hintPalette);
+
+    toolPopup_ = popupOf<MarkupTool>(this, 16, 124);
+    colorPopup_ = popupOf<MarkupColor>(this, 148, 104);
+    textField_ = new QLineEdit(this);
+    textField_->setPlaceholderText(QStringLiteral("Type words, then click the picture…"));
+    place(textField_, 260, 660, 190, 26);
+    fontPopup_ = popupOf<MarkupFont>(this, 458, 104);
+    fontPopup_->setToolTip(QStringLiteral("Label font"));
+    selectTag(fontPopup_, rawValue(MarkupFont::bold));
+    sizePopup_ = popupOf<MarkupTextSize>(this, 570, 68);
+    sizePopup_->setToolTip(QStringLiteral("Label size"));
+    selectTag(sizePopup_, rawValue(MarkupTextSize::medium));
+    QPushButton* undo = buttonOf(this, QStringLiteral("Undo"), 650, 68);
+    QPushButton* cancel = buttonOf(this, QStringLiteral("Cancel"), 726, 76);
+    QPushButton* done = buttonOf(this, QStringLiteral("Done"), 810, 82);
+
+    // The field goes with the window; the canvas only reads it while both exist.
+    canvas_->textProvider = [field = QPointer<QLineEdit>(textField_)] {
+        return field ? field->text() : QString();
+    };
+    connect(toolPopup_, &QComboBox::currentIndexChanged, this, &MarkupEditorWindow::toolChanged);
+    connect(colorPopup_, &QComboBox::currentIndexChanged, this, &MarkupEditorWindow::colorChanged);
+    connect(fontPopup_, &QComboBox::currentIndexChanged, this, &MarkupEditorWindow::fontChanged);
+    connect(sizePopup_, &QComboBox::currentIndexChanged, this, &MarkupEditorWindow::sizeChanged);
+    connect(textField_, &QLineEdit::textEdited, this, &MarkupEditorWindow::textDidChange);
+    connect(undo, &QPushButton::clicked, this, &MarkupEditorWindow::undoShape);
+    connect(cancel, &QPushButton::clicked, this, &MarkupEditorWindow::cancelEditing);
+    connect(done, &QPushButton::clicked, this, &MarkupEditorWindow::doneEditing);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &MarkupEditorWindow::doneEditing);
+    }
+    refreshHint();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2));
+    }
+}
+
+void MarkupEditorWindow::showEditor() {
+    show();
+    raise();
+    activateWindow();
+}
+
+QString MarkupEditorWindow::hint(MarkupTool tool) {
+    switch (tool) {
+    case MarkupTool::arrow:
+        return QStringLiteral("Arrow: drag on the picture to draw a pointing arrow.");
+    case MarkupTool::text:
+        return QStringLiteral(
+            "Text: type in the box, pick a font and size, then click the picture to stamp your words.");
+    case MarkupTool::blur:
+        return QStringLiteral("Blur: drag a box over anything private — it is scrambled in the saved file.");
+    case MarkupTool::highlight:
+        return QStringLiteral("Highlight: drag a box to lay a see-through color patch.");
+    case MarkupTool::spotlight:
+        return QStringLiteral("Spotlight: drag a box — everything outside it dims.");
+    }
+    return {};
+}
+
+void MarkupEditorWindow::refreshHint() {
+    hintLabel_->setText(hint(canvas_->tool));
+}
+
+void MarkupEditorWindow::toolChanged() {
+    const std::optional<MarkupTool> tool = selectedCase<MarkupTool>(toolPopup_);
+    if (!tool) return;
+    canvas_->tool = *tool;
+    refreshHint();
+    if (*tool == MarkupTool::text) textField_->setFocus(Qt::OtherFocusReason);
+}
+
+void MarkupEditorWindow::colorChanged() {
+    if (const auto color = selectedCase<MarkupColor>(colorPopup_)) canvas_->color = *color;
+}
+
+void MarkupEditorWindow::fontChanged() {
+    if (const auto font = selectedCase<MarkupFont>(fontPopup_)) canvas_->textFont = *font;
+}
+
+void MarkupEditorWindow::sizeChanged() {
+    if (const auto size = selectedCase<MarkupTextSize>(sizePopup_)) canvas_->textSize = *size;
+}
+
+void MarkupEditorWindow::textDidChange() {
+    if (canvas_->tool != MarkupTool::text) {
+        canvas_->tool = MarkupTool::text;
+        const QSignalBlocker quiet(toolPopup_);
+        selectTag(toolPopup_, rawValue(MarkupTool::text));
+    }
+    refreshHint();
+}
+
+void MarkupEditorWindow::undoShape() {
+    canvas_->removeLastShape();
+}
+
+void MarkupEditorWindow::cancelEditing() {
+    close();
+}
+
+QImage MarkupEditorWindow::flattenAndSave(const QString& path) const {
+    const QImage flat = flattenMarkup(sourceImage_, canvas_->shapes());
+    if (flat.isNull() || writePngFile(flat, path) != PngWriteResult::written) return {};
+    return flat;
+}
+
+void MarkupEditorWindow::doneEditing() {
+    if (closing_) return;
+    QString target = outputPath_;
+    QImage written;
+    // An unwritable place loses no markup: after the alert the user may pick another.
+    while ((written = flattenAndSave(target)).isNull()) {
+        if (dialogs_.showWarning) dialogs_.showWarning(SAVE_FAILED_TITLE, saveFailedText(target));
+        const std::optional<QString> other = dialogs_.chooseSavePath ? dialogs_.chooseSavePath(target) : std::nullopt;
+        if (!other) return;
+        target = *other;
+    }
+    // The pixels just written, without decoding the file again. The clipboard answers
+    // from our own data while it holds it; an image it cannot take is no copy.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setImage(written);
+    const bool copied = clipboard->image().size() == written.size();
+    if (onSaved) onSaved(target, copied);
+    close();
+}
+
+void MarkupEditorWindow::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        if (onClosed) onClosed();
+    }
+    QWidget::closeEvent(event);
+    event->accept();
+}
+
+#include "moc_MarkupEditorWindow.cpp"

@@ -1,0 +1,93 @@
+#pragma once
+// One markup editor: its window with the control row, the canvas, Undo, Cancel and
+// Done, on one picture decoded once. Done flattens the shapes into "<name>-edited.png"
+// beside the picture and copies it; a failed write keeps the editor open and offers
+// another place. Main thread.
+#include "tools/markup/MarkupModel.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class MarkupCanvasView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The modal panels an editor runs.
+struct MarkupEditorDialogs {
+    // A warning alert: message text and informative text; returns once dismissed.
+    std::function<void(const QString& message, const QString& informative)> showWarning;
+    // A save panel for a PNG starting at `suggestedPath`; none when cancelled.
+    std::function<std::optional<QString>(const QString& suggestedPath)> chooseSavePath;
+};
+
+// The save panel of the system's look: "Save Edited Image", PNG only.
+std::optional<QString> runEditedImageSavePanel(const QString& suggestedPath);
+
+class MarkupEditorWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // The editor for the picture at `path`, or none when it cannot be read as an image.
+    // The window deletes itself when closed.
+    static MarkupEditorWindow* open(const QString& path, MarkupEditorDialogs dialogs);
+
+    // In front as the active window.
+    void showEditor();
+
+    // The tool's one-line help.
+    static QString hint(MarkupTool tool);
+
+    // Called after a successful Done with the written file and whether it is on the
+    // clipboard, before the window closes.
+    std::function<void(const QString& written, bool copied)> onSaved;
+    // Called when the window is about to close, whatever closes it.
+    std::function<void()> onClosed;
+
+    const QString& sourcePath() const { return sourcePath_; }
+    const QString& outputPath() const { return outputPath_; }
+    MarkupCanvasView* canvas() const { return canvas_; }
+    QComboBox* toolPopup() const { return toolPopup_; }
+    QComboBox* colorPopup() const { return colorPopup_; }
+    QComboBox* fontPopup() const { return fontPopup_; }
+    QComboBox* sizePopup() const { return sizePopup_; }
+    QLineEdit* textField() const { return textField_; }
+    QLabel* hintLabel() const { return hintLabel_; }
+
+    void toolChanged();
+    void colorChanged();
+    void fontChanged();
+    void sizeChanged();
+    void textDidChange();
+    void undoShape();
+    void cancelEditing();
+    void doneEditing();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    MarkupEditorWindow(const QString& path, const QImage& picture, MarkupEditorDialogs dialogs);
+    void refreshHint();
+    // Writes the flattened copy to `path` and returns its pixels; a null image when it
+    // cannot be made or written.
+    QImage flattenAndSave(const QString& path) const;
+
+    QString sourcePath_;
+    QString outputPath_;
+    // The one decoded picture: shown, flattened and pixelated alike.
+    QImage sourceImage_;
+    MarkupEditorDialogs dialogs_;
+    MarkupCanvasView* canvas_ = nullptr;
+    QComboBox* toolPopup_ = nullptr;
+    QComboBox* colorPopup_ = nullptr;
+    QLineEdit* textField_ = nullptr;
+    QComboBox* fontPopup_ = nullptr;
+    QComboBox* sizePopup_ = nullptr;
+    QLabel* hintLabel_ = nullptr;
+    bool closing_ = false;
+};

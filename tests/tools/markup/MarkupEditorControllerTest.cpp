@@ -1,0 +1,370 @@
+// The markup editor on Qt's offscreen platform: its window, its controls, Done and the
+// openers, with the panels and alerts stood in for.
+#include "tools/markup/MarkupEditorController.h"
+
+#include "platform/ImageFile.h"
+#include "tools/markup/MarkupCanvasView.h"
+#include "tools/markup/MarkupEditorWindow.h"
+#include "tools/markup/MarkupSave.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class MarkupEditorTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    std::vector<QString> flashes;
+    std::vector<QString> lastCaptures;
+    std::vector<std::pair<QString, QString>> warnings;
+    std::vector<QString> savePanels;
+    std::optional<QString> savePanelAnswer;
+    std::optional<QString> chosenImage;
+    int openPanels = 0;
+    int menuKeyPresses = 0;
+    std::unique_ptr<MarkupEditorController> controller;
+
+    void SetUp() override {
+        MarkupEditorServices services;
+        services.flash = [this](const QString& m) { flashes.push_back(m); };
+        services.lastCaptureChanged = [this](const QString& p) { lastCaptures.push_back(p); };
+        services.showWarning = [this](const QString& m, const QString& i) { warnings.emplace_back(m, i); };
+        services.chooseImageFile = [this] {
+            ++openPanels;
+            return chosenImage;
+        };
+        services.chooseSavePath = [this](const QString& suggested) {
+            savePanels.push_back(suggested);
+            return savePanelAnswer;
+        };
+        // The application's bare E key, carried by every window.
+        services.installMenuKeys = [this](QWidget* window) {
+            auto* edit = new QAction(window);
+            edit->setShortcut(Qt::Key_E);
+            QObject::connect(edit, &QAction::triggered, [this] { ++menuKeyPresses; });
+            window->addAction(edit);
+        };
+        controller = std::make_unique<MarkupEditorController>(std::move(services));
+    }
+
+    void TearDown() override { controller.reset(); }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // A grey picture with a light square at its centre.
+    QString picture(const QString& name, QSize size = {400, 300}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(90, 90, 90));
+        for (int y = size.height() / 3; y < 2 * size.height() / 3; ++y)
+            for (int x = size.width() / 3; x < 2 * size.width() / 3; ++x)
+                image.setPixel(x, y, qRgb(200, 200, 200));
+        EXPECT_TRUE(image.save(path(name)));
+        return path(name);
+    }
+
+    MarkupEditorWindow* openEditor(const QString& file) {
+        controller->openMarkupEditor(file);
+        MarkupEditorWindow* editor = controller->markupEditor();
+        if (editor) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        }
+        return editor;
+    }
+
+    // A drag on the canvas between two points of its widget (Qt coordinates).
+    static void drag(MarkupCanvasView* canvas, QPoint from, QPoint to) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, (from + to) / 2);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    }
+
+    static QPushButton* button(QWidget* editor, const QString& text) {
+        for (QPushButton* b : editor->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+};
+
+TEST_F(MarkupEditorTest, OpensWithItsTitleControlsAndHint) {
+    MarkupEditorWindow* editor = openEditor(picture("Shot 1.png", {1179, 2556}));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), "Markup — Shot 1.png");
+    EXPECT_EQ(editor->size(), QSize(900, 700));
+    EXPECT_EQ(editor->outputPath(), path("Shot 1-edited.png"));
+    EXPECT_EQ(editor->canvas()->geometry(), QRect(0, 76, 900, 624));
+    EXPECT_EQ(editor->canvas()->imagePixelSize(), QSizeF(1179, 2556));
+    EXPECT_EQ(editor->hintLabel()->geometry(), QRect(16, 50, 868, 18));
+    EXPECT_EQ(editor->hintLabel()->text(), "Arrow: drag on the picture to draw a pointing arrow.");
+    EXPECT_EQ(editor->toolPopup()->geometry(), QRect(16, 14, 124, 26));
+    EXPECT_EQ(editor->textField()->placeholderText(), "Type words, then click the picture…");
+    EXPECT_EQ(editor->fontPopup()->toolTip(), "Label font");
+    EXPECT_EQ(editor->sizePopup()->toolTip(), "Label size");
+
+    auto items = [](QComboBox* popup) {
+        QStringList titles;
+        for (int i = 0; i < popup->count(); ++i)
+            titles << popup->itemText(i) + "=" + popup->itemData(i).toString();
+        return titles;
+    };
+    EXPECT_EQ(items(editor->toolPopup()), QStringList({"Arrow=0", "Text=1", "Blur=2", "Highlight=3", "Spotlight=4"}));
+    EXPECT_EQ(items(editor->sizePopup()), QStringList({"S=0", "M=1", "L=2", "XL=3"}));
+    EXPECT_EQ(editor->toolPopup()->currentText(), "Arrow");
+    EXPECT_EQ(editor->colorPopup()->currentText(), "Red");
+    EXPECT_EQ(editor->fontPopup()->currentText(), "Bold");
+    EXPECT_EQ(editor->sizePopup()->currentText(), "M");
+    for (const char* name : {"Undo", "Cancel", "Done"})
+        EXPECT_TRUE(button(editor, name)) << name;
+
+    const std::pair<int, const char*> hints[] = {
+        {2, "Blur: drag a box over anything private — it is scrambled in the saved file."},
+        {3, "Highlight: drag a box to lay a see-through color patch."},
+        {4, "Spotlight: drag a box — everything outside it dims."},
+    };
+    for (const auto& [index, hint] : hints) {
+        editor->toolPopup()->setCurrentIndex(index);
+        EXPECT_EQ(editor->hintLabel()->text(), hint);
+    }
+}
+
+TEST_F(MarkupEditorTest, TypingSwitchesToTextAndAClickStampsTheWords) {
+    MarkupEditorWindow* editor = openEditor(picture("a.png"));
+    ASSERT_TRUE(editor);
+    editor->showEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->textField()->setFocus();
+    // Through the window, so the menu's bare E competes for the key as in the app.
+    for (char key : std::string(" see here "))
+        QTest::keyClick(editor->windowHandle(), key);
+    EXPECT_EQ(editor->textField()->text(), " see here ");
+    EXPECT_EQ(menuKeyPresses, 0) << "typing an e ran the menu's E";
+    EXPECT_EQ(editor->canvas()->tool, MarkupTool::text);
+    EXPECT_EQ(editor->toolPopup()->currentText(), "Text");
+    EXPECT_EQ(editor->hintLabel()->text(),
+              "Text: type in the box, pick a font and size, then click the picture to stamp your words.");
+
+    editor->colorPopup()->setCurrentIndex(1);
+    editor->sizePopup()->setCurrentIndex(3);
+    // The 400 x 300 picture fills the canvas's height: 832 x 624 from x = 34. The
+    // click at widget (450, 312) is its centre.
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(450, 312));
+    ASSERT_EQ(editor->canvas()->shapes().size(), 1u);
+    const auto& stamp = std::get<TextShape>(editor->canvas()->shapes()[0]);
+    EXPECT_EQ(stamp.string, "see here");
+    EXPECT_NEAR(stamp.point.x(), 200, 0.5);
+    EXPECT_NEAR(stamp.point.y(), 150, 0.5);
+    EXPECT_EQ(stamp.color, MarkupColor::yellow);
+    EXPECT_EQ(stamp.size, MarkupTextSize::huge);
+    EXPECT_EQ(editor->textField()->text(), " see here ") << "the words stay for another stamp";
+
+    // A blank field stamps nothing; the dark margin takes no clicks.
+    editor->textField()->setText("   ");
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(450, 312));
+    editor->textField()->setText("x");
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(10, 312));
+    EXPECT_EQ(editor->canvas()->shapes().size(), 1u);
+
+    // Choosing Text in the pop-up puts the keyboard in the field.
+    editor->toolPopup()->setCurrentIndex(0);
+    editor->toolPopup()->setFocus();
+    editor->toolPopup()->setCurrentIndex(1);
+    EXPECT_TRUE(editor->textField()->hasFocus());
+}
+
+TEST_F(MarkupEditorTest, DragsUndoAndCancel) {
+    const QString file = picture("b.png");
+    MarkupEditorWindow* editor = openEditor(file);
+    ASSERT_TRUE(editor);
+    MarkupCanvasView* canvas = editor->canvas();
+    drag(canvas, {100, 100}, {300, 200});
+    // A box under 4 picture pixels wide goes at mouse-up.
+    editor->toolPopup()->setCurrentIndex(2);
+    drag(canvas, {400, 300}, {404, 320});
+    // A drag that starts on the margin does nothing.
+    drag(canvas, {10, 100}, {300, 200});
+    // A drag leaving the picture keeps its last point on it.
+    drag(canvas, {500, 300}, {880, 400});
+    ASSERT_EQ(canvas->shapes().size(), 2u);
+    const auto& arrow = std::get<ArrowShape>(canvas->shapes()[0]);
+    // Widget (100, 100) is view (100, 524), picture ((100 - 34) / 2.08, 524 / 2.08).
+    EXPECT_NEAR(arrow.from.x(), 66 / 2.08, 1e-6);
+    EXPECT_NEAR(arrow.from.y(), 524 / 2.08, 1e-6);
+    const auto& blur = std::get<BlurShape>(canvas->shapes()[1]);
+    EXPECT_NEAR(blur.rect.right(), (690 - 34) / 2.08, 1e-6) << "the move to (690, 350) was the last on the picture";
+
+    QPushButton* undo = button(editor, "Undo");
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_TRUE(canvas->shapes().empty());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_TRUE(canvas->shapes().empty());
+
+    drag(canvas, {100, 100}, {300, 200});
+    QTest::mouseClick(button(editor, "Cancel"), Qt::LeftButton);
+    EXPECT_FALSE(controller->markupEditor());
+    EXPECT_FALSE(QFile::exists(path("b-edited.png")));
+    EXPECT_TRUE(flashes.empty());
+    EXPECT_TRUE(lastCaptures.empty());
+    // The next editor may open.
+    EXPECT_TRUE(openEditor(file));
+}
+
+TEST_F(MarkupEditorTest, DoneOnReturnWritesCopiesAndMakesItTheLastCapture) {
+    MarkupEditorWindow* editor = openEditor(picture("c.jpeg.png"));
+    ASSERT_TRUE(editor);
+    QGuiApplication::clipboard()->clear();
+    editor->showEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    // A horizontal arrow across the picture's lower part (picture y = 60).
+    const int row = 624 - int(60 * 2.08);
+    drag(editor->canvas(), {34 + 21, row}, {34 + 790, row});
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+
+    const QString edited = path("c.jpeg-edited.png");
+    ASSERT_TRUE(QFile::exists(edited));
+    const std::optional<QImage> saved = readImageFile(edited);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), QSize(400, 300));
+    EXPECT_EQ(saved->pixel(200, 300 - 60), qRgb(235, 51, 41));
+    EXPECT_EQ(saved->pixel(200, 100), qRgb(200, 200, 200));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(400, 300));
+    EXPECT_EQ(lastCaptures, std::vector<QString>{edited});
+    EXPECT_EQ(flashes, std::vector<QString>{"Edited copy saved & copied ✓"});
+    EXPECT_FALSE(controller->markupEditor());
+
+    // Done again, with no shapes, replaces the copy with the plain picture.
+    editor = openEditor(path("c.jpeg.png"));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(button(editor, "Done"), Qt::LeftButton);
+    EXPECT_EQ(readImageFile(edited)->pixel(200, 300 - 60), qRgb(90, 90, 90));
+    EXPECT_EQ(flashes.size(), 2u);
+}
+
+TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {
+    MarkupEditorWindow* editor = openEditor(picture("d.png"));
+    ASSERT_TRUE(editor);
+    // A folder in the way of the copy: no write can replace it, even a superuser's.
+    ASSERT_TRUE(QDir().mkpath(path("d-edited.png/keep")));
+    drag(editor->canvas(), {100, 100}, {300, 200});
+    editor->doneEditing();
+
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].first, "Could not save the edited image");
+    EXPECT_EQ(warnings[0].second, "The flattened PNG could not be written to " + path("d-edited.png") + ".");
+    EXPECT_EQ(savePanels, std::vector<QString>{path("d-edited.png")});
+    EXPECT_EQ(controller->markupEditor(), editor);
+    EXPECT_EQ(editor->canvas()->shapes().size(), 1u);
+    EXPECT_TRUE(flashes.empty());
+    EXPECT_TRUE(lastCaptures.empty());
+
+    // Saved elsewhere from the panel.
+    savePanelAnswer = path("elsewhere.png");
+    editor->doneEditing();
+    EXPECT_TRUE(readImageFile(path("elsewhere.png")));
+    EXPECT_EQ(lastCaptures, std::vector<QString>{path("elsewhere.png")});
+    EXPECT_FALSE(controller->markupEditor());
+}
+
+TEST_F(MarkupEditorTest, AReadOnlyFolderKeepsTheEditorOpen) {
+    if (geteuid() == 0) GTEST_SKIP() << "a superuser writes into read-only folders";
+    ASSERT_TRUE(QDir().mkpath(path("ro")));
+    picture("ro/e.png");
+    ASSERT_EQ(chmod(QFile::encodeName(path("ro")).constData(), 0555), 0);
+    MarkupEditorWindow* editor = openEditor(path("ro/e.png"));
+    ASSERT_TRUE(editor);
+    editor->doneEditing();
+    chmod(QFile::encodeName(path("ro")).constData(), 0755);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].second, "The flattened PNG could not be written to " + path("ro/e-edited.png") + ".");
+    EXPECT_EQ(controller->markupEditor(), editor);
+    EXPECT_FALSE(QFile::exists(path("ro/e-edited.png")));
+}
+
+TEST_F(MarkupEditorTest, WhatIsNotAReadableImageGetsTheAlert) {
+    QFile text(path("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    ASSERT_TRUE(QDir().mkpath(path("folder.png")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.png")).constData(), 0600), 0);
+    for (const char* name : {"notes.png", "folder.png", "pipe.png", "gone.png"}) {
+        SCOPED_TRACE(name);
+        warnings.clear();
+        controller->openMarkupEditor(path(name));
+        EXPECT_FALSE(controller->markupEditor());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].first, "Could not open that image");
+        EXPECT_EQ(warnings[0].second, "The editor needs a readable PNG, JPEG, or HEIC image.");
+    }
+}
+
+TEST_F(MarkupEditorTest, OneEditorAtATimeAndTheOpeners) {
+    controller->editLastCapture(std::nullopt);
+    controller->editLastCapture(path("vanished.png"));
+    EXPECT_EQ(flashes, std::vector<QString>(2, "No capture to edit yet"));
+    EXPECT_FALSE(controller->markupEditor());
+
+    controller->openImageInEditor();
+    EXPECT_EQ(openPanels, 1);
+    EXPECT_FALSE(controller->markupEditor());
+
+    chosenImage = picture("first.png");
+    controller->openImageInEditor();
+    MarkupEditorWindow* first = controller->markupEditor();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->sourcePath(), path("first.png"));
+
+    // Another picture only brings the open editor forward.
+    controller->editLastCapture(picture("second.png"));
+    chosenImage = path("second.png");
+    controller->openImageInEditor();
+    EXPECT_EQ(openPanels, 3);
+    EXPECT_EQ(controller->markupEditor(), first);
+    EXPECT_EQ(first->sourcePath(), path("first.png"));
+    int editors = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        editors += qobject_cast<MarkupEditorWindow*>(window) && window->isVisible();
+    EXPECT_EQ(editors, 1);
+}
+
+// The picture is decoded once, turned as its EXIF tag says: shown, flattened and
+// pixelated the same way up.
+TEST_F(MarkupEditorTest, ATurnedJpegIsEditedTheWayItShows) {
+    QImage landscape(80, 40, QImage::Format_RGB32);
+    landscape.fill(qRgb(30, 30, 30));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            landscape.setPixel(x, y, qRgb(230, 230, 230)); // top-left quadrant
+    QImageWriter writer(path("turned.jpg"), "jpeg");
+    writer.setQuality(95);
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(landscape));
+
+    MarkupEditorWindow* editor = openEditor(path("turned.jpg"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->canvas()->imagePixelSize(), QSizeF(40, 80));
+    editor->doneEditing();
+    const std::optional<QImage> saved = readImageFile(path("turned-edited.png"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), QSize(40, 80));
+    // Turned clockwise: the light quadrant is now top right.
+    EXPECT_GT(qRed(saved->pixel(30, 10)), 180);
+    EXPECT_LT(qRed(saved->pixel(10, 10)), 80);
+}
+
+} // namespace

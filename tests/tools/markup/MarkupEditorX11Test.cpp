@@ -1,0 +1,83 @@
+// The markup editor on a real X server (Xvfb + openbox): a real drag draws an arrow
+// and Return writes the edited copy.
+#include "tools/markup/MarkupEditorController.h"
+
+#include "platform/ImageFile.h"
+#include "tools/markup/MarkupCanvasView.h"
+#include "tools/markup/MarkupEditorWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(5);
+    }
+    ASSERT_EQ(process.exitCode(), 0);
+}
+
+QStringList at(QPoint global) {
+    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+}
+
+TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir dir;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 90, 90));
+    ASSERT_TRUE(picture.save(dir.filePath("shot.png")));
+
+    std::vector<QString> flashes, lastCaptures;
+    MarkupEditorController controller({
+        [&](const QString& m) { flashes.push_back(m); },
+        [&](const QString& p) { lastCaptures.push_back(p); },
+        [](const QString&, const QString&) { ADD_FAILURE() << "an alert"; },
+        [] { return std::optional<QString>(); },
+        [](const QString&) { return std::optional<QString>(); },
+        {},
+    });
+    controller.openMarkupEditor(dir.filePath("shot.png"));
+    MarkupEditorWindow* editor = controller.markupEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    QTest::qWait(200);
+
+    // The picture fills the canvas's height: 832 x 624 from x = 34, 2.08 points a pixel.
+    // From picture (50, 60) to (350, 60), y up: canvas rows 624 - 124.8.
+    MarkupCanvasView* canvas = editor->canvas();
+    const QPoint from = canvas->mapToGlobal(QPoint(34 + 104, 499));
+    const QPoint to = canvas->mapToGlobal(QPoint(34 + 728, 499));
+    xdotool(at(from) + QStringList{"mousedown", "1"});
+    xdotool(at((from + to) / 2));
+    xdotool(at(to) + QStringList{"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->shapes().size() == 1; }));
+    const auto& arrow = std::get<ArrowShape>(canvas->shapes()[0]);
+    EXPECT_NEAR(arrow.from.x(), 50, 0.5);
+    EXPECT_NEAR(arrow.from.y(), 60, 0.5);
+    EXPECT_NEAR(arrow.to.x(), 350, 0.5);
+
+    xdotool({"key", "Return"});
+    const QString edited = dir.filePath("shot-edited.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(edited); }));
+    const std::optional<QImage> saved = readImageFile(edited);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pixel(200, 300 - 60), qRgb(235, 51, 41));
+    EXPECT_EQ(saved->pixel(200, 100), qRgb(90, 90, 90));
+    EXPECT_EQ(lastCaptures, std::vector<QString>{edited});
+    EXPECT_EQ(flashes, std::vector<QString>{"Edited copy saved & copied ✓"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.markupEditor(); }));
+}
+
+} // namespace
