@@ -1,7 +1,8 @@
 #include "platform/PngEncoder.h"
 
+#include "platform/ImageWorkers.h"
+
 #include <QThread>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -20,6 +21,8 @@ constexpr int MIN_ROWS_PER_STRIPE = 128;
 constexpr int MAX_STRIPES = 16;
 
 constexpr uchar FILTER_UP = 2;
+constexpr char COLOUR_RGB = 2;
+constexpr char COLOUR_RGBA = 6;
 
 // The RGBA bytes of an ARGB32 pixel word as one word in memory order.
 inline quint32 rgbaBytes(QRgb pixel) {
@@ -37,6 +40,29 @@ void unpremultiplyRow(const QRgb* in, uchar* out, int width) {
         const uint alpha = qAlpha(in[x]);
         if (alpha != 0 && alpha != 255) words[x] = rgbaBytes(qUnpremultiply(in[x]));
     }
+}
+
+// One opaque ARGB32 row as RGB bytes.
+void rgbRow(const QRgb* in, uchar* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        out[3 * x] = uchar(qRed(in[x]));
+        out[3 * x + 1] = uchar(qGreen(in[x]));
+        out[3 * x + 2] = uchar(qBlue(in[x]));
+    }
+}
+
+// Whether every pixel of an ARGB32 premultiplied image has alpha 255. A transparent
+// canvas is told at its first pixel; an opaque one costs one read of its memory.
+bool everyPixelOpaque(const QImage& image) {
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QRgb all = 0xffffffffu;
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if (qAlpha(all) != 255) return false;
+    }
+    return true;
 }
 
 // Writes the filter byte and the row filtered with Up (each byte less the byte above)
@@ -67,28 +93,38 @@ struct Stripe {
 // Filters and deflates one stripe of rows into a raw deflate fragment. Every stripe but
 // the last ends on a byte boundary without the final-block bit, so the fragments
 // concatenate into one valid stream.
-void encodeStripe(const QImage& image, Stripe& stripe) {
+void encodeStripe(const QImage& image, bool opaque, Stripe& stripe) {
     const int width = image.width();
-    const int rowBytes = width * 4;
-    const size_t rowSize = static_cast<size_t>(rowBytes);
+    const int rowBytes = width * (opaque ? 3 : 4);
+    const auto convert = [&](int y, std::vector<quint32>& into) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* bytes = reinterpret_cast<uchar*>(into.data());
+        opaque ? rgbRow(line, bytes, width) : unpremultiplyRow(line, bytes, width);
+    };
     // Words, so that the RGBA rows can be written a pixel at a time.
-    std::vector<quint32> aboveWords(rowSize / 4), rowWords(rowSize / 4);
-    std::vector<uchar> filtered(rowSize + 1);
-    if (stripe.firstRow > 0)
-        unpremultiplyRow(reinterpret_cast<const QRgb*>(image.constScanLine(stripe.firstRow - 1)),
-                         reinterpret_cast<uchar*>(aboveWords.data()), width);
+    std::vector<quint32> aboveWords(static_cast<size_t>(width)), rowWords(static_cast<size_t>(width));
+    std::vector<uchar> filtered(size_t(rowBytes) + 1);
+    if (stripe.firstRow > 0) convert(stripe.firstRow - 1, aboveWords);
 
     z_stream zs{};
     if (deflateInit2(&zs, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, deflateEnd);
-    stripe.deflated.resize(qsizetype(deflateBound(&zs, uLong(rowBytes + 1) * uLong(stripe.rowCount)) + 64));
+    // Screen content deflates to a small fraction; the buffer grows when it does not.
+    const qsizetype filteredLength = qsizetype(rowBytes + 1) * stripe.rowCount;
+    stripe.deflated.resize(filteredLength / 8 + 1024);
+    const auto makeRoom = [&] {
+        if (zs.avail_out > 0) return;
+        const qsizetype used = stripe.deflated.size();
+        stripe.deflated.resize(used + std::max<qsizetype>(used / 2, 64 * 1024));
+        zs.next_out = reinterpret_cast<Bytef*>(stripe.deflated.data()) + used;
+        zs.avail_out = uInt(stripe.deflated.size() - used);
+    };
     zs.next_out = reinterpret_cast<Bytef*>(stripe.deflated.data());
     zs.avail_out = uInt(stripe.deflated.size());
 
     for (int r = 0; r < stripe.rowCount; ++r) {
         const int y = stripe.firstRow + r;
-        unpremultiplyRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)),
-                         reinterpret_cast<uchar*>(rowWords.data()), width);
+        convert(y, rowWords);
         filterRow(reinterpret_cast<const uchar*>(rowWords.data()),
                   y > 0 ? reinterpret_cast<const uchar*>(aboveWords.data()) : nullptr, rowBytes,
                   filtered.data());
@@ -97,12 +133,18 @@ void encodeStripe(const QImage& image, Stripe& stripe) {
         zs.avail_in = uInt(filtered.size());
         const bool lastRow = r + 1 == stripe.rowCount;
         const int flush = !lastRow ? Z_NO_FLUSH : stripe.last ? Z_FINISH : Z_SYNC_FLUSH;
-        const int result = deflate(&zs, flush);
-        if (result == Z_STREAM_ERROR || zs.avail_in != 0 || (flush == Z_FINISH && result != Z_STREAM_END))
-            return;
+        // Until the row is taken in and, on the last row, the flush is complete.
+        for (;;) {
+            makeRoom();
+            const int result = deflate(&zs, flush);
+            if (result == Z_STREAM_ERROR) return;
+            if (zs.avail_in != 0 || zs.avail_out == 0) continue;
+            if (flush == Z_FINISH && result != Z_STREAM_END) continue;
+            break;
+        }
         rowWords.swap(aboveWords);
     }
-    stripe.filteredLength = uLong(rowBytes + 1) * uLong(stripe.rowCount);
+    stripe.filteredLength = uLong(filteredLength);
     stripe.deflated.truncate(qsizetype(zs.total_out));
     stripe.ok = true;
 }
@@ -124,13 +166,18 @@ void appendChunk(QByteArray& out, const char type[4], const QByteArray& data) {
 
 } // namespace
 
-QByteArray encodePng(const QImage& source) {
+QByteArray encodePng(const QImage& image) {
+    return encodePng(image, imageWorkers());
+}
+
+QByteArray encodePng(const QImage& source, QThreadPool& helpers) {
     if (source.isNull()) return {};
     const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
                              ? source
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
     const int height = image.height();
+    const bool opaque = !source.hasAlphaChannel() || everyPixelOpaque(image);
 
     const int stripeCount =
         std::clamp(std::min(QThread::idealThreadCount(), height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
@@ -141,15 +188,7 @@ QByteArray encodePng(const QImage& source) {
             int(qint64(height) * (i + 1) / stripeCount) - stripes[size_t(i)].firstRow;
         stripes[size_t(i)].last = i + 1 == stripeCount;
     }
-    {
-        // A pool of this call's own: the renderer may itself run on a shared pool.
-        QThreadPool pool;
-        pool.setMaxThreadCount(std::max(1, stripeCount - 1));
-        for (int i = 1; i < stripeCount; ++i)
-            pool.start([&image, &stripe = stripes[size_t(i)]] { encodeStripe(image, stripe); });
-        encodeStripe(image, stripes[0]);
-        pool.waitForDone();
-    }
+    forEachIndex(helpers, stripeCount, [&](int i) { encodeStripe(image, opaque, stripes[size_t(i)]); });
 
     QByteArray zlibStream;
     qsizetype deflatedSize = 0;
@@ -170,7 +209,7 @@ QByteArray encodePng(const QImage& source) {
     appendBigEndian(header, quint32(image.width()));
     appendBigEndian(header, quint32(height));
     header.append('\x08');                         // bits per sample
-    header.append('\x06');                         // RGBA
+    header.append(opaque ? COLOUR_RGB : COLOUR_RGBA);
     header.append('\0').append('\0').append('\0'); // deflate, adaptive filtering, no interlace
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);

@@ -1,13 +1,13 @@
 #include "style/MockupRenderer.h"
 
 #include "platform/ImageFile.h"
+#include "platform/ImageWorkers.h"
 #include "style/BodyShadow.h"
 #include "style/CaptureError.h"
 #include "style/MockupGeometry.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -127,31 +127,37 @@ QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
     return canvas;
 }
 
-void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
+    return createPhoneMockup(from, at, style, imageWorkers());
+}
+
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style, QThreadPool& helpers) {
     const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(from);
     if (!reader) throw CaptureError::unreadableImage();
     // The canvas follows from the header's size alone: refuse an oversized one before
-    // paying for decoding, and draw the frame on a second thread while this one decodes.
+    // paying for decoding, and draw the frame while the source decodes.
     const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
     bool framed = false;
     std::optional<QImage> source;
-    {
-        QThreadPool framing;
-        framing.start([&] { framed = drawFrame(canvas, g, style); });
-        source = reader->read();
-        framing.waitForDone();
-    }
+    forEachIndex(helpers, 2, [&](int part) {
+        if (part == 0)
+            source = reader->read();
+        else
+            framed = drawFrame(canvas, g, style);
+    });
     if (!source) throw CaptureError::unreadableImage();
     if (!framed || !drawScreen(canvas, g, *source)) throw CaptureError::cannotCreateImage();
-    switch (writePngFile(canvas, at)) {
+    source.reset(); // its memory is free again while the PNG is encoded
+    switch (writePngFile(canvas, at, helpers)) {
     case PngWriteResult::written:
-        return;
+        return canvas;
     case PngWriteResult::encodingFailed:
         throw CaptureError::cannotCreateImage();
     case PngWriteResult::writeFailed:
         throw CaptureError::cannotSaveImage();
     }
+    throw CaptureError::cannotCreateImage();
 }

@@ -66,8 +66,10 @@ TEST_F(MockupRendererTest, SourcePixelsLandUnchanged) {
     // 1179 x 2556 would sit on half pixels if the body were centred exactly.
     const QImage source = patterned(1179, 2556);
     ASSERT_TRUE(source.save(path("shot.png")));
-    createPhoneMockup(path("shot.png"), path("mockup.png"), StyleConfig());
+    const QImage canvas = createPhoneMockup(path("shot.png"), path("mockup.png"), StyleConfig());
 
+    // The canvas handed back is the one written.
+    EXPECT_EQ(canvas, QImage(path("mockup.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const QImage mockup = QImage(path("mockup.png")).convertToFormat(QImage::Format_RGB32);
     const MockupGeometry g = mockupGeometry(1179, 2556, StyleConfig());
     ASSERT_EQ(mockup.size(), QSize(1440, 2817));

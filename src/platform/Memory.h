@@ -1,0 +1,16 @@
+#pragma once
+// The process's own memory, as the system counts it. Any thread.
+#include <QtGlobal>
+
+// Hands the heap's freed pages back to the system. The allocator keeps what a run of
+// large images freed for reuse, so without this an idle app holds its busiest moment's
+// memory. Costs a few milliseconds: call it once a run has ended, not per file.
+void releaseFreedMemory();
+
+// Resident memory in bytes: now, and the highest it has been since the process began.
+// Zero where the system does not tell.
+struct ResidentMemory {
+    qint64 current = 0;
+    qint64 peak = 0;
+};
+ResidentMemory residentMemory();
