@@ -1,6 +1,7 @@
 #include "platform/ImageFile.h"
 
 #include "platform/ImageWorkers.h"
+#include "platform/Memory.h"
 #include "platform/PngEncoder.h"
 
 #include <QFile>
@@ -117,7 +118,7 @@ class PngFileReader final : public ImageFileReader {
 
     // PNG orientation tags are not applied: the image is read as stored.
     std::optional<QImage> read() override {
-        QImage image(size_, QImage::Format_ARGB32_Premultiplied);
+        QImage image = imageInOwnMemory(size_.width(), size_.height(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull() || image.bytesPerLine() != qsizetype(size_.width()) * 4) return std::nullopt;
         spng_ctx* context = context_.get();
         const size_t rowBytes = size_t(size_.width()) * 4;
@@ -152,7 +153,8 @@ class PngFileReader final : public ImageFileReader {
 
     explicit PngFileReader(std::unique_ptr<QFile> file)
         : file_(std::move(file))
-        , context_(spng_ctx_new(0), spng_ctx_free) {}
+        // The zlib checksum goes unchecked: every chunk's CRC covers the same bytes already.
+        , context_(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free) {}
 
     static int readStream(spng_ctx*, void* file, void* into, size_t length) {
         const qint64 got = static_cast<QFile*>(file)->read(static_cast<char*>(into), qint64(length));
@@ -186,7 +188,7 @@ struct JpegErrors {
 // libjpeg's rows. None when it is damaged, truncated or not that size.
 std::optional<QImage> decodeJpeg(const QByteArray& data, QSize stored) {
     // Everything that outlives a jump back is made before setjmp and not reassigned after.
-    QImage image(stored, QImage::Format_RGB32);
+    QImage image = imageInOwnMemory(stored.width(), stored.height(), QImage::Format_RGB32);
     if (image.isNull()) return std::nullopt;
     uchar* const pixels = image.bits();
     const qsizetype stride = image.bytesPerLine();

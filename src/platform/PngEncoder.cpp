@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void encodeStripe(const QImage& image, bool opaque, Stripe& stripe) {
         filterRow(reinterpret_cast<const uchar*>(rowWords.data()),
                   y > 0 ? reinterpret_cast<const uchar*>(aboveWords.data()) : nullptr, rowBytes,
                   filtered.data());
-        stripe.adler = adler32(stripe.adler, filtered.data(), uInt(filtered.size()));
+        stripe.adler = libdeflate_adler32(quint32(stripe.adler), filtered.data(), filtered.size());
         zs.next_in = filtered.data();
         zs.avail_in = uInt(filtered.size());
         const bool lastRow = r + 1 == stripe.rowCount;
@@ -159,8 +160,7 @@ void appendChunk(QByteArray& out, const char type[4], const QByteArray& data) {
     const qsizetype start = out.size();
     out.append(type, 4);
     out.append(data);
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start), uInt(data.size() + 4));
+    const quint32 crc = libdeflate_crc32(0, out.constData() + start, size_t(data.size() + 4));
     appendBigEndian(out, quint32(crc));
 }
 

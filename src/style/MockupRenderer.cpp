@@ -2,14 +2,20 @@
 
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
+#include "platform/Memory.h"
 #include "style/BodyShadow.h"
 #include "style/CaptureError.h"
 #include "style/MockupGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
-#include <cstdlib>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 
 namespace {
 
@@ -44,15 +50,11 @@ void drawBackdrop(QPainter& painter, const MockupGeometry& g, const StyleConfig&
     painter.setClipping(false);
 }
 
-// A fully transparent ARGB32 premultiplied canvas. calloc hands out zeroed memory
-// without a separate pass over fresh pages (QImage::fill would also fan the work out
-// to a thread pool, costlier than the fill itself).
+// A fully transparent ARGB32 premultiplied canvas, in memory of its own: zeroed by the
+// system without a pass over it (QImage::fill would also fan the work out to a thread
+// pool, costlier than the fill itself), and given back whole when the canvas goes.
 QImage transparentCanvas(int width, int height) {
-    const qsizetype bytesPerLine = qsizetype(width) * 4;
-    void* pixels = std::calloc(size_t(height), size_t(bytesPerLine));
-    if (!pixels) return {};
-    return QImage(static_cast<uchar*>(pixels), width, height, bytesPerLine,
-                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    return imageInOwnMemory(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
 bool beginPainting(QPainter& painter, QImage& canvas) {
@@ -110,6 +112,63 @@ bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
     return true;
 }
 
+// Renders running at once (a batch frames a file on every core) each hold a canvas and a
+// decoded source whole. Together their pixels stay within this budget, so that a batch's
+// peak memory is known whatever its thread count: four screenshot-sized renders with
+// portrait backdrops. A render waits for room; one larger than the whole budget runs
+// once it is alone. A render on the main thread, which a user waits on and which comes
+// one at a time, never waits.
+constexpr qint64 PIXEL_BUDGET_BYTES = 144LL * 1024 * 1024;
+
+class PixelBudget {
+  public:
+    class Lease {
+      public:
+        Lease(PixelBudget& budget, qint64 bytes)
+            : budget_(budget)
+            , held_(budget.take(bytes)) {}
+        ~Lease() { budget_.giveBack(held_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        // Hands back what a finished part of the render held.
+        void giveBack(qint64 bytes) {
+            bytes = std::min(bytes, held_);
+            held_ -= bytes;
+            budget_.giveBack(bytes);
+        }
+
+      private:
+        PixelBudget& budget_;
+        qint64 held_;
+    };
+
+    static PixelBudget& shared() {
+        static PixelBudget budget;
+        return budget;
+    }
+
+  private:
+    qint64 take(qint64 bytes) {
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) return 0;
+        bytes = std::clamp<qint64>(bytes, 0, PIXEL_BUDGET_BYTES);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return free_ >= bytes; });
+        free_ -= bytes;
+        return bytes;
+    }
+    void giveBack(qint64 bytes) {
+        if (bytes == 0) return;
+        std::lock_guard lock(mutex_);
+        free_ += bytes;
+        room_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable room_;
+    qint64 free_ = PIXEL_BUDGET_BYTES;
+};
+
 } // namespace
 
 void drawVerticalGradient(QPainter& painter, double canvasHeight, const QRectF& rect, const RGBColor& top,
@@ -138,6 +197,8 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     // paying for decoding, and draw the frame while the source decodes.
     const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
+    const qint64 sourceBytes = qint64(reader->size().width()) * reader->size().height() * 4;
+    PixelBudget::Lease lease(PixelBudget::shared(), qint64(g.canvasWidth) * g.canvasHeight * 4 + sourceBytes);
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
     bool framed = false;
@@ -151,6 +212,7 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     if (!source) throw CaptureError::unreadableImage();
     if (!framed || !drawScreen(canvas, g, *source)) throw CaptureError::cannotCreateImage();
     source.reset(); // its memory is free again while the PNG is encoded
+    lease.giveBack(sourceBytes);
     switch (writePngFile(canvas, at, helpers)) {
     case PngWriteResult::written:
         return canvas;
