@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <csetjmp>
 #include <fcntl.h>
@@ -94,6 +95,11 @@ void rgbaToArgb(uchar* row, int width, bool opaque) {
         if (qAlpha(words[x]) != 255) words[x] = qPremultiply(words[x]);
 }
 
+void rgbToArgb(const uchar* in, QRgb* out, int width) {
+    for (int x = 0; x < width; ++x, in += 3)
+        out[x] = 0xff000000u | (uint(in[0]) << 16) | (uint(in[1]) << 8) | in[2];
+}
+
 class PngFileReader final : public ImageFileReader {
   public:
     static std::unique_ptr<ImageFileReader> open(std::unique_ptr<QFile> file) {
@@ -111,6 +117,7 @@ class PngFileReader final : public ImageFileReader {
             return nullptr;
         reader->interlaced_ = header.interlace_method != SPNG_INTERLACE_NONE;
         reader->colourType_ = header.color_type;
+        reader->bitDepth_ = header.bit_depth;
         return reader;
     }
 
@@ -118,33 +125,43 @@ class PngFileReader final : public ImageFileReader {
 
     // PNG orientation tags are not applied: the image is read as stored.
     std::optional<QImage> read() override {
-        QImage image = imageInOwnMemory(size_.width(), size_.height(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull() || image.bytesPerLine() != qsizetype(size_.width()) * 4) return std::nullopt;
         spng_ctx* context = context_.get();
-        const size_t rowBytes = size_t(size_.width()) * 4;
-        const int flags = SPNG_DECODE_TRNS | (interlaced_ ? 0 : SPNG_DECODE_PROGRESSIVE);
-        uchar* const pixels = image.bits();
-        if (spng_decode_image(context, interlaced_ ? pixels : nullptr, rowBytes * size_t(size_.height()),
-                              SPNG_FMT_RGBA8, flags) != 0)
-            return std::nullopt;
-        // Known once the chunks before the pixels are read, which the call above did.
+        // Reads the chunks before the pixels, where a transparency chunk would be.
         spng_trns transparency{};
+        const bool transparencyChunk = spng_get_trns(context, &transparency) == 0;
         const bool hasAlpha = colourType_ == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
-                              colourType_ == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
-                              spng_get_trns(context, &transparency) == 0;
+                              colourType_ == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || transparencyChunk;
+        QImage image = imageInOwnMemory(size_.width(), size_.height(),
+                                        hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.isNull() || image.bytesPerLine() != qsizetype(size_.width()) * 4) return std::nullopt;
+        const size_t rowBytes = size_t(size_.width()) * 4;
+        uchar* const pixels = image.bits();
         if (interlaced_) {
+            if (spng_decode_image(context, pixels, rowBytes * size_t(size_.height()), SPNG_FMT_RGBA8,
+                                  SPNG_DECODE_TRNS) != 0)
+                return std::nullopt;
             for (int y = 0; y < size_.height(); ++y)
                 rgbaToArgb(pixels + rowBytes * size_t(y), size_.width(), !hasAlpha);
-        } else {
-            // Each row turned while it is still in the cache.
-            for (int y = 0; y < size_.height(); ++y) {
-                uchar* row = pixels + rowBytes * size_t(y);
-                const int result = spng_decode_row(context, row, rowBytes);
-                if (result != 0 && !(result == SPNG_EOI && y + 1 == size_.height())) return std::nullopt;
-                rgbaToArgb(row, size_.width(), !hasAlpha);
-            }
+            return image;
         }
-        if (!hasAlpha) image.reinterpretAsFormat(QImage::Format_RGB32);
+        // Screenshots are 8-bit RGB or RGBA: their rows are taken as stored and turned here,
+        // cheaper than libspng's general conversion. Other kinds come as RGBA.
+        const bool rgb = colourType_ == SPNG_COLOR_TYPE_TRUECOLOR && !transparencyChunk && bitDepth_ == 8;
+        const int format = rgb ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        if (spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
+            return std::nullopt;
+        std::vector<uchar> stored(rgb ? size_t(size_.width()) * 3 : 0);
+        // Each row turned while it is still in the cache.
+        for (int y = 0; y < size_.height(); ++y) {
+            uchar* row = pixels + rowBytes * size_t(y);
+            const int result =
+                rgb ? spng_decode_row(context, stored.data(), stored.size()) : spng_decode_row(context, row, rowBytes);
+            if (result != 0 && !(result == SPNG_EOI && y + 1 == size_.height())) return std::nullopt;
+            if (rgb)
+                rgbToArgb(stored.data(), reinterpret_cast<QRgb*>(row), size_.width());
+            else
+                rgbaToArgb(row, size_.width(), !hasAlpha);
+        }
         return image;
     }
 
@@ -166,6 +183,7 @@ class PngFileReader final : public ImageFileReader {
     QSize size_;
     bool interlaced_ = false;
     int colourType_ = 0;
+    int bitDepth_ = 0;
 };
 
 // libjpeg's failures leave through a jump back into the decoding call.
