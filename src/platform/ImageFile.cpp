@@ -124,7 +124,9 @@ class PngFileReader final : public ImageFileReader {
     QSize size() const override { return size_; }
 
     // PNG orientation tags are not applied: the image is read as stored.
-    std::optional<QImage> read() override {
+    std::optional<QImage> read() override { return read(RowsDecoded()); }
+
+    std::optional<QImage> read(const RowsDecoded& rowsDecoded) override {
         spng_ctx* context = context_.get();
         // Reads the chunks before the pixels, where a transparency chunk would be.
         spng_trns transparency{};
@@ -142,6 +144,7 @@ class PngFileReader final : public ImageFileReader {
                 return std::nullopt;
             for (int y = 0; y < size_.height(); ++y)
                 rgbaToArgb(pixels + rowBytes * size_t(y), size_.width(), !hasAlpha);
+            if (rowsDecoded) rowsDecoded(image, size_.height());
             return image;
         }
         // Screenshots are 8-bit RGB or RGBA: their rows are taken as stored and turned here,
@@ -161,12 +164,15 @@ class PngFileReader final : public ImageFileReader {
                 rgbToArgb(stored.data(), reinterpret_cast<QRgb*>(row), size_.width());
             else
                 rgbaToArgb(row, size_.width(), !hasAlpha);
+            if (rowsDecoded && ((y + 1) % ROWS_PER_REPORT == 0 || y + 1 == size_.height()))
+                rowsDecoded(image, y + 1);
         }
         return image;
     }
 
   private:
     static constexpr size_t CHUNK_LIMIT = 16 * 1024 * 1024;
+    static constexpr int ROWS_PER_REPORT = 64;
 
     explicit PngFileReader(std::unique_ptr<QFile> file)
         : file_(std::move(file))
@@ -279,6 +285,8 @@ class JpegFileReader final : public ImageFileReader {
         return std::make_unique<JpegFileReader>(std::move(file), stored, transformation);
     }
 
+    using ImageFileReader::read;
+
     QSize size() const override {
         return transformation_ & QImageIOHandler::TransformationRotate90 ? stored_.transposed() : stored_;
     }
@@ -342,6 +350,7 @@ class HeifImageReader final : public ImageFileReader {
 
     QSize size() const override { return size_; }
 
+    using ImageFileReader::read;
     std::optional<QImage> read() override {
         const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
         heif_image* decoded = nullptr;
@@ -376,8 +385,9 @@ class HeifImageReader final : public ImageFileReader {
     QSize size_;
 };
 
-// Writes `data` to a fresh file beside `path` and renames it over `path`. The rename is
-// atomic: readers see the old file or the whole new one. No fsync: the file need not
+} // namespace
+
+// No fsync: the file need not
 // survive a power cut, and syncing would often take longer than the whole render.
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
     const QFileInfo target(path);
@@ -402,8 +412,6 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
     }
     return true;
 }
-
-} // namespace
 
 bool withinImageLimits(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE &&

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,10 +35,26 @@ class ImageFileReader {
     // Format_ARGB32_Premultiplied, the formats the renderer draws from. None when the
     // data is damaged or truncated.
     virtual std::optional<QImage> read() = 0;
+
+    // Told, on the reading thread, each time more rows from the top of the image being
+    // decoded are final, with their count; rows below may still be written.
+    using RowsDecoded = std::function<void(const QImage& image, int rows)>;
+    // As read(), telling `rowsDecoded` as the rows come where the decoder gives them in
+    // order (a PNG that is not interlaced), else once, with all rows, at the end.
+    virtual std::optional<QImage> read(const RowsDecoded& rowsDecoded) {
+        std::optional<QImage> image = read();
+        if (image) rowsDecoded(*image, image->height());
+        return image;
+    }
 };
 
 // Opens and decodes in one step.
 std::optional<QImage> readImageFile(const QString& path);
+
+// Writes `data` to a fresh file beside `path` and renames it over `path`: readers see the
+// old file or the whole new one, and a failure leaves the old one. False on failure,
+// errno telling why.
+bool writeFileAtomically(const QString& path, const QByteArray& data);
 
 enum class PngWriteResult { written, encodingFailed, writeFailed };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -74,4 +75,57 @@ void forEachIndex(QThreadPool& pool, int count, const std::function<void(int)>& 
     for (int i = 0; i < helpers; ++i)
         pool.start([run] { run->helpOut(); });
     run->takeAndClose();
+}
+
+struct SharedWork::State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> queued;
+    int running = 0;
+    bool closed = false;
+
+    // Takes and runs the oldest queued item; false when there is none or the work is over.
+    bool runOne() {
+        std::function<void()> item;
+        {
+            std::lock_guard lock(mutex);
+            if (closed || queued.empty()) return false;
+            item = std::move(queued.front());
+            queued.pop_front();
+            ++running;
+        }
+        item();
+        std::lock_guard lock(mutex);
+        --running;
+        idle.notify_all();
+        return true;
+    }
+};
+
+SharedWork::SharedWork(QThreadPool& pool)
+    : pool_(pool)
+    , state_(std::make_shared<State>()) {}
+
+SharedWork::~SharedWork() {
+    finish();
+}
+
+void SharedWork::add(std::function<void()> item) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queued.push_back(std::move(item));
+    }
+    pool_.start([state = state_] { state->runOne(); });
+}
+
+bool SharedWork::runOne() {
+    return state_->runOne();
+}
+
+void SharedWork::finish() {
+    while (state_->runOne()) {
+    }
+    std::unique_lock lock(state_->mutex);
+    state_->closed = true;
+    state_->idle.wait(lock, [this] { return state_->running == 0; });
 }

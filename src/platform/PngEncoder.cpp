@@ -43,13 +43,16 @@ void unpremultiplyRow(const QRgb* in, uchar* out, int width) {
     }
 }
 
-// One opaque ARGB32 row as RGB bytes.
-void rgbRow(const QRgb* in, uchar* out, int width) {
+// One opaque ARGB32 row as RGB bytes; false when a pixel of it is not opaque after all.
+bool rgbRow(const QRgb* in, uchar* out, int width) {
+    QRgb all = 0xffffffffu;
     for (int x = 0; x < width; ++x) {
         out[3 * x] = uchar(qRed(in[x]));
         out[3 * x + 1] = uchar(qGreen(in[x]));
         out[3 * x + 2] = uchar(qBlue(in[x]));
+        all &= in[x];
     }
+    return qAlpha(all) == 255;
 }
 
 // Whether every pixel of an ARGB32 premultiplied image has alpha 255. A transparent
@@ -81,26 +84,20 @@ void filterRow(const uchar* row, const uchar* above, int n, uchar* out) {
         filtered[i] = uchar(row[i] - above[i]);
 }
 
-struct Stripe {
-    int firstRow = 0;
-    int rowCount = 0;
-    bool last = false;
-    QByteArray deflated;
-    uLong adler = 1;
-    uLong filteredLength = 0;
-    bool ok = false;
-};
-
 // Filters and deflates one stripe of rows into a raw deflate fragment. Every stripe but
 // the last ends on a byte boundary without the final-block bit, so the fragments
 // concatenate into one valid stream.
-void encodeStripe(const QImage& image, bool opaque, Stripe& stripe) {
+void encodeStripe(const QImage& image, bool opaque, PngStripeEncoder::Stripe& stripe) {
     const int width = image.width();
     const int rowBytes = width * (opaque ? 3 : 4);
+    bool allOpaque = true;
     const auto convert = [&](int y, std::vector<quint32>& into) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uchar* bytes = reinterpret_cast<uchar*>(into.data());
-        opaque ? rgbRow(line, bytes, width) : unpremultiplyRow(line, bytes, width);
+        if (opaque)
+            allOpaque = rgbRow(line, bytes, width) && allOpaque;
+        else
+            unpremultiplyRow(line, bytes, width);
     };
     // Words, so that the RGBA rows can be written a pixel at a time.
     std::vector<quint32> aboveWords(static_cast<size_t>(width)), rowWords(static_cast<size_t>(width));
@@ -147,7 +144,7 @@ void encodeStripe(const QImage& image, bool opaque, Stripe& stripe) {
     }
     stripe.filteredLength = uLong(filteredLength);
     stripe.deflated.truncate(qsizetype(zs.total_out));
-    stripe.ok = true;
+    stripe.ok = allOpaque || !opaque;
 }
 
 void appendBigEndian(QByteArray& out, quint32 value) {
@@ -170,46 +167,50 @@ QByteArray encodePng(const QImage& image) {
     return encodePng(image, imageWorkers());
 }
 
-QByteArray encodePng(const QImage& source, QThreadPool& helpers) {
-    if (source.isNull()) return {};
-    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
-                             ? source
-                             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
-    const int height = image.height();
-    const bool opaque = !source.hasAlphaChannel() || everyPixelOpaque(image);
-
-    const int stripeCount =
-        std::clamp(std::min(QThread::idealThreadCount(), height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
-    std::vector<Stripe> stripes(static_cast<size_t>(stripeCount));
-    for (int i = 0; i < stripeCount; ++i) {
-        stripes[size_t(i)].firstRow = int(qint64(height) * i / stripeCount);
-        stripes[size_t(i)].rowCount =
-            int(qint64(height) * (i + 1) / stripeCount) - stripes[size_t(i)].firstRow;
-        stripes[size_t(i)].last = i + 1 == stripeCount;
+PngStripeEncoder::PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount)
+    : canvas_(canvas)
+    , opaque_(opaque) {
+    const int height = canvas.height();
+    const int count = std::clamp(std::min(stripeCount, height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
+    stripes_.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Stripe& stripe = stripes_[size_t(i)];
+        stripe.firstRow = int(qint64(height) * i / count);
+        stripe.rowCount = int(qint64(height) * (i + 1) / count) - stripe.firstRow;
+        stripe.last = i + 1 == count;
     }
-    forEachIndex(helpers, stripeCount, [&](int i) { encodeStripe(image, opaque, stripes[size_t(i)]); });
+}
 
+int PngStripeEncoder::endRow(int stripe) const {
+    const Stripe& s = stripes_[size_t(stripe)];
+    return s.firstRow + s.rowCount;
+}
+
+void PngStripeEncoder::encode(int stripe) {
+    encodeStripe(canvas_, opaque_, stripes_[size_t(stripe)]);
+}
+
+QByteArray PngStripeEncoder::png() const {
     QByteArray zlibStream;
     qsizetype deflatedSize = 0;
-    for (const Stripe& stripe : stripes) {
+    for (const Stripe& stripe : stripes_) {
         if (!stripe.ok) return {};
         deflatedSize += stripe.deflated.size();
     }
     zlibStream.reserve(deflatedSize + 6);
     zlibStream.append('\x78').append('\x01'); // deflate, 32 KiB window, fastest
     uLong adler = adler32(0, nullptr, 0);
-    for (const Stripe& stripe : stripes) {
+    for (const Stripe& stripe : stripes_) {
         zlibStream.append(stripe.deflated);
         adler = adler32_combine(adler, stripe.adler, z_off_t(stripe.filteredLength));
     }
     appendBigEndian(zlibStream, quint32(adler));
 
     QByteArray header;
-    appendBigEndian(header, quint32(image.width()));
-    appendBigEndian(header, quint32(height));
+    appendBigEndian(header, quint32(canvas_.width()));
+    appendBigEndian(header, quint32(canvas_.height()));
     header.append('\x08');                         // bits per sample
-    header.append(opaque ? COLOUR_RGB : COLOUR_RGBA);
+    header.append(opaque_ ? COLOUR_RGB : COLOUR_RGBA);
     header.append('\0').append('\0').append('\0'); // deflate, adaptive filtering, no interlace
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
@@ -218,4 +219,16 @@ QByteArray encodePng(const QImage& source, QThreadPool& helpers) {
     appendChunk(png, "IDAT", zlibStream);
     appendChunk(png, "IEND", QByteArray());
     return png;
+}
+
+QByteArray encodePng(const QImage& source, QThreadPool& helpers) {
+    if (source.isNull()) return {};
+    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
+                             ? source
+                             : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    const bool opaque = !source.hasAlphaChannel() || everyPixelOpaque(image);
+    PngStripeEncoder encoder(image, opaque, QThread::idealThreadCount());
+    forEachIndex(helpers, encoder.stripeCount(), [&](int i) { encoder.encode(i); });
+    return encoder.png();
 }

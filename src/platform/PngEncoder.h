@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <vector>
+
 class QThreadPool;
 
 // The PNG bytes of `image`; empty when it cannot be encoded (a null image, no memory).
@@ -13,3 +15,36 @@ class QThreadPool;
 // on a busy pool, a batch's own for one, the calling thread encodes them itself.
 QByteArray encodePng(const QImage& image);
 QByteArray encodePng(const QImage& image, QThreadPool& helpers);
+
+// A PNG encoded in stripes of rows, for a canvas whose rows become final over time: a
+// stripe can be encoded once its rows and the row above its first are final, on any
+// thread, each stripe once, several at once.
+class PngStripeEncoder {
+  public:
+    // `canvas`: ARGB32 premultiplied; its pixels are read in place, so it must outlive the
+    // encoder and not be detached meanwhile. `opaque`: written as RGB, and a stripe that
+    // meets a pixel that is not opaque fails. At most `stripeCount` stripes.
+    PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount);
+
+    int stripeCount() const { return int(stripes_.size()); }
+    // One past the stripe's last row.
+    int endRow(int stripe) const;
+    void encode(int stripe);
+    // The whole file once every stripe is encoded; empty when one failed.
+    QByteArray png() const;
+
+    struct Stripe {
+        int firstRow = 0;
+        int rowCount = 0;
+        bool last = false;
+        QByteArray deflated;
+        unsigned long adler = 1;
+        unsigned long filteredLength = 0;
+        bool ok = false;
+    };
+
+  private:
+    const QImage& canvas_;
+    bool opaque_;
+    std::vector<Stripe> stripes_;
+};

@@ -3,6 +3,7 @@
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
 #include "platform/Memory.h"
+#include "platform/PngEncoder.h"
 #include "style/BodyShadow.h"
 #include "style/CaptureError.h"
 #include "style/MockupGeometry.h"
@@ -13,11 +14,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
 
 namespace {
+
+// Stripes of the canvas encoded apart: enough that the last, encoded after the decoding
+// ends, is short.
+constexpr int MAX_STRIPES = 16;
 
 // The one place where canvas rectangles (origin bottom left, y up) become Qt's
 // (origin top left, y down).
@@ -84,13 +91,22 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
     QPainter painter;
     if (!beginPainting(painter, canvas)) return false;
     fillRoundedRect(painter, body, g.bodyRadius, bodyColor(g, style));
+    // The edge highlight lies on the bezel, well clear of the screen: drawn here, it
+    // need not be drawn again for every band of the screen.
+    if (g.framed) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
+        painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
+    }
     return true;
 }
 
-// The screen content, the island and the edge highlight over the frame.
-bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
+// The screen content and the island over the frame, in the canvas rows `rows` only (Qt
+// coordinates): the source need only be final in those.
+bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source, const QRect& rows) {
     QPainter painter;
     if (!beginPainting(painter, canvas)) return false;
+    painter.setClipRect(rows);
     const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
     // under a rounded clip, in one pass. The screen lies on whole pixels, so each
@@ -100,14 +116,19 @@ bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
     content.setDevicePixelRatio(1);
     QBrush texture(content);
     texture.setTransform(QTransform::fromTranslate(screen.x(), screen.y()));
-    fillRoundedRect(painter, screen, g.screenRadius, texture);
-
-    if (g.island) fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
-    if (g.framed) {
-        const QRectF body = toQt(g.body, height);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
-        painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
+    // Rows clear of the rounded corners are a plain rectangle of source pixels: filled as
+    // one, without going over the rounded outline again for every band.
+    const int cornerRows = int(std::ceil(g.screenRadius)) + 1;
+    const QRect straight = screen.toAlignedRect().adjusted(0, cornerRows, 0, -cornerRows);
+    if (straight.top() <= rows.top() && rows.bottom() <= straight.bottom()) {
+        painter.fillRect(QRect(straight.left(), rows.top(), straight.width(), rows.height()), texture);
+    } else {
+        fillRoundedRect(painter, screen, g.screenRadius, texture);
+    }
+    if (g.island) {
+        const QRectF island = toQt(*g.island, height);
+        if (rows.intersects(island.toAlignedRect().adjusted(0, -1, 0, 1)))
+            fillRoundedRect(painter, island, g.islandRadius, Qt::black);
     }
     return true;
 }
@@ -182,7 +203,8 @@ QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
     const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) return {};
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source)) return {};
+    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source, canvas.rect()))
+        return {};
     return canvas;
 }
 
@@ -201,25 +223,49 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     PixelBudget::Lease lease(PixelBudget::shared(), qint64(g.canvasWidth) * g.canvasHeight * 4 + sourceBytes);
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
-    bool framed = false;
-    std::optional<QImage> source;
-    forEachIndex(helpers, 2, [&](int part) {
-        if (part == 0)
-            source = reader->read();
-        else
-            framed = drawFrame(canvas, g, style);
+
+    // The frame is drawn while the source decodes. Once it is there, each band of decoded
+    // rows is drawn into the canvas on this thread, and each stripe of final canvas rows
+    // is encoded beside the decoding: what is left when the decoding ends is the last
+    // band and stripe. Known opaque from the style alone, the canvas is written as RGB.
+    const bool opaque = style.backdrop != Backdrop::none && !style.roundedBackdrop;
+    PngStripeEncoder encoder(canvas, opaque, MAX_STRIPES);
+    const int screenTop = int(std::round(toQt(g.screen, g.canvasHeight).top()));
+    std::atomic<bool> framed{false};
+    bool frameDrawn = false, screenDrawn = true;
+    int finalRows = 0, stripesHandedOut = 0;
+    SharedWork work(helpers); // after all it refers to: it finishes before they go
+    const auto drawUpTo = [&](const QImage& source, int row) {
+        if (row <= finalRows) return;
+        screenDrawn = drawScreen(canvas, g, source, QRect(0, finalRows, canvas.width(), row - finalRows)) &&
+                      screenDrawn;
+        finalRows = row;
+        for (; stripesHandedOut < encoder.stripeCount() && encoder.endRow(stripesHandedOut) <= finalRows;
+             ++stripesHandedOut)
+            work.add([&encoder, stripe = stripesHandedOut] { encoder.encode(stripe); });
+    };
+    work.add([&] {
+        frameDrawn = drawFrame(canvas, g, style);
+        framed.store(true);
+        framed.notify_all();
+    });
+    std::optional<QImage> source = reader->read([&](const QImage& decoding, int rows) {
+        if (framed.load()) drawUpTo(decoding, rows == decoding.height() ? canvas.height() : screenTop + rows);
     });
     if (!source) throw CaptureError::unreadableImage();
-    if (!framed || !drawScreen(canvas, g, *source)) throw CaptureError::cannotCreateImage();
-    source.reset(); // its memory is free again while the PNG is encoded
+    // A busy pool may not have started the frame: then it is drawn here.
+    while (!framed.load())
+        if (!work.runOne()) framed.wait(false);
+    if (!frameDrawn) throw CaptureError::cannotCreateImage();
+    drawUpTo(*source, canvas.height());
+    if (!screenDrawn) throw CaptureError::cannotCreateImage();
+    source.reset(); // its memory is free again while the last stripes are encoded
     lease.giveBack(sourceBytes);
-    switch (writePngFile(canvas, at, helpers)) {
-    case PngWriteResult::written:
-        return canvas;
-    case PngWriteResult::encodingFailed:
-        throw CaptureError::cannotCreateImage();
-    case PngWriteResult::writeFailed:
-        throw CaptureError::cannotSaveImage();
-    }
-    throw CaptureError::cannotCreateImage();
+    work.finish();
+    QByteArray png = encoder.png();
+    // A canvas that was not opaque after all is written with its alpha.
+    if (png.isEmpty()) png = encodePng(canvas, helpers);
+    if (png.isEmpty()) throw CaptureError::cannotCreateImage();
+    if (!writeFileAtomically(at, png)) throw CaptureError::cannotSaveImage();
+    return canvas;
 }

@@ -221,6 +221,45 @@ TEST_F(MockupRendererTest, RendersTheSameOnManyThreadsAtOnce) {
         EXPECT_EQ(parallel[i], sequential[i]) << "style " << i;
 }
 
+// The whole call draws the source band by band as it decodes and encodes the canvas in
+// stripes meanwhile; what it writes is the very canvas drawn in one go.
+TEST_F(MockupRendererTest, TheFileHoldsTheCanvasDrawnInOneGo) {
+    QImage withAlpha = patterned(600, 1300).convertToFormat(QImage::Format_ARGB32);
+    withAlpha.setPixel(300, 600, qRgba(10, 200, 30, 100));
+    withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(patterned(600, 1300).save(path("opaque.png")));
+    ASSERT_TRUE(withAlpha.save(path("alpha.png")));
+    const struct {
+        const char* name;
+        const char* source;
+        StyleConfig style;
+    } rows[] = {
+        {"transparent surround", "opaque.png", StyleConfig()},
+        {"backdrop and island", "opaque.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::sunset;
+             s.canvas = CanvasSize::portrait45;
+             s.island = true;
+         })},
+        {"rounded backdrop, no phone", "alpha.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::ocean;
+             s.roundedBackdrop = true;
+             s.finish = FrameFinish::none;
+         })},
+        {"translucent source on a backdrop", "alpha.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::custom;
+             s.finish = FrameFinish::silver;
+             s.island = true;
+         })},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage returned = createPhoneMockup(path(row.source), path("out.png"), row.style);
+        const QImage expected = renderPhoneMockup(*readImageFile(path(row.source)), row.style);
+        EXPECT_EQ(returned, expected);
+        EXPECT_EQ(QImage(path("out.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
+}
+
 TEST_F(MockupRendererTest, FailuresWriteNothing) {
     QFile text(path("notes.png"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
