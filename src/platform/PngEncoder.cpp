@@ -21,6 +21,7 @@ constexpr int ZLIB_LEVEL = 1;
 constexpr int MIN_ROWS_PER_STRIPE = 128;
 constexpr int MAX_STRIPES = 16;
 
+constexpr uchar FILTER_SUB = 1;
 constexpr uchar FILTER_UP = 2;
 constexpr char COLOUR_RGB = 2;
 constexpr char COLOUR_RGBA = 6;
@@ -69,17 +70,21 @@ bool everyPixelOpaque(const QImage& image) {
     return true;
 }
 
-// Writes the filter byte and the row filtered with Up (each byte less the byte above)
-// to `out` (1 + n bytes); the first row has zeros above, so it stays as it is. Up costs
-// one subtraction a byte and, on screen content, compresses as well as the costlier
-// filters at a fast deflate level.
-void filterRow(const uchar* row, const uchar* above, int n, uchar* out) {
-    out[0] = FILTER_UP;
+// Writes the filter byte and the row filtered to `out` (1 + n bytes): with Up (each byte
+// less the byte above), which costs one subtraction a byte and, on screen content,
+// compresses as well as the costlier filters at a fast deflate level; without a row
+// above, with Sub (each byte less the same byte of the pixel to its left), which needs
+// nothing outside the row. `pixelBytes`: 3 or 4.
+void filterRow(const uchar* row, const uchar* above, int n, int pixelBytes, uchar* out) {
     uchar* filtered = out + 1;
     if (!above) {
-        std::memcpy(filtered, row, size_t(n));
+        out[0] = FILTER_SUB;
+        std::memcpy(filtered, row, size_t(std::min(n, pixelBytes)));
+        for (int i = pixelBytes; i < n; ++i)
+            filtered[i] = uchar(row[i] - row[i - pixelBytes]);
         return;
     }
+    out[0] = FILTER_UP;
     for (int i = 0; i < n; ++i)
         filtered[i] = uchar(row[i] - above[i]);
 }
@@ -87,7 +92,7 @@ void filterRow(const uchar* row, const uchar* above, int n, uchar* out) {
 // Filters and deflates one stripe of rows into a raw deflate fragment. Every stripe but
 // the last ends on a byte boundary without the final-block bit, so the fragments
 // concatenate into one valid stream.
-void encodeStripe(const QImage& image, bool opaque, PngStripeEncoder::Stripe& stripe) {
+void encodeStripe(const QImage& image, bool opaque, bool alone, PngStripeEncoder::Stripe& stripe) {
     const int width = image.width();
     const int rowBytes = width * (opaque ? 3 : 4);
     bool allOpaque = true;
@@ -102,7 +107,7 @@ void encodeStripe(const QImage& image, bool opaque, PngStripeEncoder::Stripe& st
     // Words, so that the RGBA rows can be written a pixel at a time.
     std::vector<quint32> aboveWords(static_cast<size_t>(width)), rowWords(static_cast<size_t>(width));
     std::vector<uchar> filtered(size_t(rowBytes) + 1);
-    if (stripe.firstRow > 0) convert(stripe.firstRow - 1, aboveWords);
+    if (stripe.firstRow > 0 && !alone) convert(stripe.firstRow - 1, aboveWords);
 
     z_stream zs{};
     if (deflateInit2(&zs, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
@@ -124,8 +129,8 @@ void encodeStripe(const QImage& image, bool opaque, PngStripeEncoder::Stripe& st
         const int y = stripe.firstRow + r;
         convert(y, rowWords);
         filterRow(reinterpret_cast<const uchar*>(rowWords.data()),
-                  y > 0 ? reinterpret_cast<const uchar*>(aboveWords.data()) : nullptr, rowBytes,
-                  filtered.data());
+                  y > 0 && (r > 0 || !alone) ? reinterpret_cast<const uchar*>(aboveWords.data()) : nullptr,
+                  rowBytes, opaque ? 3 : 4, filtered.data());
         stripe.adler = libdeflate_adler32(quint32(stripe.adler), filtered.data(), filtered.size());
         zs.next_in = filtered.data();
         zs.avail_in = uInt(filtered.size());
@@ -167,9 +172,10 @@ QByteArray encodePng(const QImage& image) {
     return encodePng(image, imageWorkers());
 }
 
-PngStripeEncoder::PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount)
+PngStripeEncoder::PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount, bool stripesAlone)
     : canvas_(canvas)
-    , opaque_(opaque) {
+    , opaque_(opaque)
+    , alone_(stripesAlone) {
     const int height = canvas.height();
     const int count = std::clamp(std::min(stripeCount, height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
     stripes_.resize(size_t(count));
@@ -187,7 +193,7 @@ int PngStripeEncoder::endRow(int stripe) const {
 }
 
 void PngStripeEncoder::encode(int stripe) {
-    encodeStripe(canvas_, opaque_, stripes_[size_t(stripe)]);
+    encodeStripe(canvas_, opaque_, alone_, stripes_[size_t(stripe)]);
 }
 
 QByteArray PngStripeEncoder::png() const {
@@ -228,7 +234,7 @@ QByteArray encodePng(const QImage& source, QThreadPool& helpers) {
                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
     const bool opaque = !source.hasAlphaChannel() || everyPixelOpaque(image);
-    PngStripeEncoder encoder(image, opaque, QThread::idealThreadCount());
+    PngStripeEncoder encoder(image, opaque, QThread::idealThreadCount(), false);
     forEachIndex(helpers, encoder.stripeCount(), [&](int i) { encoder.encode(i); });
     return encoder.png();
 }

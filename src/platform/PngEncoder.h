@@ -17,14 +17,16 @@ QByteArray encodePng(const QImage& image);
 QByteArray encodePng(const QImage& image, QThreadPool& helpers);
 
 // A PNG encoded in stripes of rows, for a canvas whose rows become final over time: a
-// stripe can be encoded once its rows and the row above its first are final, on any
-// thread, each stripe once, several at once.
+// stripe can be encoded once its rows (and, unless the stripes stand alone, the row
+// above its first) are final, on any thread, each stripe once, several at once.
 class PngStripeEncoder {
   public:
     // `canvas`: ARGB32 premultiplied; its pixels are read in place, so it must outlive the
     // encoder and not be detached meanwhile. `opaque`: written as RGB, and a stripe that
-    // meets a pixel that is not opaque fails. At most `stripeCount` stripes.
-    PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount);
+    // meets a pixel that is not opaque fails. At most `stripeCount` stripes. With
+    // `stripesAlone`, the first row of each stripe is stored unfiltered, so that it does
+    // not need the row above.
+    PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount, bool stripesAlone);
 
     int stripeCount() const { return int(stripes_.size()); }
     // One past the stripe's last row.
@@ -46,5 +48,6 @@ class PngStripeEncoder {
   private:
     const QImage& canvas_;
     bool opaque_;
+    bool alone_;
     std::vector<Stripe> stripes_;
 };

@@ -103,9 +103,16 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
 
 // The screen content and the island over the frame, in the canvas rows `rows` only (Qt
 // coordinates): the source need only be final in those.
-bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source, const QRect& rows) {
+bool drawScreen(const QImage& canvas, const MockupGeometry& g, const QImage& source, const QRect& rows) {
+    // A view of just those rows, so that painters on views of other rows may work at the
+    // same time. The canvas's own pixels are written: it is ours and not shared, and
+    // bits() would count a detach on every thread at once.
+    uchar* const pixels = const_cast<uchar*>(canvas.constBits());
+    QImage band(pixels + canvas.bytesPerLine() * rows.top(), canvas.width(), rows.height(),
+                canvas.bytesPerLine(), canvas.format());
     QPainter painter;
-    if (!beginPainting(painter, canvas)) return false;
+    if (!beginPainting(painter, band)) return false;
+    painter.translate(0, -rows.top());
     painter.setClipRect(rows);
     const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
@@ -224,25 +231,29 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
 
-    // The frame is drawn while the source decodes. Once it is there, each band of decoded
-    // rows is drawn into the canvas on this thread, and each stripe of final canvas rows
-    // is encoded beside the decoding: what is left when the decoding ends is the last
-    // band and stripe. Known opaque from the style alone, the canvas is written as RGB.
+    // The frame is drawn while the source decodes. Once it is there, each stripe of the
+    // canvas whose source rows are decoded is drawn and encoded on the free threads, each
+    // stripe on its own, while the decoding goes on: what is left when it ends is the last
+    // stripe. Known opaque from the style alone, the canvas is written as RGB.
     const bool opaque = style.backdrop != Backdrop::none && !style.roundedBackdrop;
-    PngStripeEncoder encoder(canvas, opaque, MAX_STRIPES);
+    PngStripeEncoder encoder(canvas, opaque, MAX_STRIPES, true);
     const int screenTop = int(std::round(toQt(g.screen, g.canvasHeight).top()));
-    std::atomic<bool> framed{false};
-    bool frameDrawn = false, screenDrawn = true;
-    int finalRows = 0, stripesHandedOut = 0;
+    std::atomic<bool> framed{false}, screenDrawn{true};
+    bool frameDrawn = false;
+    int stripesHandedOut = 0;
     SharedWork work(helpers); // after all it refers to: it finishes before they go
-    const auto drawUpTo = [&](const QImage& source, int row) {
-        if (row <= finalRows) return;
-        screenDrawn = drawScreen(canvas, g, source, QRect(0, finalRows, canvas.width(), row - finalRows)) &&
-                      screenDrawn;
-        finalRows = row;
-        for (; stripesHandedOut < encoder.stripeCount() && encoder.endRow(stripesHandedOut) <= finalRows;
-             ++stripesHandedOut)
-            work.add([&encoder, stripe = stripesHandedOut] { encoder.encode(stripe); });
+    const auto handOutUpTo = [&](const QImage& source, int finalRow) {
+        for (; stripesHandedOut < encoder.stripeCount() && encoder.endRow(stripesHandedOut) <= finalRow;
+             ++stripesHandedOut) {
+            const int stripe = stripesHandedOut;
+            // Its own reference to the source: the decoder's may be gone by the time it runs.
+            work.add([&, stripe, source] {
+                const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
+                if (!drawScreen(canvas, g, source, QRect(0, first, canvas.width(), encoder.endRow(stripe) - first)))
+                    screenDrawn.store(false);
+                encoder.encode(stripe);
+            });
+        }
     };
     work.add([&] {
         frameDrawn = drawFrame(canvas, g, style);
@@ -250,18 +261,18 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
         framed.notify_all();
     });
     std::optional<QImage> source = reader->read([&](const QImage& decoding, int rows) {
-        if (framed.load()) drawUpTo(decoding, rows == decoding.height() ? canvas.height() : screenTop + rows);
+        if (framed.load()) handOutUpTo(decoding, rows == decoding.height() ? canvas.height() : screenTop + rows);
     });
     if (!source) throw CaptureError::unreadableImage();
     // A busy pool may not have started the frame: then it is drawn here.
     while (!framed.load())
         if (!work.runOne()) framed.wait(false);
     if (!frameDrawn) throw CaptureError::cannotCreateImage();
-    drawUpTo(*source, canvas.height());
-    if (!screenDrawn) throw CaptureError::cannotCreateImage();
-    source.reset(); // its memory is free again while the last stripes are encoded
-    lease.giveBack(sourceBytes);
+    handOutUpTo(*source, canvas.height());
+    source.reset();
     work.finish();
+    if (!screenDrawn.load()) throw CaptureError::cannotCreateImage();
+    lease.giveBack(sourceBytes); // the source's memory went with the last stripe drawn
     QByteArray png = encoder.png();
     // A canvas that was not opaque after all is written with its alpha.
     if (png.isEmpty()) png = encodePng(canvas, helpers);
