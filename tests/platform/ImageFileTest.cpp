@@ -222,6 +222,16 @@ TEST_F(ImageFileTest, RefusesDamageAndSizesTheFileCannotHold) {
     // The whole file reads.
     writeBytes(path("whole.jpg"), jpeg);
     EXPECT_TRUE(readImageFile(path("whole.jpg")));
+
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return;
+    ASSERT_TRUE(writeHeic(quadrants(128, 96), path("photo.heic")));
+    QByteArray heic = readBytes(path("photo.heic"));
+    const qsizetype spatialExtent = heic.indexOf("ispe"); // then version and flags, width, height
+    ASSERT_GT(spatialExtent, 0);
+    qToBigEndian(quint32(13000), reinterpret_cast<uchar*>(heic.data()) + spatialExtent + 8);
+    qToBigEndian(quint32(13000), reinterpret_cast<uchar*>(heic.data()) + spatialExtent + 12);
+    writeBytes(path("claims-13000.heic"), heic);
+    EXPECT_FALSE(ImageFileReader::open(path("claims-13000.heic")));
 }
 
 TEST_F(ImageFileTest, FlatImagesAsSmallAsTheyCompressStillRead) {
