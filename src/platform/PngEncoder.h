@@ -24,8 +24,8 @@ class PngStripeEncoder {
     // `canvas`: ARGB32 premultiplied; its pixels are read in place, so it must outlive the
     // encoder and not be detached meanwhile. `opaque`: written as RGB, and a stripe that
     // meets a pixel that is not opaque fails. At most `stripeCount` stripes. With
-    // `stripesAlone`, the first row of each stripe is stored unfiltered, so that it does
-    // not need the row above.
+    // `stripesAlone`, the first row of each stripe is filtered from its own pixels, so
+    // that it does not need the row above.
     PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount, bool stripesAlone);
 
     int stripeCount() const { return int(stripes_.size()); }

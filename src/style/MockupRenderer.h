@@ -15,9 +15,11 @@ class QRectF;
 // the mockup without reading the file back; others ignore it. Throws CaptureError
 // (unreadableImage, cannotCreateImage, cannotSaveImage); on failure nothing is written
 // and an earlier file at `at` is left intact.
-// The frame is drawn while the source decodes, and the PNG encoded in stripes, on the
-// calling thread and whichever of `helpers`' threads are free (imageWorkers() when not
-// given); a busy pool, such as a batch's own when passed, only makes the call serial.
+// The frame is drawn while the source decodes, and each stripe of the canvas drawn and
+// encoded as soon as its source rows are decoded, on the calling thread and whichever of
+// `helpers`' threads are free (imageWorkers() when not given); a busy pool, such as a
+// batch's own when passed, only makes the call more serial. Off the main thread, renders
+// at once share a bound on the pixel memory they hold, and wait for room in it.
 QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style);
 QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style, QThreadPool& helpers);
 
