@@ -132,7 +132,9 @@ void BM_CaptureToPreview(benchmark::State& state) {
     }
     app.discardPreview();
 }
-BENCHMARK(BM_CaptureToPreview)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Real time throughout: the grab's work is done in the helper's process, and the
+// compose's partly on the image workers' threads, none of which this thread's CPU time sees.
+BENCHMARK(BM_CaptureToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The reference: the helper program's grab of the same area alone.
 void BM_HelperGrabAlone(benchmark::State& state) {
@@ -144,7 +146,7 @@ void BM_HelperGrabAlone(benchmark::State& state) {
         if (!grabber.grabRegion(AREA, path).grabbed()) state.SkipWithError("grab failed");
     }
 }
-BENCHMARK(BM_HelperGrabAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HelperGrabAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The second reference: composing that grab into a mockup alone.
 void BM_ComposeAlone(benchmark::State& state) {
@@ -156,7 +158,7 @@ void BM_ComposeAlone(benchmark::State& state) {
     for (auto _ : state)
         createPhoneMockup(grab, out, s->delegate->style);
 }
-BENCHMARK(BM_ComposeAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ComposeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

@@ -1,5 +1,6 @@
-// The renderer's whole call (decode, draw, encode, write) beside the reference: Qt's
-// PNG writer at its default settings saving the same canvas.
+// The renderer's whole call (decode, draw, encode, write) beside the reference, Qt's
+// PNG writer at its default settings saving the same canvas, the two alternating in one
+// run; then the call's stages alone.
 #include "platform/ImageFile.h"
 #include "platform/PngEncoder.h"
 #include "style/MockupRenderer.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -67,8 +69,6 @@ struct Fixture {
     QTemporaryDir dir;
     QString source;
     QImage canvas; // the default style's canvas for the source, for the reference save
-    qint64 referenceBytes = 0;
-    double referenceSeconds = 0; // median of a few reference saves
 
     Fixture() {
         if (!QGuiApplication::instance()) {
@@ -82,17 +82,6 @@ struct Fixture {
         source = dir.filePath(QStringLiteral("screenshot.png"));
         screenshotLikeSource(1179, 2556).save(source, "PNG");
         canvas = renderPhoneMockup(*readImageFile(source), StyleConfig());
-        const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        std::vector<double> seconds;
-        for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            canvas.save(reference, "PNG");
-            seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(seconds.begin(), seconds.end());
-        referenceSeconds = seconds[seconds.size() / 2];
-        referenceBytes = QFileInfo(reference).size();
     }
 };
 
@@ -101,31 +90,46 @@ Fixture& fixture() {
     return instance;
 }
 
-void BM_CreatePhoneMockup(benchmark::State& state) {
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration is one pair: the renderer's whole call, then the reference, Qt's PNG
+// writer at its defaults saving the same canvas. The ratio is taken within each pair, so a
+// load that comes and goes during the run touches both sides of it alike, and the median
+// of the pairs is reported. The iteration time is the whole call alone.
+void BM_CreatePhoneMockupBesideQtSave(benchmark::State& state) {
     Fixture& f = fixture();
     const QString out = f.dir.filePath(QStringLiteral("mockup.png"));
-    double seconds = 0;
+    const QString reference = f.dir.filePath(QStringLiteral("reference.png"));
+    std::vector<double> ratios, calls, saves;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        createPhoneMockup(f.source, out, StyleConfig());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double call = secondsOf([&] { createPhoneMockup(f.source, out, StyleConfig()); });
+        const double save = secondsOf([&] { f.canvas.save(reference, "PNG"); });
+        state.SetIterationTime(call);
+        ratios.push_back(call / save);
+        calls.push_back(call);
+        saves.push_back(save);
     }
     const qint64 bytes = QFileInfo(out).size();
+    const qint64 referenceBytes = QFileInfo(reference).size();
+    state.counters["pairs"] = double(ratios.size());
+    state.counters["time_vs_reference"] = median(ratios);
+    state.counters["call_ms"] = median(calls) * 1000;
+    state.counters["reference_ms"] = median(saves) * 1000;
     state.counters["file_bytes"] = double(bytes);
-    state.counters["size_vs_reference"] = double(bytes) / double(f.referenceBytes);
-    // Against the fixture's own reference saves, made in this same run.
-    state.counters["time_vs_reference"] = seconds / double(state.iterations()) / f.referenceSeconds;
+    state.counters["size_vs_reference"] = double(bytes) / double(referenceBytes);
 }
-BENCHMARK(BM_CreatePhoneMockup)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ReferenceQtPngSave(benchmark::State& state) {
-    Fixture& f = fixture();
-    const QString out = f.dir.filePath(QStringLiteral("reference-run.png"));
-    for (auto _ : state)
-        f.canvas.save(out, "PNG");
-    state.counters["file_bytes"] = double(QFileInfo(out).size());
-}
-BENCHMARK(BM_ReferenceQtPngSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreatePhoneMockupBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 // The stages of the whole call, to see where its time goes.
 void BM_StageDecode(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "platform/ImageFile.h"
 
+#include "platform/ImageWorkers.h"
+#include "platform/Memory.h"
 #include "platform/PngEncoder.h"
 
 #include <QFile>
@@ -7,9 +9,19 @@
 #include <QImageReader>
 #include <QRandomGenerator>
 
-#include <libheif/heif.h>
+#include <QtEndian>
 
+#include <libheif/heif.h>
+#include <spng.h>
+// After <cstdio>: libjpeg's headers use FILE and size_t without including them.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <vector>
 #include <cerrno>
+#include <csetjmp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,38 +48,262 @@ std::unique_ptr<QFile> openRegularFile(const QString& path) {
     return file;
 }
 
-class QtImageReader final : public ImageFileReader {
-  public:
-    QtImageReader(std::unique_ptr<QFile> file, QSize size)
-        : file_(std::move(file))
-        , reader_(file_.get())
-        , size_(size) {}
+// Below these, a file cannot hold the pixels its header claims, and it is refused before
+// a byte is allocated for them. Each is the least any valid file of the format can
+// spend, so even a flat-colour screenshot, the most compressible there is, passes:
+// - PNG: deflate cannot expand data more than 1032-fold (a 258-byte match in two bits),
+//   so the file holds at least 1/1032 of the filtered rows (a filter byte per row, then
+//   the samples). A flat 4000 x 4000 RGB screenshot needs 46 KB.
+// - JPEG: each 8 x 8 block of the full-resolution component costs at least one bit, its
+//   Huffman-coded DC difference, so the file has at least a byte per 8 blocks (512
+//   pixels). Arithmetic-coded files, which no camera or screenshot tool writes, could go
+//   below it and are refused with the rest.
+// - HEIC: HEVC spends at least one bit that its arithmetic coder passes through unchanged
+//   on the prediction mode of each intra block of up to 64 x 64, so the file has at
+//   least a byte per 8 such blocks (32768 pixels).
+constexpr qint64 DEFLATE_MAX_RATIO = 1032;
+constexpr qint64 JPEG_BLOCKS_PER_BYTE = 8;
+constexpr qint64 HEIF_PIXELS_PER_BYTE = 8 * 64 * 64;
 
+bool plausiblePng(const spng_ihdr& header, qint64 fileBytes) {
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
+    if (header.color_type > 6 || channels[header.color_type] == 0) return false;
+    const qint64 bitsPerPixel = qint64(channels[header.color_type]) * header.bit_depth;
+    const qint64 rowBytes = 1 + (qint64(header.width) * bitsPerPixel + 7) / 8;
+    return qint64(header.height) * rowBytes <= DEFLATE_MAX_RATIO * fileBytes;
+}
+
+bool plausibleJpeg(QSize size, qint64 fileBytes) {
+    const qint64 blocks = (qint64(size.width()) + 7) / 8 * ((qint64(size.height()) + 7) / 8);
+    return blocks <= JPEG_BLOCKS_PER_BYTE * fileBytes;
+}
+
+bool plausibleHeif(QSize size, qint64 fileBytes) {
+    return qint64(size.width()) * size.height() <= HEIF_PIXELS_PER_BYTE * fileBytes;
+}
+
+// RGBA bytes, as decoders write them, to ARGB32 words in place; premultiplied unless
+// every pixel is known to be opaque.
+void rgbaToArgb(uchar* row, int width, bool opaque) {
+    quint32* words = reinterpret_cast<quint32*>(row);
+    for (int x = 0; x < width; ++x) {
+        const quint32 w = qFromLittleEndian(words[x]); // bytes R, G, B, A
+        words[x] = (w & 0xff00ff00u) | ((w >> 16) & 0xffu) | ((w & 0xffu) << 16);
+    }
+    if (opaque) return;
+    for (int x = 0; x < width; ++x)
+        if (qAlpha(words[x]) != 255) words[x] = qPremultiply(words[x]);
+}
+
+void rgbToArgb(const uchar* in, QRgb* out, int width) {
+    for (int x = 0; x < width; ++x, in += 3)
+        out[x] = 0xff000000u | (uint(in[0]) << 16) | (uint(in[1]) << 8) | in[2];
+}
+
+class PngFileReader final : public ImageFileReader {
+  public:
     static std::unique_ptr<ImageFileReader> open(std::unique_ptr<QFile> file) {
-        QImageReader probe(file.get());
-        const QByteArray format = probe.format();
-        if (format != "png" && format != "jpeg") return nullptr;
-        QSize size = probe.size();
-        if (probe.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-        if (!size.isValid() || !withinImageLimits(size.width(), size.height())) return nullptr;
-        if (!file->seek(0)) return nullptr;
-        return std::make_unique<QtImageReader>(std::move(file), size);
+        auto reader = std::unique_ptr<PngFileReader>(new PngFileReader(std::move(file)));
+        spng_ctx* context = reader->context_.get();
+        if (!context) return nullptr;
+        spng_set_image_limits(context, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE);
+        // Text and colour profile chunks are kept in memory: bound them.
+        spng_set_chunk_limits(context, CHUNK_LIMIT, CHUNK_LIMIT * 4);
+        spng_set_png_stream(context, &PngFileReader::readStream, reader->file_.get());
+        spng_ihdr header{};
+        if (spng_get_ihdr(context, &header) != 0) return nullptr;
+        reader->size_ = QSize(int(header.width), int(header.height));
+        if (!withinImageLimits(header.width, header.height) || !plausiblePng(header, reader->file_->size()))
+            return nullptr;
+        reader->interlaced_ = header.interlace_method != SPNG_INTERLACE_NONE;
+        reader->colourType_ = header.color_type;
+        reader->bitDepth_ = header.bit_depth;
+        return reader;
     }
 
     QSize size() const override { return size_; }
 
-    std::optional<QImage> read() override {
-        reader_.setAutoTransform(true);
-        QImage image = reader_.read();
-        if (image.isNull() || image.size() != size_) return std::nullopt;
-        image.setDevicePixelRatio(1);
+    // PNG orientation tags are not applied: the image is read as stored.
+    std::optional<QImage> read() override { return read(RowsDecoded()); }
+
+    std::optional<QImage> read(const RowsDecoded& rowsDecoded) override {
+        spng_ctx* context = context_.get();
+        // Reads the chunks before the pixels, where a transparency chunk would be.
+        spng_trns transparency{};
+        const bool transparencyChunk = spng_get_trns(context, &transparency) == 0;
+        const bool hasAlpha = colourType_ == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                              colourType_ == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || transparencyChunk;
+        QImage image = imageInOwnMemory(size_.width(), size_.height(),
+                                        hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.isNull() || image.bytesPerLine() != qsizetype(size_.width()) * 4) return std::nullopt;
+        const size_t rowBytes = size_t(size_.width()) * 4;
+        uchar* const pixels = image.bits();
+        if (interlaced_) {
+            if (spng_decode_image(context, pixels, rowBytes * size_t(size_.height()), SPNG_FMT_RGBA8,
+                                  SPNG_DECODE_TRNS) != 0)
+                return std::nullopt;
+            for (int y = 0; y < size_.height(); ++y)
+                rgbaToArgb(pixels + rowBytes * size_t(y), size_.width(), !hasAlpha);
+            if (rowsDecoded) rowsDecoded(image, size_.height());
+            return image;
+        }
+        // Screenshots are 8-bit RGB or RGBA: their rows are taken as stored and turned here,
+        // cheaper than libspng's general conversion. Other kinds come as RGBA.
+        const bool rgb = colourType_ == SPNG_COLOR_TYPE_TRUECOLOR && !transparencyChunk && bitDepth_ == 8;
+        const int format = rgb ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        if (spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
+            return std::nullopt;
+        std::vector<uchar> stored(rgb ? size_t(size_.width()) * 3 : 0);
+        // Each row turned while it is still in the cache.
+        for (int y = 0; y < size_.height(); ++y) {
+            uchar* row = pixels + rowBytes * size_t(y);
+            const int result =
+                rgb ? spng_decode_row(context, stored.data(), stored.size()) : spng_decode_row(context, row, rowBytes);
+            if (result != 0 && !(result == SPNG_EOI && y + 1 == size_.height())) return std::nullopt;
+            if (rgb)
+                rgbToArgb(stored.data(), reinterpret_cast<QRgb*>(row), size_.width());
+            else
+                rgbaToArgb(row, size_.width(), !hasAlpha);
+            if (rowsDecoded && ((y + 1) % ROWS_PER_REPORT == 0 || y + 1 == size_.height()))
+                rowsDecoded(image, y + 1);
+        }
         return image;
     }
 
   private:
+    static constexpr size_t CHUNK_LIMIT = 16 * 1024 * 1024;
+    static constexpr int ROWS_PER_REPORT = 64;
+
+    explicit PngFileReader(std::unique_ptr<QFile> file)
+        : file_(std::move(file))
+        // The zlib checksum goes unchecked: every chunk's CRC covers the same bytes already.
+        , context_(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), spng_ctx_free) {}
+
+    static int readStream(spng_ctx*, void* file, void* into, size_t length) {
+        const qint64 got = static_cast<QFile*>(file)->read(static_cast<char*>(into), qint64(length));
+        return got == qint64(length) ? 0 : got < 0 ? SPNG_IO_ERROR : SPNG_IO_EOF;
+    }
+
     std::unique_ptr<QFile> file_;
-    QImageReader reader_;
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context_;
     QSize size_;
+    bool interlaced_ = false;
+    int colourType_ = 0;
+    int bitDepth_ = 0;
+};
+
+// libjpeg's failures leave through a jump back into the decoding call.
+struct JpegErrors {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+
+    [[noreturn]] static void fail(j_common_ptr info) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    }
+    // Data that ends early makes a damaged image, not a grey one: stop at the first sign
+    // of it. Other warnings (stray bytes between segments) leave the image whole.
+    static void message(j_common_ptr info, int level) {
+        if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+            fail(info);
+    }
+};
+
+// Decodes a JPEG of `stored` size (before any orientation) into RGB32, straight from
+// libjpeg's rows. None when it is damaged, truncated or not that size.
+std::optional<QImage> decodeJpeg(const QByteArray& data, QSize stored) {
+    // Everything that outlives a jump back is made before setjmp and not reassigned after.
+    QImage image = imageInOwnMemory(stored.width(), stored.height(), QImage::Format_RGB32);
+    if (image.isNull()) return std::nullopt;
+    uchar* const pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    jpeg_decompress_struct info{};
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = &JpegErrors::fail;
+    errors.manager.emit_message = &JpegErrors::message;
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
+    jpeg_read_header(&info, TRUE);
+    if (QSize(int(info.image_width), int(info.image_height)) != stored) JpegErrors::fail(j_common_ptr(&info));
+    // CMYK cannot become RGB inside libjpeg; its four bytes a pixel are turned below.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != stored.width() || info.output_components != 4)
+        JpegErrors::fail(j_common_ptr(&info));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = pixels + stride * qsizetype(first + i);
+        const JDIMENSION read = jpeg_read_scanlines(&info, rows, count);
+        if (!cmyk) continue;
+        for (JDIMENSION i = 0; i < read; ++i) {
+            uchar* in = rows[i];
+            QRgb* out = reinterpret_cast<QRgb*>(rows[i]);
+            for (int x = 0; x < stored.width(); ++x, in += 4) {
+                const int k = in[3];
+                out[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
+// Qt's order: mirror and flip first, then turn a quarter clockwise.
+QImage oriented(QImage image, QImageIOHandler::Transformations transformation) {
+    if (transformation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = std::move(image).mirrored(transformation & QImageIOHandler::TransformationMirror,
+                                          transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+class JpegFileReader final : public ImageFileReader {
+  public:
+    JpegFileReader(std::unique_ptr<QFile> file, QSize stored, QImageIOHandler::Transformations transformation)
+        : file_(std::move(file))
+        , stored_(stored)
+        , transformation_(transformation) {}
+
+    static std::unique_ptr<ImageFileReader> open(std::unique_ptr<QFile> file) {
+        // Qt reads the header and the orientation tag; the pixels are decoded below.
+        QImageReader probe(file.get(), "jpeg");
+        const QSize stored = probe.size();
+        const QImageIOHandler::Transformations transformation = probe.transformation();
+        if (!stored.isValid() || !withinImageLimits(stored.width(), stored.height()) ||
+            !plausibleJpeg(stored, file->size()) || !file->seek(0))
+            return nullptr;
+        return std::make_unique<JpegFileReader>(std::move(file), stored, transformation);
+    }
+
+    using ImageFileReader::read;
+
+    QSize size() const override {
+        return transformation_ & QImageIOHandler::TransformationRotate90 ? stored_.transposed() : stored_;
+    }
+
+    std::optional<QImage> read() override {
+        if (!file_->seek(0)) return std::nullopt;
+        std::optional<QImage> image = decodeJpeg(file_->readAll(), stored_);
+        if (!image) return std::nullopt;
+        QImage result = oriented(std::move(*image), transformation_);
+        if (result.isNull() || result.size() != size()) return std::nullopt;
+        return result;
+    }
+
+  private:
+    std::unique_ptr<QFile> file_;
+    QSize stored_;
+    QImageIOHandler::Transformations transformation_;
 };
 
 // libheif reads through these callbacks from the already opened file.
@@ -106,13 +342,15 @@ class HeifImageReader final : public ImageFileReader {
         reader->handle_.reset(handle);
         // The handle's size has the file's rotation and mirroring applied already.
         reader->size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-        if (!reader->size_.isValid() || !withinImageLimits(reader->size_.width(), reader->size_.height()))
+        if (!reader->size_.isValid() || !withinImageLimits(reader->size_.width(), reader->size_.height()) ||
+            !plausibleHeif(reader->size_, reader->file_->size()))
             return nullptr;
         return reader;
     }
 
     QSize size() const override { return size_; }
 
+    using ImageFileReader::read;
     std::optional<QImage> read() override {
         const bool alpha = heif_image_handle_has_alpha_channel(handle_.get());
         heif_image* decoded = nullptr;
@@ -147,18 +385,9 @@ class HeifImageReader final : public ImageFileReader {
     QSize size_;
 };
 
-void allowImagesUpToTheLimits() {
-    // Qt refuses images above 256 MiB of pixels by default; the limits above are ours.
-    static const bool raised = [] {
-        const int needed = int(MAX_IMAGE_PIXELS * 4 / (1024 * 1024)) + 1;
-        if (QImageReader::allocationLimit() < needed) QImageReader::setAllocationLimit(needed);
-        return true;
-    }();
-    Q_UNUSED(raised);
-}
+} // namespace
 
-// Writes `data` to a fresh file beside `path` and renames it over `path`. The rename is
-// atomic: readers see the old file or the whole new one. No fsync: the file need not
+// No fsync: the file need not
 // survive a power cut, and syncing would often take longer than the whole render.
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
     const QFileInfo target(path);
@@ -184,25 +413,24 @@ bool writeFileAtomically(const QString& path, const QByteArray& data) {
     return true;
 }
 
-} // namespace
-
 bool withinImageLimits(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE &&
            width * height <= MAX_IMAGE_PIXELS;
 }
 
 std::unique_ptr<ImageFileReader> ImageFileReader::open(const QString& path) {
-    allowImagesUpToTheLimits();
     std::unique_ptr<QFile> file = openRegularFile(path);
     if (!file) return nullptr;
     const QByteArray head = file->peek(64);
+    if (head.startsWith("\x89PNG\r\n\x1a\n")) return PngFileReader::open(std::move(file));
+    if (head.startsWith("\xff\xd8\xff")) return JpegFileReader::open(std::move(file));
     switch (heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()))) {
     case heif_filetype_yes_supported:
         return HeifImageReader::open(std::move(file));
     case heif_filetype_yes_unsupported:
         return nullptr;
     default:
-        return QtImageReader::open(std::move(file));
+        return nullptr;
     }
 }
 
@@ -212,7 +440,11 @@ std::optional<QImage> readImageFile(const QString& path) {
 }
 
 PngWriteResult writePngFile(const QImage& image, const QString& path) {
-    const QByteArray png = encodePng(image);
+    return writePngFile(image, path, imageWorkers());
+}
+
+PngWriteResult writePngFile(const QImage& image, const QString& path, QThreadPool& helpers) {
+    const QByteArray png = encodePng(image, helpers);
     if (png.isEmpty()) return PngWriteResult::encodingFailed;
     return writeFileAtomically(path, png) ? PngWriteResult::written : PngWriteResult::writeFailed;
 }

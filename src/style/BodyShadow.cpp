@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -100,9 +103,38 @@ RoundedRectShadow::RoundedRectShadow(const QRectF& shape, double radius, double 
     boxBlur(blurred_, patchWidth_, patchHeight, k);
 }
 
+namespace {
+
+// The last few shadows made: a batch or a re-render draws the same one again and again,
+// and blurring it costs more than darkening the canvas with it.
+std::shared_ptr<const RoundedRectShadow> shadowFor(const QRectF& shape, double radius, double blurRadius) {
+    struct Entry {
+        QRectF shape;
+        double radius, blurRadius;
+        std::shared_ptr<const RoundedRectShadow> shadow;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> recent;
+    constexpr size_t KEPT = 4;
+    {
+        std::lock_guard lock(mutex);
+        for (const Entry& entry : recent)
+            if (entry.shape == shape && entry.radius == radius && entry.blurRadius == blurRadius)
+                return entry.shadow;
+    }
+    auto made = std::make_shared<const RoundedRectShadow>(shape, radius, blurRadius);
+    std::lock_guard lock(mutex);
+    recent.push_front({shape, radius, blurRadius, made});
+    if (recent.size() > KEPT) recent.pop_back();
+    return made;
+}
+
+} // namespace
+
 void drawBodyShadow(QImage& canvas, const QRectF& body, double radius, double offset, double blurRadius,
                     double alpha) {
-    const RoundedRectShadow shadow(body.translated(0, offset), radius, blurRadius);
+    const std::shared_ptr<const RoundedRectShadow> made = shadowFor(body.translated(0, offset), radius, blurRadius);
+    const RoundedRectShadow& shadow = *made;
     const QRect area = shadow.bounds() & canvas.rect();
     if (area.isEmpty()) return;
     radius = std::clamp(radius, 0.0, std::min(body.width(), body.height()) / 2);

@@ -1,17 +1,30 @@
 #include "style/MockupRenderer.h"
 
 #include "platform/ImageFile.h"
+#include "platform/ImageWorkers.h"
+#include "platform/Memory.h"
+#include "platform/PngEncoder.h"
 #include "style/BodyShadow.h"
 #include "style/CaptureError.h"
 #include "style/MockupGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
+#include <QThread>
 
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
 
 namespace {
+
+// Stripes of the canvas encoded apart: enough that the last, encoded after the decoding
+// ends, is short.
+constexpr int MAX_STRIPES = 16;
 
 // The one place where canvas rectangles (origin bottom left, y up) become Qt's
 // (origin top left, y down).
@@ -44,15 +57,11 @@ void drawBackdrop(QPainter& painter, const MockupGeometry& g, const StyleConfig&
     painter.setClipping(false);
 }
 
-// A fully transparent ARGB32 premultiplied canvas. calloc hands out zeroed memory
-// without a separate pass over fresh pages (QImage::fill would also fan the work out
-// to a thread pool, costlier than the fill itself).
+// A fully transparent ARGB32 premultiplied canvas, in memory of its own: zeroed by the
+// system without a pass over it (QImage::fill would also fan the work out to a thread
+// pool, costlier than the fill itself), and given back whole when the canvas goes.
 QImage transparentCanvas(int width, int height) {
-    const qsizetype bytesPerLine = qsizetype(width) * 4;
-    void* pixels = std::calloc(size_t(height), size_t(bytesPerLine));
-    if (!pixels) return {};
-    return QImage(static_cast<uchar*>(pixels), width, height, bytesPerLine,
-                  QImage::Format_ARGB32_Premultiplied, std::free, pixels);
+    return imageInOwnMemory(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
 bool beginPainting(QPainter& painter, QImage& canvas) {
@@ -82,13 +91,29 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
     QPainter painter;
     if (!beginPainting(painter, canvas)) return false;
     fillRoundedRect(painter, body, g.bodyRadius, bodyColor(g, style));
+    // The edge highlight lies on the bezel, well clear of the screen: drawn here, it
+    // need not be drawn again for every band of the screen.
+    if (g.framed) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
+        painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
+    }
     return true;
 }
 
-// The screen content, the island and the edge highlight over the frame.
-bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
+// The screen content and the island over the frame, in the canvas rows `rows` only (Qt
+// coordinates): the source need only be final in those.
+bool drawScreen(const QImage& canvas, const MockupGeometry& g, const QImage& source, const QRect& rows) {
+    // A view of just those rows, so that painters on views of other rows may work at the
+    // same time. The canvas's own pixels are written: it is ours and not shared, and
+    // bits() would count a detach on every thread at once.
+    uchar* const pixels = const_cast<uchar*>(canvas.constBits());
+    QImage band(pixels + canvas.bytesPerLine() * rows.top(), canvas.width(), rows.height(),
+                canvas.bytesPerLine(), canvas.format());
     QPainter painter;
-    if (!beginPainting(painter, canvas)) return false;
+    if (!beginPainting(painter, band)) return false;
+    painter.translate(0, -rows.top());
+    painter.setClipRect(rows);
     const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
     // under a rounded clip, in one pass. The screen lies on whole pixels, so each
@@ -98,17 +123,79 @@ bool drawScreen(QImage& canvas, const MockupGeometry& g, const QImage& source) {
     content.setDevicePixelRatio(1);
     QBrush texture(content);
     texture.setTransform(QTransform::fromTranslate(screen.x(), screen.y()));
-    fillRoundedRect(painter, screen, g.screenRadius, texture);
-
-    if (g.island) fillRoundedRect(painter, toQt(*g.island, height), g.islandRadius, Qt::black);
-    if (g.framed) {
-        const QRectF body = toQt(g.body, height);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12), g.highlightWidth));
-        painter.drawRoundedRect(body, g.bodyRadius, g.bodyRadius);
+    // Rows clear of the rounded corners are a plain rectangle of source pixels: filled as
+    // one, without going over the rounded outline again for every band.
+    const int cornerRows = int(std::ceil(g.screenRadius)) + 1;
+    const QRect straight = screen.toAlignedRect().adjusted(0, cornerRows, 0, -cornerRows);
+    if (straight.top() <= rows.top() && rows.bottom() <= straight.bottom()) {
+        painter.fillRect(QRect(straight.left(), rows.top(), straight.width(), rows.height()), texture);
+    } else {
+        fillRoundedRect(painter, screen, g.screenRadius, texture);
+    }
+    if (g.island) {
+        const QRectF island = toQt(*g.island, height);
+        if (rows.intersects(island.toAlignedRect().adjusted(0, -1, 0, 1)))
+            fillRoundedRect(painter, island, g.islandRadius, Qt::black);
     }
     return true;
 }
+
+// Renders running at once (a batch frames a file on every core) each hold a canvas and a
+// decoded source whole. Together their pixels stay within this budget, so that a batch's
+// peak memory is known whatever its thread count: four screenshot-sized renders with
+// portrait backdrops. A render waits for room; one larger than the whole budget runs
+// once it is alone. A render on the main thread, which a user waits on and which comes
+// one at a time, never waits.
+constexpr qint64 PIXEL_BUDGET_BYTES = 144LL * 1024 * 1024;
+
+class PixelBudget {
+  public:
+    class Lease {
+      public:
+        Lease(PixelBudget& budget, qint64 bytes)
+            : budget_(budget)
+            , held_(budget.take(bytes)) {}
+        ~Lease() { budget_.giveBack(held_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        // Hands back what a finished part of the render held.
+        void giveBack(qint64 bytes) {
+            bytes = std::min(bytes, held_);
+            held_ -= bytes;
+            budget_.giveBack(bytes);
+        }
+
+      private:
+        PixelBudget& budget_;
+        qint64 held_;
+    };
+
+    static PixelBudget& shared() {
+        static PixelBudget budget;
+        return budget;
+    }
+
+  private:
+    qint64 take(qint64 bytes) {
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) return 0;
+        bytes = std::clamp<qint64>(bytes, 0, PIXEL_BUDGET_BYTES);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return free_ >= bytes; });
+        free_ -= bytes;
+        return bytes;
+    }
+    void giveBack(qint64 bytes) {
+        if (bytes == 0) return;
+        std::lock_guard lock(mutex_);
+        free_ += bytes;
+        room_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable room_;
+    qint64 free_ = PIXEL_BUDGET_BYTES;
+};
 
 } // namespace
 
@@ -123,35 +210,73 @@ QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
     const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) return {};
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source)) return {};
+    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source, canvas.rect()))
+        return {};
     return canvas;
 }
 
-void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
+    return createPhoneMockup(from, at, style, imageWorkers());
+}
+
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style, QThreadPool& helpers) {
     const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(from);
     if (!reader) throw CaptureError::unreadableImage();
     // The canvas follows from the header's size alone: refuse an oversized one before
-    // paying for decoding, and draw the frame on a second thread while this one decodes.
+    // paying for decoding, and draw the frame while the source decodes.
     const MockupGeometry g = mockupGeometry(reader->size().width(), reader->size().height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
+    const qint64 sourceBytes = qint64(reader->size().width()) * reader->size().height() * 4;
+    PixelBudget::Lease lease(PixelBudget::shared(), qint64(g.canvasWidth) * g.canvasHeight * 4 + sourceBytes);
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
-    bool framed = false;
-    std::optional<QImage> source;
-    {
-        QThreadPool framing;
-        framing.start([&] { framed = drawFrame(canvas, g, style); });
-        source = reader->read();
-        framing.waitForDone();
-    }
+
+    // The frame is drawn while the source decodes. Once it is there, each stripe of the
+    // canvas whose source rows are decoded is drawn and encoded on the free threads, each
+    // stripe on its own, while the decoding goes on: what is left when it ends is the last
+    // stripe. Known opaque from the style alone, the canvas is written as RGB.
+    const bool opaque = style.backdrop != Backdrop::none && !style.roundedBackdrop;
+    PngStripeEncoder encoder(canvas, opaque, MAX_STRIPES, true);
+    const int screenTop = int(std::round(toQt(g.screen, g.canvasHeight).top()));
+    std::atomic<bool> framed{false}, screenDrawn{true};
+    bool frameDrawn = false;
+    int stripesHandedOut = 0;
+    SharedWork work(helpers); // after all it refers to: it finishes before they go
+    const auto handOutUpTo = [&](const QImage& source, int finalRow) {
+        for (; stripesHandedOut < encoder.stripeCount() && encoder.endRow(stripesHandedOut) <= finalRow;
+             ++stripesHandedOut) {
+            const int stripe = stripesHandedOut;
+            // Its own reference to the source: the decoder's may be gone by the time it runs.
+            work.add([&, stripe, source] {
+                const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
+                if (!drawScreen(canvas, g, source, QRect(0, first, canvas.width(), encoder.endRow(stripe) - first)))
+                    screenDrawn.store(false);
+                encoder.encode(stripe);
+            });
+        }
+    };
+    work.add([&] {
+        frameDrawn = drawFrame(canvas, g, style);
+        framed.store(true);
+        framed.notify_all();
+    });
+    std::optional<QImage> source = reader->read([&](const QImage& decoding, int rows) {
+        if (framed.load()) handOutUpTo(decoding, rows == decoding.height() ? canvas.height() : screenTop + rows);
+    });
     if (!source) throw CaptureError::unreadableImage();
-    if (!framed || !drawScreen(canvas, g, *source)) throw CaptureError::cannotCreateImage();
-    switch (writePngFile(canvas, at)) {
-    case PngWriteResult::written:
-        return;
-    case PngWriteResult::encodingFailed:
-        throw CaptureError::cannotCreateImage();
-    case PngWriteResult::writeFailed:
-        throw CaptureError::cannotSaveImage();
-    }
+    // A busy pool may not have started the frame: then it is drawn here.
+    while (!framed.load())
+        if (!work.runOne()) framed.wait(false);
+    if (!frameDrawn) throw CaptureError::cannotCreateImage();
+    handOutUpTo(*source, canvas.height());
+    source.reset();
+    work.finish();
+    if (!screenDrawn.load()) throw CaptureError::cannotCreateImage();
+    lease.giveBack(sourceBytes); // the source's memory went with the last stripe drawn
+    QByteArray png = encoder.png();
+    // A canvas that was not opaque after all is written with its alpha.
+    if (png.isEmpty()) png = encodePng(canvas, helpers);
+    if (png.isEmpty()) throw CaptureError::cannotCreateImage();
+    if (!writeFileAtomically(at, png)) throw CaptureError::cannotSaveImage();
+    return canvas;
 }

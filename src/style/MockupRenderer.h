@@ -6,13 +6,22 @@
 #include <QString>
 
 class QPainter;
+class QThreadPool;
 class QRectF;
 
 // Reads the image at `from`, draws it 1:1 into the screen of a phone in `style` and
 // writes the PNG to `at` atomically. Synchronous and reentrant: callable from any
-// thread. Throws CaptureError (unreadableImage, cannotCreateImage, cannotSaveImage);
-// on failure nothing is written and an earlier file at `at` is left intact.
-void createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style);
+// thread. Returns the canvas written (ARGB32 premultiplied), for a caller that shows
+// the mockup without reading the file back; others ignore it. Throws CaptureError
+// (unreadableImage, cannotCreateImage, cannotSaveImage); on failure nothing is written
+// and an earlier file at `at` is left intact.
+// The frame is drawn while the source decodes, and each stripe of the canvas drawn and
+// encoded as soon as its source rows are decoded, on the calling thread and whichever of
+// `helpers`' threads are free (imageWorkers() when not given); a busy pool, such as a
+// batch's own when passed, only makes the call more serial. Off the main thread, renders
+// at once share a bound on the pixel memory they hold, and wait for room in it.
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style);
+QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style, QThreadPool& helpers);
 
 // The mockup canvas (ARGB32 premultiplied) for a decoded source; a null image when the
 // canvas is beyond the image limits or cannot be allocated. Reentrant.

@@ -124,7 +124,9 @@ TEST_F(ImageFileTest, KeepsPngTransparency) {
     const std::optional<QImage> image = readImageFile(path("alpha.png"));
     ASSERT_TRUE(image);
     EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
-    EXPECT_EQ(image->pixel(3, 4), qRgba(200, 100, 50, 128));
+    // Compared as drawn: premultiplied, where 200 * 128 / 255 leaves no way back to 200.
+    const QImage drawn = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(drawn.constScanLine(4))[3], qPremultiply(qRgba(200, 100, 50, 128)));
 }
 
 TEST_F(ImageFileTest, AppliesTheExifOrientation) {
@@ -175,6 +177,82 @@ TEST_F(ImageFileTest, RefusesWhatIsNotAWholeImageFileAtOnce) {
     // Oversized images are refused from their header, before any pixel is decoded.
     EXPECT_FALSE(ImageFileReader::open(path("huge-header.png")));
     EXPECT_FALSE(ImageFileReader::open(path("too-many-pixels.png")));
+}
+
+// A JPEG whose frame header claims another size; the scan data is the small image's.
+QByteArray jpegClaimingSize(quint16 width, quint16 height) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    quadrants(16, 16).save(&buffer, "JPEG", 90);
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    if (frame < 0) return {};
+    uchar* sizes = reinterpret_cast<uchar*>(bytes.data()) + frame + 5; // after marker, length, precision
+    qToBigEndian(height, sizes);
+    qToBigEndian(width, sizes + 2);
+    return bytes;
+}
+
+TEST_F(ImageFileTest, RefusesDamageAndSizesTheFileCannotHold) {
+    QImage noisy(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (y * 53) % 256));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noisy.save(&buffer, "JPEG", 90));
+    }
+    writeBytes(path("truncated.jpg"), jpeg.left(jpeg.size() * 6 / 10));
+    // The end marker kept, the middle of the scan gone.
+    writeBytes(path("hollow.jpg"), jpeg.left(jpeg.size() / 2) + jpeg.right(2));
+    writeBytes(path("claims-13000.png"), pngClaimingSize(13000, 13000));
+    writeBytes(path("claims-13000.jpg"), jpegClaimingSize(13000, 13000));
+    for (const char* name : {"truncated.jpg", "hollow.jpg", "claims-13000.png", "claims-13000.jpg"}) {
+        SCOPED_TRACE(name);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(readImageFile(path(name)));
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
+    // The claimed sizes are refused from the header, before anything is allocated for them.
+    EXPECT_FALSE(ImageFileReader::open(path("claims-13000.png")));
+    EXPECT_FALSE(ImageFileReader::open(path("claims-13000.jpg")));
+    // The whole file reads.
+    writeBytes(path("whole.jpg"), jpeg);
+    EXPECT_TRUE(readImageFile(path("whole.jpg")));
+
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return;
+    ASSERT_TRUE(writeHeic(quadrants(128, 96), path("photo.heic")));
+    QByteArray heic = readBytes(path("photo.heic"));
+    const qsizetype spatialExtent = heic.indexOf("ispe"); // then version and flags, width, height
+    ASSERT_GT(spatialExtent, 0);
+    qToBigEndian(quint32(13000), reinterpret_cast<uchar*>(heic.data()) + spatialExtent + 8);
+    qToBigEndian(quint32(13000), reinterpret_cast<uchar*>(heic.data()) + spatialExtent + 12);
+    writeBytes(path("claims-13000.heic"), heic);
+    EXPECT_FALSE(ImageFileReader::open(path("claims-13000.heic")));
+}
+
+TEST_F(ImageFileTest, FlatImagesAsSmallAsTheyCompressStillRead) {
+    QImage flat(4000, 4000, QImage::Format_RGB32);
+    flat.fill(qRgb(250, 250, 250));
+    QImage mono(4000, 4000, QImage::Format_Mono);
+    mono.fill(0);
+    const struct {
+        const char* name;
+        QImage image;
+        const char* format;
+        int quality; // 0: PNG's strongest compression
+    } rows[] = {{"flat.png", flat, "PNG", 0}, {"one-bit.png", mono, "PNG", 0}, {"flat.jpg", flat, "JPEG", 10}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.image.save(path(row.name), row.format, row.quality));
+        const std::optional<QImage> image = readImageFile(path(row.name));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(4000, 4000));
+        EXPECT_TRUE(near(image->pixel(3999, 3999), row.image.pixel(3999, 3999), 2));
+    }
 }
 
 TEST_F(ImageFileTest, ImageLimits) {

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,6 +55,57 @@ TEST(PngEncoderTest, DecodesToTheSamePixels) {
         // Straight alpha in the file, which premultiplies back to the very same canvas.
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied), canvas);
     }
+}
+
+// The IHDR's colour type: 2 for RGB, 6 for RGBA.
+int colourType(const QByteArray& png) {
+    return png.size() > 25 ? uchar(png[25]) : -1;
+}
+
+TEST(PngEncoderTest, OpaqueCanvasesAreWrittenWithoutAlpha) {
+    QImage opaque = mixedCanvas(300, 700, 5);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            opaque.setPixel(x, y, opaque.pixel(x, y) | 0xff000000u);
+    QImage lastPixelTranslucent = opaque;
+    lastPixelTranslucent.setPixel(299, 699, qPremultiply(qRgba(10, 20, 30, 254)));
+    QImage rgb(40, 30, QImage::Format_RGB32);
+    rgb.fill(qRgb(1, 2, 3));
+    const struct {
+        const char* name;
+        QImage canvas;
+        int colourType;
+    } rows[] = {{"every pixel opaque", opaque, 2},
+                {"the last pixel translucent", lastPixelTranslucent, 6},
+                {"a format without alpha", rgb, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray png = encodePng(row.canvas);
+        EXPECT_EQ(colourType(png), row.colourType);
+        EXPECT_EQ(decode(png).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  row.canvas.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+}
+
+// A batch encodes on the pool it frames on: every thread of it busy, this call among
+// them, must still finish, alone on its thread, with the same bytes.
+TEST(PngEncoderTest, FinishesOnAPoolWhoseThreadsAreAllBusy) {
+    const QImage canvas = mixedCanvas(500, 2000, 9);
+    const QByteArray expected = encodePng(canvas);
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    QSemaphore release, done;
+    pool.start([&] { release.acquire(); }); // holds the second thread
+    QByteArray encoded;
+    pool.start([&] {
+        encoded = encodePng(canvas, pool);
+        done.release();
+    });
+    const bool finished = done.tryAcquire(1, 20000);
+    release.release();
+    pool.waitForDone();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(encoded, expected);
 }
 
 TEST(PngEncoderTest, TakesOtherFormats) {

@@ -66,8 +66,10 @@ TEST_F(MockupRendererTest, SourcePixelsLandUnchanged) {
     // 1179 x 2556 would sit on half pixels if the body were centred exactly.
     const QImage source = patterned(1179, 2556);
     ASSERT_TRUE(source.save(path("shot.png")));
-    createPhoneMockup(path("shot.png"), path("mockup.png"), StyleConfig());
+    const QImage canvas = createPhoneMockup(path("shot.png"), path("mockup.png"), StyleConfig());
 
+    // The canvas handed back is the one written.
+    EXPECT_EQ(canvas, QImage(path("mockup.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const QImage mockup = QImage(path("mockup.png")).convertToFormat(QImage::Format_RGB32);
     const MockupGeometry g = mockupGeometry(1179, 2556, StyleConfig());
     ASSERT_EQ(mockup.size(), QSize(1440, 2817));
@@ -217,6 +219,45 @@ TEST_F(MockupRendererTest, RendersTheSameOnManyThreadsAtOnce) {
     pool.waitForDone();
     for (size_t i = 0; i < styles.size(); ++i)
         EXPECT_EQ(parallel[i], sequential[i]) << "style " << i;
+}
+
+// The whole call draws the source band by band as it decodes and encodes the canvas in
+// stripes meanwhile; what it writes is the very canvas drawn in one go.
+TEST_F(MockupRendererTest, TheFileHoldsTheCanvasDrawnInOneGo) {
+    QImage withAlpha = patterned(600, 1300).convertToFormat(QImage::Format_ARGB32);
+    withAlpha.setPixel(300, 600, qRgba(10, 200, 30, 100));
+    withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(patterned(600, 1300).save(path("opaque.png")));
+    ASSERT_TRUE(withAlpha.save(path("alpha.png")));
+    const struct {
+        const char* name;
+        const char* source;
+        StyleConfig style;
+    } rows[] = {
+        {"transparent surround", "opaque.png", StyleConfig()},
+        {"backdrop and island", "opaque.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::sunset;
+             s.canvas = CanvasSize::portrait45;
+             s.island = true;
+         })},
+        {"rounded backdrop, no phone", "alpha.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::ocean;
+             s.roundedBackdrop = true;
+             s.finish = FrameFinish::none;
+         })},
+        {"translucent source on a backdrop", "alpha.png", styleWith([](StyleConfig& s) {
+             s.backdrop = Backdrop::custom;
+             s.finish = FrameFinish::silver;
+             s.island = true;
+         })},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage returned = createPhoneMockup(path(row.source), path("out.png"), row.style);
+        const QImage expected = renderPhoneMockup(*readImageFile(path(row.source)), row.style);
+        EXPECT_EQ(returned, expected);
+        EXPECT_EQ(QImage(path("out.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    }
 }
 
 TEST_F(MockupRendererTest, FailuresWriteNothing) {
