@@ -50,8 +50,8 @@ void FreeDeleter::operator()(void* pointer) const {
     free(pointer);
 }
 
-std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen, int depth,
-                                                   xcb_visualid_t visualId) {
+std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen,
+                                                   int depth, xcb_visualid_t visualId) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     int bitsPerPixel = 0;
     for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
@@ -67,8 +67,8 @@ std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection,
         const uint32_t colours = visual->red_mask | visual->green_mask | visual->blue_mask;
         if (depth == 32) format.alphaShift = channelShift(~colours);
     }
-    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 || format.blueShift < 0 ||
-        (depth == 32 && format.alphaShift < 0))
+    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 ||
+        format.blueShift < 0 || (depth == 32 && format.alphaShift < 0))
         return "the pixel format (depth " + std::to_string(depth) + ") is not supported";
     format.bigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     return format;
@@ -77,7 +77,8 @@ std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection,
 bool sharedMemoryUsable(xcb_connection_t* connection) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+    if (::getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) !=
+            0 ||
         address.ss_family != AF_UNIX)
         return false;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
@@ -85,7 +86,8 @@ bool sharedMemoryUsable(xcb_connection_t* connection) {
     Reply<xcb_shm_query_version_reply_t> version(
         xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
     // Segments passed as descriptors came with version 1.2.
-    return version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+    return version &&
+           (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
 }
 
 StripReader::StripReader(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area,
@@ -98,7 +100,8 @@ StripReader::StripReader(xcb_connection_t* connection, xcb_drawable_t drawable, 
               (format.alphaShift == -1 || format.alphaShift == 24) &&
               format.bigEndian == (std::endian::native == std::endian::big);
     const std::size_t stride = std::size_t(area.width) * 4;
-    rowsPerStrip_ = int(std::clamp<std::size_t>(STRIP_BYTES / stride, 1, std::size_t(std::max(area.height, 1))));
+    rowsPerStrip_ =
+        int(std::clamp<std::size_t>(STRIP_BYTES / stride, 1, std::size_t(std::max(area.height, 1))));
     strips_ = area.height > 0 ? (area.height + rowsPerStrip_ - 1) / rowsPerStrip_ : 0;
     slotBytes_ = stride * std::size_t(rowsPerStrip_);
     if (!native_) converted_.resize(std::size_t(area.width) * std::size_t(rowsPerStrip_));
@@ -146,9 +149,9 @@ void StripReader::request(int strip) {
     const int top = area_.y + strip * rowsPerStrip_;
     const int slot = strip % SLOTS;
     if (segment_)
-        sharedCookies_[slot] = xcb_shm_get_image(connection_, drawable_, int16_t(area_.x), int16_t(top),
-                                                 uint16_t(area_.width), uint16_t(rowsOf(strip)), ~0u,
-                                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, uint32_t(slot * slotBytes_));
+        sharedCookies_[slot] = xcb_shm_get_image(
+            connection_, drawable_, int16_t(area_.x), int16_t(top), uint16_t(area_.width),
+            uint16_t(rowsOf(strip)), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, uint32_t(slot * slotBytes_));
     else
         cookies_[slot] = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable_, int16_t(area_.x),
                                        int16_t(top), uint16_t(area_.width), uint16_t(rowsOf(strip)), ~0u);
@@ -169,7 +172,8 @@ std::variant<Strip, std::string> StripReader::next() {
     const uint8_t* data = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (segment_) {
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection_, sharedCookies_[slot], &error));
+        Reply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(connection_, sharedCookies_[slot], &error));
         free(error);
         if (!reply) return refused;
         if (reply->size < bytes) return std::string("the X server gave too few pixels");

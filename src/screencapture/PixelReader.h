@@ -29,8 +29,8 @@ struct PixelFormat {
 
 // The layout of a pixel of `depth` drawn with `visual`, or the one-line reason it is not
 // one this program reads (only 32 bits a pixel, 8 a channel).
-std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen, int depth,
-                                                   xcb_visualid_t visual);
+std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen,
+                                                   int depth, xcb_visualid_t visual);
 
 // Whether the X server can write pixels straight into this process's memory: it runs on
 // this machine (a local socket) and takes shared memory as a descriptor.
@@ -45,8 +45,8 @@ class StripReader : public PixelSource {
   public:
     // Starts reading `area` of `drawable` (the drawable's own coordinates, lying on it).
     // `sharedMemory`: through memory shared with the server, where it takes it.
-    StripReader(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area, const PixelFormat& format,
-                bool sharedMemory);
+    StripReader(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area,
+                const PixelFormat& format, bool sharedMemory);
     ~StripReader() override;
     StripReader(const StripReader&) = delete;
     StripReader& operator=(const StripReader&) = delete;

@@ -58,7 +58,8 @@ std::optional<std::string> readImage(xcb_connection_t* connection, xcb_drawable_
         const Strip strip = std::get<Strip>(next);
         for (int row = 0; row < strip.rows; ++row, ++y) {
             std::uint32_t* target = image.row(y);
-            std::memcpy(target, strip.words + std::size_t(row) * std::size_t(area.width), std::size_t(area.width) * 4);
+            std::memcpy(target, strip.words + std::size_t(row) * std::size_t(area.width),
+                        std::size_t(area.width) * 4);
             if (!format.hasAlpha())
                 for (int x = 0; x < area.width; ++x)
                     target[x] |= OPAQUE_BLACK;
@@ -80,7 +81,8 @@ void settleAlpha(Image& image, bool composited) {
         const uint32_t* row = image.row(y);
         for (int x = 0; x < image.width(); ++x) {
             const uint32_t alpha = row[x] >> 24;
-            if (((row[x] >> 16) & 0xff) > alpha || ((row[x] >> 8) & 0xff) > alpha || (row[x] & 0xff) > alpha) {
+            if (((row[x] >> 16) & 0xff) > alpha || ((row[x] >> 8) & 0xff) > alpha ||
+                (row[x] & 0xff) > alpha) {
                 premultiplied = false;
                 break;
             }
@@ -108,8 +110,8 @@ std::variant<PixelFormat, std::string> rootFormat(xcb_connection_t* connection, 
 
 // The part `area` (root coordinates) of the root window, which must lie on it, opaque,
 // as the part of a picture of `size` at `at`; read as it is encoded.
-std::variant<Grab, std::string> streamRoot(xcb_connection_t* connection, xcb_screen_t* screen, const Rect& area,
-                                           Size size, Point at, bool sharedMemory) {
+std::variant<Grab, std::string> streamRoot(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           const Rect& area, Size size, Point at, bool sharedMemory) {
     const auto format = rootFormat(connection, screen);
     if (const auto* error = std::get_if<std::string>(&format)) return *error;
     return Grab{size, Rect{at.x, at.y, area.width, area.height}, false,
@@ -144,10 +146,11 @@ std::variant<WindowFrame, std::string> windowFrame(xcb_connection_t* connection,
         topLevel = tree->parent;
     }
 
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, topLevel), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, topLevel), nullptr));
     if (!attributes) return noWindow;
-    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return numbered("the window is not on screen: ", window);
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return numbered("the window is not on screen: ", window);
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, topLevel), nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
@@ -256,7 +259,8 @@ bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const Wind
             xcb_get_window_attributes_reply(connection, attributes[i], nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometries[i], nullptr));
         if (hidden || !attribute || !geometry) continue;
-        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         const int border = geometry->border_width;
         hidden = Rect{geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border}
@@ -275,7 +279,8 @@ class WindowStorage {
         , window_(window) {}
     ~WindowStorage() {
         if (pixmap_ != XCB_NONE) xcb_free_pixmap(connection_, pixmap_);
-        if (redirected_) xcb_composite_unredirect_window(connection_, window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (redirected_)
+            xcb_composite_unredirect_window(connection_, window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         if (damage_ != XCB_NONE) xcb_damage_destroy(connection_, damage_);
     }
     WindowStorage(const WindowStorage&) = delete;
@@ -285,7 +290,8 @@ class WindowStorage {
     void watchDrawing() {
         if (!extensionPresent(connection_, &xcb_damage_id)) return;
         Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
-            connection_, xcb_damage_query_version(connection_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            connection_,
+            xcb_damage_query_version(connection_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
             nullptr));
         if (!version) return;
         damage_ = xcb_generate_id(connection_);
@@ -301,8 +307,8 @@ class WindowStorage {
     }
     bool namePixmap() {
         const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
-        Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection_, xcb_composite_name_window_pixmap_checked(connection_, window_, pixmap)));
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            connection_, xcb_composite_name_window_pixmap_checked(connection_, window_, pixmap)));
         if (!error) pixmap_ = pixmap;
         return !error;
     }
@@ -334,8 +340,8 @@ class WindowPixels : public PixelSource {
 // The whole of `frame.topLevel`, border included, from its own storage: streamed where
 // it comes out opaque and `whole` is false, else held whole in a picture.
 std::variant<Grab, std::string> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
-                                                  int screenNumber, const WindowFrame& frame, bool sharedMemory,
-                                                  bool whole) {
+                                                  int screenNumber, const WindowFrame& frame,
+                                                  bool sharedMemory, bool whole) {
     const bool composited = compositingManagerRuns(connection, screenNumber);
     const bool repaints = !composited && partlyHidden(connection, screen, frame);
     auto storage = std::make_unique<WindowStorage>(connection, frame.topLevel);
@@ -358,12 +364,14 @@ std::variant<Grab, std::string> readWindowStorage(xcb_connection_t* connection, 
 
     // Without alpha in its pixels the window comes out opaque, whatever else holds.
     if (!format.hasAlpha() && !whole) {
-        auto reader = std::make_unique<StripReader>(connection, storage->pixmap(), area, format, sharedMemory);
+        auto reader =
+            std::make_unique<StripReader>(connection, storage->pixmap(), area, format, sharedMemory);
         return Grab{size, area, false, std::make_unique<WindowPixels>(std::move(storage), std::move(reader))};
     }
     Image image(size);
     if (image.isNull()) return std::string("not enough memory for the picture");
-    if (auto error = readImage(connection, storage->pixmap(), area, format, sharedMemory, image)) return *error;
+    if (auto error = readImage(connection, storage->pixmap(), area, format, sharedMemory, image))
+        return *error;
     settleAlpha(image, composited);
     const bool alpha = image.hasAlpha();
     return Grab{size, area, alpha, std::make_unique<ImagePixels>(std::move(image))};
@@ -372,7 +380,8 @@ std::variant<Grab, std::string> readWindowStorage(xcb_connection_t* connection, 
 // Copies the picture of `size` held at `words` into `target` with its top left at `at`,
 // what falls outside left out.
 void copyInto(const std::uint32_t* words, Size size, Image& target, Point at) {
-    const Rect placed = Rect{at.x, at.y, size.width, size.height}.intersected(Rect{0, 0, target.width(), target.height()});
+    const Rect placed =
+        Rect{at.x, at.y, size.width, size.height}.intersected(Rect{0, 0, target.width(), target.height()});
     for (int y = placed.y; y < placed.bottom(); ++y)
         std::memcpy(target.row(y) + placed.x,
                     words + std::size_t(y - at.y) * std::size_t(size.width) + std::size_t(placed.x - at.x),
@@ -387,12 +396,12 @@ std::variant<Grab, std::string> grabRegion(xcb_connection_t* connection, xcb_scr
     if (!withinOutputLimits(region.size())) return beyondOutputLimitsMessage(region.size());
     const Rect visible = region.intersected(Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels});
     if (visible.isEmpty()) return std::string("the region lies outside the screen");
-    return streamRoot(connection, screen, visible, region.size(), Point{visible.x - region.x, visible.y - region.y},
-                      sharedMemoryUsable(connection));
+    return streamRoot(connection, screen, visible, region.size(),
+                      Point{visible.x - region.x, visible.y - region.y}, sharedMemoryUsable(connection));
 }
 
-std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
-                                           xcb_window_t window) {
+std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           int screenNumber, xcb_window_t window) {
     xcb_prefetch_extension_data(connection, &xcb_composite_id);
     xcb_prefetch_extension_data(connection, &xcb_damage_id);
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
@@ -431,10 +440,11 @@ std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_scr
         if (const auto* error = std::get_if<std::string>(&format)) return *error;
         Image around(onScreen.size());
         if (around.isNull()) return std::string("not enough memory for the picture");
-        if (auto error =
-                readImage(connection, screen->root, onScreen, std::get<PixelFormat>(format), sharedMemory, around))
+        if (auto error = readImage(connection, screen->root, onScreen, std::get<PixelFormat>(format),
+                                   sharedMemory, around))
             return *error;
-        copyInto(around.row(0), around.size(), picture, Point{onScreen.x - frame.bounds.x, onScreen.y - frame.bounds.y});
+        copyInto(around.row(0), around.size(), picture,
+                 Point{onScreen.x - frame.bounds.x, onScreen.y - frame.bounds.y});
     }
     // The window's picture, held whole, comes as one strip.
     copyInto(std::get<Strip>(windowPixels).words, windowGrab.size, picture,

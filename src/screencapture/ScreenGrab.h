@@ -49,5 +49,5 @@ std::variant<Grab, std::string> grabRegion(xcb_connection_t* connection, xcb_scr
 // without the extension, its part on the screen is read off the root. `screenNumber`
 // is the display's screen that `screen` is. An error for a window that does not exist
 // or is not mapped.
-std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
-                                           xcb_window_t window);
+std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           int screenNumber, xcb_window_t window);

@@ -40,7 +40,8 @@ std::variant<Grab, std::string> grab(const CaptureRequest& request, Connection& 
     if (xcb_connection_has_error(connection.get())) return std::string("cannot connect to the X display");
     xcb_screen_t* screen = screenOf(connection.get(), screenNumber);
     if (!screen) return std::string("the X display has no such screen");
-    if (request.kind == CaptureRequest::Kind::region) return grabRegion(connection.get(), screen, request.region);
+    if (request.kind == CaptureRequest::Kind::region)
+        return grabRegion(connection.get(), screen, request.region);
     return grabWindow(connection.get(), screen, screenNumber, request.window);
 }
 
@@ -117,7 +118,8 @@ std::optional<std::string> writePicture(Grab& picture, const std::string& path) 
         written = png.writeRow(row.data());
     }
     written = written && png.finish();
-    if (!written) return file.errorString().empty() ? "cannot encode the PNG for " + path : file.errorString();
+    if (!written)
+        return file.errorString().empty() ? "cannot encode the PNG for " + path : file.errorString();
     if (!file.commit()) return file.errorString();
     return std::nullopt;
 }
