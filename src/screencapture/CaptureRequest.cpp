@@ -45,8 +45,10 @@ std::string beyondOutputLimitsMessage(Size size) {
            std::to_string(MAX_OUTPUT_PIXELS) + " pixels";
 }
 
-std::variant<CaptureRequest, std::string> parseCaptureRequest(const std::vector<std::string_view>& arguments) {
-    if (arguments.size() != 4) return std::string("usage: caselume-screencapture -x (-R X,Y,W,H | -l WINDOW) PATH");
+std::variant<CaptureRequest, std::string>
+parseCaptureRequest(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() != 4)
+        return std::string("usage: caselume-screencapture -x (-R X,Y,W,H | -l WINDOW) PATH");
     if (arguments[0] != "-x") return std::string("the first argument must be -x");
 
     CaptureRequest request;
@@ -72,20 +74,22 @@ std::variant<CaptureRequest, std::string> parseCaptureRequest(const std::vector<
             return joined("the region lies beyond any X screen: ", text);
         if (numbers[2] > MAX_OUTPUT_SIDE || numbers[3] > MAX_OUTPUT_SIDE ||
             !withinOutputLimits({int(numbers[2]), int(numbers[3])}))
-            return beyondOutputLimitsMessage(
-                {int(std::min<long long>(numbers[2], INT_MAX)), int(std::min<long long>(numbers[3], INT_MAX))});
+            return beyondOutputLimitsMessage({int(std::min<long long>(numbers[2], INT_MAX)),
+                                              int(std::min<long long>(numbers[3], INT_MAX))});
         request.kind = CaptureRequest::Kind::region;
         request.region = {int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3])};
     } else if (arguments[1] == "-l") {
         const auto window = decimal(arguments[2], false);
-        if (!window || *window == 0 || *window > 0xFFFFFFFFll) return joined("not a window number: ", arguments[2]);
+        if (!window || *window == 0 || *window > 0xFFFFFFFFll)
+            return joined("not a window number: ", arguments[2]);
         request.kind = CaptureRequest::Kind::window;
         request.window = std::uint32_t(*window);
     } else {
         return std::string("the second argument must be -R or -l");
     }
 
-    if (arguments[3].empty() || arguments[3].front() != '/') return std::string("the output path must be absolute");
+    if (arguments[3].empty() || arguments[3].front() != '/')
+        return std::string("the output path must be absolute");
     request.path = arguments[3];
     return request;
 }

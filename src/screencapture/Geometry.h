@@ -37,7 +37,8 @@ struct Rect {
 
     Rect intersected(const Rect& other) const {
         const int left = std::max(x, other.x), top = std::max(y, other.y);
-        const int right = std::min(this->right(), other.right()), bottom = std::min(this->bottom(), other.bottom());
+        const int right = std::min(this->right(), other.right()),
+                  bottom = std::min(this->bottom(), other.bottom());
         if (right <= left || bottom <= top) return {};
         return {left, top, right - left, bottom - top};
     }

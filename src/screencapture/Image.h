@@ -1,7 +1,6 @@
 #pragma once
-// A picture held as 32-bit words 0xAARRGGBB in the machine's byte order, rows one after
-// another without padding. Its memory is a mapping of its own; a shareable one has a
-// descriptor to hand to the X server, which then writes the pixels straight into it.
+// A picture held whole as 32-bit words 0xAARRGGBB in the machine's byte order, rows one
+// after another without padding.
 #include "screencapture/Geometry.h"
 
 #include <cstddef>
@@ -10,9 +9,8 @@
 class Image {
   public:
     Image() = default;
-    // Every word 0; a null image when the memory is not to be had. Shareable only where
-    // the system allows: see descriptor().
-    Image(Size size, bool shareable);
+    // Every word 0; a null image when the memory is not to be had.
+    explicit Image(Size size);
     ~Image();
     Image(Image&& other) noexcept;
     Image& operator=(Image&& other) noexcept;
@@ -27,9 +25,6 @@ class Image {
     const std::uint32_t* row(int y) const { return words_ + std::size_t(y) * std::size_t(size_.width); }
     std::size_t bytes() const { return std::size_t(size_.width) * std::size_t(size_.height) * 4; }
 
-    // The memory's file descriptor, owned by the image; -1 when it is not shareable.
-    int descriptor() const { return descriptor_; }
-
     // Whether the words carry alpha, with the colours premultiplied by it; without, every
     // pixel counts as opaque.
     bool hasAlpha() const { return alpha_; }
@@ -40,6 +35,5 @@ class Image {
 
     Size size_;
     std::uint32_t* words_ = nullptr;
-    int descriptor_ = -1;
     bool alpha_ = false;
 };

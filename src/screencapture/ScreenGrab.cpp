@@ -1,12 +1,13 @@
 #include "screencapture/ScreenGrab.h"
 
 #include "screencapture/CaptureRequest.h"
+#include "screencapture/Image.h"
+#include "screencapture/PixelReader.h"
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,32 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { free(pointer); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// Runs `action` when the scope ends.
-template <typename Action> class AtExit {
-  public:
-    explicit AtExit(Action action)
-        : action_(std::move(action)) {}
-    ~AtExit() { action_(); }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-
-  private:
-    Action action_;
-};
-
-// Each xcb_get_image reply stays below this many bytes; bigger areas go in strips.
-constexpr int STRIP_BYTES = 16 * 1024 * 1024;
 
 // A window's client repaints what the redirection uncovered: the picture is taken once
 // nothing has been drawn into the window for QUIET, or at the latest after REPAINT_LIMIT.
@@ -53,143 +31,39 @@ std::string numbered(const char* text, std::uint32_t number) {
     return text + std::to_string(number);
 }
 
-struct PixelFormat {
-    int redShift = 0;
-    int greenShift = 0;
-    int blueShift = 0;
-    int alphaShift = -1; // -1: the pixel has no alpha
-    bool bigEndian = false;
-
-    // Already this program's 0xAARRGGBB words: no pixel needs taking apart.
-    bool isNative() const {
-        return redShift == 16 && greenShift == 8 && blueShift == 0 && (alphaShift == -1 || alphaShift == 24) &&
-               bigEndian == (std::endian::native == std::endian::big);
+// A picture held whole, handed out as one strip.
+class ImagePixels : public PixelSource {
+  public:
+    explicit ImagePixels(Image image)
+        : image_(std::move(image)) {}
+    std::variant<Strip, std::string> next() override {
+        if (handedOut_) return std::string("the X server gave too few pixels");
+        handedOut_ = true;
+        return Strip{image_.row(0), image_.height()};
     }
+
+  private:
+    Image image_;
+    bool handedOut_ = false;
 };
 
-// Where the 8 bits of a channel sit in a 32-bit pixel; -1 when the mask is not 8 bits in a row.
-int channelShift(uint32_t mask) {
-    if (mask == 0) return -1;
-    const int shift = std::countr_zero(mask);
-    return (mask >> shift) == 0xff ? shift : -1;
-}
-
-const xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth))
-        for (auto type = xcb_depth_visuals_iterator(depth.data); type.rem; xcb_visualtype_next(&type))
-            if (type.data->visual_id == id) return type.data;
-    return nullptr;
-}
-
-// The layout of a pixel of `depth` drawn with `visual`, as xcb_get_image gives it.
-std::variant<PixelFormat, std::string> pixelFormat(xcb_connection_t* connection, xcb_screen_t* screen, int depth,
-                                                   xcb_visualid_t visualId) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    int bitsPerPixel = 0;
-    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
-        if (format.data->depth == depth) bitsPerPixel = format.data->bits_per_pixel;
-
-    const xcb_visualtype_t* visual = findVisual(screen, visualId);
-    PixelFormat format;
-    if (visual) {
-        format.redShift = channelShift(visual->red_mask);
-        format.greenShift = channelShift(visual->green_mask);
-        format.blueShift = channelShift(visual->blue_mask);
-        // Depth 32 holds alpha in the byte the colours leave free.
-        const uint32_t colours = visual->red_mask | visual->green_mask | visual->blue_mask;
-        if (depth == 32) format.alphaShift = channelShift(~colours);
-    }
-    if (bitsPerPixel != 32 || !visual || format.redShift < 0 || format.greenShift < 0 || format.blueShift < 0 ||
-        (depth == 32 && format.alphaShift < 0))
-        return "the pixel format (depth " + std::to_string(depth) + ") is not supported";
-    format.bigEndian = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    return format;
-}
-
-// `count` pixels of `format` at `source` as words at `target`, which may be `source`
-// itself. With alpha in the format, the pixels go in as they are (premultiplied, if the
-// client kept to the convention); without, opaque.
-void convertPixels(const uint8_t* source, uint32_t* target, int count, const PixelFormat& format) {
-    if (format.isNative()) {
-        if (static_cast<const void*>(source) != target) std::memcpy(target, source, std::size_t(count) * 4);
-        if (format.alphaShift == -1)
-            for (int x = 0; x < count; ++x)
-                target[x] |= OPAQUE_BLACK;
-        return;
-    }
-    for (int x = 0; x < count; ++x) {
-        const uint8_t* bytes = source + 4 * x;
-        const uint32_t pixel =
-            format.bigEndian
-                ? uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]
-                : uint32_t(bytes[3]) << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 | bytes[0];
-        const uint32_t alpha = format.alphaShift < 0 ? 0xff : (pixel >> format.alphaShift) & 0xff;
-        target[x] = alpha << 24 | ((pixel >> format.redShift) & 0xff) << 16 |
-                    ((pixel >> format.greenShift) & 0xff) << 8 | ((pixel >> format.blueShift) & 0xff);
-    }
-}
-
-// Whether the X server can write pixels straight into this process's memory: it runs on
-// this machine (a local socket) and takes shared memory as a descriptor.
-bool sharedMemoryUsable(xcb_connection_t* connection) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.ss_family != AF_UNIX)
-        return false;
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-    if (!extension || !extension->present) return false;
-    Reply<xcb_shm_query_version_reply_t> version(
-        xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
-    // Segments passed as descriptors came with version 1.2.
-    return version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
-}
-
-// Reads the whole of `image` from `area` of `drawable` through the image's shared memory.
-// False when the server would not: the pixels are then still to be read.
-bool readShared(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area, Image& image) {
-    // Sending the descriptor closes it: the server gets a copy of the image's own.
-    const int descriptor = ::fcntl(image.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) return false;
-    const xcb_shm_seg_t segment = xcb_generate_id(connection);
-    xcb_shm_attach_fd(connection, segment, descriptor, 0);
-    const auto cookie = xcb_shm_get_image(connection, drawable, int16_t(area.x), int16_t(area.y),
-                                          uint16_t(area.width), uint16_t(area.height), ~0u,
-                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
-    xcb_shm_detach(connection, segment);
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection, cookie, &error));
-    free(error);
-    return reply && reply->size >= image.bytes();
-}
-
-// Reads `area` of `drawable` (its own coordinates) into `image`, of the area's size.
-// `sharedMemory`: the server may write into a shareable image itself.
-std::optional<std::string> readPixels(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area,
-                                      const PixelFormat& format, Image& image, bool sharedMemory) {
-    if (sharedMemory && image.descriptor() >= 0 && readShared(connection, drawable, area, image)) {
-        for (int y = 0; y < image.height(); ++y)
-            convertPixels(reinterpret_cast<const uint8_t*>(image.row(y)), image.row(y), image.width(), format);
-        return std::nullopt;
-    }
-    const int stride = area.width * 4;
-    const int rowsPerStrip = std::max(1, STRIP_BYTES / stride);
-    for (int top = area.y; top < area.bottom(); top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, area.bottom() - top);
-        auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x), int16_t(top),
-                                    uint16_t(area.width), uint16_t(rows), ~0u);
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection, cookie, &error));
-        if (!reply) {
-            free(error);
-            return std::string("the X server refused to give the pixels");
+// Reads `area` of `drawable` (its own coordinates) whole into `image`, of the area's
+// size; opaque unless the format has alpha.
+std::optional<std::string> readImage(xcb_connection_t* connection, xcb_drawable_t drawable, const Rect& area,
+                                     const PixelFormat& format, bool sharedMemory, Image& image) {
+    StripReader reader(connection, drawable, area, format, sharedMemory);
+    for (int y = 0; y < area.height;) {
+        auto next = reader.next();
+        if (auto* error = std::get_if<std::string>(&next)) return *error;
+        const Strip strip = std::get<Strip>(next);
+        for (int row = 0; row < strip.rows; ++row, ++y) {
+            std::uint32_t* target = image.row(y);
+            std::memcpy(target, strip.words + std::size_t(row) * std::size_t(area.width),
+                        std::size_t(area.width) * 4);
+            if (!format.hasAlpha())
+                for (int x = 0; x < area.width; ++x)
+                    target[x] |= OPAQUE_BLACK;
         }
-        const uint8_t* data = xcb_get_image_data(reply.get());
-        if (xcb_get_image_data_length(reply.get()) < stride * rows)
-            return std::string("the X server gave too few pixels");
-        for (int row = 0; row < rows; ++row)
-            convertPixels(data + std::size_t(row) * std::size_t(stride), image.row(top - area.y + row), area.width,
-                          format);
     }
     return std::nullopt;
 }
@@ -207,7 +81,8 @@ void settleAlpha(Image& image, bool composited) {
         const uint32_t* row = image.row(y);
         for (int x = 0; x < image.width(); ++x) {
             const uint32_t alpha = row[x] >> 24;
-            if (((row[x] >> 16) & 0xff) > alpha || ((row[x] >> 8) & 0xff) > alpha || (row[x] & 0xff) > alpha) {
+            if (((row[x] >> 16) & 0xff) > alpha || ((row[x] >> 8) & 0xff) > alpha ||
+                (row[x] & 0xff) > alpha) {
                 premultiplied = false;
                 break;
             }
@@ -226,17 +101,22 @@ void settleAlpha(Image& image, bool composited) {
     image.setHasAlpha(false);
 }
 
-// The part `area` (root coordinates) of the root window, which must lie on it, opaque.
-std::variant<Image, std::string> readRoot(xcb_connection_t* connection, xcb_screen_t* screen, const Rect& area,
-                                          bool sharedMemory) {
-    const auto format = pixelFormat(connection, screen, screen->root_depth, screen->root_visual);
+// The root window's pixel format, or why it is not one this program reads.
+std::variant<PixelFormat, std::string> rootFormat(xcb_connection_t* connection, xcb_screen_t* screen) {
+    auto format = pixelFormat(connection, screen, screen->root_depth, screen->root_visual);
     if (const auto* error = std::get_if<std::string>(&format)) return "the screen's " + *error;
-    Image image(area.size(), sharedMemory);
-    if (image.isNull()) return std::string("not enough memory for the picture");
-    if (auto error =
-            readPixels(connection, screen->root, area, std::get<PixelFormat>(format), image, sharedMemory))
-        return *error;
-    return image;
+    return format;
+}
+
+// The part `area` (root coordinates) of the root window, which must lie on it, opaque,
+// as the part of a picture of `size` at `at`; read as it is encoded.
+std::variant<Grab, std::string> streamRoot(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           const Rect& area, Size size, Point at, bool sharedMemory) {
+    const auto format = rootFormat(connection, screen);
+    if (const auto* error = std::get_if<std::string>(&format)) return *error;
+    return Grab{size, Rect{at.x, at.y, area.width, area.height}, false,
+                std::make_unique<StripReader>(connection, screen->root, area, std::get<PixelFormat>(format),
+                                              sharedMemory)};
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
@@ -266,10 +146,11 @@ std::variant<WindowFrame, std::string> windowFrame(xcb_connection_t* connection,
         topLevel = tree->parent;
     }
 
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, topLevel), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, topLevel), nullptr));
     if (!attributes) return noWindow;
-    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) return numbered("the window is not on screen: ", window);
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return numbered("the window is not on screen: ", window);
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, topLevel), nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
@@ -378,7 +259,8 @@ bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const Wind
             xcb_get_window_attributes_reply(connection, attributes[i], nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometries[i], nullptr));
         if (hidden || !attribute || !geometry) continue;
-        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE || attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        if (attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
             continue;
         const int border = geometry->border_width;
         hidden = Rect{geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border}
@@ -387,69 +269,123 @@ bool partlyHidden(xcb_connection_t* connection, xcb_screen_t* screen, const Wind
     return hidden;
 }
 
-// The whole of `frame.topLevel`, border included, from its own storage.
-std::variant<Image, std::string> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
-                                                   int screenNumber, const WindowFrame& frame, bool sharedMemory) {
-    const xcb_window_t window = frame.topLevel;
-    xcb_damage_damage_t damage = XCB_NONE;
+// A window redirected to storage of its own, and the pixmap that names the storage; the
+// redirection ends and the pixmap is freed with this. The redirection is automatic: the
+// server keeps showing the window on the screen as before.
+class WindowStorage {
+  public:
+    WindowStorage(xcb_connection_t* connection, xcb_window_t window)
+        : connection_(connection)
+        , window_(window) {}
+    ~WindowStorage() {
+        if (pixmap_ != XCB_NONE) xcb_free_pixmap(connection_, pixmap_);
+        if (redirected_)
+            xcb_composite_unredirect_window(connection_, window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (damage_ != XCB_NONE) xcb_damage_destroy(connection_, damage_);
+    }
+    WindowStorage(const WindowStorage&) = delete;
+    WindowStorage& operator=(const WindowStorage&) = delete;
+
+    // Has drawing into the window reported, where the Damage extension is there.
+    void watchDrawing() {
+        if (!extensionPresent(connection_, &xcb_damage_id)) return;
+        Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            connection_,
+            xcb_damage_query_version(connection_, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        if (!version) return;
+        damage_ = xcb_generate_id(connection_);
+        xcb_damage_create(connection_, damage_, window_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    }
+    // The redirection is this connection's own and ends with it at the latest.
+    bool redirect() {
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            connection_,
+            xcb_composite_redirect_window_checked(connection_, window_, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+        redirected_ = !error;
+        return redirected_;
+    }
+    bool namePixmap() {
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection_);
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            connection_, xcb_composite_name_window_pixmap_checked(connection_, window_, pixmap)));
+        if (!error) pixmap_ = pixmap;
+        return !error;
+    }
+
+    xcb_damage_damage_t damage() const { return damage_; }
+    xcb_pixmap_t pixmap() const { return pixmap_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_damage_damage_t damage_ = XCB_NONE;
+    bool redirected_ = false;
+    xcb_pixmap_t pixmap_ = XCB_NONE;
+};
+
+// A window's storage read as it is encoded.
+class WindowPixels : public PixelSource {
+  public:
+    WindowPixels(std::unique_ptr<WindowStorage> storage, std::unique_ptr<StripReader> reader)
+        : storage_(std::move(storage))
+        , reader_(std::move(reader)) {}
+    std::variant<Strip, std::string> next() override { return reader_->next(); }
+
+  private:
+    std::unique_ptr<WindowStorage> storage_;
+    std::unique_ptr<StripReader> reader_; // reads from the storage: ends first
+};
+
+// The whole of `frame.topLevel`, border included, from its own storage: streamed where
+// it comes out opaque and `whole` is false, else held whole in a picture.
+std::variant<Grab, std::string> readWindowStorage(xcb_connection_t* connection, xcb_screen_t* screen,
+                                                  int screenNumber, const WindowFrame& frame,
+                                                  bool sharedMemory, bool whole) {
     const bool composited = compositingManagerRuns(connection, screenNumber);
     const bool repaints = !composited && partlyHidden(connection, screen, frame);
-    if (repaints && extensionPresent(connection, &xcb_damage_id)) {
-        Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
-            connection, xcb_damage_query_version(connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
-            nullptr));
-        if (version) {
-            damage = xcb_generate_id(connection);
-            xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-        }
-    }
-    const AtExit destroyDamage([&] {
-        if (damage != XCB_NONE) xcb_damage_destroy(connection, damage);
-    });
+    auto storage = std::make_unique<WindowStorage>(connection, frame.topLevel);
+    if (repaints) storage->watchDrawing();
+    if (!storage->redirect())
+        return numbered("the X server would not keep the window's contents: ", frame.topLevel);
+    if (repaints) waitForRepaint(connection, storage->damage());
 
     const std::string unavailable = numbered("the window's contents are not to be had: ", frame.topLevel);
-    // Automatic: the server keeps showing the window on the screen as before. The
-    // redirection is this connection's own and ends with it at the latest.
-    if (Reply<xcb_generic_error_t> error(xcb_request_check(
-            connection,
-            xcb_composite_redirect_window_checked(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
-        error)
-        return numbered("the X server would not keep the window's contents: ", frame.topLevel);
-    const AtExit unredirect(
-        [&] { xcb_composite_unredirect_window(connection, window, XCB_COMPOSITE_REDIRECT_AUTOMATIC); });
-
-    if (repaints) waitForRepaint(connection, damage);
-
-    const xcb_pixmap_t pixmap = xcb_generate_id(connection);
-    if (Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection, xcb_composite_name_window_pixmap_checked(connection, window, pixmap)));
-        error)
-        return unavailable;
-    const AtExit freePixmap([&] { xcb_free_pixmap(connection, pixmap); });
-
+    if (!storage->namePixmap()) return unavailable;
     Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, pixmap), nullptr));
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, storage->pixmap()), nullptr));
     if (!geometry) return unavailable;
     const Size size{geometry->width, geometry->height};
     if (!withinOutputLimits(size)) return beyondOutputLimitsMessage(size);
-    const auto format = pixelFormat(connection, screen, geometry->depth, frame.visual);
-    if (const auto* error = std::get_if<std::string>(&format)) return "the window's " + *error;
+    const auto found = pixelFormat(connection, screen, geometry->depth, frame.visual);
+    if (const auto* error = std::get_if<std::string>(&found)) return "the window's " + *error;
+    const PixelFormat& format = std::get<PixelFormat>(found);
+    const Rect area{0, 0, size.width, size.height};
 
-    Image image(size, sharedMemory);
+    // Without alpha in its pixels the window comes out opaque, whatever else holds.
+    if (!format.hasAlpha() && !whole) {
+        auto reader =
+            std::make_unique<StripReader>(connection, storage->pixmap(), area, format, sharedMemory);
+        return Grab{size, area, false, std::make_unique<WindowPixels>(std::move(storage), std::move(reader))};
+    }
+    Image image(size);
     if (image.isNull()) return std::string("not enough memory for the picture");
-    if (auto error = readPixels(connection, pixmap, Rect{0, 0, size.width, size.height},
-                                std::get<PixelFormat>(format), image, sharedMemory))
+    if (auto error = readImage(connection, storage->pixmap(), area, format, sharedMemory, image))
         return *error;
     settleAlpha(image, composited);
-    return image;
+    const bool alpha = image.hasAlpha();
+    return Grab{size, area, alpha, std::make_unique<ImagePixels>(std::move(image))};
 }
 
-// Copies `source` into `target` with its top left at `at`, what falls outside left out.
-void copyInto(const Image& source, Image& target, Point at) {
-    const Rect placed = Rect{at.x, at.y, source.width(), source.height()}.intersected(
-        Rect{0, 0, target.width(), target.height()});
+// Copies the picture of `size` held at `words` into `target` with its top left at `at`,
+// what falls outside left out.
+void copyInto(const std::uint32_t* words, Size size, Image& target, Point at) {
+    const Rect placed =
+        Rect{at.x, at.y, size.width, size.height}.intersected(Rect{0, 0, target.width(), target.height()});
     for (int y = placed.y; y < placed.bottom(); ++y)
-        std::memcpy(target.row(y) + placed.x, source.row(y - at.y) + (placed.x - at.x), std::size_t(placed.width) * 4);
+        std::memcpy(target.row(y) + placed.x,
+                    words + std::size_t(y - at.y) * std::size_t(size.width) + std::size_t(placed.x - at.x),
+                    std::size_t(placed.width) * 4);
 }
 
 } // namespace
@@ -460,14 +396,12 @@ std::variant<Grab, std::string> grabRegion(xcb_connection_t* connection, xcb_scr
     if (!withinOutputLimits(region.size())) return beyondOutputLimitsMessage(region.size());
     const Rect visible = region.intersected(Rect{0, 0, screen->width_in_pixels, screen->height_in_pixels});
     if (visible.isEmpty()) return std::string("the region lies outside the screen");
-    auto image = readRoot(connection, screen, visible, sharedMemoryUsable(connection));
-    if (auto* error = std::get_if<std::string>(&image)) return *error;
-    return Grab{region.size(), std::get<Image>(std::move(image)),
-                Point{visible.x - region.x, visible.y - region.y}};
+    return streamRoot(connection, screen, visible, region.size(),
+                      Point{visible.x - region.x, visible.y - region.y}, sharedMemoryUsable(connection));
 }
 
-std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
-                                           xcb_window_t window) {
+std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_screen_t* screen,
+                                           int screenNumber, xcb_window_t window) {
     xcb_prefetch_extension_data(connection, &xcb_composite_id);
     xcb_prefetch_extension_data(connection, &xcb_damage_id);
     xcb_prefetch_extension_data(connection, &xcb_shm_id);
@@ -482,34 +416,40 @@ std::variant<Grab, std::string> grabWindow(xcb_connection_t* connection, xcb_scr
         const Rect onScreen = frame.bounds.intersected(root);
         if (onScreen.isEmpty()) return numbered("the window is not on screen: ", window);
         if (!withinOutputLimits(onScreen.size())) return beyondOutputLimitsMessage(onScreen.size());
-        auto image = readRoot(connection, screen, onScreen, sharedMemory);
-        if (auto* error = std::get_if<std::string>(&image)) return *error;
-        return Grab{onScreen.size(), std::get<Image>(std::move(image)), {}};
+        return streamRoot(connection, screen, onScreen, onScreen.size(), Point{}, sharedMemory);
     }
 
     if (!withinOutputLimits(frame.bounds.size())) return beyondOutputLimitsMessage(frame.bounds.size());
-    auto stored = readWindowStorage(connection, screen, screenNumber, frame, sharedMemory);
+    const bool framedOnScreen = !frame.extents.isNull();
+    auto stored = readWindowStorage(connection, screen, screenNumber, frame, sharedMemory, framedOnScreen);
     if (auto* error = std::get_if<std::string>(&stored)) return *error;
-    Image windowImage = std::get<Image>(std::move(stored));
-    if (frame.extents.isNull()) {
-        const Size size = windowImage.size();
-        return Grab{size, std::move(windowImage), {}};
-    }
+    if (!framedOnScreen) return std::get<Grab>(std::move(stored));
 
     // A manager that does not reparent draws its frame on the screen only: the frame comes
     // from the root, the window inside it from its storage.
-    Image picture(frame.bounds.size(), false);
+    Grab windowGrab = std::get<Grab>(std::move(stored));
+    auto windowPixels = windowGrab.pixels->next();
+    if (auto* error = std::get_if<std::string>(&windowPixels)) return *error;
+    Image picture(frame.bounds.size());
     if (picture.isNull()) return std::string("not enough memory for the picture");
     for (int y = 0; y < picture.height(); ++y)
         std::fill_n(picture.row(y), picture.width(), OPAQUE_BLACK);
     const Rect onScreen = frame.bounds.intersected(root);
     if (!onScreen.isEmpty()) {
-        auto around = readRoot(connection, screen, onScreen, sharedMemory);
-        if (auto* error = std::get_if<std::string>(&around)) return *error;
-        copyInto(std::get<Image>(around), picture, Point{onScreen.x - frame.bounds.x, onScreen.y - frame.bounds.y});
+        const auto format = rootFormat(connection, screen);
+        if (const auto* error = std::get_if<std::string>(&format)) return *error;
+        Image around(onScreen.size());
+        if (around.isNull()) return std::string("not enough memory for the picture");
+        if (auto error = readImage(connection, screen->root, onScreen, std::get<PixelFormat>(format),
+                                   sharedMemory, around))
+            return *error;
+        copyInto(around.row(0), around.size(), picture,
+                 Point{onScreen.x - frame.bounds.x, onScreen.y - frame.bounds.y});
     }
-    copyInto(windowImage, picture, Point{frame.extents.left, frame.extents.top});
-    picture.setHasAlpha(windowImage.hasAlpha());
+    // The window's picture, held whole, comes as one strip.
+    copyInto(std::get<Strip>(windowPixels).words, windowGrab.size, picture,
+             Point{frame.extents.left, frame.extents.top});
     const Size size = picture.size();
-    return Grab{size, std::move(picture), {}};
+    return Grab{size, Rect{0, 0, size.width, size.height}, windowGrab.alpha,
+                std::make_unique<ImagePixels>(std::move(picture))};
 }

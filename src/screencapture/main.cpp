@@ -31,14 +31,17 @@ xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     return nullptr;
 }
 
-std::variant<Grab, std::string> grab(const CaptureRequest& request) {
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// The grab asked for, on `connection`, which must outlive it.
+std::variant<Grab, std::string> grab(const CaptureRequest& request, Connection& connection) {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
-                                                                            &xcb_disconnect);
+    connection.reset(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(connection.get())) return std::string("cannot connect to the X display");
     xcb_screen_t* screen = screenOf(connection.get(), screenNumber);
     if (!screen) return std::string("the X display has no such screen");
-    if (request.kind == CaptureRequest::Kind::region) return grabRegion(connection.get(), screen, request.region);
+    if (request.kind == CaptureRequest::Kind::region)
+        return grabRegion(connection.get(), screen, request.region);
     return grabWindow(connection.get(), screen, screenNumber, request.window);
 }
 
@@ -47,10 +50,9 @@ unsigned char unpremultiplied(std::uint32_t colour, std::uint32_t alpha) {
     return static_cast<unsigned char>((colour * 255 + alpha / 2) / alpha);
 }
 
-// One row `row` of `image` as straight R G B (A) bytes at `into`.
-void pixelsOfRow(const Image& image, int row, bool alpha, unsigned char* into) {
-    const std::uint32_t* pixels = image.row(row);
-    const int width = image.width();
+// One row of `width` pixels as straight R G B (A) bytes at `into`; without `alpha`, the
+// top byte of each word is left out.
+void pixelsOfRow(const std::uint32_t* pixels, int width, bool alpha, unsigned char* into) {
     if (!alpha) {
         for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = pixels[x];
@@ -81,11 +83,12 @@ void pixelsOfRow(const Image& image, int row, bool alpha, unsigned char* into) {
     }
 }
 
-// Encodes the picture a row at a time straight into the file; the error's one line, if any.
-std::optional<std::string> writePicture(const Grab& picture, const std::string& path) {
+// Encodes the picture a row at a time straight into the file, reading its pixels as it
+// goes; the error's one line, if any.
+std::optional<std::string> writePicture(Grab& picture, const std::string& path) {
     OutputFile file(path);
     if (!file.open()) return file.errorString();
-    const bool alpha = picture.image.hasAlpha();
+    const bool alpha = picture.alpha;
     const int channels = alpha ? 4 : 3;
     PngStream png(picture.size, alpha ? PngStream::Channels::rgba : PngStream::Channels::rgb,
                   [&file](const char* data, std::size_t size) { return file.write(data, size); });
@@ -96,14 +99,22 @@ std::optional<std::string> writePicture(const Grab& picture, const std::string& 
         for (std::size_t i = 3; i < black.size(); i += 4)
             black[i] = 0xff;
     std::vector<unsigned char> row = black;
-    const Rect part{picture.offset.x, picture.offset.y, picture.image.width(), picture.image.height()};
+    const Rect& part = picture.part;
+    Strip strip;
     bool written = png.begin();
     for (int y = 0; written && y < picture.size.height; ++y) {
         if (y < part.y || y >= part.bottom()) {
             written = png.writeRow(black.data());
             continue;
         }
-        pixelsOfRow(picture.image, y - part.y, alpha, row.data() + std::size_t(part.x) * channels);
+        if (strip.rows == 0) {
+            auto next = picture.pixels->next();
+            if (const auto* error = std::get_if<std::string>(&next)) return *error;
+            strip = std::get<Strip>(next);
+        }
+        pixelsOfRow(strip.words, part.width, alpha, row.data() + std::size_t(part.x) * channels);
+        strip.words += part.width;
+        --strip.rows;
         written = png.writeRow(row.data());
     }
     written = written && png.finish();
@@ -121,7 +132,8 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<std::string>(&parsed)) return fail(2, *error);
     const auto& request = std::get<CaptureRequest>(parsed);
 
-    const auto grabbed = grab(request);
+    Connection connection(nullptr, &xcb_disconnect);
+    auto grabbed = grab(request, connection);
     if (const auto* error = std::get_if<std::string>(&grabbed)) return fail(1, *error);
     if (const auto error = writePicture(std::get<Grab>(grabbed), request.path)) return fail(1, *error);
     return 0;

@@ -581,14 +581,14 @@ TEST_F(ScreenCaptureX11Test, AWindowOfDepth32KeepsOnlyRealAlphaUnderACompositing
     EXPECT_EQ(opaque.pixel(20, 15), qRgb(0xc0, 0x80, 0x40));
 }
 
-// An X server of our own without the Composite extension, and no window manager.
-class ServerWithoutComposite {
+// An X server of our own without the extension `missing`, and no window manager.
+class ServerWithout {
   public:
-    ServerWithoutComposite() {
+    explicit ServerWithout(const QString& missing) {
         server_.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("Composite")});
+                       QStringLiteral("tcp"), QStringLiteral("-extension"), missing});
         QByteArray number;
         while (!number.contains('\n') && server_.waitForReadyRead(10000))
             number += server_.readAllStandardOutput();
@@ -596,13 +596,13 @@ class ServerWithoutComposite {
         display_ = ":" + number.trimmed();
         connection_ = xcb_connect(display_.constData(), nullptr);
     }
-    ~ServerWithoutComposite() {
+    ~ServerWithout() {
         if (connection_) xcb_disconnect(connection_);
         server_.kill();
         server_.waitForFinished();
     }
-    ServerWithoutComposite(const ServerWithoutComposite&) = delete;
-    ServerWithoutComposite& operator=(const ServerWithoutComposite&) = delete;
+    ServerWithout(const ServerWithout&) = delete;
+    ServerWithout& operator=(const ServerWithout&) = delete;
 
     bool isReady() const { return connection_ && !xcb_connection_has_error(connection_); }
 
@@ -638,7 +638,7 @@ class ServerWithoutComposite {
 };
 
 TEST_F(ScreenCaptureX11Test, WithoutCompositeAWindowIsReadOffTheScreen) {
-    ServerWithoutComposite server;
+    ServerWithout server(QStringLiteral("Composite"));
     ASSERT_TRUE(server.isReady());
     const xcb_window_t window = server.window(QRect(100, 100, 80, 60), 0xff0000);
     server.window(QRect(150, 130, 80, 60), 0x00ff00);
@@ -658,6 +658,41 @@ TEST_F(ScreenCaptureX11Test, WithoutCompositeAWindowIsReadOffTheScreen) {
     grabbed = QImage(output());
     EXPECT_EQ(grabbed.size(), QSize(40, 30)) << "its part on the screen";
     EXPECT_EQ(grabbed.pixel(0, 0), qRgb(0, 0, 255));
+}
+
+// The colour of the band of rows that holds row `y`: neighbouring bands differ, so rows
+// out of order or shifted show.
+uint32_t bandColour(int y) {
+    const int band = y / 37;
+    return uint32_t((band * 53) & 0xff) << 16 | uint32_t((band * 97 + 40) & 0xff) << 8 |
+           uint32_t(255 - band * 11);
+}
+
+TEST_F(ScreenCaptureX11Test, LargeAreasComeWholeWithAndWithoutSharedMemory) {
+    // A server without the extension that shares memory stands for one on another machine.
+    for (const QString& missing : {QStringLiteral("Composite"), QStringLiteral("MIT-SHM")}) {
+        SCOPED_TRACE(missing.toStdString());
+        ServerWithout server(missing);
+        ASSERT_TRUE(server.isReady());
+        for (int top = 0; top < 480; top += 37)
+            server.window(QRect(0, top, 640, 37), bandColour(top));
+
+        // Wider than the screen and reaching past each edge: far more than one request's worth.
+        const HelperRun run = server.runHelper(
+            {QStringLiteral("-x"), QStringLiteral("-R"), QStringLiteral("-10,-3,660,490"), output()});
+        ASSERT_EQ(run.exitCode, 0) << run.error.toStdString();
+        const QImage grabbed = QImage(output()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(grabbed.size(), QSize(660, 490));
+        int wrongRows = 0;
+        for (int y = 0; y < 490; ++y) {
+            const bool onScreen = y >= 3 && y < 483;
+            const QRgb inside = onScreen ? (0xff000000u | bandColour(y - 3)) : qRgb(0, 0, 0);
+            if (grabbed.pixel(10, y) != inside || grabbed.pixel(649, y) != inside ||
+                grabbed.pixel(0, y) != qRgb(0, 0, 0) || grabbed.pixel(659, y) != qRgb(0, 0, 0))
+                ++wrongRows;
+        }
+        EXPECT_EQ(wrongRows, 0);
+    }
 }
 
 } // namespace
