@@ -1,5 +1,6 @@
 // The library's menu rows on the controller: each is enabled and reaches its command,
-// and the exports ask the platform's panels for a file or a new folder.
+// the exports ask the platform's panels for a file or a new folder, and a history row
+// opens its file in the capture preview.
 #include "fakes/ShellFixture.h"
 #include "core/CaptureRecords.h"
 #include "library/CaptureLibrary.h"
@@ -78,6 +79,16 @@ TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite)
               std::optional(dir.filePath(QStringLiteral("chosen"))));
     EXPECT_EQ(app.style.canvas, before.canvas);
     EXPECT_EQ(app.style.backdrop, before.backdrop);
+
+    // A history row's Open shows its file in the capture preview; its thumbnail reveals it.
+    app.showHistory();
+    ASSERT_TRUE(app.historyWindow());
+    const int tiltedRow = int(app.library().history().historyPaths().indexOf(tilted));
+    ASSERT_GE(tiltedRow, 0);
+    app.library().history().openHistoryItem(tiltedRow);
+    EXPECT_TRUE(app.preview().previewWindow);
+    app.library().history().revealHistoryItem(tiltedRow);
+    EXPECT_EQ(desktop.revealed.back(), tilted);
 }
 
 } // namespace
