@@ -71,6 +71,9 @@ class FailingPanels : public Panels {
     std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<QString> chooseNewFolder(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     int alert(const QString&, const QString&, const QStringList&) override { return -1; }
     void warning(const QString& title, const QString& text) override {
         qFatal("%s: %s", qUtf8Printable(title), qUtf8Printable(text));

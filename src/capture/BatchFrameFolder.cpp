@@ -1,6 +1,6 @@
 #include "capture/BatchFrameFolder.h"
 
-#include "capture/OutputNames.h"
+#include "core/OutputNames.h"
 
 #include <QDir>
 #include <QFile>

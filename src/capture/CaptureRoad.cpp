@@ -2,7 +2,6 @@
 
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureRegion.h"
-#include "capture/OutputNames.h"
 #include "capture/PreviewSession.h"
 #include "capture/PreviewWindow.h"
 #include "capture/ScreenAreas.h"
@@ -10,6 +9,7 @@
 #include "core/CaptureFiles.h"
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"

@@ -1,6 +1,6 @@
 #include "capture/ImportScreenshots.h"
 
-#include "capture/OutputNames.h"
+#include "core/OutputNames.h"
 #include "platform/ImageFile.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"

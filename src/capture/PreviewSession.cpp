@@ -1,7 +1,6 @@
 #include "capture/PreviewSession.h"
 
 #include "capture/CaptureMessages.h"
-#include "capture/OutputNames.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
 #include "core/AppSettings.h"
@@ -10,6 +9,7 @@
 #include "core/CaptureRecords.h"
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"

@@ -40,6 +40,7 @@ void CaptureHistory::showHistory() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     historyWindow_ = window;
+    if (services_.installMenuKeys) services_.installMenuKeys(window);
     window->show();
     window->raise();
     window->activateWindow();

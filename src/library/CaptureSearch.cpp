@@ -37,6 +37,7 @@ void CaptureSearch::searchOCRLibrary() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             window->move(screen->availableGeometry().center() - window->rect().center());
         ocrSearchWindow_ = window;
+        if (services_.installMenuKeys) services_.installMenuKeys(window);
     }
     ocrSearchWindow_->show();
     ocrSearchWindow_->raise();

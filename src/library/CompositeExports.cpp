@@ -1,5 +1,6 @@
 #include "library/CompositeExports.h"
 
+#include "core/OutputNames.h"
 #include "library/AppStoreSet.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
@@ -80,7 +81,7 @@ std::optional<QString> CompositeExports::rawSource() const {
 }
 
 QString CompositeExports::dateStamp() const {
-    return exportDateStamp(services_.now ? services_.now() : QDateTime::currentDateTime());
+    return outputDateStamp(services_.now ? services_.now() : QDateTime::currentDateTime());
 }
 
 ExportTarget CompositeExports::destination(const QString& name, bool isFolder) const {

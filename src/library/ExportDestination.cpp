@@ -1,36 +1,10 @@
 #include "library/ExportDestination.h"
 
+#include "core/OutputNames.h"
 #include "library/LibraryServices.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-
-namespace {
-
-bool occupied(const QString& path) {
-    // exists() follows links; a dangling link still takes the name.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-} // namespace
-
-QString exportDateStamp(const QDateTime& when) {
-    return QLocale::system().toString(when, QStringLiteral("yyyy-MM-dd 'at' h.mm.ss AP"));
-}
-
-QString freeExportName(const QString& folder, const QString& name, bool isFolder) {
-    const QDir dir(folder);
-    if (!occupied(dir.filePath(name))) return name;
-    const bool png = !isFolder && name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    const QString stem = png ? name.chopped(4) : name;
-    const QString extension = png ? name.right(4) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(extension);
-        if (!occupied(dir.filePath(candidate))) return candidate;
-    }
-}
 
 ExportTarget exportDestination(const QString& name, bool isFolder, const DestinationServices& services) {
     QString target;
@@ -44,8 +18,8 @@ ExportTarget exportDestination(const QString& name, bool isFolder, const Destina
         target = QDir::cleanPath(*chosen);
     } else {
         // Never over an earlier export: a taken name gets the next free number.
-        const QString folder = QDir::cleanPath(services.lastSaveDirectory);
-        target = QDir(folder).filePath(freeExportName(folder, name, isFolder));
+        target = uniqueOutputPath(QDir::cleanPath(services.lastSaveDirectory), name, {},
+                                  isFolder ? OutputKind::folder : OutputKind::file);
     }
 
     const QString folder = isFolder ? target : QFileInfo(target).absolutePath();

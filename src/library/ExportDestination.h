@@ -1,7 +1,6 @@
 #pragma once
 // Where a composite export writes: the last save folder, or the place a save panel
 // names. Main thread (it may run a modal panel).
-#include <QDateTime>
 #include <QString>
 
 #include <exception>
@@ -37,14 +36,6 @@ struct ExportTarget {
     // A folder target that did not exist before this call.
     bool createdFolder = false;
 };
-
-// The date stamp of output names in the user's locale and time zone:
-// "2026-12-17 at 4.05.01 AM".
-QString exportDateStamp(const QDateTime& when);
-
-// The first name in `folder` that nothing occupies: `name` itself, else with " 2",
-// " 3", ... before ".png" for a file, after the whole name for a folder.
-QString freeExportName(const QString& folder, const QString& name, bool isFolder);
 
 // The path to write `name` (a PNG file name, or a folder name when `isFolder`): in
 // the last save folder under a free name, or where the save panel says. Creates the

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QObject;
+class QWidget;
 
 // One capture-history record as the library reads it: a file path and, when the record
 // carries one, the moment it was recorded in seconds since 1970.
@@ -57,6 +58,8 @@ struct LibraryServices {
     std::function<void(const QString& path)> revealInFolder;
     // Opens a saved image in the capture preview.
     std::function<void(const QString& path)> openFileInPreview;
+    // Gives a new window the application menu's keys.
+    std::function<void(QWidget*)> installMenuKeys;
 
     // A copy of the live style; nothing here ever changes the live one.
     std::function<StyleConfig()> style;

@@ -36,6 +36,10 @@ class NullPanels : public Panels {
         say(title + QStringLiteral(": ") + NULL_PANELS_MESSAGE);
         return std::nullopt;
     }
+    std::optional<QString> chooseNewFolder(const QString& title, const QString&, const QString&) override {
+        say(title + QStringLiteral(": ") + NULL_PANELS_MESSAGE);
+        return std::nullopt;
+    }
     int alert(const QString& title, const QString& text, const QStringList&) override {
         say(title + QStringLiteral(": ") + text);
         return -1;

@@ -21,6 +21,10 @@ class Panels {
     // none when cancelled.
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                                   const QString& fileName) = 0;
+    // A save panel for a new folder, in `folder` with `name` proposed, above the floating
+    // frame. The chosen path, none when cancelled.
+    virtual std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
+                                                   const QString& name) = 0;
     // An informational alert with these buttons, the first the default; the index of the
     // button pressed (-1 when closed otherwise).
     virtual int alert(const QString& title, const QString& text, const QStringList& buttons) = 0;

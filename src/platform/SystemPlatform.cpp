@@ -61,6 +61,20 @@ class SystemPanels : public Panels {
         return chosen.first();
     }
 
+    std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
+                                           const QString& name) override {
+        QFileDialog panel(nullptr, title, folder);
+        panel.setOptions(QFileDialog::DontUseNativeDialog);
+        panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.selectFile(name);
+        if (panel.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList chosen = panel.selectedFiles();
+        if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+        return chosen.first();
+    }
+
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
         QMessageBox alert(QMessageBox::Information, QCoreApplication::applicationName(), title);
         alert.setInformativeText(text);

@@ -36,7 +36,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , captureRoad_(std::make_unique<CaptureRoad>(
           context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
-    , framingRuns_(std::make_unique<FramingRuns>(context_)) {
+    , framingRuns_(std::make_unique<FramingRuns>(context_))
+    , library_(std::make_unique<CaptureLibrary>(context_, [this](const QString& path) { openFileInPreview(path); })) {
     style = StyleConfig::load(settings());
 }
 

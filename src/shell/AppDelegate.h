@@ -14,6 +14,7 @@
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
 #include "core/LastCapture.h"
+#include "library/CaptureLibrary.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
@@ -216,6 +217,18 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void rerenderPreviewIfNeeded() { preview_->rerenderPreviewIfNeeded(); }
     void refreshPreviewPopups() { preview_->refreshPreviewPopups(); }
 
+    // ---- Capture library and composite exports (CaptureLibrary) ----
+    CaptureLibrary& library() const { return *library_; }
+    void showHistory() { library_->history().showHistory(); }
+    void exportAppStoreSet() { library_->exports().exportAppStoreSet(); }
+    void exportMultiPhoneStage() { library_->exports().exportMultiPhoneStage(); }
+    void exportSessionStory() { library_->exports().exportSessionStory(); }
+    void exportTiltedFrame() { library_->exports().exportTiltedFrame(); }
+    void searchOCRLibrary() { library_->search().searchOCRLibrary(); }
+    void rebuildOCRIndex() { library_->search().rebuildOCRIndex(); }
+    HistoryWindow* historyWindow() const { return library_->history().historyWindow(); }
+    SearchWindow* ocrSearchWindow() const { return library_->search().ocrSearchWindow(); }
+
     // ---- What the features need of the frame window (FrameWindowControl) ----
     QWidget* frameWindow() const override;
     QScreen* frameScreen() const override;
@@ -304,4 +317,5 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<CaptureRoad> captureRoad_;
     std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;
     std::unique_ptr<FramingRuns> framingRuns_;
+    std::unique_ptr<CaptureLibrary> library_;
 };

@@ -66,6 +66,7 @@ void AppDelegate::buildMenu() {
     contentFitting_->registerCommands(commandTable_);
     captureRoad_->registerCommands(commandTable_);
     screenshotWatch_->registerCommands(commandTable_);
+    library_->registerCommands(commandTable_);
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -146,7 +147,6 @@ void AppDelegate::registerCommands(CommandTable& table) {
     // with its feature and registers its own.
     table.add(editLastCapture, later(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E)));
     table.add(openImageInEditor, later(QStringLiteral("Open Image in Editor…")));
-    table.add(captureHistory, later(QStringLiteral("Capture History…")));
     table.add(grabTextFromLastCapture, later(QStringLiteral("Grab Text from Last Capture…")));
     table.add(autoRedactLastCapture, later(QStringLiteral("Auto-Redact Last Capture…")));
     table.add(autoBackdropFromLastCapture, later(QStringLiteral("Auto Backdrop from Last Capture")));
@@ -154,14 +154,8 @@ void AppDelegate::registerCommands(CommandTable& table) {
     table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
     table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
     table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
-    table.add(exportAppStoreSet, later(QStringLiteral("Export App Store Set…")));
-    table.add(multiPhoneStage, later(QStringLiteral("Multi-Phone Stage…")));
-    table.add(exportSessionStory, later(QStringLiteral("Export Session Story…")));
     table.add(autoBlurFacesInLastCapture,
               later(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)")));
-    table.add(exportTiltedFrame, later(QStringLiteral("Export Tilted Frame…")));
-    table.add(searchCapturesByText, later(QStringLiteral("Search Captures by Text…")));
-    table.add(rebuildTextIndex, later(QStringLiteral("Rebuild Text Index…")));
 }
 
 void AppDelegate::registerStyleCommands(CommandTable& table) {

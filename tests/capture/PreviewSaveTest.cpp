@@ -1,7 +1,7 @@
 #include "capture/CaptureMessages.h"
-#include "capture/OutputNames.h"
 #include "capture/PreviewWindow.h"
 #include "core/CaptureRecords.h"
+#include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"

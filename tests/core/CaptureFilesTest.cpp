@@ -1,6 +1,6 @@
 #include "core/CaptureFiles.h"
 
-#include "capture/OutputNames.h"
+#include "core/OutputNames.h"
 
 #include <QDir>
 #include <QFile>

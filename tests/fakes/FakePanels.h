@@ -13,6 +13,7 @@ struct PanelsScript {
     std::deque<QStringList> chosenFiles;
     std::deque<QString> chosenFolders;
     std::deque<QString> savedFiles;
+    std::deque<QString> newFolders;
     // Which button each alert presses (its index); "OK" (1) when empty.
     std::deque<int> alertAnswers;
     int panelsShown = 0;
@@ -38,6 +39,10 @@ class FakePanels : public Panels {
     std::optional<QString> chooseSaveFile(const QString& title, const QString&, const QString&) override {
         shown(title);
         return next(script_.savedFiles);
+    }
+    std::optional<QString> chooseNewFolder(const QString& title, const QString&, const QString&) override {
+        shown(title);
+        return next(script_.newFolders);
     }
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
         if (script_.whileAlert) script_.whileAlert(title, text, buttons);

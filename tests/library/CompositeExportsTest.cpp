@@ -1,5 +1,6 @@
 #include "library/CompositeExports.h"
 
+#include "core/OutputNames.h"
 #include "library/LibraryFixture.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
@@ -19,7 +20,7 @@ class CompositeExportsTest : public ::testing::Test {
     }
 
     QString stamped(const QString& prefix, const QString& suffix = {}) const {
-        return fake.path(QStringLiteral("out/")) + prefix + exportDateStamp(fake.now) + suffix;
+        return fake.path(QStringLiteral("out/")) + prefix + outputDateStamp(fake.now) + suffix;
     }
 
     // Everything that came before the closing message is the refit, when it came.
@@ -82,7 +83,7 @@ TEST_F(CompositeExportsTest, ASetWithoutASingleSlideLeavesNoFolderOfItsOwn) {
     // A last save folder so deep that the set's folder can be made but no slide path
     // inside it fits the system's path limit: every slide fails.
     QString deep = fake.dir.path();
-    const QString stampedName = QStringLiteral("/App Store Set ") + exportDateStamp(fake.now);
+    const QString stampedName = QStringLiteral("/App Store Set ") + outputDateStamp(fake.now);
     while (deep.size() + stampedName.size() < 4080)
         deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
     fake.lastSaveDirectory = deep;

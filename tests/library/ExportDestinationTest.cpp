@@ -12,39 +12,6 @@ DestinationServices destinationOf(FakeLibrary& fake) {
     return {fake.lastSaveDirectory, fake.askWhereToSave, s.savePanel, s.frameToFront, s.setLastSaveDirectory};
 }
 
-TEST(ExportDateStamp, PatternOfOutputNames) {
-    const QString stamp = exportDateStamp(QDateTime(QDate(2026, 12, 17), QTime(4, 5, 1)));
-    EXPECT_TRUE(stamp.startsWith(QStringLiteral("2026-12-17 at 4.05.01 "))) << stamp.toStdString();
-}
-
-TEST(FreeExportName, TakenNamesGetTheNextNumber) {
-    FakeLibrary fake;
-    fake.writeBytes(QStringLiteral("Tilted Frame x.png"), "x");
-    fake.writeBytes(QStringLiteral("Tilted Frame x 2.png"), "x");
-    QDir().mkpath(fake.path(QStringLiteral("App Store Set x")));
-    fake.writeBytes(QStringLiteral("App Store Set y"), "a file takes a folder's name too");
-    struct Row {
-        const char* name;
-        QString wanted;
-        bool isFolder;
-        QString expected;
-    };
-    const Row rows[] = {
-        {"free file name stays", QStringLiteral("Session Story x.png"), false,
-         QStringLiteral("Session Story x.png")},
-        {"number before .png", QStringLiteral("Tilted Frame x.png"), false,
-         QStringLiteral("Tilted Frame x 3.png")},
-        {"folder number after the name", QStringLiteral("App Store Set x"), true,
-         QStringLiteral("App Store Set x 2")},
-        {"a file in the way of a folder", QStringLiteral("App Store Set y"), true,
-         QStringLiteral("App Store Set y 2")},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(freeExportName(fake.dir.path(), row.wanted, row.isFolder), row.expected);
-    }
-}
-
 TEST(ExportDestination, WithoutThePanelCreatesTheMissingFolderAndNeverReplaces) {
     FakeLibrary fake;
     fake.lastSaveDirectory = fake.path(QStringLiteral("gone/deeper"));

@@ -1,5 +1,6 @@
-#include "capture/OutputNames.h"
+#include "core/OutputNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +28,19 @@ TEST(UniqueOutputPath, TakenNamesGetANumberBeforeTheExtension) {
     EXPECT_EQ(uniqueOutputPath(folder, "batch"), folder + "/batch 2");
     EXPECT_EQ(uniqueOutputPath(folder, "iPhone Mockup 2026-12-17 at 4.05.01 AM.png"),
               folder + "/iPhone Mockup 2026-12-17 at 4.05.01 AM.png");
+}
+
+TEST(UniqueOutputPath, AFolderTakesItsNumberAfterTheWholeName) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString stamped = "App Store Set 2026-12-17 at 4.05.01 AM";
+    QDir().mkpath(folder + "/" + stamped);
+    touch(folder + "/App Store Set y");
+    touch(folder + "/Tilted Frame x.png");
+    EXPECT_EQ(uniqueOutputPath(folder, stamped, {}, OutputKind::folder), folder + "/" + stamped + " 2");
+    // A file in the way of a folder takes its name too.
+    EXPECT_EQ(uniqueOutputPath(folder, "App Store Set y", {}, OutputKind::folder), folder + "/App Store Set y 2");
+    EXPECT_EQ(uniqueOutputPath(folder, "Tilted Frame x.png"), folder + "/Tilted Frame x 2.png");
 }
 
 TEST(OutputDateStamp, FollowsThePattern) {

@@ -1,4 +1,4 @@
-#include "capture/OutputNames.h"
+#include "core/OutputNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,18 +8,19 @@ QString outputDateStamp(const QDateTime& when) {
     return QLocale::system().toString(when, QStringLiteral("yyyy-MM-dd 'at' h.mm.ss AP"));
 }
 
-QString uniqueOutputPath(const QString& folder, const QString& fileName, const QSet<QString>& alsoTaken) {
+QString uniqueOutputPath(const QString& folder, const QString& name, const QSet<QString>& alsoTaken,
+                         OutputKind kind) {
     const QDir dir(folder);
     auto taken = [&](const QString& path) {
         // exists() follows links; a dangling link still occupies the name.
         return alsoTaken.contains(path) || QFileInfo(path).exists() || QFileInfo(path).isSymLink();
     };
-    QString candidate = dir.filePath(fileName);
+    QString candidate = dir.filePath(name);
     if (!taken(candidate)) return candidate;
 
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
-    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    const int dot = kind == OutputKind::file ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2;; ++n) {
         candidate = dir.filePath(QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(extension));
         if (!taken(candidate)) return candidate;

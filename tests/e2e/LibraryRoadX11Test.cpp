@@ -1,0 +1,213 @@
+// The library on a real X server (Xvfb + openbox): a test pattern captured through the
+// controller with the real helper and saved, then every export run from the menu with
+// the save panel off, the history window over what they wrote, and the text search
+// finding the capture by the word it shows (Tesseract).
+#include "TestSupport.h"
+#include "core/CaptureRecords.h"
+#include "fakes/FakeDesktop.h"
+#include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
+#include "fakes/FakeSound.h"
+#include "library/AppStoreSet.h"
+#include "library/HistoryWindow.h"
+#include "library/SearchWindow.h"
+#include "library/SessionStory.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "platform/TesseractTextRecognizer.h"
+#include "platform/TextRecognitionPool.h"
+#include "platform/WindowList.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A light pattern with the word CASELUME large on a white band across its middle.
+class TestPattern : public QWidget {
+  public:
+    TestPattern()
+        : QWidget(nullptr, Qt::FramelessWindowHint) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(190, 215, 235));
+        const QRect band(0, height() / 2 - 50, width(), 100);
+        painter.fillRect(band, Qt::white);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
+    }
+};
+
+class LibraryRoadX11 : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    TextRecognitionPool* recognitionPool = nullptr;
+    PanelsScript panels;
+    DesktopRecord desktop;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
+
+    AppDelegate& start() {
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
+        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
+            testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
+            ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.screenAccess = createScreenAccess();
+        platform.windowList = createWindowList();
+        platform.sound = std::make_unique<FakeSound>();
+        platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
+        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
+        recognitionPool = platform.textRecognitionPool.get();
+        platform.panels = std::make_unique<FakePanels>(panels);
+        platform.desktop = std::make_unique<FakeDesktop>(desktop);
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        return *delegate;
+    }
+
+    QAction* menuItem(const QString& title) const {
+        for (QAction* item : delegate->applicationMenu()->actions())
+            if (item->text() == title) return item;
+        return nullptr;
+    }
+
+    void run(const QString& title) {
+        QAction* item = menuItem(title);
+        ASSERT_TRUE(item) << title.toStdString();
+        ASSERT_TRUE(item->isEnabled()) << title.toStdString();
+        item->trigger();
+    }
+
+    QStringList historyPaths() const {
+        QStringList paths;
+        for (const CaptureRecord& record : captureHistory(delegate->settings()))
+            paths << record.path;
+        return paths;
+    }
+
+    // The files in the output folder whose names start with `prefix`, sorted.
+    QStringList outputs(const QString& prefix) const {
+        QStringList found;
+        for (const QString& name : QDir(outputFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            if (name.startsWith(prefix)) found << QDir(outputFolder()).filePath(name);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSearch) {
+    TestPattern pattern;
+    pattern.setGeometry(560, 90, 800, 900);
+    pattern.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
+    AppDelegate& app = start();
+    QTest::qWait(300);
+
+    // Capture and save through the controller.
+    app.capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending && app.preview().previewWindow; },
+                                20000))
+        << app.sizeLabel->text().toStdString();
+    app.savePreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+    ASSERT_TRUE(app.lastOutputURL() && app.lastSourceURL());
+    const QString saved = *app.lastOutputURL();
+    ASSERT_EQ(historyPaths(), QStringList{saved});
+
+    // The App Store set: a new folder of three slides of their sizes, each recorded.
+    run(QStringLiteral("Export App Store Set…"));
+    EXPECT_EQ(app.sizeLabel->text(), QStringLiteral("App Store Set saved — 3 slides ✓"));
+    const QStringList sets = outputs(QStringLiteral("App Store Set "));
+    ASSERT_EQ(sets.size(), 1);
+    for (const AppStoreSlide& slide : appStoreSlides()) {
+        const QString path = QDir(sets.front()).filePath(slide.name + QStringLiteral(".png"));
+        EXPECT_EQ(QImage(path).size(), QSize(slide.width, slide.height)) << path.toStdString();
+        EXPECT_TRUE(historyPaths().contains(path)) << path.toStdString();
+    }
+    EXPECT_EQ(desktop.revealed.back(), sets.front());
+
+    // The stage and the tilted frame, the tilt twice in a row: both survive.
+    run(QStringLiteral("Multi-Phone Stage…"));
+    const QStringList stages = outputs(QStringLiteral("Multi-Phone Stage "));
+    ASSERT_EQ(stages.size(), 1);
+    EXPECT_FALSE(QImage(stages.front()).isNull());
+    EXPECT_EQ(app.lastOutputURL(), stages.front());
+
+    run(QStringLiteral("Export Tilted Frame…"));
+    run(QStringLiteral("Export Tilted Frame…"));
+    const QStringList tilts = outputs(QStringLiteral("Tilted Frame "));
+    ASSERT_GE(tilts.size(), 2);
+    for (const QString& tilt : tilts) {
+        EXPECT_FALSE(QImage(tilt).isNull()) << tilt.toStdString();
+        EXPECT_TRUE(historyPaths().contains(tilt));
+    }
+
+    // The story takes the capture alone: composites of earlier captures stay out.
+    run(QStringLiteral("Export Session Story…"));
+    const QStringList stories = outputs(QStringLiteral("Session Story "));
+    ASSERT_EQ(stories.size(), 1);
+    EXPECT_EQ(app.sizeLabel->text(), QStringLiteral("Session Story saved — 1 shots ✓"));
+    const QImage story(stories.front());
+    EXPECT_EQ(story.width(), STORY_WIDTH);
+    EXPECT_EQ(historyPaths().front(), stories.front());
+    EXPECT_EQ(historyPaths().size(), 1 + 3 + 1 + tilts.size() + 1);
+    EXPECT_EQ(desktop.revealed.back(), stories.front());
+
+    // The history window lists every record, thumbnails and all.
+    run(QStringLiteral("Capture History…"));
+    ASSERT_TRUE(app.historyWindow());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app.historyWindow()));
+    EXPECT_EQ(app.historyWindow()->rowCount(), historyPaths().size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.historyWindow()->pendingThumbnails() == 0; }, 10000));
+
+    // The search finds the capture by the word the pattern shows.
+    recognitionPool->waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).contains(saved); }, 10000));
+    run(QStringLiteral("Search Captures by Text…"));
+    SearchWindow* search = app.ocrSearchWindow();
+    ASSERT_TRUE(search);
+    search->queryField()->setText(QStringLiteral("caselume"));
+    QTest::keyClick(search->queryField(), Qt::Key_Return);
+    EXPECT_TRUE(app.library().search().ocrSearchPaths().contains(saved));
+}
+
+} // namespace
