@@ -66,6 +66,9 @@ void AppDelegate::buildMenu() {
     contentFitting_->registerCommands(commandTable_);
     captureRoad_->registerCommands(commandTable_);
     screenshotWatch_->registerCommands(commandTable_);
+    markupEditor_->registerCommands(commandTable_);
+    backdropColorTools_->registerCommands(commandTable_);
+    redactionTools_->registerCommands(commandTable_);
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -144,21 +147,13 @@ void AppDelegate::registerCommands(CommandTable& table) {
 
     // The rows of the image tools, the library and the recorder, until each arrives
     // with its feature and registers its own.
-    table.add(editLastCapture, later(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E)));
-    table.add(openImageInEditor, later(QStringLiteral("Open Image in Editor…")));
     table.add(captureHistory, later(QStringLiteral("Capture History…")));
-    table.add(grabTextFromLastCapture, later(QStringLiteral("Grab Text from Last Capture…")));
-    table.add(autoRedactLastCapture, later(QStringLiteral("Auto-Redact Last Capture…")));
-    table.add(autoBackdropFromLastCapture, later(QStringLiteral("Auto Backdrop from Last Capture")));
-    table.add(pickColorFromScreen, later(QStringLiteral("Pick Color from Screen…")));
     table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
     table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
     table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
     table.add(exportAppStoreSet, later(QStringLiteral("Export App Store Set…")));
     table.add(multiPhoneStage, later(QStringLiteral("Multi-Phone Stage…")));
     table.add(exportSessionStory, later(QStringLiteral("Export Session Story…")));
-    table.add(autoBlurFacesInLastCapture,
-              later(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)")));
     table.add(exportTiltedFrame, later(QStringLiteral("Export Tilted Frame…")));
     table.add(searchCapturesByText, later(QStringLiteral("Search Captures by Text…")));
     table.add(rebuildTextIndex, later(QStringLiteral("Rebuild Text Index…")));
