@@ -145,7 +145,7 @@ void AppDelegate::registerCommands(CommandTable& table) {
                      .key = ctrl(Qt::Key_Q),
                      .handler = [](QAction*) { QApplication::quit(); }});
 
-    // The rows of the image tools, the library and the recorder, until each arrives
+    // The rows of the library and the recorder, until each arrives
     // with its feature and registers its own.
     table.add(captureHistory, later(QStringLiteral("Capture History…")));
     table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
