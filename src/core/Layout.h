@@ -15,5 +15,6 @@ inline constexpr double MIN_WIDTH = 288;
 // side: 2 * BEZEL + GAP + BAR_H.
 inline constexpr double FRAME_CHROME_H = 2 * BEZEL + GAP + BAR_H;
 
-// When true the application menu also offers the face-blur command.
-inline constexpr bool SHOW_UNPROVEN_FEATURES = false;
+// When true the application menu also offers the face-blur command: the build's
+// SHOW_UNPROVEN_FEATURES option, off by default.
+inline constexpr bool SHOW_UNPROVEN_FEATURES = CASELUME_SHOW_UNPROVEN_FEATURES;

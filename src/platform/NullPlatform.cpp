@@ -1,5 +1,6 @@
 #include "platform/NullPlatform.h"
 #include "platform/Desktop.h"
+#include "platform/FaceDetector.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
@@ -100,6 +101,12 @@ class NullTextRecognizer : public TextRecognizer {
     }
 };
 
+// A detector that cannot run: face blur says so.
+class NullFaceDetector : public FaceDetector {
+  public:
+    std::optional<std::vector<QRect>> detectFaces(const QImage&) const override { return std::nullopt; }
+};
+
 } // namespace
 
 Platform Platform::null() {
@@ -116,5 +123,6 @@ Platform Platform::null() {
     platform.sound = std::make_unique<NullSound>();
     platform.textRecognizer = std::make_unique<NullTextRecognizer>();
     platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer, 1);
+    platform.faceDetector = std::make_unique<NullFaceDetector>();
     return platform;
 }

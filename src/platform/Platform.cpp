@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/Desktop.h"
+#include "platform/FaceDetector.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Panels.h"
 #include "platform/ScreenAccess.h"

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Desktop;
+class FaceDetector;
 class GlobalHotKey;
 class Panels;
 class ScreenAccess;
@@ -44,11 +45,12 @@ struct Platform {
     // The pool's engines read through the recogniser, which therefore outlives it.
     std::unique_ptr<TextRecognizer> textRecognizer;
     std::unique_ptr<TextRecognitionPool> textRecognitionPool;
+    std::unique_ptr<FaceDetector> faceDetector;
 
     // The real services of this session: the user's settings file, the X11 hot key
     // (a null one off X11), Qt's panels, the window-manager hints, the desktop's file
     // browser, the capture helper beside the executable, the X11 window list,
-    // libcanberra and Tesseract.
+    // libcanberra, Tesseract and OpenCV's face cascade.
     static Platform system();
     // The user's settings file and, for every other service, one that says it is not
     // available here: for running where the desktop's services cannot be reached.

@@ -1,6 +1,7 @@
 #include "platform/SystemPlatform.h"
 #include "platform/Desktop.h"
 #include "platform/FileBrowser.h"
+#include "platform/OpenCvFaceDetector.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
@@ -126,5 +127,6 @@ Platform Platform::system() {
     platform.sound = createSound();
     platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
     platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
+    platform.faceDetector = std::make_unique<OpenCvFaceDetector>();
     return platform;
 }

@@ -37,7 +37,10 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
           context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
     , framingRuns_(std::make_unique<FramingRuns>(context_))
-    , library_(std::make_unique<CaptureLibrary>(context_, [this](const QString& path) { openFileInPreview(path); })) {
+    , library_(std::make_unique<CaptureLibrary>(context_, [this](const QString& path) { openFileInPreview(path); }))
+    , markupEditor_(std::make_unique<MarkupEditorController>(context_))
+    , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
+    , redactionTools_(std::make_unique<RedactionTools>(context_)) {
     style = StyleConfig::load(settings());
 }
 

@@ -19,6 +19,9 @@
 #include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
 #include "style/StyleConfig.h"
+#include "tools/backdrop/BackdropColorTools.h"
+#include "tools/markup/MarkupEditorController.h"
+#include "tools/redaction/RedactionTools.h"
 
 #include <QByteArray>
 #include <QColorDialog>
@@ -229,6 +232,21 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     HistoryWindow* historyWindow() const { return library_->history().historyWindow(); }
     SearchWindow* ocrSearchWindow() const { return library_->search().ocrSearchWindow(); }
 
+    // ---- Image tools (MarkupEditorController, BackdropColorTools, RedactionTools) ----
+    MarkupEditorController& markupEditorController() const { return *markupEditor_; }
+    BackdropColorTools& backdropColorTools() const { return *backdropColorTools_; }
+    RedactionTools& redactionTools() const { return *redactionTools_; }
+    // The open markup editor; null while none is open.
+    MarkupEditorWindow* markupEditor() const { return markupEditor_->markupEditor(); }
+    void editLastCapture() { markupEditor_->editLastCapture(); }
+    void openImageInEditor() { markupEditor_->openImageInEditor(); }
+    void openMarkupEditor(const QString& path) { markupEditor_->openMarkupEditor(path); }
+    void autoBackdropFromLastCapture() { backdropColorTools_->autoBackdropFromLastCapture(); }
+    void pickColorFromScreen() { backdropColorTools_->pickColorFromScreen(); }
+    void grabTextFromLastCapture() { redactionTools_->grabText().grabTextFromLastCapture(); }
+    void autoRedactLastCapture() { redactionTools_->autoRedaction().autoRedactLastCapture(); }
+    void autoBlurFacesInLastCapture() { redactionTools_->faceBlur().autoBlurFacesInLastCapture(); }
+
     // ---- What the features need of the frame window (FrameWindowControl) ----
     QWidget* frameWindow() const override;
     QScreen* frameScreen() const override;
@@ -318,4 +336,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;
     std::unique_ptr<FramingRuns> framingRuns_;
     std::unique_ptr<CaptureLibrary> library_;
+
+    std::unique_ptr<MarkupEditorController> markupEditor_;
+    std::unique_ptr<BackdropColorTools> backdropColorTools_;
+    std::unique_ptr<RedactionTools> redactionTools_;
 };

@@ -67,6 +67,9 @@ void AppDelegate::buildMenu() {
     captureRoad_->registerCommands(commandTable_);
     screenshotWatch_->registerCommands(commandTable_);
     library_->registerCommands(commandTable_);
+    markupEditor_->registerCommands(commandTable_);
+    backdropColorTools_->registerCommands(commandTable_);
+    redactionTools_->registerCommands(commandTable_);
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -143,19 +146,10 @@ void AppDelegate::registerCommands(CommandTable& table) {
                      .key = ctrl(Qt::Key_Q),
                      .handler = [](QAction*) { QApplication::quit(); }});
 
-    // The rows of the image tools, the library and the recorder, until each arrives
-    // with its feature and registers its own.
-    table.add(editLastCapture, later(QStringLiteral("Edit Last Capture…"), QKeySequence(Qt::Key_E)));
-    table.add(openImageInEditor, later(QStringLiteral("Open Image in Editor…")));
-    table.add(grabTextFromLastCapture, later(QStringLiteral("Grab Text from Last Capture…")));
-    table.add(autoRedactLastCapture, later(QStringLiteral("Auto-Redact Last Capture…")));
-    table.add(autoBackdropFromLastCapture, later(QStringLiteral("Auto Backdrop from Last Capture")));
-    table.add(pickColorFromScreen, later(QStringLiteral("Pick Color from Screen…")));
+    // The recorder's rows, until it arrives with its feature and registers its own.
     table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
     table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
     table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
-    table.add(autoBlurFacesInLastCapture,
-              later(QStringLiteral("Auto-Blur Faces in Last Capture… (UNPROVEN)")));
 }
 
 void AppDelegate::registerStyleCommands(CommandTable& table) {

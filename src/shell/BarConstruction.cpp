@@ -62,8 +62,7 @@ void AppDelegate::buildBarControls() {
     backdropSwatch->setFlat(true);
     backdropSwatch->setFocusPolicy(Qt::NoFocus);
     backdropSwatch->setToolTip(QStringLiteral("Custom backdrop colour — click to pick a new one"));
-    // Picking a colour from the screen is an image tool that is not built yet.
-    backdropSwatch->setEnabled(false);
+    connect(backdropSwatch, &QPushButton::clicked, this, &AppDelegate::pickColorFromScreen);
 
     smallerButton = barButton(barView, QStringLiteral("−"), QStringLiteral("Make phone smaller"));
     connect(smallerButton, &QPushButton::clicked, this, &AppDelegate::makeSmaller);

@@ -4,6 +4,7 @@
 // frame window. Screen grabs run the program `grabTool` (the real helper's name in an
 // empty folder unless a test says otherwise).
 #include "fakes/FakeDesktop.h"
+#include "fakes/FakeFaceDetector.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeScreenAccess.h"
@@ -58,6 +59,7 @@ class ShellFixture : public ::testing::Test {
     FakeSound* sound = nullptr;
     FakeTextRecognizer* recognizer = nullptr;
     TextRecognitionPool* recognitionPool = nullptr;
+    FakeFaceDetector* faceDetector = nullptr;
     QString grabTool;
     std::chrono::milliseconds grabTimeout = ToolScreenGrabber::DEFAULT_TIMEOUT;
     // The warning alerts shown: title and text. `whileWarning` runs while one is open.
@@ -95,6 +97,7 @@ class ShellFixture : public ::testing::Test {
         recognizer = own(platform.textRecognizer, std::make_unique<FakeTextRecognizer>());
         recognitionPool =
             own(platform.textRecognitionPool, std::make_unique<TextRecognitionPool>(*recognizer, 2));
+        faceDetector = own(platform.faceDetector, std::make_unique<FakeFaceDetector>());
         preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         return *delegate;

@@ -1,8 +1,30 @@
 #include "tools/backdrop/BackdropColorTools.h"
 
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
 #include "platform/ImageFile.h"
 #include "tools/backdrop/AutoBackdrop.h"
 #include "tools/backdrop/ColorSampler.h"
+
+BackdropColorServices backdropColorServices(FeatureContext& context) {
+    BackdropColorServices services;
+    services.flash = context.flash;
+    services.setCustomBackdrop = [&context](const RGBColor& color) {
+        StyleConfig changed = context.style;
+        changed.customBackdropColor = color;
+        changed.backdrop = Backdrop::custom;
+        context.changeStyle(changed);
+    };
+    FrameWindowControl& frameWindow = context.frameWindow;
+    services.bringFrameToFront = [&frameWindow] { frameWindow.showFrame(); };
+    LastCapture& lastCapture = context.lastCapture;
+    services.lastCapture = [&lastCapture] { return lastCapture.lastOutputURL; };
+    return services;
+}
+
+BackdropColorTools::BackdropColorTools(FeatureContext& context, QObject* parent)
+    : BackdropColorTools(backdropColorServices(context), parent) {}
 
 BackdropColorTools::BackdropColorTools(BackdropColorServices services, QObject* parent)
     : QObject(parent)
@@ -26,6 +48,18 @@ void BackdropColorTools::autoBackdropFromLastCapture(const std::optional<QString
     const RGBColor backdrop = contrastBackdropColor(*average);
     if (services_.setCustomBackdrop) services_.setCustomBackdrop(backdrop);
     if (services_.flash) services_.flash(autoBackdropMessage(backdrop));
+}
+
+void BackdropColorTools::autoBackdropFromLastCapture() {
+    autoBackdropFromLastCapture(services_.lastCapture ? services_.lastCapture() : std::nullopt);
+}
+
+void BackdropColorTools::registerCommands(CommandTable& table) {
+    table.add(MenuRow::autoBackdropFromLastCapture,
+              {.title = QStringLiteral("Auto Backdrop from Last Capture"),
+               .handler = [this](QAction*) { autoBackdropFromLastCapture(); }});
+    table.add(MenuRow::pickColorFromScreen, {.title = QStringLiteral("Pick Color from Screen…"),
+                                             .handler = [this](QAction*) { pickColorFromScreen(); }});
 }
 
 void BackdropColorTools::pickColorFromScreen() {

@@ -2,6 +2,7 @@
 // The backdrop colour tools: "Auto Backdrop from Last Capture" and "Pick Color from
 // Screen…" (also the bar's backdrop swatch). Each ends in a custom backdrop colour
 // handed to the application, and a status line. Main thread.
+#include "core/CommandTable.h"
 #include "style/StyleConfig.h"
 #include "tools/backdrop/ColorSampler.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+struct FeatureContext;
 
 // What the colour tools need of the application.
 struct BackdropColorServices {
@@ -22,16 +24,25 @@ struct BackdropColorServices {
     std::function<void(const RGBColor& color)> setCustomBackdrop;
     // The frame window in front as the active window; may be empty.
     std::function<void()> bringFrameToFront;
+    // The image "Auto Backdrop from Last Capture" samples (lastOutputURL); may be empty.
+    std::function<std::optional<QString>()> lastCapture;
 };
+
+// The tools' services from the controller's: the colour becomes the live style's custom
+// backdrop through its one way of changing the style.
+BackdropColorServices backdropColorServices(FeatureContext& context);
 
 class BackdropColorTools : public QObject {
     Q_OBJECT
   public:
     explicit BackdropColorTools(BackdropColorServices services, QObject* parent = nullptr);
+    explicit BackdropColorTools(FeatureContext& context, QObject* parent = nullptr);
     ~BackdropColorTools() override;
 
     // Sets the custom backdrop from the centre of the image at `lastCapture`.
     void autoBackdropFromLastCapture(const std::optional<QString>& lastCapture);
+    // The same on the services' last capture.
+    void autoBackdropFromLastCapture();
     // Shows the colour sampler; its pick becomes the custom backdrop. Nothing while one
     // is already shown.
     void pickColorFromScreen();
@@ -40,6 +51,10 @@ class BackdropColorTools : public QObject {
 
     // The sampler while it is shown; null otherwise.
     ColorSampler* colorSampler() const { return sampler_; }
+
+    // Puts "Auto Backdrop from Last Capture" and "Pick Color from Screen…" into the
+    // menu's table.
+    void registerCommands(CommandTable& table);
 
   private:
     BackdropColorServices services_;

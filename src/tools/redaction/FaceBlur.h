@@ -1,15 +1,12 @@
 #pragma once
 // "Auto-Blur Faces in Last Capture… (UNPROVEN)": pixelates the faces of the last capture
 // into "<name>-faces-blurred.png" beside it. Main thread.
+#include "core/Layout.h"
 #include "platform/FaceDetector.h"
 #include "tools/redaction/ImageToolServices.h"
 #include "tools/redaction/RedactionBoxes.h"
 
 #include <QObject>
-
-// Whether the menu offers the unproven commands (face blur): the build's
-// SHOW_UNPROVEN_FEATURES option, off by default.
-inline constexpr bool SHOW_UNPROVEN_FEATURES = CASELUME_SHOW_UNPROVEN_FEATURES;
 
 // The boxes that hide the faces of `image`, in the detector's order; none when the
 // detector cannot run. Any thread.

@@ -1,24 +1,18 @@
 #include "tools/redaction/ImageToolServices.h"
 
+#include "core/BackgroundWork.h"
+#include "core/CaptureRecords.h"
+#include "core/FeatureContext.h"
+#include "core/LastCapture.h"
+
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QThreadPool>
 
 std::function<void(QObject*, ImageToolServices::Job)> runOnPool(QThreadPool& pool) {
     return [&pool](QObject* owner, ImageToolServices::Job job) {
-        QPointer<QObject> guard(owner);
-        pool.start([guard, job = std::move(job)] {
-            std::function<void()> then = job();
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application) return;
-            QMetaObject::invokeMethod(
-                application,
-                [guard, then = std::move(then)] {
-                    if (guard && then) then();
-                },
-                Qt::QueuedConnection);
+        runInBackground(pool, owner, std::move(job), [](const std::function<void()>& then) {
+            if (then) then();
         });
     };
 }
@@ -28,4 +22,17 @@ bool copyTextToClipboard(const QString& text) {
     if (!clipboard) return false;
     clipboard->setText(text, QClipboard::Clipboard);
     return clipboard->text(QClipboard::Clipboard) == text;
+}
+
+ImageToolServices imageToolServices(FeatureContext& context) {
+    ImageToolServices services;
+    services.flash = context.flash;
+    LastCapture& lastCapture = context.lastCapture;
+    services.lastCapture = [&lastCapture] { return lastCapture.lastOutputURL; };
+    services.setLastCapture = [&lastCapture](const QString& path) { lastCapture.lastOutputURL = path; };
+    CaptureRecords& records = context.captureRecords;
+    services.recordHistory = [&records](const QString& path) { records.recordHistory(path); };
+    services.copyText = copyTextToClipboard;
+    services.run = runOnPool(context.pools.userInitiated());
+    return services;
 }

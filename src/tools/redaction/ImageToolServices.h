@@ -8,6 +8,7 @@
 #include <optional>
 
 class QThreadPool;
+struct FeatureContext;
 
 struct ImageToolServices {
     // Work for the background: runs off the main thread and returns what then runs on
@@ -33,6 +34,10 @@ struct ImageToolServices {
 // `run` on `pool`: a guard on the owner made on the main thread, the result handed back
 // by a queued call that does nothing once the owner is gone. `pool` outlives every job.
 std::function<void(QObject*, ImageToolServices::Job)> runOnPool(QThreadPool& pool);
+
+// The tools' services from the controller's: the last capture is lastOutputURL, the
+// background work runs on the user-initiated pool.
+ImageToolServices imageToolServices(FeatureContext& context);
 
 // `copyText` on the application's clipboard, true once it reads back the text.
 bool copyTextToClipboard(const QString& text);

@@ -18,6 +18,7 @@ class BackdropColorToolsTest : public ::testing::Test {
         [this](const QString& m) { flashes.push_back(m); },
         [this](const RGBColor& c) { backdrops.push_back(c); },
         [this] { ++framesBroughtForward; },
+        {},
     }};
 
     QString image(const QString& name, QColor fill) {

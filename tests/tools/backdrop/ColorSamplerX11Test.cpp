@@ -41,6 +41,7 @@ class ColorSamplerX11Test : public ::testing::Test {
         [this](const QString& m) { flashes.push_back(m); },
         [this](const RGBColor& c) { backdrops.push_back(c); },
         {},
+        {},
     }};
 
     // Starts the sampler and waits until its overlay covers the screen.

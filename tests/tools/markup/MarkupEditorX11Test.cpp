@@ -47,6 +47,7 @@ TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
         [] { return std::optional<QString>(); },
         [](const QString&) { return std::optional<QString>(); },
         {},
+        {},
     });
     controller.openMarkupEditor(dir.filePath("shot.png"));
     MarkupEditorWindow* editor = controller.markupEditor();

@@ -1,0 +1,150 @@
+// The markup editor on the main road, on a real X server (Xvfb + openbox): a real grab
+// by the helper, saved from the preview, then the bare key E opens the editor on it, a
+// real drag draws an arrow and Return writes the edited copy, which becomes the last
+// capture.
+#include "TestSupport.h"
+#include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
+#include "fakes/FakeSound.h"
+#include "fakes/FakeTextRecognizer.h"
+#include "platform/ImageFile.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "platform/TextRecognitionPool.h"
+#include "platform/WindowList.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+#include "tools/markup/MarkupCanvasView.h"
+#include "tools/markup/MarkupEditorWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(5);
+    }
+    ASSERT_EQ(process.exitCode(), 0);
+}
+
+QStringList at(QPoint global) {
+    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+}
+
+class ToolsRoadX11 : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    std::vector<std::pair<QString, QString>> warnings;
+    PanelsScript panels;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
+
+    // The controller with the real helper, window list and screen access.
+    AppDelegate& start() {
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
+        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
+            testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
+            ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.screenAccess = createScreenAccess();
+        platform.windowList = createWindowList();
+        platform.sound = std::make_unique<FakeSound>();
+        platform.textRecognizer = std::make_unique<FakeTextRecognizer>();
+        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer, 1);
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
+            warnings.emplace_back(title, text);
+        };
+        platform.panels = std::make_unique<FakePanels>(panels);
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        return *delegate;
+    }
+};
+
+TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTheLastCapture) {
+    AppDelegate& app = start();
+    QTest::qWait(300);
+
+    // Capture, then Return on the preview saves it: the saved mockup is the last capture.
+    app.capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+    ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
+    ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
+    app.preview().previewWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+    ASSERT_TRUE(app.lastOutputURL());
+    const QString saved = *app.lastOutputURL();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+
+    // The bare E, typed while the frame is the active window, opens the editor on it.
+    app.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    xdotool({"key", "e"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.markupEditor() != nullptr; }, 5000));
+    MarkupEditorWindow* editor = app.markupEditor();
+    EXPECT_EQ(editor->sourcePath(), QFileInfo(saved).absoluteFilePath());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    QTest::qWait(200);
+
+    // A horizontal drag across the middle of the canvas, inside the fitted picture.
+    MarkupCanvasView* canvas = editor->canvas();
+    const QPoint centre = canvas->rect().center();
+    const QPoint from = canvas->mapToGlobal(centre - QPoint(60, 0));
+    const QPoint to = canvas->mapToGlobal(centre + QPoint(60, 0));
+    xdotool(at(from) + QStringList{"mousedown", "1"});
+    xdotool(at(centre + canvas->mapToGlobal(QPoint(0, 0))));
+    xdotool(at(to) + QStringList{"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->shapes().size() == 1; }));
+    ASSERT_TRUE(std::holds_alternative<ArrowShape>(canvas->shapes()[0]));
+    const auto& arrow = std::get<ArrowShape>(canvas->shapes()[0]);
+    EXPECT_LT(arrow.from.x(), arrow.to.x());
+
+    // Return is Done: the "-edited" copy beside the capture, the new last capture.
+    xdotool({"key", "Return"});
+    const QString edited =
+        QFileInfo(saved).absoluteDir().filePath(QFileInfo(saved).completeBaseName() + QStringLiteral("-edited.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(edited); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditor(); }));
+    EXPECT_EQ(app.lastOutputURL(), edited);
+    const std::optional<QImage> written = readImageFile(edited);
+    const std::optional<QImage> original = readImageFile(saved);
+    ASSERT_TRUE(written && original);
+    EXPECT_EQ(written->size(), original->size());
+    EXPECT_NE(written->convertToFormat(QImage::Format_ARGB32), original->convertToFormat(QImage::Format_ARGB32))
+        << "the arrow is drawn into the copy";
+    EXPECT_TRUE(warnings.empty());
+}
+
+} // namespace
