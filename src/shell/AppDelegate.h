@@ -14,6 +14,8 @@
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
 #include "core/LastCapture.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
@@ -216,6 +218,19 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void rerenderPreviewIfNeeded() { preview_->rerenderPreviewIfNeeded(); }
     void refreshPreviewPopups() { preview_->refreshPreviewPopups(); }
 
+    // ---- Framed video, GIF export and Scene Snap (RecordingControls, SceneSnap) ----
+    RecordingControls& recordingControls() const { return *recordingControls_; }
+    SceneSnap& sceneSnap() const { return *sceneSnap_; }
+    void toggleVideoRecording() { recordingControls_->toggleVideoRecording(); }
+    void exportLastVideoAsGIF() { recordingControls_->exportLastVideoAsGIF(); }
+    void toggleSceneSnap() { sceneSnap_->toggleSceneSnap(); }
+    void pollSceneSnap() { sceneSnap_->pollSceneSnap(); }
+    VideoRecorder* videoRecorder() const { return recordingControls_->recorder(); }
+    bool sceneSnapActive() const { return sceneSnap_->isActive(); }
+    std::optional<QString> lastVideoURL() const { return recordingControls_->lastVideoPath(); }
+    // Quit: a recording that runs is finished (at most 5 s) and recorded first.
+    void quitApplication();
+
     // ---- What the features need of the frame window (FrameWindowControl) ----
     QWidget* frameWindow() const override;
     QScreen* frameScreen() const override;
@@ -227,6 +242,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void placeFrame(const Rect& frame, bool animated) override { setWindowFrame(frame, animated); }
     void showFrame() override;
     void setPlainScreenArea(bool plain) override;
+    bool geometryLocked() const override { return recordingControls_ && recordingControls_->isRecording(); }
 
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
@@ -285,6 +301,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void setWindowFrame(const Rect& frame, bool animated);
     // Puts a running rotation at its end, so the next size change starts from it.
     void finishFrameAnimation();
+    bool anyEditorOpen() const { return false; }
 
     Platform platform_;
     std::unique_ptr<QMenu> appMenu_;
@@ -304,4 +321,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<CaptureRoad> captureRoad_;
     std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;
     std::unique_ptr<FramingRuns> framingRuns_;
+    std::unique_ptr<RecordingControls> recordingControls_;
+    std::unique_ptr<SceneSnap> sceneSnap_;
 };

@@ -66,6 +66,8 @@ void AppDelegate::buildMenu() {
     contentFitting_->registerCommands(commandTable_);
     captureRoad_->registerCommands(commandTable_);
     screenshotWatch_->registerCommands(commandTable_);
+    recordingControls_->registerCommands(commandTable_);
+    sceneSnap_->registerCommands(commandTable_);
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -140,7 +142,7 @@ void AppDelegate::registerCommands(CommandTable& table) {
                                  .handler = command(&AppDelegate::resetDefaultSize)});
     table.add(quit, {.title = QStringLiteral("Quit Caselume"),
                      .key = ctrl(Qt::Key_Q),
-                     .handler = [](QAction*) { QApplication::quit(); }});
+                     .handler = [this](QAction*) { quitApplication(); }});
 
     // The rows of the image tools, the library and the recorder, until each arrives
     // with its feature and registers its own.
@@ -151,9 +153,6 @@ void AppDelegate::registerCommands(CommandTable& table) {
     table.add(autoRedactLastCapture, later(QStringLiteral("Auto-Redact Last Capture…")));
     table.add(autoBackdropFromLastCapture, later(QStringLiteral("Auto Backdrop from Last Capture")));
     table.add(pickColorFromScreen, later(QStringLiteral("Pick Color from Screen…")));
-    table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
-    table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
-    table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
     table.add(exportAppStoreSet, later(QStringLiteral("Export App Store Set…")));
     table.add(multiPhoneStage, later(QStringLiteral("Multi-Phone Stage…")));
     table.add(exportSessionStory, later(QStringLiteral("Export Session Story…")));
