@@ -144,9 +144,9 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     ASSERT_TRUE(canvas);
     ASSERT_EQ(QSize(facts->width, facts->height), QSize(canvas->width, canvas->height));
     const VideoFrameLayout layout = videoFrameLayout(*canvas, app.style);
-    auto reader2 = openMovieFrameReader(movie);
-    ASSERT_TRUE(reader2);
-    const auto frames = reader2->framesAt({0.4, 1.8});
+    auto movieReader = openMovieFrameReader(movie);
+    ASSERT_TRUE(movieReader);
+    const auto frames = movieReader->framesAt({0.4, 1.8});
     ASSERT_EQ(frames.size(), 2u);
     // The movie's screen, its own island and rounded corners aside, shows the colours in order.
     const QRectF screen = layout.screen.adjusted(layout.screenRadius, 4, -layout.screenRadius, -4);
