@@ -52,7 +52,7 @@ ContentFitting::~ContentFitting() {
 
 void ContentFitting::selectContent() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (contentSelectionWindow || !frame.frameWindow()) return;
+    if (contentSelectionWindow || !frame.frameWindow() || frame.geometryLocked()) return;
     QScreen* screen = frame.frameScreen();
     if (!screen) return;
 
@@ -93,6 +93,7 @@ void ContentFitting::endContentSelection(std::optional<Rect> selection, QScreen*
 }
 
 void ContentFitting::applyContentSelection(const Rect& selection, QScreen* screen) {
+    if (context_.frameWindow.geometryLocked()) return;
     const std::optional<Rect> visible = ::visibleFrame(screen);
     const ContentPlacement placement =
         visible ? placeContentSelection(selection, *visible, context_.frameWindow.screenRatio())
@@ -118,7 +119,7 @@ std::optional<FitTarget> ContentFitting::bestWindowUnderPhone() const {
 
 void ContentFitting::smartFit() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (!frame.frameWindow()) return;
+    if (!frame.frameWindow() || frame.geometryLocked()) return;
     const std::optional<FitTarget> target = bestWindowUnderPhone();
     if (!target) {
         context_.flash(NO_WINDOW_UNDERNEATH_MESSAGE);
@@ -132,7 +133,7 @@ void ContentFitting::smartFit() {
 
 void ContentFitting::snapFrameToFrontWindow() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (!frame.frameWindow()) return;
+    if (!frame.frameWindow() || frame.geometryLocked()) return;
     const std::optional<FrontWindowInfo> front = queryFrontWindow(context_.platform.windowList.get());
     if (!front) {
         context_.flash(NO_WINDOW_TO_SNAP_MESSAGE);
@@ -148,7 +149,7 @@ void ContentFitting::snapFrameToFrontWindow() {
 void ContentFitting::balanceFrame() {
     FrameWindowControl& frame = context_.frameWindow;
     const std::optional<Rect> visible = frame.visibleFrame();
-    if (!frame.frameWindow() || !visible) return;
+    if (!frame.frameWindow() || !visible || frame.geometryLocked()) return;
     frame.placeFrame(balancedFrame(*visible, frame.screenRatio(), frame.barAbovePhone()), false);
     context_.flash(BALANCED_MESSAGE);
 }

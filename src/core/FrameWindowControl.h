@@ -38,6 +38,8 @@ class FrameWindowControl {
     // While a recording watches the screen area, the hole is the plain screen rectangle
     // and the island is not drawn, so no pixel of ours is in a grab.
     virtual void setPlainScreenArea(bool plain) = 0;
+    // While a recording runs, every command that moves or sizes the frame is refused.
+    virtual bool geometryLocked() const = 0;
 
   protected:
     ~FrameWindowControl() = default;

@@ -1,9 +1,18 @@
 #include "motion/RecordingControls.h"
 
+#include "core/AppSettings.h"
+#include "core/CaptureRecords.h"
+#include "core/CommandTable.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/ScreenCoordinates.h"
 #include "motion/GifExport.h"
 #include "motion/MotionNames.h"
 #include "motion/StopPanel.h"
 #include "motion/StopPanelPlacement.h"
+#include "platform/Desktop.h"
+#include "platform/Panels.h"
+#include "platform/Platform.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,6 +20,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUuid>
 
@@ -30,6 +40,43 @@ QIcon recordingIcon() {
 }
 
 } // namespace
+
+RecordingControlsDependencies recordingControlsDependencies(FeatureContext& context) {
+    FrameWindowControl& frame = context.frameWindow;
+    Platform& platform = context.platform;
+    RecordingControlsDependencies d;
+    d.flash = context.flash;
+    d.recordingArea = [&frame]() -> std::optional<RecordingArea> {
+        const QRect pixels = frame.phoneScreenAreaInPixels();
+        if (!frame.frameWindow() || pixels.isEmpty()) return std::nullopt;
+        return RecordingArea{toQtRectF(frame.phoneScreenAreaOnScreen(), globalSpaceHeight()), frame.backingScale(),
+                             pixels};
+    };
+    d.frameWindowFrame = [&frame] {
+        const QWidget* window = frame.frameWindow();
+        return window ? QRectF(window->frameGeometry()) : QRectF();
+    };
+    d.visibleScreenFrame = [&frame] {
+        const QScreen* screen = frame.frameScreen();
+        return screen ? QRectF(screen->availableGeometry()) : QRectF();
+    };
+    d.lastSaveFolder = [&platform] { return lastSaveDirectory(platform); };
+    d.style = [&context] { return context.style; };
+    d.recordHistory = [&context](const QString& path) { context.captureRecords.recordHistory(path); };
+    d.revealInFolder = [&platform](const QString& path) {
+        if (platform.desktop) platform.desktop->reveal(path);
+    };
+    // The frame's geometry lock follows the recorder itself (FrameWindowControl::geometryLocked).
+    d.setRecordingLook = [&frame](bool on) { frame.setPlainScreenArea(on); };
+    d.bringFrameToFront = [&frame] { frame.showFrame(); };
+    d.showWarning = [&platform](const QString& title, const QString& text) {
+        if (platform.panels) platform.panels->warning(title, text);
+    };
+    d.joinAllDesktops = [&platform](QWidget* window) {
+        if (platform.desktop) platform.desktop->joinAllDesktops(window);
+    };
+    return d;
+}
 
 RecordingControls::RecordingControls(RecordingControlsDependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -158,6 +205,7 @@ void RecordingControls::hideStopPanel() {
 }
 
 void RecordingControls::setRecordingIndicator(bool on) {
+    if (videoMenuItem_) videoMenuItem_->setText(on ? STOP_TITLE : RECORD_TITLE);
     if (dependencies_.setMenuTitle) dependencies_.setMenuTitle(on ? STOP_TITLE : RECORD_TITLE);
     dependencies_.setRecordingLook(on);
     if (!on) {
@@ -205,4 +253,12 @@ void RecordingControls::exportLastVideoAsGIF() {
         guard->gifTargets_.remove(target);
         guard->dependencies_.flash(written ? QStringLiteral("GIF exported ✓") : QStringLiteral("GIF export failed"));
     });
+}
+
+void RecordingControls::registerCommands(CommandTable& table) {
+    table.add(MenuRow::recordFramedVideo, {.title = isRecording() ? STOP_TITLE : RECORD_TITLE,
+                                           .handler = [this](QAction*) { toggleVideoRecording(); },
+                                           .keptIn = &videoMenuItem_});
+    table.add(MenuRow::exportLastVideoAsGIF,
+              {.title = EXPORT_GIF_TITLE, .handler = [this](QAction*) { exportLastVideoAsGIF(); }});
 }

@@ -23,7 +23,10 @@
 #include <optional>
 #include <vector>
 
+class CommandTable;
+class QAction;
 class QWidget;
+struct FeatureContext;
 
 // What the recording controls need of the rest of the application.
 struct RecordingControlsDependencies {
@@ -45,7 +48,7 @@ struct RecordingControlsDependencies {
     // Activates the frame window and brings it to the front.
     std::function<void()> bringFrameToFront;
     std::function<void(const QString& title, const QString& text)> showWarning;
-    // The menu row's title.
+    // Besides the registered menu item's: any other title; may be empty.
     std::function<void(const QString& title)> setMenuTitle;
     // Puts a top-level window on every desktop once it is shown.
     std::function<void(QWidget* window)> joinAllDesktops;
@@ -58,6 +61,10 @@ struct RecordingControlsDependencies {
     std::function<QDateTime()> now;
     std::function<QString()> uuid;
 };
+
+// The dependencies as the controller's shared services fill them; the recorder, the tray
+// test, the clock and the UUIDs stay the defaults.
+RecordingControlsDependencies recordingControlsDependencies(FeatureContext& context);
 
 class RecordingControls : public QObject {
     Q_OBJECT
@@ -84,6 +91,15 @@ class RecordingControls : public QObject {
     // unfinished.
     bool finishBeforeQuit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // "Record Framed Video…" (kept, to be retitled) and "Export Last Video as GIF…".
+    void registerCommands(CommandTable& table);
+    // Records with recorders made by `create` from now on (tests hand in a fake).
+    void setRecorderFactory(decltype(RecordingControlsDependencies::createRecorder) create) {
+        dependencies_.createRecorder = std::move(create);
+    }
+
+    // The recording in progress; none when idle or stopping.
+    VideoRecorder* recorder() const { return recorder_.get(); }
     StopPanel* stopPanel() const { return stopPanel_; }
     QSystemTrayIcon* statusItem() const { return statusItem_; }
 
@@ -108,4 +124,5 @@ class RecordingControls : public QObject {
     QPointer<StopPanel> stopPanel_;
     QPointer<QSystemTrayIcon> statusItem_;
     QSet<QString> gifTargets_; // GIF files being written by an export that runs
+    QAction* videoMenuItem_ = nullptr; // owned by the menu, which outlives this object
 };

@@ -1,15 +1,45 @@
 #include "motion/SceneSnap.h"
 
+#include "core/AppSettings.h"
+#include "core/CaptureRecords.h"
+#include "core/CommandTable.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
 #include "motion/MotionNames.h"
+#include "platform/ScreenRegionGrabber.h"
 #include "platform/TempFolder.h"
 #include "style/CaptureError.h"
 #include "style/CompositeHelpers.h"
 #include "style/MockupRenderer.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 
 #include <exception>
+
+SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::function<bool()> pollsPaused) {
+    FrameWindowControl& frame = context.frameWindow;
+    SceneSnapDependencies d;
+    d.flash = context.flash;
+    d.sceneArea = [&frame]() -> std::optional<QRect> {
+        if (!frame.frameWindow()) return std::nullopt;
+        return frame.phoneScreenAreaInPixels();
+    };
+    // Keeps its grabber open while the area stays where it is.
+    d.grabRegion = [reader = std::make_shared<ScreenRegionReader>()](const QRect& pixels) {
+        return reader->read(pixels);
+    };
+    d.pollsPaused = std::move(pollsPaused);
+    d.outputFolder = [&context] { return screenshotsDirectory(context.platform); };
+    d.style = [&context] { return context.style; };
+    d.retainRawSource = [&context](const QString& path) { context.lastCapture.retainRawSource(path); };
+    d.setLastOutput = [&context](const QString& path) { context.lastCapture.lastOutputURL = path; };
+    d.recordHistory = [&context](const QString& path) { context.captureRecords.recordHistory(path); };
+    d.setPlainScreenArea = [&frame](bool watching) { frame.setPlainScreenArea(watching); };
+    return d;
+}
 
 SceneSnap::SceneSnap(SceneSnapDependencies dependencies, QObject* parent)
     : QObject(parent)
@@ -32,7 +62,7 @@ void SceneSnap::toggleSceneSnap() {
     watch_ = SceneSnapWatch();
     count_ = 0;
     timer_.start();
-    dependencies_.setChecked(true);
+    setChecked(true);
     dependencies_.flash(QStringLiteral("Scene Snap on — watching (cap %1)").arg(SCENE_CAP));
 }
 
@@ -40,7 +70,7 @@ void SceneSnap::stop() {
     active_ = false;
     dependencies_.setPlainScreenArea(false);
     timer_.stop();
-    dependencies_.setChecked(false);
+    setChecked(false);
 }
 
 void SceneSnap::pollSceneSnap() {
@@ -106,4 +136,17 @@ void SceneSnap::saveSceneSnap(const QImage& image) {
     dependencies_.setLastOutput(saved);
     dependencies_.recordHistory(saved);
     dependencies_.flash(QStringLiteral("Scene %1 saved ✓").arg(count_));
+}
+
+void SceneSnap::setChecked(bool on) {
+    if (sceneSnapMenuItem_) sceneSnapMenuItem_->setChecked(on);
+    if (dependencies_.setChecked) dependencies_.setChecked(on);
+}
+
+void SceneSnap::registerCommands(CommandTable& table) {
+    table.add(MenuRow::sceneSnap, {.title = QStringLiteral("Scene Snap"),
+                                   .handler = [this](QAction*) { toggleSceneSnap(); },
+                                   .checkable = true,
+                                   .checked = active_,
+                                   .keptIn = &sceneSnapMenuItem_});
 }

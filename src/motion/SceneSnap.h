@@ -15,6 +15,10 @@
 #include <functional>
 #include <optional>
 
+class CommandTable;
+class QAction;
+struct FeatureContext;
+
 // What Scene Snap needs of the rest of the application.
 struct SceneSnapDependencies {
     std::function<void(const QString& message)> flash;
@@ -35,7 +39,7 @@ struct SceneSnapDependencies {
     // On while watching: the frame window's screen area becomes a plain rectangular hole
     // and the island is not drawn, so nothing of ours is in a grab.
     std::function<void(bool watching)> setPlainScreenArea;
-    // The menu item's check mark.
+    // Besides the registered menu item's: any other check mark; may be empty.
     std::function<void(bool on)> setChecked;
     // A fresh path "<private temporary folder>/<prefix><UUID>.png"; none without one.
     // Defaults to the private temporary folder.
@@ -45,12 +49,19 @@ struct SceneSnapDependencies {
     std::function<QDateTime()> now;
 };
 
+// The dependencies as the controller's shared services fill them: grabs read in process,
+// scenes go to the default output folder; `pollsPaused` is the controller's own question.
+SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::function<bool()> pollsPaused);
+
 class SceneSnap : public QObject {
     Q_OBJECT
   public:
     static constexpr std::chrono::milliseconds POLL_INTERVAL{1000};
 
     explicit SceneSnap(SceneSnapDependencies dependencies, QObject* parent = nullptr);
+
+    // "Scene Snap", kept to carry the check mark.
+    void registerCommands(CommandTable& table);
 
     // The "Scene Snap" command: on when off, off (with the count) when on.
     void toggleSceneSnap();
@@ -62,6 +73,7 @@ class SceneSnap : public QObject {
 
   private:
     void stop();
+    void setChecked(bool on);
     void saveSceneSnap(const QImage& image);
 
     SceneSnapDependencies dependencies_;
@@ -69,4 +81,5 @@ class SceneSnap : public QObject {
     bool active_ = false;
     int count_ = 0;
     SceneSnapWatch watch_;
+    QAction* sceneSnapMenuItem_ = nullptr; // owned by the menu, which outlives this object
 };

@@ -1,8 +1,8 @@
 #include "shell/AppDelegate.h"
 
-#include "capture/CaptureRegion.h"
 #include "core/BringToFront.h"
 #include "core/ScreenCoordinates.h"
+#include "platform/ScreenPixels.h"
 #include "platform/Settings.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
@@ -40,8 +40,13 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , library_(std::make_unique<CaptureLibrary>(context_, [this](const QString& path) { openFileInPreview(path); }))
     , markupEditor_(std::make_unique<MarkupEditorController>(context_))
     , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
-    , redactionTools_(std::make_unique<RedactionTools>(context_)) {
+    , redactionTools_(std::make_unique<RedactionTools>(context_))
+    , recordingControls_(std::make_unique<RecordingControls>(recordingControlsDependencies(context_)))
+    , sceneSnap_(std::make_unique<SceneSnap>(sceneSnapDependencies(
+          context_, [this] { return preview_->previewWindow != nullptr || markupEditor() != nullptr; }))) {
     style = StyleConfig::load(settings());
+    // A quit that does not come through the menu (the session ending) finishes a recording too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { recordingControls_->finishBeforeQuit(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -88,9 +93,9 @@ Rect AppDelegate::phoneScreenAreaOnScreen() const {
 }
 
 QRect AppDelegate::phoneScreenAreaInPixels() const {
-    const Rect area = phoneScreenAreaOnScreen();
-    return captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight(),
-                         backingScale());
+    if (!phoneView || !window) return {};
+    const QRectF inView = toQtRectF(phoneView->screenRect(), phoneView->height());
+    return windowAreaInPixels(window, inView.translated(QPointF(phoneView->mapTo(window, QPoint(0, 0)))));
 }
 
 double AppDelegate::backingScale() const {
@@ -103,5 +108,13 @@ void AppDelegate::showFrame() {
 }
 
 void AppDelegate::setPlainScreenArea(bool plain) {
-    if (phoneView) phoneView->setPlainScreenArea(plain);
+    // A recording and Scene Snap may watch at once: the plain area stays until both end.
+    const bool watched = (recordingControls_ && recordingControls_->isRecording()) ||
+                         (sceneSnap_ && sceneSnap_->isActive());
+    if (phoneView) phoneView->setPlainScreenArea(plain || watched);
+}
+
+void AppDelegate::quitApplication() {
+    recordingControls_->finishBeforeQuit();
+    QApplication::quit();
 }

@@ -15,6 +15,8 @@
 #include "core/Geometry.h"
 #include "core/LastCapture.h"
 #include "library/CaptureLibrary.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
@@ -246,6 +248,18 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void grabTextFromLastCapture() { redactionTools_->grabText().grabTextFromLastCapture(); }
     void autoRedactLastCapture() { redactionTools_->autoRedaction().autoRedactLastCapture(); }
     void autoBlurFacesInLastCapture() { redactionTools_->faceBlur().autoBlurFacesInLastCapture(); }
+    // ---- Framed video, GIF export and Scene Snap (RecordingControls, SceneSnap) ----
+    RecordingControls& recordingControls() const { return *recordingControls_; }
+    SceneSnap& sceneSnap() const { return *sceneSnap_; }
+    void toggleVideoRecording() { recordingControls_->toggleVideoRecording(); }
+    void exportLastVideoAsGIF() { recordingControls_->exportLastVideoAsGIF(); }
+    void toggleSceneSnap() { sceneSnap_->toggleSceneSnap(); }
+    void pollSceneSnap() { sceneSnap_->pollSceneSnap(); }
+    VideoRecorder* videoRecorder() const { return recordingControls_->recorder(); }
+    bool sceneSnapActive() const { return sceneSnap_->isActive(); }
+    std::optional<QString> lastVideoURL() const { return recordingControls_->lastVideoPath(); }
+    // Quit: a recording that runs is finished (at most 5 s) and recorded first.
+    void quitApplication();
 
     // ---- What the features need of the frame window (FrameWindowControl) ----
     QWidget* frameWindow() const override;
@@ -258,6 +272,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void placeFrame(const Rect& frame, bool animated) override { setWindowFrame(frame, animated); }
     void showFrame() override;
     void setPlainScreenArea(bool plain) override;
+    bool geometryLocked() const override { return recordingControls_ && recordingControls_->isRecording(); }
 
     // ---- Stored fields, in declaration order ----
     OverlayWindow* window = nullptr;
@@ -340,4 +355,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<MarkupEditorController> markupEditor_;
     std::unique_ptr<BackdropColorTools> backdropColorTools_;
     std::unique_ptr<RedactionTools> redactionTools_;
+    std::unique_ptr<RecordingControls> recordingControls_;
+    std::unique_ptr<SceneSnap> sceneSnap_;
 };

@@ -33,11 +33,6 @@ void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title ti
     }
 }
 
-// A row whose feature is not built yet: shown, disabled.
-MenuCommand later(const QString& title, const QKeySequence& key = {}, bool checkable = false) {
-    return {.title = title, .key = key, .checkable = checkable};
-}
-
 } // namespace
 
 std::vector<std::vector<MenuRow>> appMenuSections() {
@@ -70,6 +65,8 @@ void AppDelegate::buildMenu() {
     markupEditor_->registerCommands(commandTable_);
     backdropColorTools_->registerCommands(commandTable_);
     redactionTools_->registerCommands(commandTable_);
+    recordingControls_->registerCommands(commandTable_);
+    sceneSnap_->registerCommands(commandTable_);
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -144,12 +141,8 @@ void AppDelegate::registerCommands(CommandTable& table) {
                                  .handler = command(&AppDelegate::resetDefaultSize)});
     table.add(quit, {.title = QStringLiteral("Quit Caselume"),
                      .key = ctrl(Qt::Key_Q),
-                     .handler = [](QAction*) { QApplication::quit(); }});
+                     .handler = [this](QAction*) { quitApplication(); }});
 
-    // The recorder's rows, until it arrives with its feature and registers its own.
-    table.add(recordFramedVideo, later(QStringLiteral("Record Framed Video…")));
-    table.add(exportLastVideoAsGIF, later(QStringLiteral("Export Last Video as GIF…")));
-    table.add(sceneSnap, later(QStringLiteral("Scene Snap"), {}, true));
 }
 
 void AppDelegate::registerStyleCommands(CommandTable& table) {

@@ -46,6 +46,7 @@ void AppDelegate::buildFrameWindow() {
     phoneView->setDelegate(this);
     phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
     barView = new BarView(window);
+    barView->setDelegate(this);
     buildBarControls();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/BarView.h"
 
+#include "shell/FrameWindowDelegate.h"
 #include "shell/OverlayWindow.h"
 
 #include <QMouseEvent>
@@ -47,6 +48,7 @@ void BarView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
+    if (delegate_ && delegate_->geometryLocked()) return;
     move_.begin(window(), event->globalPosition());
 }
 

@@ -2,6 +2,8 @@
 // The dark rounded control bar. A press on it outside its controls moves the window.
 #include "shell/WindowDrag.h"
 
+class FrameWindowDelegate;
+
 #include <QRegion>
 #include <QWidget>
 
@@ -12,6 +14,10 @@ class BarView : public QWidget {
 
     // The rounded bar (Qt view coordinates): what of the view belongs to the window.
     QRegion opaqueRegion() const;
+
+    // Asked whether the window may be moved now; not owned, outlives the view. None:
+    // always.
+    void setDelegate(const FrameWindowDelegate* delegate) { delegate_ = delegate; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,4 +31,5 @@ class BarView : public QWidget {
     void shapeChanged();
 
     WindowDrag move_;
+    const FrameWindowDelegate* delegate_ = nullptr;
 };

@@ -57,7 +57,7 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
 }
 
 void AppDelegate::resizeWindow(double widthDelta) {
-    if (!window) return;
+    if (!window || geometryLocked()) return;
     finishFrameAnimation();
     setWindowFrame(
         resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
@@ -73,7 +73,7 @@ void AppDelegate::makeLarger() {
 }
 
 void AppDelegate::rotatePhone() {
-    if (!window) return;
+    if (!window || geometryLocked()) return;
     finishFrameAnimation();
     const Rect frame = globalFrame(window);
     const Rect screenArea = phoneScreenArea();
@@ -83,7 +83,7 @@ void AppDelegate::rotatePhone() {
 
 void AppDelegate::resetDefaultSize() {
     const std::optional<Rect> visible = visibleFrame();
-    if (!window || !visible) return;
+    if (!window || !visible || geometryLocked()) return;
     finishFrameAnimation();
     controlsAbovePhone = false;
     if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape, visible))
@@ -100,7 +100,7 @@ void AppDelegate::resizeWindowForCurrentRatio() {
 }
 
 void AppDelegate::resizeWindow(const EdgeDrag& drag, Point pointer) {
-    if (!window) return;
+    if (!window || geometryLocked()) return;
     finishFrameAnimation();
     setWindowFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), controlsAbovePhone), false);
 }

@@ -13,6 +13,8 @@ class FrameWindowDelegate {
     // `drag` and `pointer` and lays the views out again. Called on every pointer move
     // while the left button stays down, each time with the drag's same start.
     virtual void resizeWindow(const EdgeDrag& drag, Point pointer) = 0;
+    // While true the views start no move and no edge drag (a recording runs).
+    virtual bool geometryLocked() const { return false; }
 
   protected:
     ~FrameWindowDelegate() = default;

@@ -136,6 +136,7 @@ void PhoneView::mousePressEvent(QMouseEvent* event) {
         if (FrameWindowDelegate* d = delegate()) d->resetDefaultSize();
         return;
     }
+    if (const FrameWindowDelegate* d = delegate(); d && d->geometryLocked()) return;
 
     const ResizeEdges edges = resizeEdgesAt(fromQtPoint(event->position(), height()), boundsSize());
     if (edges) {

@@ -1,0 +1,193 @@
+// Framed video and Scene Snap through the controller on a real X server: a window of
+// ours under the frame changes colour while the real recorder or Scene Snap watch it.
+#include "core/CaptureRecords.h"
+#include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
+#include "fakes/FakeSound.h"
+#include "motion/VideoFrameGeometry.h"
+#include "platform/MovieFrameReader.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenRegionGrabber.h"
+#include "platform/Settings.h"
+#include "platform/WindowList.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A frameless window filled with one colour that the test changes.
+class ColourWindow : public QWidget {
+  public:
+    explicit ColourWindow(const QRect& geometry)
+        : QWidget(nullptr, Qt::FramelessWindowHint) {
+        setAutoFillBackground(true);
+        setGeometry(geometry);
+        setColour(Qt::black);
+    }
+    void setColour(QColor colour) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colour);
+        setPalette(p);
+        update();
+    }
+};
+
+bool near(QColor actual, QColor expected, int tolerance = 40) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// The pixels of `image` that are not near `colour`.
+int pixelsOtherThan(const QImage& image, QColor colour, int tolerance) {
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixelColor(x, y), colour, tolerance)) ++other;
+    return other;
+}
+
+class MotionRoadX11 : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    std::vector<std::pair<QString, QString>> warnings;
+    PanelsScript panels;
+    std::unique_ptr<ColourWindow> under;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+    }
+    void TearDown() override {
+        delegate.reset();
+        under.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    QString saveFolder() const { return dir.filePath(QStringLiteral("Movies")); }
+
+    // A colour window over the whole screen, and the controller above it with the island on.
+    AppDelegate& start() {
+        under = std::make_unique<ColourWindow>(QRect(0, 0, 1920, 1080));
+        under->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(under.get()));
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), saveFolder());
+        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenAccess = createScreenAccess();
+        platform.windowList = createWindowList();
+        platform.sound = std::make_unique<FakeSound>();
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
+            warnings.emplace_back(title, text);
+        };
+        platform.panels = std::make_unique<FakePanels>(panels);
+        StyleConfig style;
+        style.island = true;
+        style.save(*platform.settings);
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        EXPECT_TRUE(delegate->phoneView->showIsland());
+        QTest::qWait(300);
+        return *delegate;
+    }
+};
+
+TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhone) {
+    AppDelegate& app = start();
+    const QColor colours[] = {QColor(230, 30, 30), QColor(30, 200, 40)};
+    under->setColour(colours[0]);
+    QTest::qWait(200);
+
+    app.toggleVideoRecording();
+    ASSERT_NE(app.videoRecorder(), nullptr) << (warnings.empty() ? "" : warnings.front().second.toStdString());
+    QTest::qWait(300);
+    // What the recorder grabs now: the window's colour only, no island, no bezel corner.
+    const QRect pixels = app.phoneScreenAreaInPixels();
+    ScreenRegionReader reader;
+    const std::optional<QImage> live = reader.read(pixels);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(pixelsOtherThan(*live, colours[0], 8), 0);
+
+    QTimer::singleShot(1000, under.get(), [&] { under->setColour(colours[1]); });
+    QTest::qWait(1800);
+    app.toggleVideoRecording();
+    EXPECT_EQ(app.videoRecorder(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.recordingControls().isStopping(); }, 10000));
+
+    ASSERT_TRUE(app.lastVideoURL());
+    const QString movie = *app.lastVideoURL();
+    EXPECT_EQ(QFileInfo(movie).absolutePath(), QDir(saveFolder()).absolutePath());
+    EXPECT_TRUE(QFileInfo::exists(movie));
+    ASSERT_FALSE(app.captureRecords().history().empty());
+    EXPECT_EQ(app.captureRecords().history().front().path, movie);
+
+    const auto facts = readMovieFacts(movie);
+    ASSERT_TRUE(facts);
+    EXPECT_GE(facts->frameTimes.size(), 45u);
+    const std::optional<VideoCanvas> canvas =
+        videoCanvas(QSizeF(pixels.size()) / app.backingScale(), app.backingScale());
+    ASSERT_TRUE(canvas);
+    ASSERT_EQ(QSize(facts->width, facts->height), QSize(canvas->width, canvas->height));
+    const VideoFrameLayout layout = videoFrameLayout(*canvas, app.style);
+    auto movieReader = openMovieFrameReader(movie);
+    ASSERT_TRUE(movieReader);
+    const auto frames = movieReader->framesAt({0.4, 1.8});
+    ASSERT_EQ(frames.size(), 2u);
+    // The movie's screen, its own island and rounded corners aside, shows the colours in order.
+    const QRectF screen = layout.screen.adjusted(layout.screenRadius, 4, -layout.screenRadius, -4);
+    const QRectF island = layout.island ? layout.island->adjusted(-6, -6, 6, 6) : QRectF();
+    for (int i = 0; i < 2; ++i) {
+        int other = 0;
+        for (double fy = 0; fy <= 1; fy += 0.05)
+            for (double fx = 0; fx <= 1; fx += 0.05) {
+                const QPointF at(screen.x() + screen.width() * fx, screen.y() + screen.height() * fy);
+                if (island.contains(at)) continue;
+                if (!near(frames[size_t(i)].pixelColor(at.toPoint()), colours[i])) ++other;
+            }
+        EXPECT_EQ(other, 0) << "frame " << i;
+    }
+}
+
+TEST_F(MotionRoadX11, SceneSnapThroughTheControllerSavesWhenTheWindowUnderThePhoneChanges) {
+    AppDelegate& app = start();
+    QAction* snap = nullptr;
+    for (QAction* item : app.applicationMenu()->actions())
+        if (item->text() == QStringLiteral("Scene Snap")) snap = item;
+    ASSERT_TRUE(snap);
+    snap->trigger();
+    ASSERT_TRUE(app.sceneSnapActive());
+    EXPECT_TRUE(app.phoneView->plainScreenArea());
+
+    QTest::qWait(2500);
+    EXPECT_EQ(app.sceneSnap().count(), 0) << "nothing saved while the window stands still";
+    under->setColour(Qt::white);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.sceneSnap().count() == 1; }, 4000));
+    QTest::qWait(1500);
+    snap->trigger();
+    EXPECT_FALSE(app.sceneSnapActive());
+    EXPECT_FALSE(app.phoneView->plainScreenArea());
+
+    const QStringList scenes = QDir(app.screenshotsDirectory()).entryList({QStringLiteral("Scene *.png")});
+    ASSERT_EQ(scenes.size(), 1);
+    const QString saved = QDir(app.screenshotsDirectory()).filePath(scenes[0]);
+    EXPECT_EQ(app.lastOutputURL(), saved);
+    ASSERT_FALSE(app.captureRecords().history().empty());
+    EXPECT_EQ(app.captureRecords().history().front().path, saved);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Framed video and Scene Snap through the controller, with a recorder that records
+// nothing: the menu rows, the frame locked while a recording runs, and Quit finishing it.
+#include "core/ScreenCoordinates.h"
+#include "fakes/FakeVideoRecorder.h"
+#include "fakes/ShellFixture.h"
+#include "shell/BarView.h"
+#include "shell/FrameGeometry.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+class MotionCommands : public ShellFixture {
+  protected:
+    AppDelegate& startRecordingApp() {
+        AppDelegate& app = start();
+        app.recordingControls().setRecorderFactory(
+            [this](const RecordingArea& area, const StyleConfig&, const QString& path) {
+                areas.push_back(area);
+                moviePaths << path;
+                recorders.push_back(std::make_shared<FakeVideoRecorder::Control>());
+                return std::make_unique<FakeVideoRecorder>(recorders.back());
+            });
+        return app;
+    }
+
+    // A press, a move by (dx, dy) and a release on `view`, in its own coordinates.
+    static void drag(QWidget* view, QPoint from, QPoint by) {
+        const QPointF global = view->mapToGlobal(QPointF(from));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    }
+
+    std::vector<RecordingArea> areas;
+    QStringList moviePaths;
+    std::vector<std::shared_ptr<FakeVideoRecorder::Control>> recorders;
+};
+
+TEST_F(MotionCommands, RowsRecordRetitleAndMakeTheScreenAreaPlain) {
+    AppDelegate& app = startRecordingApp();
+    QAction* record = menuItem(QStringLiteral("Record Framed Video…"));
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(menuItem(QStringLiteral("Export Last Video as GIF…")));
+    EXPECT_TRUE(menuItem(QStringLiteral("Export Last Video as GIF…"))->isEnabled());
+
+    record->trigger();
+    ASSERT_NE(app.videoRecorder(), nullptr);
+    EXPECT_EQ(record->text(), QStringLiteral("Stop Recording Video"));
+    EXPECT_TRUE(app.phoneView->plainScreenArea());
+    EXPECT_TRUE(app.geometryLocked());
+    // The movie goes to the last save folder; the area is the phone's screen area.
+    ASSERT_EQ(moviePaths.size(), 1);
+    EXPECT_EQ(QFileInfo(moviePaths[0]).absolutePath(), QDir(app.lastSaveDirectory()).absolutePath());
+    EXPECT_EQ(areas[0].pixels, app.phoneScreenAreaInPixels());
+    EXPECT_EQ(areas[0].points.size(), toQtRectF(app.phoneScreenAreaOnScreen(), globalSpaceHeight()).size());
+
+    // Scene Snap on beside the recording: the area stays plain until both have ended.
+    QAction* snap = menuItem(QStringLiteral("Scene Snap"));
+    ASSERT_TRUE(snap);
+    snap->trigger();
+    EXPECT_TRUE(app.sceneSnapActive());
+    EXPECT_TRUE(snap->isChecked());
+
+    record->trigger();
+    EXPECT_EQ(app.videoRecorder(), nullptr);
+    EXPECT_EQ(record->text(), QStringLiteral("Record Framed Video…"));
+    EXPECT_FALSE(app.geometryLocked());
+    EXPECT_TRUE(app.phoneView->plainScreenArea()) << "Scene Snap still watches";
+    QFile(moviePaths[0]).open(QIODevice::WriteOnly);
+    recorders[0]->complete(moviePaths[0], std::nullopt);
+    QTest::qWait(20);
+    EXPECT_EQ(app.lastVideoURL(), moviePaths[0]);
+    EXPECT_EQ(desktop.revealed, std::vector<QString>{moviePaths[0]});
+
+    snap->trigger();
+    EXPECT_FALSE(app.sceneSnapActive());
+    EXPECT_FALSE(snap->isChecked());
+    EXPECT_FALSE(app.phoneView->plainScreenArea());
+}
+
+TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
+    AppDelegate& app = startRecordingApp();
+    windowList->windows = {};
+    app.toggleVideoRecording();
+    ASSERT_NE(app.videoRecorder(), nullptr);
+    const QRect before = app.window->geometry();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"smaller", [&] { app.makeSmaller(); }},
+        {"larger", [&] { app.makeLarger(); }},
+        {"rotate", [&] { app.rotatePhone(); }},
+        {"reset", [&] { app.resetDefaultSize(); }},
+        {"edge drag", [&] {
+             const Rect frame = globalFrame(app.window);
+             app.resizeWindow(EdgeDrag{frame, {frame.maxX(), frame.midY()}, ResizeEdge::right},
+                              Point{frame.maxX() + 80, frame.midY()});
+         }},
+        {"edge drag on the phone", [&] { drag(app.phoneView, {1, app.phoneView->height() / 2}, {-60, 0}); }},
+        {"bar drag", [&] { drag(app.barView, {4, app.barView->height() / 2}, {70, 50}); }},
+        {"phone drag", [&] { drag(app.phoneView, app.phoneView->rect().center(), {70, 50}); }},
+        {"fit", [&] { app.smartFit(); }},
+        {"snap", [&] { app.snapFrameToFrontWindow(); }},
+        {"balance", [&] { app.balanceFrame(); }},
+        {"select content", [&] { app.selectContent(); }},
+        {"apply a selection", [&] {
+             app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window));
+         }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        command();
+        QTest::qWait(10);
+        EXPECT_EQ(app.window->geometry(), before);
+        EXPECT_FALSE(app.isLandscape);
+        EXPECT_TRUE(app.window->isVisible());
+        EXPECT_EQ(app.contentFitting().contentSelectionWindow, nullptr);
+    }
+
+    // Once stopped, the frame answers again.
+    app.toggleVideoRecording();
+    app.makeLarger();
+    EXPECT_NE(app.window->geometry(), before);
+    drag(app.barView, {4, app.barView->height() / 2}, {30, 20});
+    EXPECT_NE(app.window->pos(), before.topLeft());
+    recorders[0]->complete(std::nullopt, std::nullopt);
+    QTest::qWait(20);
+}
+
+TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
+    AppDelegate& app = startRecordingApp();
+    app.toggleVideoRecording();
+    ASSERT_EQ(recorders.size(), 1u);
+    // The writer finishes on its own thread a moment after the stop.
+    std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
+    const QString movie = moviePaths[0];
+    std::thread writer([control, movie] {
+        while (control->stops == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QFile file(movie);
+        file.open(QIODevice::WriteOnly);
+        control->complete(movie, std::nullopt);
+    });
+    menuItem(QStringLiteral("Quit Caselume"))->trigger();
+    writer.join();
+    EXPECT_EQ(control->stops, 1);
+    EXPECT_EQ(app.videoRecorder(), nullptr);
+    EXPECT_FALSE(app.recordingControls().isStopping());
+    EXPECT_EQ(app.lastVideoURL(), movie);
+    ASSERT_FALSE(app.captureRecords().history().empty());
+    EXPECT_EQ(app.captureRecords().history().front().path, movie);
+}
+
+} // namespace
