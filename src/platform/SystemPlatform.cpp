@@ -22,11 +22,20 @@
 
 namespace {
 
+// The floating frame stays above other windows, so a panel or alert of ours must too, or
+// the frame covers it. Only Qt's own panels take the hint (a desktop's native one does
+// not), so those are used.
+void standAboveFrame(QDialog& panel) {
+    if (auto* files = qobject_cast<QFileDialog*>(&panel)) files->setOption(QFileDialog::DontUseNativeDialog);
+    panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 class SystemPanels : public Panels {
   public:
     QStringList chooseFiles(const QString& title, const QString& confirmButton,
                             const QString& nameFilter) override {
         QFileDialog panel(nullptr, title);
+        standAboveFrame(panel);
         panel.setFileMode(QFileDialog::ExistingFiles);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setNameFilter(nameFilter);
@@ -37,6 +46,7 @@ class SystemPanels : public Panels {
 
     std::optional<QString> chooseFolder(const QString& title, const QString& confirmButton) override {
         QFileDialog panel(nullptr, title);
+        standAboveFrame(panel);
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
@@ -48,8 +58,7 @@ class SystemPanels : public Panels {
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString& fileName) override {
         QFileDialog panel(nullptr, title, folder);
-        panel.setOptions(QFileDialog::DontUseNativeDialog);
-        panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+        standAboveFrame(panel);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
         panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
@@ -64,6 +73,7 @@ class SystemPanels : public Panels {
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
         QMessageBox alert(QMessageBox::Information, QCoreApplication::applicationName(), title);
         alert.setInformativeText(text);
+        standAboveFrame(alert);
         QList<QAbstractButton*> added;
         for (const QString& button : buttons)
             added.append(
@@ -76,6 +86,7 @@ class SystemPanels : public Panels {
     void warning(const QString& title, const QString& text) override {
         QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(), title, QMessageBox::Ok);
         alert.setInformativeText(text);
+        standAboveFrame(alert);
         alert.exec();
     }
 };
