@@ -47,10 +47,14 @@ class NullPanels : public Panels {
 
 class NullDesktop : public Desktop {
   public:
-    void openUrl(const QUrl& url) override {
+    bool openUrl(const QUrl& url) override {
         say(url.toDisplayString(QUrl::PreferLocalFile) + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE);
+        return false;
     }
-    void reveal(const QString& path) override { say(path + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE); }
+    void reveal(const QString& path, std::function<void()> openFailed) override {
+        say(path + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE);
+        if (openFailed) openFailed();
+    }
     // A window-manager hint: without one the window simply stays on its desktop.
     void joinAllDesktops(QWidget*) override {}
 };

@@ -93,8 +93,10 @@ class SystemPanels : public Panels {
 
 class SystemDesktop : public Desktop {
   public:
-    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
-    void reveal(const QString& path) override { revealInFileBrowser(path); }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    void reveal(const QString& path, std::function<void()> openFailed) override {
+        revealInFileBrowser(path, std::move(openFailed));
+    }
     void joinAllDesktops(QWidget* window) override { setOnAllDesktops(window); }
 };
 

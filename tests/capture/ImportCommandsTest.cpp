@@ -87,6 +87,17 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
 }
 
+TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
+    panels.chosenFiles.push_back({makeImage(dir.filePath(QStringLiteral("inputs")), QStringLiteral("a.png"), NO_MODEL)});
+    panels.alertAnswers.push_back(0); // "Show in Folder"
+    desktop.opens = false;
+    start();
+    menuItem(QStringLiteral("Import Screenshots…"))->trigger();
+    summary();
+    ASSERT_EQ(desktop.revealed.size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Could not open the folder"), 5000);
+}
+
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     panels.chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
     AppDelegate& app = start();

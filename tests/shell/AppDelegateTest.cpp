@@ -147,6 +147,14 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     EXPECT_TRUE(QDir(beside).exists());
 }
 
+TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {
+    desktop.opens = false;
+    start();
+    menuItem(QStringLiteral("Show Screenshots"))->trigger();
+    EXPECT_EQ(desktop.openedUrls.size(), 1u);
+    EXPECT_EQ(label(), QStringLiteral("Could not open the folder"));
+}
+
 using StatusFlash = ShellFixture;
 
 TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
