@@ -47,7 +47,7 @@ void AppDelegate::buildFrameWindow() {
 
     phoneView = new PhoneView(window);
     phoneView->setDelegate(this);
-    phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
+    phoneView->setToolTip(QStringLiteral("Drag the bar to move • Double-click to reset size"));
     barView = new BarView(window);
     buildBarControls();
 }

@@ -48,6 +48,11 @@ TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
     EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 16"))) << label().toStdString();
 }
 
+TEST_F(StartUp, ThePhoneViewSaysTheBarMovesTheFrame) {
+    // The screen area passes clicks through: only the bar drags the frame.
+    EXPECT_EQ(start().phoneView->toolTip(), QStringLiteral("Drag the bar to move • Double-click to reset size"));
+}
+
 TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
     StyleConfig stored;
     stored.model = ModelPreset::iphone15;
