@@ -31,7 +31,7 @@ struct Platform {
     std::unique_ptr<Desktop> desktop;
     // Where the screenshot watch looks for new screenshots.
     QList<ScreenshotWatcher::Folder> screenshotFolders;
-    // The folder holding the running executable; the default output folder follows it.
+    // The folder holding the running executable.
     QString applicationDirPath;
     // The user's XDG Pictures folder.
     QString picturesPath;

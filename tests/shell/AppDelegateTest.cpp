@@ -139,7 +139,8 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     AppDelegate& app = start();
     EXPECT_TRUE(app.autoCopyCaptures());
     EXPECT_TRUE(app.askWhereToSave());
-    const QString beside = dir.filePath(QStringLiteral("app/Screenshots"));
+    // Not beside the program (a build folder that `make clean` empties), but in Pictures.
+    const QString beside = dir.filePath(QStringLiteral("Pictures/Caselume"));
     EXPECT_EQ(app.screenshotsDirectory(), beside);
     EXPECT_EQ(app.lastSaveDirectory(), beside);
     app.setLastSaveDirectory(dir.filePath(QStringLiteral("elsewhere/")));
