@@ -27,7 +27,8 @@ class PreviewSave : public ShellFixture {
 
     void SetUp() override {
         temp = *privateTempFolder();
-        source = temp + "/mockup-last-source-TEST.png";
+        // Not a kept raw-source copy's name: start-up would sweep that away.
+        source = temp + "/raw-source-TEST.png";
         ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
         settings.setBoolean("askWhereToSave", false);
         settings.setText("lastSaveDirectory", dir.filePath("Saved"));
@@ -351,10 +352,9 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
     }
 }
 
-TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFiles) {
-    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png"};
-    const QStringList kept = {"mockup-last-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png",
-                              "notes.txt"};
+TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFilesAndKeptRawSources) {
+    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png", "mockup-last-source-E.png"};
+    const QStringList kept = {"raw-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png", "notes.txt"};
     for (const QString& name : stale + kept) {
         QFile file(temp + "/" + name);
         if (!file.exists()) {
