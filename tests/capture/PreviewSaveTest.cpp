@@ -269,6 +269,33 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
     }
 }
 
+TEST_F(PreviewSave, ANameTypedWithAnotherExtensionGetsPngAppended) {
+    AppDelegate& app = start();
+    app.setAskWhereToSave(true);
+    const QString elsewhere = dir.filePath("Elsewhere");
+    QDir().mkpath(elsewhere);
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
+    app.savePreview();
+    settle();
+    EXPECT_FALSE(QFile::exists(elsewhere + "/Shot.jpg"));
+    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, app.style).size());
+    EXPECT_EQ(app.lastOutputURL(), elsewhere + "/Shot.jpg.png");
+
+    // The panel never asked about the appended name, so it replaces nothing.
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
+    app.savePreview();
+    settle();
+    EXPECT_TRUE(QFile::exists(elsewhere + "/Shot.jpg 2.png"));
+
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Kept.PNG");
+    app.savePreview();
+    settle();
+    EXPECT_TRUE(QFile::exists(elsewhere + "/Kept.PNG"));
+}
+
 TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
     struct Row {
         const char* name;
