@@ -65,6 +65,8 @@ void FramingRuns::startFraming(FramingRun run, const QStringList& inputs,
 void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
                                 const StyleConfig& snapshot) {
     context_.changeStyle(snapshot);
+    // The run's images are gone; the heap would otherwise keep their pages while idle.
+    if (context_.platform.releaseFreedMemory) context_.platform.releaseFreedMemory();
 
     if (tally.lastOutput) context_.lastCapture.lastOutputURL = tally.lastOutput;
     if (tally.lastSource) context_.lastCapture.adoptSource(*tally.lastSource);

@@ -1,6 +1,7 @@
 #include "platform/NullPlatform.h"
 #include "platform/Desktop.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Memory.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -110,6 +111,7 @@ Platform Platform::null() {
     platform.desktop = std::make_unique<NullDesktop>();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<NullScreenGrabber>();
     platform.screenAccess = std::make_unique<NullScreenAccess>();
     platform.windowList = std::make_unique<NullWindowList>();

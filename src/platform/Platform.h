@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Desktop;
@@ -44,6 +45,9 @@ struct Platform {
     // The pool's engines read through the recogniser, which therefore outlives it.
     std::unique_ptr<TextRecognizer> textRecognizer;
     std::unique_ptr<TextRecognitionPool> textRecognitionPool;
+    // Hands the heap's freed pages back to the system (releaseFreedMemory in Memory.h);
+    // called once a large run has ended.
+    std::function<void()> releaseFreedMemory;
 
     // The real services of this session: the user's settings file, the X11 hot key
     // (a null one off X11), Qt's panels, the window-manager hints, the desktop's file

@@ -2,6 +2,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileBrowser.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Memory.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -119,6 +120,7 @@ Platform Platform::system() {
     platform.screenshotFolders = ScreenshotWatcher::defaultFolders();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<ToolScreenGrabber>();
     platform.screenAccess = createScreenAccess();
     platform.windowList = createWindowList();

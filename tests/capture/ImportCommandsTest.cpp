@@ -169,6 +169,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing complete"));
     EXPECT_EQ(alert.labelWhenShown, QStringLiteral("Batch framed 2 ✓"));
+    // The run's end hands its freed memory back, before the summary waits for the user.
+    EXPECT_EQ(memoryReleases, 1);
     ASSERT_EQ(desktop.revealed.size(), 1u);
     const QString outputFolder = desktop.revealed.front();
     EXPECT_EQ(QFileInfo(outputFolder).absolutePath(), QFileInfo(shots).absolutePath());
