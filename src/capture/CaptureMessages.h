@@ -8,6 +8,8 @@ inline const QString NO_SCREEN_ACCESS_MESSAGE = QStringLiteral("Screen capture n
 inline const QString CAPTURE_FAILED_MESSAGE = QStringLiteral("Capture failed"); // flash and alert title
 inline const QString NO_WINDOW_TO_CAPTURE_MESSAGE = QStringLiteral("No window to capture");
 inline const QString WINDOW_CAPTURE_FAILED_MESSAGE = QStringLiteral("Window capture failed");
+// Show in Folder and Show Screenshots, when nothing on the desktop opens the folder.
+inline const QString OPEN_FOLDER_FAILED_MESSAGE = QStringLiteral("Could not open the folder");
 
 // The preview.
 inline const QString RESTYLABLE_PREVIEW_TITLE = QStringLiteral("Preview — change the look, then Save");

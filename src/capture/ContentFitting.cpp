@@ -114,7 +114,8 @@ std::optional<FitTarget> ContentFitting::bestWindowUnderPhone() const {
         windowList->onScreenWindows(/*excludeDesktopElements=*/true);
     if (!windows) return std::nullopt;
     return ::bestWindowUnderPhone(*windows, QCoreApplication::applicationPid(),
-                                  globalFrame(frame.frameWindow()), globalSpaceHeight(), frame.screenRatio());
+                                  globalFrame(frame.frameWindow()), globalSpaceHeight(), frame.screenRatio(),
+                                  ownTopLevelWindowNumbers());
 }
 
 void ContentFitting::smartFit() {

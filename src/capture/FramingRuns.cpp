@@ -1,6 +1,7 @@
 #include "capture/FramingRuns.h"
 
 #include "capture/BatchFrameFolder.h"
+#include "capture/CaptureMessages.h"
 #include "capture/ImportScreenshots.h"
 #include "core/AppSettings.h"
 #include "core/BackgroundWork.h"
@@ -13,6 +14,7 @@
 #include "platform/TempFolder.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QThreadPool>
 
 namespace {
@@ -63,6 +65,8 @@ void FramingRuns::startFraming(FramingRun run, const QStringList& inputs,
 void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
                                 const StyleConfig& snapshot) {
     context_.changeStyle(snapshot);
+    // The run's images are gone; the heap would otherwise keep their pages while idle.
+    if (context_.platform.releaseFreedMemory) context_.platform.releaseFreedMemory();
 
     if (tally.lastOutput) context_.lastCapture.lastOutputURL = tally.lastOutput;
     if (tally.lastSource) context_.lastCapture.adoptSource(*tally.lastSource);
@@ -80,10 +84,14 @@ void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const
     if (!context_.platform.panels) return;
     const int chosen = context_.platform.panels->alert(title, text, {SHOW_IN_FOLDER, QStringLiteral("OK")});
     if (chosen != 0 || !context_.platform.desktop) return;
+    // The file browser may answer later; the flash goes only while the runs are alive.
+    auto openFailed = [guard = QPointer<FramingRuns>(this)] {
+        if (guard) guard->context_.flash(OPEN_FOLDER_FAILED_MESSAGE);
+    };
     if (isImport && tally.lastOutput)
-        context_.platform.desktop->reveal(*tally.lastOutput);
+        context_.platform.desktop->reveal(*tally.lastOutput, openFailed);
     else if (!isImport)
-        context_.platform.desktop->reveal(outputFolder);
+        context_.platform.desktop->reveal(outputFolder, openFailed);
 }
 
 void FramingRuns::batchFrameFolder() {

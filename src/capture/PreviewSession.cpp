@@ -13,6 +13,7 @@
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"
+#include "platform/PngName.h"
 #include "platform/Platform.h"
 #include "platform/TempFolder.h"
 #include "style/MockupRenderer.h"
@@ -173,6 +174,12 @@ void PreviewSession::savePreview() {
     std::optional<QString> target;
     if (ask) {
         target = runSavePanel(fileName);
+        // The panel's overwrite question was about the name as typed; a name that gains
+        // ".png" here never replaces a file.
+        if (target && withPngExtension(*target) != *target) {
+            const QFileInfo typed(withPngExtension(*target));
+            target = uniqueOutputPath(typed.absolutePath(), typed.fileName());
+        }
     } else {
         target = uniqueOutputPath(lastSaveDirectory(context_.platform), fileName);
     }

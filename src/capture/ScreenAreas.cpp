@@ -19,5 +19,5 @@ std::optional<FrontWindowInfo> queryFrontWindow(const WindowList* windowList) {
     if (!windowList) return std::nullopt;
     const std::optional<std::vector<WindowInfo>> windows = windowList->onScreenWindows();
     if (!windows) return std::nullopt;
-    return frontWindowInfo(*windows, QCoreApplication::applicationPid());
+    return frontWindowInfo(*windows, QCoreApplication::applicationPid(), ownTopLevelWindowNumbers());
 }

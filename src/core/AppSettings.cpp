@@ -4,13 +4,8 @@
 #include "platform/Settings.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
-
-bool isUnder(const QString& path, const QString& root) {
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
 
 // A setting that is on by default reads as on until a value is stored.
 bool onByDefault(const Settings& settings, const QString& key) {
@@ -20,20 +15,14 @@ bool onByDefault(const Settings& settings, const QString& key) {
 
 } // namespace
 
-QString defaultOutputFolder(const QString& applicationDir, bool applicationDirWritable,
-                            const QString& picturesPath) {
-    const QString dir = QDir::cleanPath(applicationDir);
-    if (isUnder(dir, QStringLiteral("/usr")) || isUnder(dir, QStringLiteral("/opt")) ||
-        !applicationDirWritable)
-        return QDir::cleanPath(picturesPath + QStringLiteral("/Caselume"));
-    return QDir::cleanPath(dir + QStringLiteral("/Screenshots"));
+QString defaultOutputFolder(const QString& picturesPath) {
+    return QDir::cleanPath(picturesPath + QStringLiteral("/Caselume"));
 }
 
 QString screenshotsDirectory(const Platform& platform) {
     const QString pictures = platform.picturesPath.isEmpty() ? QDir::homePath() + QStringLiteral("/Pictures")
                                                              : platform.picturesPath;
-    return defaultOutputFolder(platform.applicationDirPath, QFileInfo(platform.applicationDirPath).isWritable(),
-                               pictures);
+    return defaultOutputFolder(pictures);
 }
 
 QString lastSaveDirectory(const Platform& platform) {

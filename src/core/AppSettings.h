@@ -14,10 +14,9 @@ inline const QString globalHotkeyEnabled = QStringLiteral("globalHotkeyEnabled")
 inline const QString watchScreenshots = QStringLiteral("watchScreenshots");
 } // namespace settingskeys
 
-// Where outputs go by default: "<Pictures>/Caselume" for an installed program (its
-// folder under /usr or /opt, or not writable), else "Screenshots" beside the program.
-QString defaultOutputFolder(const QString& applicationDir, bool applicationDirWritable,
-                            const QString& picturesPath);
+// Where outputs go by default, wherever the program itself lives: "<Pictures>/Caselume",
+// `picturesPath` being the user's XDG Pictures folder. Made when first written to.
+QString defaultOutputFolder(const QString& picturesPath);
 
 // "Show Screenshots"' folder: defaultOutputFolder for this program and user.
 QString screenshotsDirectory(const Platform& platform);

@@ -29,7 +29,7 @@ std::optional<QString> keepRawSourceCopy(const QString& source, const QString& c
 void sweepStalePendingTemps(const QString& tempFolder) {
     const QDir folder(tempFolder);
     const QStringList stale =
-        folder.entryList({PENDING_TEMP_PREFIX + QLatin1Char('*')},
+        folder.entryList({PENDING_TEMP_PREFIX + QLatin1Char('*'), LAST_SOURCE_TEMP_PREFIX + QLatin1Char('*')},
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : stale)
         QFile::remove(folder.filePath(name));

@@ -23,8 +23,10 @@ bool isOwnRawSourceCopy(const QString& path, const QString& tempFolder);
 std::optional<QString> keepRawSourceCopy(const QString& source, const QString& copyPath,
                                          const std::optional<QString>& previous);
 
-// Deletes every "mockup-pending-" entry directly in `tempFolder`, ignoring failures;
-// touches nothing else. A folder that cannot be listed is left alone.
+// Deletes every "mockup-pending-" and "mockup-last-source-" entry directly in
+// `tempFolder`, ignoring failures; touches nothing else. Run at start-up: the last
+// source lives in memory only, so a kept copy from an earlier run (or a crash) is stale.
+// A folder that cannot be listed is left alone.
 void sweepStalePendingTemps(const QString& tempFolder);
 
 // Copies the pending file to `target`: creates the target's folder with its missing

@@ -16,6 +16,12 @@ QRect toQtRect(const Rect& r, double spaceHeight) {
     return {left, top, right - left, bottom - top};
 }
 
+QRect toQtWindowRect(const Rect& r, double spaceHeight) {
+    const Rect f = flippedRect(r, spaceHeight);
+    return {static_cast<int>(std::round(f.x)), static_cast<int>(std::round(f.y)),
+            static_cast<int>(std::round(f.width)), static_cast<int>(std::round(f.height))};
+}
+
 double globalSpaceHeight() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return 0;
@@ -28,7 +34,7 @@ Rect globalFrame(const QWidget* window) {
 }
 
 void setGlobalFrame(QWidget* window, const Rect& frame) {
-    window->setGeometry(toQtRect(frame, globalSpaceHeight()));
+    window->setGeometry(toQtWindowRect(frame, globalSpaceHeight()));
 }
 
 Point globalPointer() {

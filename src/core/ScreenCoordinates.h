@@ -28,6 +28,10 @@ inline QRectF toQtRectF(const Rect& r, double spaceHeight) {
 // Whole logical pixels for widget geometry: each edge rounded half away from zero, so
 // neighbouring rectangles stay edge to edge.
 QRect toQtRect(const Rect& r, double spaceHeight);
+// Whole logical pixels for a top-level window's frame: the origin rounded, then the size
+// rounded on its own (half away from zero), so the frame's size never depends on where
+// it stands.
+QRect toQtWindowRect(const Rect& r, double spaceHeight);
 
 inline Point fromQtPoint(const QPointF& p, double spaceHeight) {
     return {p.x(), spaceHeight - p.y()};
@@ -39,7 +43,7 @@ double globalSpaceHeight();
 
 // A top-level widget's frame in global bottom-left points.
 Rect globalFrame(const QWidget* window);
-// Sets a top-level widget's global frame (whole pixels, see toQtRect).
+// Sets a top-level widget's global frame (whole pixels, see toQtWindowRect).
 void setGlobalFrame(QWidget* window, const Rect& frame);
 // The pointer's location in global bottom-left points.
 Point globalPointer();

@@ -2,6 +2,7 @@
 
 #include "core/OutputNames.h"
 #include "library/LibraryServices.h"
+#include "platform/PngName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,12 @@ ExportTarget exportDestination(const QString& name, bool isFolder, const Destina
         if (services.frameToFront) services.frameToFront();
         if (!chosen || chosen->isEmpty()) throw ExportCancelled();
         target = QDir::cleanPath(*chosen);
+        // A PNG export typed with another extension gains ".png"; the panel asked about
+        // the name as typed, so the name it gains never replaces a file.
+        if (!isFolder && withPngExtension(target) != target) {
+            const QFileInfo typed(withPngExtension(target));
+            target = typed.dir().filePath(freeExportName(typed.absolutePath(), typed.fileName(), false));
+        }
     } else {
         // Never over an earlier export: a taken name gets the next free number.
         target = uniqueOutputPath(QDir::cleanPath(services.lastSaveDirectory), name, {},

@@ -3,17 +3,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 class Desktop {
   public:
     virtual ~Desktop() = default;
 
-    // Opens a folder or file in the user's file browser or viewer.
-    virtual void openUrl(const QUrl& url) = 0;
+    // Opens a folder or file in the user's file browser or viewer; false when nothing
+    // could open it (no opener installed, or the opener failed to start).
+    virtual bool openUrl(const QUrl& url) = 0;
     // Shows a file or folder selected in the file browser, else opens the folder
-    // holding it.
-    virtual void reveal(const QString& path) = 0;
+    // holding it; `openFailed` runs, possibly later, when neither could be done.
+    virtual void reveal(const QString& path, std::function<void()> openFailed = {}) = 0;
     // Puts a top-level window on every desktop; called each time the window is shown.
     virtual void joinAllDesktops(QWidget* window) = 0;
 };

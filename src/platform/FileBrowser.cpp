@@ -9,16 +9,17 @@
 
 namespace {
 
-void openHoldingFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+void openHoldingFolder(const QString& path, const std::function<void()>& openFailed) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())) && openFailed)
+        openFailed();
 }
 
 } // namespace
 
-void revealInFileBrowser(const QString& path) {
+void revealInFileBrowser(const QString& path, std::function<void()> openFailed) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openHoldingFolder(path);
+        openHoldingFolder(path, openFailed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -28,8 +29,8 @@ void revealInFileBrowser(const QString& path) {
     // Asynchronous: a file browser that the bus first has to start may take a while,
     // and the user's click must not wait for it.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) openHoldingFolder(path);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path, openFailed](QDBusPendingCallWatcher* finished) {
+        if (finished->isError()) openHoldingFolder(path, openFailed);
         finished->deleteLater();
     });
 }

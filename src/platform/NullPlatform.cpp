@@ -2,6 +2,7 @@
 #include "platform/Desktop.h"
 #include "platform/FaceDetector.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Memory.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -52,10 +53,14 @@ class NullPanels : public Panels {
 
 class NullDesktop : public Desktop {
   public:
-    void openUrl(const QUrl& url) override {
+    bool openUrl(const QUrl& url) override {
         say(url.toDisplayString(QUrl::PreferLocalFile) + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE);
+        return false;
     }
-    void reveal(const QString& path) override { say(path + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE); }
+    void reveal(const QString& path, std::function<void()> openFailed) override {
+        say(path + QStringLiteral(": ") + NULL_DESKTOP_MESSAGE);
+        if (openFailed) openFailed();
+    }
     // A window-manager hint: without one the window simply stays on its desktop.
     void joinAllDesktops(QWidget*) override {}
 };
@@ -117,6 +122,7 @@ Platform Platform::null() {
     platform.desktop = std::make_unique<NullDesktop>();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<NullScreenGrabber>();
     platform.screenAccess = std::make_unique<NullScreenAccess>();
     platform.windowList = std::make_unique<NullWindowList>();

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Desktop;
@@ -32,7 +33,7 @@ struct Platform {
     std::unique_ptr<Desktop> desktop;
     // Where the screenshot watch looks for new screenshots.
     QList<ScreenshotWatcher::Folder> screenshotFolders;
-    // The folder holding the running executable; the default output folder follows it.
+    // The folder holding the running executable.
     QString applicationDirPath;
     // The user's XDG Pictures folder.
     QString picturesPath;
@@ -46,6 +47,9 @@ struct Platform {
     std::unique_ptr<TextRecognizer> textRecognizer;
     std::unique_ptr<TextRecognitionPool> textRecognitionPool;
     std::unique_ptr<FaceDetector> faceDetector;
+    // Hands the heap's freed pages back to the system (releaseFreedMemory in Memory.h);
+    // called once a large run has ended.
+    std::function<void()> releaseFreedMemory;
 
     // The real services of this session: the user's settings file, the X11 hot key
     // (a null one off X11), Qt's panels, the window-manager hints, the desktop's file

@@ -71,7 +71,8 @@ std::optional<QString> ScreenshotWatcher::start(const QList<Folder>& folders) {
             firstError = QStringLiteral("Cannot watch %1: %2").arg(folder.path, systemError(errno));
         }
     }
-    if (watches_.isEmpty()) {
+    watchMissingFolders();
+    if (watches_.isEmpty() && ancestors_.isEmpty()) {
         stop();
         return firstError.isEmpty() ? QStringLiteral("No screenshot folder to watch") : firstError;
     }
@@ -88,6 +89,7 @@ void ScreenshotWatcher::stop() {
     fd_ = -1;
     watches_.clear();
     missing_.clear();
+    ancestors_.clear();
 }
 
 void ScreenshotWatcher::registerOwnWrite(const QString& path) {
@@ -113,12 +115,34 @@ bool ScreenshotWatcher::isStillImageName(const QString& fileName) {
            extension == QLatin1String("jpeg") || extension == QLatin1String("heic");
 }
 
-void ScreenshotWatcher::addWatch(const Folder& folder) {
-    const int wd = inotify_add_watch(fd_, QFile::encodeName(folder.path).constData(), WATCH_MASK);
-    if (wd >= 0) {
-        watches_.insert(wd, folder);
-        missing_.remove(folder.path);
+void ScreenshotWatcher::watchMissingFolders() {
+    const QList<Folder> missing = missing_.values();
+    for (const Folder& folder : missing) {
+        // The same mask everywhere: adding a watch on a watched folder replaces its mask.
+        const int wd = inotify_add_watch(fd_, QFile::encodeName(folder.path).constData(), WATCH_MASK);
+        if (wd >= 0) {
+            watches_.insert(wd, folder);
+            missing_.remove(folder.path);
+            continue;
+        }
+        if (errno != ENOENT) continue;
+        for (QString above = QFileInfo(folder.path).path(); !above.isEmpty();) {
+            const int ancestor = inotify_add_watch(fd_, QFile::encodeName(above).constData(), WATCH_MASK);
+            if (ancestor >= 0) {
+                ancestors_.insert(ancestor, above);
+                break;
+            }
+            const QString next = QFileInfo(above).path();
+            if (errno != ENOENT || next == above) break;
+            above = next;
+        }
     }
+    if (!missing_.isEmpty()) return;
+    // Every folder is watched itself now: the ancestors' events (a home folder's, say)
+    // are no longer wanted.
+    for (auto ancestor = ancestors_.cbegin(); ancestor != ancestors_.cend(); ++ancestor)
+        if (!watches_.contains(ancestor.key())) inotify_rm_watch(fd_, ancestor.key());
+    ancestors_.clear();
 }
 
 std::optional<AddedScreenshot> ScreenshotWatcher::accept(const Folder& folder, const QString& name) {
@@ -150,22 +174,26 @@ void ScreenshotWatcher::readEvents() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
 
+            const bool isAncestor = ancestors_.contains(event->wd);
             const auto watch = watches_.constFind(event->wd);
-            if (watch == watches_.cend()) continue;
-            const Folder folder = *watch;
+            if (watch == watches_.cend() && !isAncestor) continue;
             if (event->mask & IN_IGNORED) {
-                // The folder went away; it is watched again if it reappears in another.
+                // The folder went away; it is watched again when it reappears.
+                if (watch != watches_.cend()) missing_.insert(watch->path, *watch);
                 watches_.remove(event->wd);
-                missing_.insert(folder.path, folder);
+                ancestors_.remove(event->wd);
+                watchMissingFolders();
                 continue;
             }
             if (event->len == 0) continue;
-            const QString name = QFile::decodeName(event->name);
             if (event->mask & IN_ISDIR) {
-                const auto appeared = missing_.constFind(folder.path + QLatin1Char('/') + name);
-                if (appeared != missing_.cend()) addWatch(*appeared);
+                // A folder on the way to a missing one, or the missing one itself.
+                if (!missing_.isEmpty()) watchMissingFolders();
                 continue;
             }
+            if (watch == watches_.cend()) continue;
+            const Folder folder = *watch;
+            const QString name = QFile::decodeName(event->name);
             if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
                 if (auto screenshot = accept(folder, name)) added.append(*screenshot);
             }

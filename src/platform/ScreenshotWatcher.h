@@ -37,7 +37,9 @@ class ScreenshotWatcher : public QObject {
 
     // Starts watching, first stopping a running watch. Returns why no watch could
     // start (nothing to watch, or inotify refused); then nothing is ever reported.
-    // A missing folder is picked up when it appears inside another watched folder.
+    // A missing folder is picked up when it appears later, however many of the folders
+    // above it are made first (Pictures, then Pictures/Screenshots): its nearest existing
+    // ancestor is watched meanwhile, so a watch starts even before any folder exists.
     [[nodiscard]] std::optional<QString> start(const QList<Folder>& folders = defaultFolders());
     void stop();
     bool isWatching() const { return fd_ >= 0; }
@@ -58,7 +60,8 @@ class ScreenshotWatcher : public QObject {
 
   private:
     void readEvents();
-    void addWatch(const Folder& folder);
+    // Watches each missing folder that now exists, else its nearest existing ancestor.
+    void watchMissingFolders();
     std::optional<AddedScreenshot> accept(const Folder& folder, const QString& name);
     bool isOwnWrite(const QString& path) const;
 
@@ -67,6 +70,9 @@ class ScreenshotWatcher : public QObject {
     QHash<int, Folder> watches_;
     // Folders that did not exist at start, keyed by their path.
     QHash<QString, Folder> missing_;
+    // Watches of the nearest existing ancestors of missing folders: wd to the path. A
+    // wd may also be a watched folder's (Pictures above Pictures/Screenshots).
+    QHash<int, QString> ancestors_;
     QSet<QString> reported_;
     mutable QMutex ownWritesMutex_;
     QSet<QString> ownWrites_;

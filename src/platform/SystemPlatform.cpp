@@ -3,6 +3,7 @@
 #include "platform/FileBrowser.h"
 #include "platform/OpenCvFaceDetector.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Memory.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -23,11 +24,20 @@
 
 namespace {
 
+// The floating frame stays above other windows, so a panel or alert of ours must too, or
+// the frame covers it. Only Qt's own panels take the hint (a desktop's native one does
+// not), so those are used.
+void standAboveFrame(QDialog& panel) {
+    if (auto* files = qobject_cast<QFileDialog*>(&panel)) files->setOption(QFileDialog::DontUseNativeDialog);
+    panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 class SystemPanels : public Panels {
   public:
     QStringList chooseFiles(const QString& title, const QString& confirmButton,
                             const QString& nameFilter) override {
         QFileDialog panel(nullptr, title);
+        standAboveFrame(panel);
         panel.setFileMode(QFileDialog::ExistingFiles);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setNameFilter(nameFilter);
@@ -38,6 +48,7 @@ class SystemPanels : public Panels {
 
     std::optional<QString> chooseFolder(const QString& title, const QString& confirmButton) override {
         QFileDialog panel(nullptr, title);
+        standAboveFrame(panel);
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
@@ -49,8 +60,7 @@ class SystemPanels : public Panels {
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString& fileName) override {
         QFileDialog panel(nullptr, title, folder);
-        panel.setOptions(QFileDialog::DontUseNativeDialog);
-        panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+        standAboveFrame(panel);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
         panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
@@ -79,6 +89,7 @@ class SystemPanels : public Panels {
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
         QMessageBox alert(QMessageBox::Information, QCoreApplication::applicationName(), title);
         alert.setInformativeText(text);
+        standAboveFrame(alert);
         QList<QAbstractButton*> added;
         for (const QString& button : buttons)
             added.append(
@@ -91,14 +102,17 @@ class SystemPanels : public Panels {
     void warning(const QString& title, const QString& text) override {
         QMessageBox alert(QMessageBox::Warning, QCoreApplication::applicationName(), title, QMessageBox::Ok);
         alert.setInformativeText(text);
+        standAboveFrame(alert);
         alert.exec();
     }
 };
 
 class SystemDesktop : public Desktop {
   public:
-    void openUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
-    void reveal(const QString& path) override { revealInFileBrowser(path); }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    void reveal(const QString& path, std::function<void()> openFailed) override {
+        revealInFileBrowser(path, std::move(openFailed));
+    }
     void joinAllDesktops(QWidget* window) override { setOnAllDesktops(window); }
 };
 
@@ -121,6 +135,7 @@ Platform Platform::system() {
     platform.screenshotFolders = ScreenshotWatcher::defaultFolders();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<ToolScreenGrabber>();
     platform.screenAccess = createScreenAccess();
     platform.windowList = createWindowList();

@@ -6,7 +6,7 @@
 class Desktop;
 class Panels;
 
-// Qt's file panels (the save panel Qt's own, above the floating frame) and message boxes.
+// Qt's own file panels and message boxes, each standing above the floating frame.
 std::unique_ptr<Panels> createSystemPanels();
 // QDesktopServices, the file browser's D-Bus call and the window manager's hints.
 std::unique_ptr<Desktop> createSystemDesktop();

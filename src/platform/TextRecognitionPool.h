@@ -1,12 +1,15 @@
 #pragma once
 // Background text recognition on a bounded pool: at most as many threads as the machine
 // has cores, each holding one recognition engine, with every result handed back to the
-// main thread.
+// main thread. A thread idle for IDLE_THREAD_EXPIRY ends and takes its engine with it;
+// once the pool has drained, the freed memory goes back to the system.
 #include "platform/TextRecognizer.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,6 +18,8 @@ class QThreadPool;
 class TextRecognitionPool {
   public:
     using Completion = std::function<void(const std::optional<RecognizedText>&)>;
+    // An engine holds tens of megabytes; an idle thread keeps its one this long.
+    static constexpr std::chrono::milliseconds IDLE_THREAD_EXPIRY{2000};
 
     // `recognizer` must outlive the pool. `maxThreads` (0: one per core) is capped at the
     // number of cores.
@@ -42,4 +47,7 @@ class TextRecognitionPool {
 
     const TextRecognizer& recognizer_;
     std::unique_ptr<QThreadPool> pool_;
+    // Jobs queued or running; the last one to end schedules the memory's release.
+    std::shared_ptr<std::atomic<int>> unfinished_ = std::make_shared<std::atomic<int>>(0);
+    QPointer<QObject> application_; // made on the main thread
 };

@@ -8,6 +8,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -17,16 +18,20 @@
 
 namespace {
 
-// A style list entry: its tag is the case's raw value, checked for the live case.
+// A style list entry: its tag is the case's raw value, checked for the live case. The
+// entries of one list are radio items: one choice of several.
 template <class E, class Title>
 void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title titleOf,
                      const std::function<void(QAction*)>& handler,
                      const std::function<void(E)>& beforeEntry = {}) {
+    auto* choices = new QActionGroup(submenu);
+    choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (E value : allCases<E>()) {
         if (beforeEntry) beforeEntry(value);
         QAction* item = submenu->addAction(titleOf(value));
         item->setData(rawValue(value));
         item->setCheckable(true);
+        choices->addAction(item);
         item->setChecked(value == current);
         QObject::connect(item, &QAction::triggered, submenu, [handler, item] { handler(item); });
         field.append(item);

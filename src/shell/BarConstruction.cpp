@@ -1,6 +1,7 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/Desktop.h"
+#include "platform/WindowPlacement.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/BarView.h"
@@ -35,6 +36,8 @@ void AppDelegate::buildFrameWindow() {
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
     connect(window, &OverlayWindow::shown, this, [this] {
         if (platform_.desktop) platform_.desktop->joinAllDesktops(window);
+        // A compositor's shadow would darken the see-through area the user aims with.
+        setNoCompositorShadow(window);
     });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -44,7 +47,7 @@ void AppDelegate::buildFrameWindow() {
 
     phoneView = new PhoneView(window);
     phoneView->setDelegate(this);
-    phoneView->setToolTip(QStringLiteral("Drag to move • Double-click to reset size"));
+    phoneView->setToolTip(QStringLiteral("Drag the bar to move • Double-click to reset size"));
     barView = new BarView(window);
     barView->setDelegate(this);
     buildBarControls();

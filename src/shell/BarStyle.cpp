@@ -1,8 +1,10 @@
 #include "shell/BarStyle.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -37,8 +39,19 @@ void styleStylePopup(QComboBox* popup) {
         "QComboBox { background: rgba(38, 38, 38, 0.97); border: 1.5px solid rgba(255, 255, 255, 0.85);"
         " border-radius: 5px; color: white; font-size: 11px; font-weight: 600; padding: 0px 4px; }"
         "QComboBox::drop-down { border: none; width: 12px; }"
+        // A style sheet that borders the box drops the style's own arrow: a white
+        // triangle drawn from borders stands in for it.
+        "QComboBox::down-arrow { width: 0px; height: 0px; border-left: 3px solid transparent;"
+        " border-right: 3px solid transparent; border-top: 4px solid white; }"
         "QComboBox QAbstractItemView { background: rgb(38, 38, 38); color: white; font-size: 11px;"
         " font-weight: 600; selection-background-color: rgb(0, 122, 255); }"));
+    popup->ensurePolished();
+    popup->view()->ensurePolished();
+    // The list is as wide as its longest title ("Rounded corners" with its check box),
+    // never the bar's narrow button width, which would cut titles in the middle.
+    const int widest = popup->view()->sizeHintForColumn(popup->modelColumn());
+    const int scrollBar = popup->view()->verticalScrollBar()->sizeHint().width();
+    popup->view()->setMinimumWidth(widest + scrollBar + 2 * popup->view()->frameWidth() + 8);
 }
 
 QString swatchStyleSheet(const RGBColor& color) {

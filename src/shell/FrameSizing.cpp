@@ -50,7 +50,7 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
     auto* animation = new QPropertyAnimation(window, "geometry", window);
     animation->setDuration(200);
     animation->setStartValue(window->geometry());
-    animation->setEndValue(toQtRect(frame, globalSpaceHeight()));
+    animation->setEndValue(toQtWindowRect(frame, globalSpaceHeight()));
     connect(animation, &QPropertyAnimation::valueChanged, this, [this] { layoutViews(); });
     connect(animation, &QPropertyAnimation::finished, this, [this] { layoutViews(); });
     animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -1,4 +1,5 @@
 // The settings commands of the menu and the status flash.
+#include "capture/CaptureMessages.h"
 #include "core/AppSettings.h"
 #include "platform/Desktop.h"
 #include "platform/Settings.h"
@@ -56,7 +57,8 @@ void AppDelegate::toggleAskWhereToSave(QAction* sender) {
 void AppDelegate::showScreenshots() {
     const QString folder = screenshotsDirectory();
     QDir().mkpath(folder); // a failure shows in the file browser, not here
-    if (platform_.desktop) platform_.desktop->openUrl(QUrl::fromLocalFile(folder));
+    if (platform_.desktop && !platform_.desktop->openUrl(QUrl::fromLocalFile(folder)))
+        flash(OPEN_FOLDER_FAILED_MESSAGE);
 }
 
 void AppDelegate::flash(const QString& message) {

@@ -2,6 +2,7 @@
 #include "capture/FrameFitting.h"
 #include "capture/ScreenAreas.h"
 #include "core/ScreenCoordinates.h"
+#include "fakes/FakeWindowList.h"
 #include "platform/WindowList.h"
 
 #include "RectTestSupport.h"
@@ -52,6 +53,23 @@ TEST(FrameFittingX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     EXPECT_GE(placed.minY(), target->rect.minY() + 13);
     EXPECT_LE(placed.maxY(), target->rect.maxY() - 13);
     EXPECT_NEAR(placed.midX(), target->rect.midX(), 1);
+}
+
+// A window of ours whose process the server cannot tell (no _NET_WM_PID, no X-Resource
+// answer) is still ours: it is known by its window id.
+TEST(FrameFittingX11, OurWindowWithoutAProcessIsNeverTheFrontWindow) {
+    QWidget ours(nullptr, Qt::FramelessWindowHint);
+    ours.setGeometry(100, 100, 400, 400);
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+
+    FakeWindowList list;
+    WindowInfo unknownOwner = FakeWindowList::window(std::uint32_t(ours.winId()), QRectF(100, 100, 400, 400));
+    unknownOwner.ownerPid.reset();
+    list.windows = {unknownOwner, FakeWindowList::window(77, QRectF(600, 100, 400, 400))};
+    const std::optional<FrontWindowInfo> front = queryFrontWindow(&list);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->id, 77u);
 }
 
 } // namespace

@@ -87,6 +87,17 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
 }
 
+TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
+    panels.chosenFiles.push_back({makeImage(dir.filePath(QStringLiteral("inputs")), QStringLiteral("a.png"), NO_MODEL)});
+    panels.alertAnswers.push_back(0); // "Show in Folder"
+    desktop.opens = false;
+    start();
+    menuItem(QStringLiteral("Import Screenshots…"))->trigger();
+    summary();
+    ASSERT_EQ(desktop.revealed.size(), 1u);
+    QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Could not open the folder"), 5000);
+}
+
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     panels.chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
     AppDelegate& app = start();
@@ -158,6 +169,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing complete"));
     EXPECT_EQ(alert.labelWhenShown, QStringLiteral("Batch framed 2 ✓"));
+    // The run's end hands its freed memory back, before the summary waits for the user.
+    EXPECT_EQ(memoryReleases, 1);
     ASSERT_EQ(desktop.revealed.size(), 1u);
     const QString outputFolder = desktop.revealed.front();
     EXPECT_EQ(QFileInfo(outputFolder).absolutePath(), QFileInfo(shots).absolutePath());

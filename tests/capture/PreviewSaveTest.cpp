@@ -27,7 +27,8 @@ class PreviewSave : public ShellFixture {
 
     void SetUp() override {
         temp = *privateTempFolder();
-        source = temp + "/mockup-last-source-TEST.png";
+        // Not a kept raw-source copy's name: start-up would sweep that away.
+        source = temp + "/raw-source-TEST.png";
         ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
         settings.setBoolean("askWhereToSave", false);
         settings.setText("lastSaveDirectory", dir.filePath("Saved"));
@@ -268,6 +269,33 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
     }
 }
 
+TEST_F(PreviewSave, ANameTypedWithAnotherExtensionGetsPngAppended) {
+    AppDelegate& app = start();
+    app.setAskWhereToSave(true);
+    const QString elsewhere = dir.filePath("Elsewhere");
+    QDir().mkpath(elsewhere);
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
+    app.savePreview();
+    settle();
+    EXPECT_FALSE(QFile::exists(elsewhere + "/Shot.jpg"));
+    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, app.style).size());
+    EXPECT_EQ(app.lastOutputURL(), elsewhere + "/Shot.jpg.png");
+
+    // The panel never asked about the appended name, so it replaces nothing.
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
+    app.savePreview();
+    settle();
+    EXPECT_TRUE(QFile::exists(elsewhere + "/Shot.jpg 2.png"));
+
+    openCapture(app);
+    panels.savedFiles.push_back(elsewhere + "/Kept.PNG");
+    app.savePreview();
+    settle();
+    EXPECT_TRUE(QFile::exists(elsewhere + "/Kept.PNG"));
+}
+
 TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
     struct Row {
         const char* name;
@@ -351,10 +379,9 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
     }
 }
 
-TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFiles) {
-    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png"};
-    const QStringList kept = {"mockup-last-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png",
-                              "notes.txt"};
+TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFilesAndKeptRawSources) {
+    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png", "mockup-last-source-E.png"};
+    const QStringList kept = {"raw-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png", "notes.txt"};
     for (const QString& name : stale + kept) {
         QFile file(temp + "/" + name);
         if (!file.exists()) {

@@ -54,19 +54,46 @@ TEST_F(WatchScreenshots, TheToggleStoresTheSettingSetsTheCheckMarkAndSaysWhatHap
     EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
 }
 
-TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
+TEST_F(WatchScreenshots, WithNoScreenshotFolderYetTheWatchIsOnAndTakesUpTheFolderWhenMade) {
     QDir(screenshotsFolder).removeRecursively();
     AppDelegate& app = start();
+    QAction* item = app.screenshotWatch().watchScreenshotsMenuItem;
+    item->trigger();
+    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
+    EXPECT_NE(app.screenshotWatch().screenshotQuery, nullptr);
+
+    ASSERT_TRUE(QDir().mkpath(screenshotsFolder));
+    QTest::qWait(100); // the folder's creation is handled on the event loop
+    takeScreenshot(QStringLiteral("Later.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Later framed.png"));
+}
+
+TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
+    // Where a folder should be there is a file: nothing can be watched.
+    QDir(screenshotsFolder).removeRecursively();
+    QFile blocker(screenshotsFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppDelegate& app = start();
     app.screenshotWatch().watchScreenshotsMenuItem->trigger();
-    EXPECT_EQ(label(), QStringLiteral("No screenshot folder to watch"));
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Cannot watch "))) << label().toStdString();
     EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
+    // The setting and the check mark follow the user's choice all the same.
+    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_TRUE(app.screenshotWatch().watchScreenshotsMenuItem->isChecked());
 }
 
 TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
     QDir(screenshotsFolder).removeRecursively();
+    QFile blocker(screenshotsFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     AppDelegate& app = start();
-    QTRY_COMPARE(label(), QStringLiteral("No screenshot folder to watch"));
+    QTRY_VERIFY(label().startsWith(QStringLiteral("Cannot watch ")));
     EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
     EXPECT_TRUE(app.screenshotWatch().watchScreenshotsMenuItem->isChecked());
 }

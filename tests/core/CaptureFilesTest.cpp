@@ -33,14 +33,15 @@ class CaptureFilesTest : public ::testing::Test {
     }
 };
 
-TEST_F(CaptureFilesTest, SweepDeletesOnlyPendingFiles) {
-    const QStringList kept = {"mockup-last-source-1.png", "mockup-capture-2.png", "mockup-final-3.png",
-                              "mockup-window-4.png",      "pending-mockup-5.png", "notes.txt",
-                              "xmockup-pending-6.png"};
+TEST_F(CaptureFilesTest, SweepDeletesOnlyPendingFilesAndKeptRawSources) {
+    const QStringList kept = {"mockup-capture-2.png", "mockup-final-3.png", "mockup-window-4.png",
+                              "pending-mockup-5.png", "notes.txt",          "xmockup-pending-6.png",
+                              "last-source-7.png"};
     for (const QString& name : kept)
         write(temp + "/" + name, "kept");
     write(temp + "/mockup-pending-A.png", "stale");
     write(temp + "/mockup-pending-B.png", "stale");
+    write(temp + "/mockup-last-source-1.png", "stale");
     ASSERT_TRUE(QFile::link(temp + "/gone.png", temp + "/mockup-pending-link.png")); // dangling
 
     sweepStalePendingTemps(temp);

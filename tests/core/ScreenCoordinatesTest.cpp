@@ -32,3 +32,24 @@ TEST(ScreenCoordinates, FlipBetweenBottomLeftAndTopLeft) {
     for (const Case& c : cases)
         EXPECT_EQ(toQtRect(c.rect, c.height), c.expected) << c.name;
 }
+
+TEST(ScreenCoordinates, AWindowFrameKeepsItsRoundedSizeWherever) {
+    // The default frame's 710.34 points high: edge by edge it came out 710 or 711 high
+    // depending on where it stood; as a rectangle it is always 710.
+    struct Case {
+        const char* name;
+        Rect rect;
+        double height;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"fractional frame", {576, 82.33, 288, 710.34}, 900, QRect(576, 107, 288, 710)},
+        {"moved a little", {576, 82.0, 288, 710.34}, 900, QRect(576, 108, 288, 710)},
+        {"half a point rounds away from zero", {0.5, 0.5, 10.5, 10}, 100, QRect(1, 90, 11, 10)},
+        {"negative halves too", {-0.5, 0, 10, 10}, 100, QRect(-1, 90, 10, 10)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toQtWindowRect(c.rect, c.height), c.expected) << c.name;
+    for (double y = 80; y < 82; y += 0.1)
+        EXPECT_EQ(toQtWindowRect({576, y, 288, 710.34}, 900).height(), 710) << y;
+}

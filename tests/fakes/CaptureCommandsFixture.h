@@ -14,6 +14,8 @@ class CaptureCommandsFixture : public ShellFixture {
 
     // Every alert with buttons and every warning, in order.
     std::vector<Alert> alerts;
+    // How often the freed heap memory was handed back to the system.
+    int memoryReleases = 0;
 
     QString screenshotsFolder = dir.filePath(QStringLiteral("Pictures/Screenshots"));
     QString saveFolder = dir.filePath(QStringLiteral("Saved"));
@@ -25,6 +27,7 @@ class CaptureCommandsFixture : public ShellFixture {
 
     void preparePlatform(Platform& platform) override {
         platform.screenshotFolders = {{screenshotsFolder, false}};
+        platform.releaseFreedMemory = [this] { ++memoryReleases; };
         panels.whileAlert = [this](const QString& title, const QString& text, const QStringList& buttons) {
             alerts.push_back({title, text, buttons, label()});
         };

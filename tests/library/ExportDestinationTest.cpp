@@ -56,6 +56,23 @@ TEST(ExportDestination, ThePanelsChoiceBecomesTheLastSaveFolder) {
     EXPECT_FALSE(folder.createdFolder);
 }
 
+TEST(ExportDestination, ANameTypedWithAnotherExtensionGetsPngAppended) {
+    FakeLibrary fake;
+    fake.askWhereToSave = true;
+    fake.panelAnswer = fake.path(QStringLiteral("chosen/Stage.jpg"));
+    EXPECT_EQ(exportDestination(QStringLiteral("Stage.png"), false, destinationOf(fake)).path,
+              fake.path(QStringLiteral("chosen/Stage.jpg.png")));
+    // The panel never asked about the appended name: a file there is not replaced.
+    QFile taken(fake.path(QStringLiteral("chosen/Stage.jpg.png")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_EQ(exportDestination(QStringLiteral("Stage.png"), false, destinationOf(fake)).path,
+              fake.path(QStringLiteral("chosen/Stage.jpg 2.png")));
+    fake.panelAnswer = fake.path(QStringLiteral("chosen/Kept.PNG"));
+    EXPECT_EQ(exportDestination(QStringLiteral("Stage.png"), false, destinationOf(fake)).path,
+              fake.path(QStringLiteral("chosen/Kept.PNG")));
+}
+
 TEST(ExportDestination, CancelAndFolderFailuresLeaveTheLastSaveFolder) {
     FakeLibrary fake;
     const QString before = fake.lastSaveDirectory;

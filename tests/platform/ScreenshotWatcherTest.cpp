@@ -163,12 +163,33 @@ TEST_F(ScreenshotWatcherTest, ScreenshotsFolderMadeLaterIsWatched) {
     writeSentinelAndWait("first in new folder.png");
 }
 
-TEST_F(ScreenshotWatcherTest, AWatchThatCannotStartSaysSo) {
-    const auto error = watcher.start({{pictures.filePath("none"), false}, {pictures.filePath("nor"), true}});
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
-    EXPECT_FALSE(watcher.isWatching());
+TEST_F(ScreenshotWatcherTest, PicturesAndScreenshotsMadeAfterTheStartAreWatched) {
+    // Neither folder exists yet: the watch starts all the same and takes up each folder
+    // as it is made, however deep.
+    const QString home = pictures.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString later = home + "/Pictures";
+    ASSERT_FALSE(watcher.start({{later + "/Screenshots", false}, {later, true}}));
+    EXPECT_TRUE(watcher.isWatching());
 
+    ASSERT_TRUE(QDir().mkdir(later));
+    runEventLoop(50);
+    write(later + "/Screenshot 1.png");
+    ASSERT_TRUE(waitFor([&] { return reported().contains(later + "/Screenshot 1.png"); }));
+
+    ASSERT_TRUE(QDir().mkdir(later + "/Screenshots"));
+    runEventLoop(50);
+    write(later + "/Screenshots/any.png");
+    ASSERT_TRUE(waitFor([&] { return reported().contains(later + "/Screenshots/any.png"); }));
+
+    // A file elsewhere under the home folder was never a screenshot of a watched folder.
+    write(home + "/Screenshot elsewhere.png");
+    write(later + "/Screenshots/sentinel.png");
+    ASSERT_TRUE(waitFor([&] { return reported().contains(later + "/Screenshots/sentinel.png"); }));
+    EXPECT_FALSE(reported().contains(home + "/Screenshot elsewhere.png"));
+}
+
+TEST_F(ScreenshotWatcherTest, AWatchThatCannotStartSaysSo) {
     write(pictures.filePath("not-a-folder"));
     EXPECT_TRUE(watcher.start({{pictures.filePath("not-a-folder"), false}}));
 

@@ -48,6 +48,11 @@ TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
     EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 16"))) << label().toStdString();
 }
 
+TEST_F(StartUp, ThePhoneViewSaysTheBarMovesTheFrame) {
+    // The screen area passes clicks through: only the bar drags the frame.
+    EXPECT_EQ(start().phoneView->toolTip(), QStringLiteral("Drag the bar to move • Double-click to reset size"));
+}
+
 TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
     StyleConfig stored;
     stored.model = ModelPreset::iphone15;
@@ -134,7 +139,8 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     AppDelegate& app = start();
     EXPECT_TRUE(app.autoCopyCaptures());
     EXPECT_TRUE(app.askWhereToSave());
-    const QString beside = dir.filePath(QStringLiteral("app/Screenshots"));
+    // Not beside the program (a build folder that `make clean` empties), but in Pictures.
+    const QString beside = dir.filePath(QStringLiteral("Pictures/Caselume"));
     EXPECT_EQ(app.screenshotsDirectory(), beside);
     EXPECT_EQ(app.lastSaveDirectory(), beside);
     app.setLastSaveDirectory(dir.filePath(QStringLiteral("elsewhere/")));
@@ -145,6 +151,14 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     ASSERT_EQ(desktop.openedUrls.size(), 1u);
     EXPECT_EQ(desktop.openedUrls[0], QUrl::fromLocalFile(beside));
     EXPECT_TRUE(QDir(beside).exists());
+}
+
+TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {
+    desktop.opens = false;
+    start();
+    menuItem(QStringLiteral("Show Screenshots"))->trigger();
+    EXPECT_EQ(desktop.openedUrls.size(), 1u);
+    EXPECT_EQ(label(), QStringLiteral("Could not open the folder"));
 }
 
 using StatusFlash = ShellFixture;

@@ -1,5 +1,6 @@
 #include "fakes/ShellFixture.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 
 namespace {
@@ -164,6 +165,17 @@ TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
     EXPECT_EQ(checkedTitles(backdrop), QStringList{title(Backdrop::none)});
     EXPECT_EQ(checkedTitles(finish), QStringList{QStringLiteral("Black")});
     EXPECT_EQ(checkedTitles(model), QStringList{QStringLiteral("iPhone 16")});
+
+    // One choice of several: radio items, each list its own exclusive group; Rounded
+    // Corners stays a check box of its own.
+    for (const QList<QAction*>* items : {&delegate->canvasMenuItems, &delegate->backdropMenuItems,
+                                         &delegate->finishMenuItems, &delegate->modelMenuItems}) {
+        QActionGroup* group = items->first()->actionGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+        EXPECT_EQ(group->actions(), *items);
+    }
+    EXPECT_EQ(delegate->roundedMenuItem->actionGroup(), nullptr);
 }
 
 TEST_F(AppMenu, KeysWorkWhileTheFrameIsTheActiveWindowAndEStaysBare) {

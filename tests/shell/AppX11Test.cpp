@@ -105,6 +105,13 @@ TEST_F(RunningApp, StartsWithTheFrameCentredAtItsDefaultSize) {
     EXPECT_NEAR(frameGeometry.center().y(), 540, 1);
 }
 
+TEST_F(RunningApp, TheFrameAsksCompositorsForNoShadow) {
+    // A shadow would darken the see-through area the user aims with.
+    EXPECT_TRUE(waitUntil([&] {
+        return run(QStringLiteral("xprop"), {"-id", frame, "_COMPTON_SHADOW"}).endsWith(QLatin1String("= 0"));
+    }));
+}
+
 TEST_F(RunningApp, SecondLaunchShowsTheHiddenFrameAndExits) {
     // ✕ sits at the right end of the bar's button row: x 254-284, 9-33 above the bottom.
     const QRect frameGeometry = geometry(frame);

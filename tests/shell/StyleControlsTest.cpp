@@ -2,7 +2,9 @@
 #include "fakes/ShellFixture.h"
 #include "shell/ShortTitlePopUp.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QImage>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -186,6 +188,26 @@ TEST_F(StyleControls, ReturnPressesCapture) {
     AppDelegate& app = start();
     EXPECT_EQ(app.captureButton->shortcut(), QKeySequence(Qt::Key_Return));
     EXPECT_EQ(app.captureButton->text(), QStringLiteral("Capture"));
+}
+
+TEST_F(StyleControls, BarPopUpsShowTheirArrowAndUncutTitles) {
+    AppDelegate& app = start();
+    for (QComboBox* popup : {app.canvasPopup, app.backdropPopup, app.framePopup}) {
+        SCOPED_TRACE(popup->toolTip().toStdString());
+        // The drop-down arrow: white pixels in the right end of the dark button face.
+        const QImage face = popup->grab().toImage();
+        int white = 0;
+        for (int y = 3; y < face.height() - 3; ++y)
+            for (int x = face.width() - 14; x < face.width() - 3; ++x)
+                if (qGray(face.pixel(x, y)) > 200) ++white;
+        EXPECT_GE(white, 4);
+
+        // Every title fits the opened list whole, "Rounded corners" with its check box too.
+        QAbstractItemView* list = popup->view();
+        popup->showPopup();
+        EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+        popup->hidePopup();
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@ const QString OPEN_IMAGE_FILTER =
 std::optional<QString> runOpenImagePanel() {
     QFileDialog panel(nullptr, QStringLiteral("Open Image in Editor"));
     panel.setOptions(QFileDialog::DontUseNativeDialog);
+    panel.setWindowFlag(Qt::WindowStaysOnTopHint); // above the floating frame
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(OPEN_IMAGE_FILTER);

@@ -60,6 +60,7 @@ QPushButton* buttonOf(QWidget* parent, const QString& text, int x, int width) {
 std::optional<QString> runEditedImageSavePanel(const QString& suggestedPath) {
     QFileDialog panel(nullptr, QStringLiteral("Save Edited Image"), suggestedPath);
     panel.setOptions(QFileDialog::DontUseNativeDialog);
+    panel.setWindowFlag(Qt::WindowStaysOnTopHint); // above the floating frame
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
