@@ -19,10 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -125,7 +128,9 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const double height = globalSpaceHeight();
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
-        app.grabScreenArea(area, height, 1.0);
+        app.grabScreenArea(area, height);
+        while (app.captureRoad().grabPending)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
@@ -135,6 +140,43 @@ void BM_CaptureToPreview(benchmark::State& state) {
 // Real time throughout: the grab's work is done in the helper's process, and the
 // compose's partly on the image workers' threads, none of which this thread's CPU time sees.
 BENCHMARK(BM_CaptureToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// What the user feels: Return pressed on the frame (a real key press through the X
+// server) until the preview window is mapped and exposed, the designed 0.4 s wait before
+// the grab included. The goal is at most 0.45 s.
+void BM_ReturnToPreviewShown(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    AppDelegate& app = *s->delegate;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.discardPreview();
+        app.window->activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::activeWindow() != app.window && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle(100);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        // To the active window, through XTest, as a keyboard would.
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        const auto shown = [&] {
+            QWidget* preview = app.preview().previewWindow;
+            return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
+        };
+        while (!shown() && clock.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!shown()) state.SkipWithError("no preview shown");
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    app.discardPreview();
+    // The load the figure was taken under: the 1-minute load average over the cores.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_ReturnToPreviewShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The reference: the helper program's grab of the same area alone.
 void BM_HelperGrabAlone(benchmark::State& state) {

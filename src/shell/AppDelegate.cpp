@@ -3,6 +3,7 @@
 #include "capture/CaptureRegion.h"
 #include "core/BringToFront.h"
 #include "core/ScreenCoordinates.h"
+#include "platform/ScreenPixels.h"
 #include "platform/Settings.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
@@ -32,7 +33,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                pools_,
                *this}
     , preview_(std::make_unique<PreviewSession>(context_))
-    , contentFitting_(std::make_unique<ContentFitting>(context_))
+    , contentFitting_(std::make_unique<ContentFitting>(
+          context_, [this] { return captureRoad_ && captureRoad_->grabPending; }))
     , captureRoad_(std::make_unique<CaptureRoad>(
           context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
@@ -84,9 +86,11 @@ Rect AppDelegate::phoneScreenAreaOnScreen() const {
 }
 
 QRect AppDelegate::phoneScreenAreaInPixels() const {
-    const Rect area = phoneScreenAreaOnScreen();
-    return captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight(),
-                         backingScale());
+    if (!window || !phoneView) return {};
+    // From where the window really is in X pixels: a position rounded through points
+    // can be a pixel off at a scale above 1.
+    const QRectF inView = toQtRectF(phoneView->screenRect(), phoneView->height());
+    return windowAreaInPixels(window, inView.translated(phoneView->mapTo(window, QPoint(0, 0))));
 }
 
 double AppDelegate::backingScale() const {
