@@ -6,6 +6,7 @@
 // Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
 #include "core/ScreenCoordinates.h"
 #include "platform/Panels.h"
+#include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
@@ -19,10 +20,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -101,6 +105,7 @@ struct Session {
         platform.screenGrabber =
             std::make_unique<ToolScreenGrabber>(tool, ToolScreenGrabber::DEFAULT_TIMEOUT);
         platform.sound = createSound();
+        platform.screenAccess = createScreenAccess();
         platform.panels = std::make_unique<FailingPanels>();
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
@@ -128,7 +133,9 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const double height = globalSpaceHeight();
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
-        app.grabScreenArea(area, height, 1.0);
+        app.grabScreenArea(area, height);
+        while (app.captureRoad().grabPending)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
@@ -138,6 +145,48 @@ void BM_CaptureToPreview(benchmark::State& state) {
 // Real time throughout: the grab's work is done in the helper's process, and the
 // compose's partly on the image workers' threads, none of which this thread's CPU time sees.
 BENCHMARK(BM_CaptureToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// What the user feels: Return on the frame (the capture it calls at once) until the
+// preview window is mapped and exposed, the designed 0.4 s wait before the grab
+// included. The goal is at most 0.45 s.
+void BM_ReturnToPreviewShown(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    AppDelegate& app = *s->delegate;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.discardPreview();
+        app.window->activateWindow();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                      QString::number(app.window->winId())});
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::activeWindow() != app.window && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle(100);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        // What Return calls, in the key's own turn of the event loop.
+        app.capture();
+        const auto shown = [&] {
+            QWidget* preview = app.preview().previewWindow;
+            return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
+        };
+        while (!shown() && clock.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!shown()) {
+            state.SkipWithError("no preview shown");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    app.discardPreview();
+    // The load the figure was taken under: the 1-minute load average over the cores.
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_ReturnToPreviewShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The reference: the helper program's grab of the same area alone.
 void BM_HelperGrabAlone(benchmark::State& state) {

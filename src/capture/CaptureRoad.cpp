@@ -11,11 +11,12 @@
 #include "core/LastCapture.h"
 #include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
-#include "platform/ImageFile.h"
+#include "platform/Compositor.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ScreenPixels.h"
 #include "platform/Sound.h"
 #include "platform/TempFolder.h"
 #include "platform/WindowList.h"
@@ -80,36 +81,54 @@ void CaptureRoad::capture() {
     }
     if (!QGuiApplication::primaryScreen()) return;
     const Rect screenArea = frame.phoneScreenAreaOnScreen();
-    const double firstScreenHeight = globalSpaceHeight();
-    const double scale = frame.backingScale();
+    // The user is told the region in points; the tool reads X pixels, taken while the
+    // frame is still where the window manager put it.
+    const QString region = regionString(
+        captureRegion(QRectF(screenArea.x, screenArea.y, screenArea.width, screenArea.height), globalSpaceHeight()));
+    const QRect pixels = frame.phoneScreenAreaInPixels();
 
     grabPending = true;
     frame.hideFrame();
-    QTimer::singleShot(GRAB_DELAY_MS, this, [this, screenArea, firstScreenHeight, scale] {
-        grabScreenArea(screenArea, firstScreenHeight, scale);
-    });
+    QTimer::singleShot(GRAB_DELAY_MS, this, [this, pixels, region] { grabPixels(pixels, region); });
 }
 
-void CaptureRoad::grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale) {
-    const auto endPending = qScopeGuard([this] { grabPending = false; });
+void CaptureRoad::grabScreenArea(const Rect& screenArea, double firstScreenHeight) {
     const QRectF area(screenArea.x, screenArea.y, screenArea.width, screenArea.height);
-    // The tool works in X pixels; the user is told the region in points.
-    const QRect pixels = captureRegion(area, firstScreenHeight, scale);
-    const QString region = regionString(captureRegion(area, firstScreenHeight));
+    const QRectF topLeft = toQtRectF(screenArea, firstScreenHeight);
+    grabPending = true;
+    grabPixels(wholePixels(ScreenPixelMap::current().toPixels(topLeft)),
+               regionString(captureRegion(area, firstScreenHeight)));
+}
 
-    std::optional<QString> rawGrab;
+void CaptureRoad::grabPixels(const QRect& pixels, const QString& region) {
+    const std::optional<QString> rawGrab = temporaryFilePath(CAPTURE_TEMP_PREFIX);
+    if (!rawGrab) {
+        GrabResult noFile;
+        noFile.outcome = GrabResult::Outcome::notStarted;
+        noFile.message = QStringLiteral("The private temporary folder could not be used.");
+        finishGrab(noFile, {}, {}, region);
+        return;
+    }
+    const QString outputName = captureOutputName();
+    // The event loop goes on meanwhile; the frame stays hidden until the grab ends.
+    context_.platform.screenGrabber->grabRegionAsync(
+        pixels, *rawGrab, this, [this, path = *rawGrab, outputName, region](const GrabResult& grab) {
+            finishGrab(grab, path, outputName, region);
+        });
+}
+
+void CaptureRoad::finishGrab(const GrabResult& grab, const QString& rawGrab, const QString& outputName,
+                             const QString& region) {
+    const auto endPending = qScopeGuard([this] { grabPending = false; });
     // Only after the alert is dismissed, so the grab is there while the user reads it.
     const auto removeRawGrab = qScopeGuard([&] {
-        if (rawGrab) removeTemporaryFile(*rawGrab);
+        if (!rawGrab.isEmpty()) removeTemporaryFile(rawGrab);
     });
     QString failure;
     try {
-        rawGrab = freshTemporaryFile(CAPTURE_TEMP_PREFIX);
-        const QString outputName = captureOutputName();
-        const GrabResult grab = context_.platform.screenGrabber->grabRegion(pixels, *rawGrab);
         if (grab.outcome == GrabResult::Outcome::notStarted) throw SystemError(grab.message);
         if (!grab.grabbed()) throw CaptureError::screenCapture(grabFailureMessage(grab.message, region));
-        openCapturedMockup(*rawGrab, outputName);
+        openCapturedMockup(rawGrab, outputName);
         return;
     } catch (const CaptureError& error) {
         failure = error.errorDescription();
@@ -128,15 +147,15 @@ void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outp
 
     const QString composed = freshTemporaryFile(FINAL_TEMP_PREFIX);
     const auto removeComposed = qScopeGuard([&] { removeTemporaryFile(composed); });
-    createPhoneMockup(rawGrab, composed, context_.style);
-    const std::optional<QImage> image = readImageFile(composed);
-    if (!image) throw CaptureError::unreadableImage();
+    // The canvas the renderer wrote, shown as it is rather than read back from the file.
+    const QImage image = createPhoneMockup(rawGrab, composed, context_.style);
+    if (image.isNull()) throw CaptureError::unreadableImage();
 
     const bool copied = autoCopyCaptures(context_.settings);
     if (copied) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setImage(*image);
+        clipboard->setImage(image);
     }
     if (context_.platform.sound) context_.platform.sound->play(CAPTURE_SOUND);
     context_.frameWindow.showFrame();
@@ -150,7 +169,7 @@ void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outp
     // Without a fresh copy of this grab the preview is fixed: restyling from an older
     // raw source would show another picture.
     const std::optional<QString> source = kept ? context_.lastCapture.lastSourceURL : std::nullopt;
-    preview_.showCapturePreview(*image, source);
+    preview_.showCapturePreview(image, source);
     if (auto* preview = qobject_cast<PreviewWindow*>(preview_.previewWindow.data()))
         preview->setImageOnClipboard(copied);
     preview_.pendingMockupURL = pending;
@@ -171,14 +190,34 @@ void CaptureRoad::captureFrontWindow() {
         context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    if (!context_.platform.screenGrabber->grabWindow(front->id, *rawGrab).grabbed()) {
-        removeTemporaryFile(*rawGrab); // a tool that failed may have left a part
+    grabPending = true;
+    const quint32 id = front->id;
+    const auto grab = [this, id, path = *rawGrab](bool frameHidden) {
+        context_.platform.screenGrabber->grabWindowAsync(
+            id, path, this, [this, path, frameHidden](const GrabResult& result) {
+                finishWindowGrab(result, path, frameHidden);
+            });
+    };
+    // Through Composite the tool reads the window's own contents, whatever lies over it;
+    // without it, the tool reads the screen, so the frame must be off it first.
+    if (windowGrabReadsOwnContents() || !context_.frameWindow.frameWindow()) {
+        grab(false);
+        return;
+    }
+    context_.frameWindow.hideFrame();
+    QTimer::singleShot(GRAB_DELAY_MS, this, [grab] { grab(true); });
+}
+
+void CaptureRoad::finishWindowGrab(const GrabResult& grab, const QString& rawGrab, bool frameHidden) {
+    const auto endPending = qScopeGuard([this] { grabPending = false; });
+    const auto removeRawGrab = qScopeGuard([&] { removeTemporaryFile(rawGrab); });
+    if (!grab.grabbed()) {
+        if (frameHidden) context_.frameWindow.showFrame();
         context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    const auto removeRawGrab = qScopeGuard([&] { removeTemporaryFile(*rawGrab); });
     try {
-        openCapturedMockup(*rawGrab, captureOutputName());
+        openCapturedMockup(rawGrab, captureOutputName());
     } catch (const std::exception&) {
         context_.frameWindow.showFrame();
         context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);

@@ -8,11 +8,14 @@
 #include "core/Geometry.h"
 
 #include <QObject>
+#include <QRect>
+#include <QString>
 
 #include <functional>
 #include <optional>
 
 class PreviewSession;
+struct GrabResult;
 
 class CaptureRoad : public QObject {
     Q_OBJECT
@@ -25,11 +28,13 @@ class CaptureRoad : public QObject {
     // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
     // the content-selection overlay is open.
     void capture();
-    // The grab step of a capture: grabs `screenArea` (global points, origin bottom left)
-    // on a first screen `firstScreenHeight` points high, `scale` X pixels per point,
-    // then composes the mockup and opens the preview; a failure is flashed and alerted.
-    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale);
-    // "Capture Front Window…": grabs the front window of another program at once.
+    // The grab step of a capture: starts grabbing `screenArea` (global points, origin
+    // bottom left, on a first screen `firstScreenHeight` points high) and returns; when
+    // the grab ends, composes the mockup and opens the preview, or flashes and alerts a
+    // failure. Pending until then.
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight);
+    // "Capture Front Window…": starts grabbing the front window of another program at
+    // once; pending until the grab ends.
     void captureFrontWindow();
     // Puts this feature's rows into the application menu's table.
     void registerCommands(CommandTable& table);
@@ -40,6 +45,12 @@ class CaptureRoad : public QObject {
     bool grabPending = false;
 
   private:
+    // Starts grabbing `pixels` (X pixels of the root window); `region` is the same area
+    // in points, as the user is told it.
+    void grabPixels(const QRect& pixels, const QString& region);
+    void finishGrab(const GrabResult& grab, const QString& rawGrab, const QString& outputName,
+                    const QString& region);
+    void finishWindowGrab(const GrabResult& grab, const QString& rawGrab, bool frameHidden);
     // The end both roads share: keeps the raw grab, composes it, copies the mockup when
     // auto-copy is on, plays the sound, brings the frame back and opens the preview on a
     // pending copy saved as `outputName`. Throws on failure.

@@ -42,9 +42,10 @@ class OverlayCloseWatch : public QObject {
 
 } // namespace
 
-ContentFitting::ContentFitting(FeatureContext& context, QObject* parent)
+ContentFitting::ContentFitting(FeatureContext& context, std::function<bool()> grabPending, QObject* parent)
     : QObject(parent)
-    , context_(context) {}
+    , context_(context)
+    , grabPending_(std::move(grabPending)) {}
 
 ContentFitting::~ContentFitting() {
     delete contentSelectionWindow;
@@ -52,7 +53,7 @@ ContentFitting::~ContentFitting() {
 
 void ContentFitting::selectContent() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (contentSelectionWindow || !frame.frameWindow() || frame.geometryLocked()) return;
+    if (contentSelectionWindow || grabPending_() || !frame.frameWindow() || frame.geometryLocked()) return;
     QScreen* screen = frame.frameScreen();
     if (!screen) return;
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class ContentSelectionWindow;
@@ -17,11 +18,13 @@ class QScreen;
 class ContentFitting : public QObject {
     Q_OBJECT
   public:
-    explicit ContentFitting(FeatureContext& context, QObject* parent = nullptr);
+    // `grabPending` says whether a capture's grab is pending.
+    ContentFitting(FeatureContext& context, std::function<bool()> grabPending, QObject* parent = nullptr);
     ~ContentFitting() override;
 
     // "Select Content" and the bar's "Select": hides the frame and opens the overlay in
-    // which the user drags out the content to frame; nothing while one is open.
+    // which the user drags out the content to frame; nothing while one is open or while
+    // a grab is pending, which the dimmed overlay would land in.
     void selectContent();
     // Places the frame so that the phone's screen covers `selection` (global points,
     // origin bottom left) on the screen the overlay covered, and says how it went.
@@ -42,4 +45,5 @@ class ContentFitting : public QObject {
     void endContentSelection(std::optional<Rect> selection, QScreen* screen);
 
     FeatureContext& context_;
+    std::function<bool()> grabPending_;
 };

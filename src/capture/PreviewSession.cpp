@@ -127,17 +127,17 @@ void PreviewSession::rerenderPreviewIfNeeded() {
         return;
     // The renderer only reads the raw source and replaces the pending file atomically:
     // a failure leaves both as they were.
+    QImage image;
     try {
-        createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
+        image = createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
     } catch (const std::exception&) {
         context_.flash(REDRAW_FAILED_MESSAGE);
         return;
     }
-    const std::optional<QImage> image = readImageFile(*pendingMockupURL);
-    if (!image) return;
-    if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(*image);
+    if (image.isNull()) return;
+    if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(image);
     if (autoCopyCaptures(context_.settings)) {
-        QGuiApplication::clipboard()->setImage(*image);
+        QGuiApplication::clipboard()->setImage(image);
         if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
             preview->setImageOnClipboard(true);
     }

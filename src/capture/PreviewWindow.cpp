@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -64,7 +65,9 @@ PreviewWindow::PreviewWindow(const PreviewLayout& layout, bool restylable)
     discardButton_->setGeometry(toWidgetRect(layout.discardButtonRect, height));
     saveButton_ = new QPushButton(QStringLiteral("Save…"), this);
     saveButton_->setGeometry(toWidgetRect(layout.saveButtonRect, height));
-    saveButton_->setShortcut(QKeySequence(Qt::Key_Return));
+    // Not the button's own shortcut, which plays the button's press before `clicked`.
+    auto* saveKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(saveKey, &QShortcut::activated, saveButton_, &QPushButton::click);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

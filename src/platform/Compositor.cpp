@@ -29,3 +29,19 @@ bool compositingManagerRunning() {
     std::free(owner);
     return owned;
 }
+
+bool windowGrabReadsOwnContents() {
+    static const bool present = [] {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection) return true;
+        const char* name = "Composite";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, std::strlen(name), name), nullptr);
+        const bool found = reply && reply->present;
+        std::free(reply);
+        return found;
+    }();
+    return present;
+}

@@ -32,7 +32,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                pools_,
                *this}
     , preview_(std::make_unique<PreviewSession>(context_))
-    , contentFitting_(std::make_unique<ContentFitting>(context_))
+    , contentFitting_(std::make_unique<ContentFitting>(
+          context_, [this] { return captureRoad_ && captureRoad_->grabPending; }))
     , captureRoad_(std::make_unique<CaptureRoad>(
           context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
@@ -93,9 +94,11 @@ Rect AppDelegate::phoneScreenAreaOnScreen() const {
 }
 
 QRect AppDelegate::phoneScreenAreaInPixels() const {
-    if (!phoneView || !window) return {};
+    if (!window || !phoneView) return {};
+    // From where the window really is in X pixels: a position rounded through points
+    // can be a pixel off at a scale above 1.
     const QRectF inView = toQtRectF(phoneView->screenRect(), phoneView->height());
-    return windowAreaInPixels(window, inView.translated(QPointF(phoneView->mapTo(window, QPoint(0, 0)))));
+    return windowAreaInPixels(window, inView.translated(phoneView->mapTo(window, QPoint(0, 0))));
 }
 
 double AppDelegate::backingScale() const {

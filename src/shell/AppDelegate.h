@@ -194,8 +194,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
 
     // ---- Capture road (CaptureRoad) and capture records ----
     void capture() { captureRoad_->capture(); }
-    void grabScreenArea(const Rect& screenArea, double firstScreenHeight, double scale) {
-        captureRoad_->grabScreenArea(screenArea, firstScreenHeight, scale);
+    void grabScreenArea(const Rect& screenArea, double firstScreenHeight) {
+        captureRoad_->grabScreenArea(screenArea, firstScreenHeight);
     }
     void captureFrontWindow() { captureRoad_->captureFrontWindow(); }
     std::optional<FrontWindowInfo> frontWindowInfo() const { return captureRoad_->frontWindowInfo(); }

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -90,8 +91,11 @@ void AppDelegate::buildBarControls() {
         styleStylePopup(popup);
 
     captureButton = barButton(barView, QStringLiteral("Capture"), {}, true);
-    captureButton->setShortcut(QKeySequence(Qt::Key_Return));
     connect(captureButton, &QPushButton::clicked, this, &AppDelegate::capture);
+    // Not the button's own shortcut: that plays the button's press before `clicked`,
+    // which holds the capture back by a tenth of a second.
+    auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window);
+    connect(captureKey, &QShortcut::activated, this, &AppDelegate::capture);
 
     hideBtn = barButton(barView, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)"));
     connect(hideBtn, &QPushButton::clicked, this, &AppDelegate::hideFrame);

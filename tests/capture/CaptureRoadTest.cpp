@@ -73,6 +73,10 @@ class CaptureRoad : public ShellFixture {
         app.capture();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
     }
+    void captureFrontWindowAndWait(AppDelegate& app) {
+        app.captureFrontWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    }
 
     // The region string the tool must get for the frame as it stands, in points.
     QString expectedRegion() const {
@@ -185,6 +189,27 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
     }
 }
 
+// The tool runs while the event loop goes on: the app answers, the frame stays hidden.
+TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
+    grabTool = tool("sleep 1\ncp '" + QFile::encodeName(nextGrab()) + "' \"$last\"");
+    AppDelegate& app = start();
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(20);
+    app.capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
+    const int turnsWhenStarted = turns;
+    QTest::qWait(400);
+    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_GT(turns, turnsWhenStarted + 5) << "the event loop turns during the grab";
+    EXPECT_FALSE(app.window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(app.window->isVisible());
+}
+
 TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
     grabTool = dir.filePath(QStringLiteral("no-such-tool"));
     AppDelegate& app = start();
@@ -266,7 +291,9 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     AppDelegate& app = start();
     whileWarning = [&] {
         app.capture();
+        app.selectContent();
         EXPECT_TRUE(app.captureRoad().grabPending);
+        EXPECT_FALSE(app.contentFitting().contentSelectionWindow);
     };
 
     app.capture();
@@ -275,6 +302,8 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 200})};
     app.captureFrontWindow(); // would run the tool and show the frame
     app.applicationShouldHandleReopen();
+    app.selectContent(); // its dimmed overlay would land in the grab
+    EXPECT_FALSE(app.contentFitting().contentSelectionWindow);
     EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
     QTest::qWait(600);
@@ -320,7 +349,7 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         QFile::remove(calls());
         windowList->windows = c.windows;
         app.preview().pendingMockupURL.reset();
-        app.captureFrontWindow();
+        captureFrontWindowAndWait(app);
         const QStringList call = recordedCalls();
         if (!c.grabbed) {
             EXPECT_EQ(label(), QStringLiteral("No window to capture"));
@@ -344,7 +373,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     AppDelegate& app = makeDelegate();
     windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 300})};
     start();
-    app.captureFrontWindow();
+    captureFrontWindowAndWait(app);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
     EXPECT_FALSE(app.lastSourceURL());
@@ -354,7 +383,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     QFile::remove(grabTool);
     QFile::copy(tool("printf 'not a picture' > \"$last\""), grabTool);
     QFile::remove(calls());
-    app.captureFrontWindow();
+    captureFrontWindowAndWait(app);
     EXPECT_EQ(recordedCalls().size(), 4);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());

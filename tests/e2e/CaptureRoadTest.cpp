@@ -145,8 +145,9 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     app.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
     QTest::keyClick(app.window, Qt::Key_Return);
-    // The bar's button answers its key after a short press animation.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRoad().grabPending; }, 2000));
+    // The key starts the capture at once, the frame goes with it.
+    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.window->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
     ASSERT_TRUE(app.preview().previewWindow);
@@ -222,6 +223,7 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
     EXPECT_GT(info->pixelBounds.width(), 500) << "with openbox's frame";
 
     app.captureFrontWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
     ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
     ASSERT_TRUE(app.lastSourceURL());
     const QImage grabbed = rgb(QImage(*app.lastSourceURL()));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -184,10 +185,17 @@ TEST_F(StyleControls, UnknownTagsAndNoSelectionChangeNothing) {
     EXPECT_FALSE(settings.contains(QStringLiteral("style.canvas")));
 }
 
-TEST_F(StyleControls, ReturnPressesCapture) {
+// Return captures at once: the frame goes within the key's own turn of the event loop,
+// not after a press animation of the button.
+TEST_F(StyleControls, ReturnCapturesAtOnce) {
     AppDelegate& app = start();
-    EXPECT_EQ(app.captureButton->shortcut(), QKeySequence(Qt::Key_Return));
     EXPECT_EQ(app.captureButton->text(), QStringLiteral("Capture"));
+    app.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.window->isVisible());
+    QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 5000);
 }
 
 TEST_F(StyleControls, BarPopUpsShowTheirArrowAndUncutTitles) {
