@@ -21,7 +21,7 @@ ExportTarget exportDestination(const QString& name, bool isFolder, const Destina
         // the name as typed, so the name it gains never replaces a file.
         if (!isFolder && withPngExtension(target) != target) {
             const QFileInfo typed(withPngExtension(target));
-            target = typed.dir().filePath(freeExportName(typed.absolutePath(), typed.fileName(), false));
+            target = uniqueOutputPath(typed.absolutePath(), typed.fileName());
         }
     } else {
         // Never over an earlier export: a taken name gets the next free number.

@@ -195,7 +195,8 @@ TEST_F(StyleControls, ReturnCapturesAtOnce) {
     QTest::keyClick(app.window, Qt::Key_Return);
     EXPECT_TRUE(app.captureRoad().grabPending);
     EXPECT_FALSE(app.window->isVisible());
-    QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 5000);
+    // The grab ends before the fixture goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 5000));
 }
 
 TEST_F(StyleControls, BarPopUpsShowTheirArrowAndUncutTitles) {
