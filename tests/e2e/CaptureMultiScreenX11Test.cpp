@@ -240,25 +240,26 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
 }
 
 // Fit finds no window under the phone on the second monitor yet, at any scale.
-TEST_F(CaptureMultiScreen, DISABLED_FitFindsAWindowOnTheSecondMonitor) {
+TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     const QRect second = screenAt(1)->geometry();
-    const QRect otherGeometry(second.x() + 200, second.y() + 60, 400, 400);
+    // A window qualifies only when the smallest frame fits inside it (about 316 × 738
+    // points), which a monitor of 1080 X pixels holds only at scale 1.
+    if (second.height() < 1000) GTEST_SKIP() << "no window on this monitor can hold the smallest frame";
+    const QRect otherGeometry(second.x() + 300, second.y() + 100, 1000, 900);
     testsupport::OtherProgramWindow other(otherGeometry, QStringLiteral("#c81ea0"));
     ASSERT_TRUE(other.isReady());
     AppDelegate& app = start();
-    const QRect start(otherGeometry.center().x() - app.window->width() / 4, otherGeometry.y() + 50,
-                      app.window->width(), app.window->height());
-    app.window->move(start.topLeft());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    // Partly over the other program's window, partly beside it.
+    setGlobalFrame(app.window, fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
     QTest::qWait(300);
     const std::optional<FitTarget> target = app.contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target) << "the window under the phone is found";
     EXPECT_TRUE(QRectF(second).contains(toQtRectF(target->rect, globalSpaceHeight()).center()));
     app.contentFitting().smartFit();
-    QTest::qWait(800);
-    const QRect fitted = app.window->geometry();
-    EXPECT_NE(app.sizeLabel->text(), QStringLiteral("No window underneath"));
-    EXPECT_TRUE(second.contains(fitted.center()) && otherGeometry.intersects(fitted))
-        << fitted.x() << "," << fitted.y();
+    EXPECT_EQ(app.sizeLabel->text().left(7), QStringLiteral("Fit to "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otherGeometry.contains(app.window->geometry().center()); }, 3000));
+    EXPECT_TRUE(second.contains(app.window->geometry()));
 }
 
 } // namespace
