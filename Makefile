@@ -26,7 +26,7 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE 'x11|multiscreen'
 	cd $(BUILD_DIR) && ../scripts/with-x ctest --output-on-failure -L x11
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L multiscreen
+	cd $(BUILD_DIR) && ctest --output-on-failure -j 4 -L multiscreen
 
 # The capture benchmark grabs the screen, so every benchmark runs on a private Xvfb.
 bench: build
