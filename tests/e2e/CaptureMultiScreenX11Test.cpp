@@ -3,6 +3,7 @@
 // through its screen area, and front-window capture, fit and snap find a window on the
 // second monitor.
 #include "TestSupport.h"
+#include "fakes/RealRoadFixture.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
@@ -45,49 +46,15 @@ class TestPattern : public QWidget {
     }
 };
 
-class CaptureMultiScreen : public ::testing::Test {
+class CaptureMultiScreen : public RealRoadFixture {
   protected:
-    QTemporaryDir dir;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    std::vector<std::pair<QString, QString>> warnings;
-    PanelsScript panels;
-    std::unique_ptr<FakeTextRecognizer> recognizer = std::make_unique<FakeTextRecognizer>();
-    std::unique_ptr<AppDelegate> delegate;
-
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_EQ(QGuiApplication::screens().size(), 2);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-    }
-    void TearDown() override {
-        delegate.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        RealRoadFixture::SetUp();
     }
 
-    QString helper() const { return testsupport::builtProgram(QStringLiteral("caselume-screencapture")); }
-
-    AppDelegate& start() {
-        Platform platform;
-        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
-        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
-        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
-        platform.applicationDirPath = dir.path();
-        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
-        platform.screenAccess = createScreenAccess();
-        platform.windowList = createWindowList();
-        platform.sound = std::make_unique<FakeSound>();
-        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*recognizer);
-        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
-            warnings.emplace_back(title, text);
-        };
-        platform.panels = std::make_unique<FakePanels>(panels);
-        delegate = std::make_unique<AppDelegate>(std::move(platform));
-        delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
-        return *delegate;
-    }
+    AppDelegate& start() { return RealRoadFixture::start(std::make_unique<FakeTextRecognizer>()); }
 
     // The root window's pixels in `area` (X pixels), through the helper.
     QImage rootPixels(const QRect& area) {

@@ -3,6 +3,7 @@
 // history and the text index with Tesseract. Also the front-window capture of another
 // program's window.
 #include "TestSupport.h"
+#include "fakes/RealRoadFixture.h"
 #include "capture/CaptureRegion.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
@@ -65,53 +66,10 @@ class TestPattern : public QWidget {
     }
 };
 
-class CaptureRoadX11 : public ::testing::Test {
+class CaptureRoadX11 : public RealRoadFixture {
   protected:
-    QTemporaryDir dir;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    TextRecognitionPool* recognitionPool = nullptr;
-    std::vector<std::pair<QString, QString>> warnings;
-    PanelsScript panels;
-    std::unique_ptr<AppDelegate> delegate;
-
-    void SetUp() override {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-    }
-    void TearDown() override {
-        delegate.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    }
-
-    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
-
     // The controller with the real helper, window list, screen access and Tesseract.
-    AppDelegate& start() {
-        Platform platform;
-        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
-        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
-        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
-        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
-        platform.applicationDirPath = dir.path();
-        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
-            testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
-            ToolScreenGrabber::DEFAULT_TIMEOUT);
-        platform.screenAccess = createScreenAccess();
-        platform.windowList = createWindowList();
-        platform.sound = std::make_unique<FakeSound>();
-        platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
-        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
-        recognitionPool = platform.textRecognitionPool.get();
-        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
-            warnings.emplace_back(title, text);
-        };
-        platform.panels = std::make_unique<FakePanels>(panels);
-        delegate = std::make_unique<AppDelegate>(std::move(platform));
-        delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
-        return *delegate;
-    }
+    AppDelegate& start() { return RealRoadFixture::start(std::make_unique<TesseractTextRecognizer>()); }
 };
 
 QImage rgb(const QImage& image) {

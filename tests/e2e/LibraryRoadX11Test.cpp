@@ -3,6 +3,7 @@
 // the save panel off, the history window over what they wrote, and the text search
 // finding the capture by the word it shows (Tesseract).
 #include "TestSupport.h"
+#include "fakes/RealRoadFixture.h"
 #include "core/CaptureRecords.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"
@@ -59,50 +60,14 @@ class TestPattern : public QWidget {
     }
 };
 
-class LibraryRoadX11 : public ::testing::Test {
+class LibraryRoadX11 : public RealRoadFixture {
   protected:
-    QTemporaryDir dir;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    TextRecognitionPool* recognitionPool = nullptr;
-    PanelsScript panels;
     DesktopRecord desktop;
-    std::unique_ptr<AppDelegate> delegate;
 
-    void SetUp() override {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-    }
-    void TearDown() override {
-        delegate.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    }
-
-    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
-
-    AppDelegate& start() {
-        Platform platform;
-        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
-        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
-        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
-        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
-        platform.applicationDirPath = dir.path();
-        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
-            testsupport::builtProgram(QStringLiteral("caselume-screencapture")),
-            ToolScreenGrabber::DEFAULT_TIMEOUT);
-        platform.screenAccess = createScreenAccess();
-        platform.windowList = createWindowList();
-        platform.sound = std::make_unique<FakeSound>();
-        platform.textRecognizer = std::make_unique<TesseractTextRecognizer>();
-        platform.textRecognitionPool = std::make_unique<TextRecognitionPool>(*platform.textRecognizer);
-        recognitionPool = platform.textRecognitionPool.get();
-        platform.panels = std::make_unique<FakePanels>(panels);
+    void preparePlatform(Platform& platform) override {
         platform.desktop = std::make_unique<FakeDesktop>(desktop);
-        delegate = std::make_unique<AppDelegate>(std::move(platform));
-        delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
-        return *delegate;
     }
+    AppDelegate& start() { return RealRoadFixture::start(std::make_unique<TesseractTextRecognizer>()); }
 
     QAction* menuItem(const QString& title) const {
         for (QAction* item : delegate->applicationMenu()->actions())

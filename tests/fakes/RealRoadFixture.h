@@ -1,0 +1,81 @@
+#pragma once
+// The controller on a real X server with the real capture helper, window list and screen
+// access; its settings live in a private folder, its panels are scripted and its alerts
+// recorded. For the end-to-end tests under scripts/with-x.
+#include "TestSupport.h"
+#include "fakes/FakeGlobalHotKey.h"
+#include "fakes/FakePanels.h"
+#include "fakes/FakeSound.h"
+#include "platform/Platform.h"
+#include "platform/ScreenAccess.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Settings.h"
+#include "platform/TextRecognitionPool.h"
+#include "platform/TextRecognizer.h"
+#include "platform/WindowList.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class RealRoadFixture : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    std::vector<std::pair<QString, QString>> warnings;
+    PanelsScript panels;
+    TextRecognitionPool* recognitionPool = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+
+    void SetUp() override {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+    }
+    void TearDown() override {
+        delegate.reset();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    }
+
+    QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
+    QString helper() const { return testsupport::builtProgram(QStringLiteral("caselume-screencapture")); }
+
+    // A test's own changes to the platform before the controller is built.
+    virtual void preparePlatform(Platform&) {}
+
+    // Builds and launches the controller, reading text with `recognizer` on a pool of
+    // `recognitionThreads` (0: one a core); saves go into outputFolder() without a panel.
+    AppDelegate& start(std::unique_ptr<TextRecognizer> recognizer, int recognitionThreads = 0) {
+        Platform platform;
+        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
+        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
+        platform.applicationDirPath = dir.path();
+        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.screenAccess = createScreenAccess();
+        platform.windowList = createWindowList();
+        platform.sound = std::make_unique<FakeSound>();
+        platform.textRecognizer = std::move(recognizer);
+        platform.textRecognitionPool =
+            std::make_unique<TextRecognitionPool>(*platform.textRecognizer, recognitionThreads);
+        recognitionPool = platform.textRecognitionPool.get();
+        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
+            warnings.emplace_back(title, text);
+        };
+        platform.panels = std::make_unique<FakePanels>(panels);
+        preparePlatform(platform);
+        delegate = std::make_unique<AppDelegate>(std::move(platform));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        return *delegate;
+    }
+};
