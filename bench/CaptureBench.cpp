@@ -161,7 +161,7 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
                                                       QString::number(app.window->winId())});
         QElapsedTimer waited;
         waited.start();
-        while (QApplication::activeWindow() != app.window && waited.elapsed() < 3000)
+        while (QApplication::activeWindow() != app.window.get() && waited.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         settle(100);
         state.ResumeTiming();

@@ -22,9 +22,9 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , context_{platform_,
                *platform_.settings,
                style,
-               [this](const StyleConfig& newStyle) { changeStyle(newStyle); },
-               [this](const StylePopups& popups) { attachStylePopups(popups); },
-               [this](const StylePopups& popups) { showStyleIn(popups); },
+               [this](const StyleConfig& newStyle) { styleControls_->changeStyle(newStyle); },
+               [this](const StylePopups& popups) { styleControls_->attachStylePopups(popups); },
+               [this](const StylePopups& popups) { styleControls_->showStyleIn(popups); },
                [this](const QString& message) { flash(message); },
                [this](QWidget* target) { installMenuKeys(target); },
                lastCapture_,
@@ -32,6 +32,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                pools_,
                *this}
     , preview_(std::make_unique<PreviewSession>(context_))
+    , styleControls_(std::make_unique<StyleControls>(context_, style, *preview_,
+                                                     [this] { resizeWindowForCurrentRatio(); }))
     , contentFitting_(std::make_unique<ContentFitting>(
           context_, [this] { return captureRoad_ && captureRoad_->grabPending; }))
     , captureRoad_(std::make_unique<CaptureRoad>(
@@ -52,8 +54,6 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
 
 AppDelegate::~AppDelegate() {
     unregisterGlobalHotkey();
-    // A top-level window without a parent; it goes before the features that read it.
-    delete window;
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -64,7 +64,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();
-    bringToFront(window);
+    bringToFront(window.get());
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
@@ -74,7 +74,7 @@ void AppDelegate::applicationShouldHandleReopen() {
         const Qt::WindowType type = topLevel->windowType();
         if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
     }
-    bringToFront(window);
+    bringToFront(window.get());
 }
 
 void AppDelegate::hideFrame() {
@@ -82,11 +82,11 @@ void AppDelegate::hideFrame() {
 }
 
 QWidget* AppDelegate::frameWindow() const {
-    return window;
+    return window.get();
 }
 
 QScreen* AppDelegate::frameScreen() const {
-    return screenOf(window);
+    return screenOf(window.get());
 }
 
 Rect AppDelegate::phoneScreenAreaOnScreen() const {
@@ -98,7 +98,7 @@ QRect AppDelegate::phoneScreenAreaInPixels() const {
     // From where the window really is in X pixels: a position rounded through points
     // can be a pixel off at a scale above 1.
     const QRectF inView = toQtRectF(phoneView->screenRect(), phoneView->height());
-    return windowAreaInPixels(window, inView.translated(phoneView->mapTo(window, QPoint(0, 0))));
+    return windowAreaInPixels(window.get(), inView.translated(phoneView->mapTo(window.get(), QPoint(0, 0))));
 }
 
 double AppDelegate::backingScale() const {
@@ -107,7 +107,7 @@ double AppDelegate::backingScale() const {
 }
 
 void AppDelegate::showFrame() {
-    bringToFront(window);
+    bringToFront(window.get());
 }
 
 void AppDelegate::setPlainScreenArea(bool plain) {

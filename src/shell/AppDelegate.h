@@ -20,6 +20,7 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/Platform.h"
 #include "shell/FrameWindowDelegate.h"
+#include "shell/StyleControls.h"
 #include "style/StyleConfig.h"
 #include "tools/backdrop/BackdropColorTools.h"
 #include "tools/markup/MarkupEditorController.h"
@@ -39,6 +40,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BarView;
@@ -124,28 +126,33 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     // The visible frame of the frame window's screen (else the primary screen's).
     std::optional<Rect> visibleFrame() const override;
 
-    // ---- Style controls ----
-    static constexpr int roundedCornersTag = 9001;
-    void refreshStyleControls();
-    void addRoundedCornersItem(QComboBox* popup);
-    void markRoundedItem(QComboBox* popup);
-    void canvasPopupChanged(QComboBox* sender);
-    void backdropPopupChanged(QComboBox* sender);
-    void framePopupChanged(QComboBox* sender);
-    void canvasMenuChanged(QAction* sender);
-    void backdropMenuChanged(QAction* sender);
-    void finishMenuChanged(QAction* sender);
-    void modelMenuChanged(QAction* sender);
-    void toggleIsland(QAction* sender);
-    void toggleRoundedBackdrop();
-    void pickCustomBackdropColor();
-    void customBackdropColorChanged(const QColor& color);
-    void applyCanvas(CanvasSize canvas);
-    void applyBackdrop(Backdrop backdrop);
-    void applyFinish(FrameFinish finish);
-    void applyModel(ModelPreset model);
+    // ---- Style controls (StyleControls); the live style is `style` ----
+    static constexpr int roundedCornersTag = StyleControls::roundedCornersTag;
+    StyleControls& styleControls() const { return *styleControls_; }
+    void applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
+                          StyleChangeSteps steps = {}) {
+        styleControls_->applyStyleChange(change, message, steps);
+    }
+    void refreshStyleControls() { styleControls_->refreshStyleControls(); }
+    void addRoundedCornersItem(QComboBox* popup) { styleControls_->addRoundedCornersItem(popup); }
+    void markRoundedItem(QComboBox* popup) { styleControls_->markRoundedItem(popup); }
+    void canvasPopupChanged(QComboBox* sender) { styleControls_->canvasPopupChanged(sender); }
+    void backdropPopupChanged(QComboBox* sender) { styleControls_->backdropPopupChanged(sender); }
+    void framePopupChanged(QComboBox* sender) { styleControls_->framePopupChanged(sender); }
+    void canvasMenuChanged(QAction* sender) { styleControls_->canvasMenuChanged(sender); }
+    void backdropMenuChanged(QAction* sender) { styleControls_->backdropMenuChanged(sender); }
+    void finishMenuChanged(QAction* sender) { styleControls_->finishMenuChanged(sender); }
+    void modelMenuChanged(QAction* sender) { styleControls_->modelMenuChanged(sender); }
+    void toggleIsland(QAction* sender) { styleControls_->toggleIsland(sender); }
+    void toggleRoundedBackdrop() { styleControls_->toggleRoundedBackdrop(); }
+    void pickCustomBackdropColor() { styleControls_->pickCustomBackdropColor(); }
+    void customBackdropColorChanged(const QColor& color) { styleControls_->customBackdropColorChanged(color); }
+    void applyCanvas(CanvasSize canvas) { styleControls_->applyCanvas(canvas); }
+    void applyBackdrop(Backdrop backdrop) { styleControls_->applyBackdrop(backdrop); }
+    void applyFinish(FrameFinish finish) { styleControls_->applyFinish(finish); }
+    void applyModel(ModelPreset model) { styleControls_->applyModel(model); }
     // The colour panel, once it has been opened.
-    QColorDialog* colorPanel() const { return colorPanel_.get(); }
+    QColorDialog* colorPanel() const { return styleControls_->colorPanel(); }
 
     // ---- Application menu ----
     // Builds the menu from the rows every feature registers in the command table.
@@ -275,7 +282,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     bool geometryLocked() const override { return recordingControls_ && recordingControls_->isRecording(); }
 
     // ---- Stored fields, in declaration order ----
-    OverlayWindow* window = nullptr;
+    // Declared before the features, so it goes after them: a feature that reads the frame
+    // window on its way down still finds it.
+    std::unique_ptr<OverlayWindow> window;
     PhoneView* phoneView = nullptr;
     BarView* barView = nullptr;
     QLabel* sizeLabel = nullptr;
@@ -288,15 +297,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     bool isLandscape = false;
     bool controlsAbovePhone = false;
     StyleConfig style;
-    QComboBox* canvasPopup = nullptr;
-    QComboBox* backdropPopup = nullptr;
-    QComboBox* framePopup = nullptr;
-    QList<QAction*> canvasMenuItems;
-    QList<QAction*> backdropMenuItems;
-    QList<QAction*> finishMenuItems;
-    QList<QAction*> modelMenuItems;
-    QAction* islandMenuItem = nullptr;
-    QAction* roundedMenuItem = nullptr;
     QPushButton* hideBtn = nullptr;
     QAction* autoCopyMenuItem = nullptr;
     // The registered hot key: the platform's hot key while it holds the combination.
@@ -305,24 +305,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     bool globalHotkeyHandlerInstalled = false;
 
   private:
-    // Makes `style` the live style: stored, shown by the bar and the menu, and the frame
-    // refitted to its model (FeatureContext::changeStyle).
-    void changeStyle(const StyleConfig& newStyle);
-    // Fills a window's style pop-ups and connects them to the style commands.
-    void attachStylePopups(const StylePopups& popups);
-    void showStyleIn(const StylePopups& popups);
-
-    // One change of the live style by the user: stored, shown by every control, the
-    // frame refitted when the model changed, flashed (an empty message is not) and an
-    // open preview redrawn.
-    enum class StyleRefit { keepFrame, refitFrame };
-    void applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
-                          StyleRefit refit = StyleRefit::keepFrame);
-
-    // The shell's own rows: settings, style, hot key, sizing, Quit, and the rows of the
-    // features not built yet.
+    // The shell's own rows: settings, hot key, sizing and Quit.
     void registerCommands(CommandTable& table);
-    void registerStyleCommands(CommandTable& table);
     void addMenuItem(const MenuCommand& command);
 
     void buildFrameWindow();
@@ -336,7 +320,6 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<QMenu> appMenu_;
     CommandTable commandTable_;
     QList<QAction*> menuKeyActions_;
-    std::unique_ptr<QColorDialog> colorPanel_;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
 
     LastCapture lastCapture_;
@@ -346,6 +329,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     BackgroundPools pools_;
     FeatureContext context_;
     std::unique_ptr<PreviewSession> preview_;
+    std::unique_ptr<StyleControls> styleControls_;
     std::unique_ptr<ContentFitting> contentFitting_;
     std::unique_ptr<CaptureRoad> captureRoad_;
     std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;

@@ -8,37 +8,12 @@
 #include "shell/AppDelegate.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
 
 #include <functional>
-
-namespace {
-
-// A style list entry: its tag is the case's raw value, checked for the live case. The
-// entries of one list are radio items: one choice of several.
-template <class E, class Title>
-void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title titleOf,
-                     const std::function<void(QAction*)>& handler,
-                     const std::function<void(E)>& beforeEntry = {}) {
-    auto* choices = new QActionGroup(submenu);
-    choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    for (E value : allCases<E>()) {
-        if (beforeEntry) beforeEntry(value);
-        QAction* item = submenu->addAction(titleOf(value));
-        item->setData(rawValue(value));
-        item->setCheckable(true);
-        choices->addAction(item);
-        item->setChecked(value == current);
-        QObject::connect(item, &QAction::triggered, submenu, [handler, item] { handler(item); });
-        field.append(item);
-    }
-}
-
-} // namespace
 
 std::vector<std::vector<MenuRow>> appMenuSections() {
     using enum MenuRow;
@@ -62,6 +37,7 @@ std::vector<std::vector<MenuRow>> appMenuSections() {
 
 void AppDelegate::buildMenu() {
     registerCommands(commandTable_);
+    styleControls_->registerCommands(commandTable_);
     framingRuns_->registerCommands(commandTable_);
     contentFitting_->registerCommands(commandTable_);
     captureRoad_->registerCommands(commandTable_);
@@ -121,7 +97,6 @@ void AppDelegate::registerCommands(CommandTable& table) {
                                .handler = senderCommand(&AppDelegate::toggleAskWhereToSave),
                                .checkable = true,
                                .checked = this->askWhereToSave()});
-    registerStyleCommands(table);
     table.add(globalCaptureHotkey, {.title = QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
                                     .handler = senderCommand(&AppDelegate::toggleGlobalHotkey),
                                     .checkable = true,
@@ -147,51 +122,6 @@ void AppDelegate::registerCommands(CommandTable& table) {
     table.add(quit, {.title = QStringLiteral("Quit Caselume"),
                      .key = ctrl(Qt::Key_Q),
                      .handler = [this](QAction*) { quitApplication(); }});
-
-}
-
-void AppDelegate::registerStyleCommands(CommandTable& table) {
-    using enum MenuRow;
-    auto entries = [this](auto field, auto current, auto titleOf, void (AppDelegate::*changed)(QAction*)) {
-        using E = decltype(current);
-        return [this, field, current, titleOf, changed](QMenu* submenu) {
-            addStyleEntries<E>(submenu, this->*field, current, titleOf,
-                               [this, changed](QAction* item) { (this->*changed)(item); });
-        };
-    };
-    table.add(canvasSize, {.title = QStringLiteral("Canvas Size"),
-                           .fillSubmenu = entries(
-                               &AppDelegate::canvasMenuItems, style.canvas,
-                               [](CanvasSize c) { return menuTitle(c); }, &AppDelegate::canvasMenuChanged)});
-    table.add(backdrop,
-              {.title = QStringLiteral("Backdrop"), .fillSubmenu = [this](QMenu* submenu) {
-                   addStyleEntries<Backdrop>(
-                       submenu, backdropMenuItems, style.backdrop, [](Backdrop b) { return title(b); },
-                       [this](QAction* item) { backdropMenuChanged(item); },
-                       [submenu](Backdrop b) {
-                           if (b == Backdrop::solidWhite || b == Backdrop::custom) submenu->addSeparator();
-                       });
-                   submenu->addSeparator();
-                   roundedMenuItem = submenu->addAction(QStringLiteral("Rounded Corners"));
-                   roundedMenuItem->setCheckable(true);
-                   roundedMenuItem->setChecked(style.roundedBackdrop);
-                   connect(roundedMenuItem, &QAction::triggered, this, [this] { toggleRoundedBackdrop(); });
-               }});
-    table.add(frameFinish, {.title = QStringLiteral("Frame Finish"),
-                            .fillSubmenu = entries(
-                                &AppDelegate::finishMenuItems, style.finish,
-                                [](FrameFinish f) { return title(f); }, &AppDelegate::finishMenuChanged)});
-    table.add(iPhoneModel, {.title = QStringLiteral("iPhone Model"),
-                            .fillSubmenu = entries(
-                                &AppDelegate::modelMenuItems, style.model,
-                                [](ModelPreset m) { return title(m); }, &AppDelegate::modelMenuChanged)});
-    table.add(dynamicIsland, {.title = QStringLiteral("Dynamic Island"),
-                              .handler = [this](QAction* item) { toggleIsland(item); },
-                              .checkable = true,
-                              .checked = style.island,
-                              .keptIn = &islandMenuItem});
-    table.add(customBackdropColor, {.title = QStringLiteral("Custom Backdrop Color…"),
-                                    .handler = [this](QAction*) { pickCustomBackdropColor(); }});
 }
 
 void AppDelegate::installMenuKeys(QWidget* target) {

@@ -9,7 +9,6 @@
 #include "shell/FrameLayout.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
-#include "shell/ShortTitlePopUp.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -29,27 +28,27 @@ QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTi
 } // namespace
 
 void AppDelegate::buildFrameWindow() {
-    window = new OverlayWindow();
+    window = std::make_unique<OverlayWindow>();
     window->setWindowFlag(Qt::NoDropShadowWindowHint);
     window->setWindowTitle(QStringLiteral("Caselume"));
-    setGlobalFrame(window, defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
-    connect(window, &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
+    setGlobalFrame(window.get(), defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
+    connect(window.get(), &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
-    connect(window, &OverlayWindow::shown, this, [this] {
-        if (platform_.desktop) platform_.desktop->joinAllDesktops(window);
+    connect(window.get(), &OverlayWindow::shown, this, [this] {
+        if (platform_.desktop) platform_.desktop->joinAllDesktops(window.get());
         // A compositor's shadow would darken the see-through area the user aims with.
-        setNoCompositorShadow(window);
+        setNoCompositorShadow(window.get());
     });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(window.get(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (appMenu_) appMenu_->popup(window->mapToGlobal(at));
     });
-    installMenuKeys(window);
+    installMenuKeys(window.get());
 
-    phoneView = new PhoneView(window);
+    phoneView = new PhoneView(window.get());
     phoneView->setDelegate(this);
     phoneView->setToolTip(QStringLiteral("Drag the bar to move • Double-click to reset size"));
-    barView = new BarView(window);
+    barView = new BarView(window.get());
     barView->setDelegate(this);
     buildBarControls();
 }
@@ -80,21 +79,13 @@ void AppDelegate::buildBarControls() {
         barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
     connect(fitButton, &QPushButton::clicked, this, &AppDelegate::selectContent);
 
-    canvasPopup = new ShortTitlePopUp(barView);
-    canvasPopup->setToolTip(QStringLiteral("Canvas size for the finished image"));
-    backdropPopup = new QComboBox(barView);
-    backdropPopup->setToolTip(QStringLiteral("Backdrop behind the phone"));
-    framePopup = new QComboBox(barView);
-    framePopup->setToolTip(QStringLiteral("Frame finish (color)"));
-    attachStylePopups({canvasPopup, backdropPopup, framePopup});
-    for (QComboBox* popup : {canvasPopup, backdropPopup, framePopup})
-        styleStylePopup(popup);
+    styleControls_->buildBarPopups(barView, backdropSwatch, phoneView);
 
     captureButton = barButton(barView, QStringLiteral("Capture"), {}, true);
     connect(captureButton, &QPushButton::clicked, this, &AppDelegate::capture);
     // Not the button's own shortcut: that plays the button's press before `clicked`,
     // which holds the capture back by a tenth of a second.
-    auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window);
+    auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
     connect(captureKey, &QShortcut::activated, this, &AppDelegate::capture);
 
     hideBtn = barButton(barView, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)"));
@@ -115,7 +106,8 @@ void AppDelegate::layoutViews() {
                                               fitButton,     captureButton, hideBtn};
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
-    const std::array<QComboBox*, 3> popups{canvasPopup, backdropPopup, framePopup};
+    const StyleControls& controls = *styleControls_;
+    const std::array<QComboBox*, 3> popups{controls.canvasPopup, controls.backdropPopup, controls.framePopup};
     for (size_t i = 0; i < popups.size(); ++i)
         popups[i]->setGeometry(toQtRect(bar.popups[i], BAR_H));
 
@@ -131,7 +123,7 @@ void AppDelegate::updateSizeLabel() {
 
 void AppDelegate::windowDidMove() {
     if (!window) return;
-    const bool above = controlsAboveAfterMove(globalFrame(window), visibleFrame(), controlsAbovePhone);
+    const bool above = controlsAboveAfterMove(globalFrame(window.get()), visibleFrame(), controlsAbovePhone);
     if (above == controlsAbovePhone) return;
     controlsAbovePhone = above;
     layoutViews();

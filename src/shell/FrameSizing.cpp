@@ -16,7 +16,7 @@ double AppDelegate::screenRatio() const {
 }
 
 std::optional<Rect> AppDelegate::visibleFrame() const {
-    return ::visibleFrame(screenOf(window));
+    return ::visibleFrame(screenOf(window.get()));
 }
 
 double AppDelegate::clampedWindowWidth(double proposedWidth) const {
@@ -43,11 +43,11 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
     if (!window) return;
     finishFrameAnimation();
     if (!animated) {
-        setGlobalFrame(window, frame);
+        setGlobalFrame(window.get(), frame);
         layoutViews();
         return;
     }
-    auto* animation = new QPropertyAnimation(window, "geometry", window);
+    auto* animation = new QPropertyAnimation(window.get(), "geometry", window.get());
     animation->setDuration(200);
     animation->setStartValue(window->geometry());
     animation->setEndValue(toQtWindowRect(frame, globalSpaceHeight()));
@@ -60,7 +60,7 @@ void AppDelegate::resizeWindow(double widthDelta) {
     if (!window || geometryLocked()) return;
     finishFrameAnimation();
     setWindowFrame(
-        resizedFrame(globalFrame(window), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
+        resizedFrame(globalFrame(window.get()), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
         false);
 }
 
@@ -75,7 +75,7 @@ void AppDelegate::makeLarger() {
 void AppDelegate::rotatePhone() {
     if (!window || geometryLocked()) return;
     finishFrameAnimation();
-    const Rect frame = globalFrame(window);
+    const Rect frame = globalFrame(window.get());
     const Rect screenArea = phoneScreenArea();
     isLandscape = !isLandscape;
     setWindowFrame(rotatedFrame(frame, screenArea, screenRatio(), visibleFrame(), controlsAbovePhone), true);
@@ -94,7 +94,7 @@ void AppDelegate::resetDefaultSize() {
 void AppDelegate::resizeWindowForCurrentRatio() {
     if (!window) return;
     finishFrameAnimation();
-    setWindowFrame(refitFrame(globalFrame(window), phoneScreenArea().width, screenRatio(), visibleFrame(),
+    setWindowFrame(refitFrame(globalFrame(window.get()), phoneScreenArea().width, screenRatio(), visibleFrame(),
                               controlsAbovePhone),
                    false);
 }

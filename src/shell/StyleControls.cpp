@@ -1,13 +1,17 @@
+#include "shell/StyleControls.h"
+
+#include "capture/PreviewSession.h"
 #include "core/BringToFront.h"
 #include "platform/Settings.h"
-#include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/PhoneView.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -41,22 +45,110 @@ void checkTagged(const QList<QAction*>& items, int raw) {
         item->setChecked(item->data().toInt() == raw);
 }
 
+// A style list entry: its tag is the case's raw value, checked for the live case. The
+// entries of one list are radio items: one choice of several.
+template <class E, class Title>
+void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title titleOf,
+                     const std::function<void(QAction*)>& handler,
+                     const std::function<void(E)>& beforeEntry = {}) {
+    auto* choices = new QActionGroup(submenu);
+    choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (E value : allCases<E>()) {
+        if (beforeEntry) beforeEntry(value);
+        QAction* item = submenu->addAction(titleOf(value));
+        item->setData(rawValue(value));
+        item->setCheckable(true);
+        choices->addAction(item);
+        item->setChecked(value == current);
+        QObject::connect(item, &QAction::triggered, submenu, [handler, item] { handler(item); });
+        field.append(item);
+    }
+}
+
 } // namespace
 
-void AppDelegate::addRoundedCornersItem(QComboBox* popup) {
+StyleControls::StyleControls(FeatureContext& context, StyleConfig& style, PreviewSession& preview,
+                             std::function<void()> refitFrame, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+    , style_(style)
+    , preview_(preview)
+    , refitFrame_(std::move(refitFrame)) {}
+
+StyleControls::~StyleControls() = default;
+
+void StyleControls::buildBarPopups(QWidget* bar, QPushButton* swatch, PhoneView* phoneView) {
+    backdropSwatch_ = swatch;
+    phoneView_ = phoneView;
+    canvasPopup = new ShortTitlePopUp(bar);
+    canvasPopup->setToolTip(QStringLiteral("Canvas size for the finished image"));
+    backdropPopup = new QComboBox(bar);
+    backdropPopup->setToolTip(QStringLiteral("Backdrop behind the phone"));
+    framePopup = new QComboBox(bar);
+    framePopup->setToolTip(QStringLiteral("Frame finish (color)"));
+    attachStylePopups({canvasPopup, backdropPopup, framePopup});
+    for (QComboBox* popup : {canvasPopup, backdropPopup, framePopup})
+        styleStylePopup(popup);
+}
+
+void StyleControls::registerCommands(CommandTable& table) {
+    using enum MenuRow;
+    auto entries = [this](auto field, auto current, auto titleOf, void (StyleControls::*changed)(QAction*)) {
+        using E = decltype(current);
+        return [this, field, current, titleOf, changed](QMenu* submenu) {
+            addStyleEntries<E>(submenu, this->*field, current, titleOf,
+                               [this, changed](QAction* item) { (this->*changed)(item); });
+        };
+    };
+    table.add(canvasSize, {.title = QStringLiteral("Canvas Size"),
+                           .fillSubmenu = entries(
+                               &StyleControls::canvasMenuItems, style_.canvas,
+                               [](CanvasSize c) { return menuTitle(c); }, &StyleControls::canvasMenuChanged)});
+    table.add(backdrop,
+              {.title = QStringLiteral("Backdrop"), .fillSubmenu = [this](QMenu* submenu) {
+                   addStyleEntries<Backdrop>(
+                       submenu, backdropMenuItems, style_.backdrop, [](Backdrop b) { return title(b); },
+                       [this](QAction* item) { backdropMenuChanged(item); },
+                       [submenu](Backdrop b) {
+                           if (b == Backdrop::solidWhite || b == Backdrop::custom) submenu->addSeparator();
+                       });
+                   submenu->addSeparator();
+                   roundedMenuItem = submenu->addAction(QStringLiteral("Rounded Corners"));
+                   roundedMenuItem->setCheckable(true);
+                   roundedMenuItem->setChecked(style_.roundedBackdrop);
+                   connect(roundedMenuItem, &QAction::triggered, this, [this] { toggleRoundedBackdrop(); });
+               }});
+    table.add(frameFinish, {.title = QStringLiteral("Frame Finish"),
+                            .fillSubmenu = entries(
+                                &StyleControls::finishMenuItems, style_.finish,
+                                [](FrameFinish f) { return title(f); }, &StyleControls::finishMenuChanged)});
+    table.add(iPhoneModel, {.title = QStringLiteral("iPhone Model"),
+                            .fillSubmenu = entries(
+                                &StyleControls::modelMenuItems, style_.model,
+                                [](ModelPreset m) { return title(m); }, &StyleControls::modelMenuChanged)});
+    table.add(dynamicIsland, {.title = QStringLiteral("Dynamic Island"),
+                              .handler = [this](QAction* item) { toggleIsland(item); },
+                              .checkable = true,
+                              .checked = style_.island,
+                              .keptIn = &islandMenuItem});
+    table.add(customBackdropColor, {.title = QStringLiteral("Custom Backdrop Color…"),
+                                    .handler = [this](QAction*) { pickCustomBackdropColor(); }});
+}
+
+void StyleControls::addRoundedCornersItem(QComboBox* popup) {
     popup->insertSeparator(popup->count());
     popup->addItem(QStringLiteral("Rounded corners"));
     popup->setItemData(popup->count() - 1, roundedCornersTag);
 }
 
-void AppDelegate::markRoundedItem(QComboBox* popup) {
+void StyleControls::markRoundedItem(QComboBox* popup) {
     if (!popup) return;
     const int index = popup->findText(QStringLiteral("Rounded corners"), Qt::MatchExactly);
     if (index >= 0)
-        popup->setItemData(index, style.roundedBackdrop ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        popup->setItemData(index, style_.roundedBackdrop ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
 }
 
-void AppDelegate::attachStylePopups(const StylePopups& popups) {
+void StyleControls::attachStylePopups(const StylePopups& popups) {
     if (QComboBox* canvas = popups.canvas) {
         fillPopup<CanvasSize>(canvas, [](CanvasSize c) { return menuTitle(c); });
         connect(canvas, &QComboBox::activated, this, [this, canvas] { canvasPopupChanged(canvas); });
@@ -72,64 +164,62 @@ void AppDelegate::attachStylePopups(const StylePopups& popups) {
     }
 }
 
-void AppDelegate::showStyleIn(const StylePopups& popups) {
-    selectTag(popups.canvas, rawValue(style.canvas));
-    selectTag(popups.backdrop, rawValue(style.backdrop));
+void StyleControls::showStyleIn(const StylePopups& popups) {
+    selectTag(popups.canvas, rawValue(style_.canvas));
+    selectTag(popups.backdrop, rawValue(style_.backdrop));
     markRoundedItem(popups.backdrop);
-    selectTag(popups.frame, rawValue(style.finish));
+    selectTag(popups.frame, rawValue(style_.finish));
 }
 
-void AppDelegate::changeStyle(const StyleConfig& newStyle) {
-    style = newStyle;
-    style.save(settings());
-    refreshStyleControls();
-    resizeWindowForCurrentRatio();
-}
-
-void AppDelegate::applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
-                                   StyleRefit refit) {
-    change(style);
-    style.save(settings());
+void StyleControls::applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
+                                     StyleChangeSteps steps) {
+    change(style_);
+    style_.save(context_.settings);
     refreshStyleControls();
     // Resized before the flash, so the layout's size text does not replace the message.
-    if (refit == StyleRefit::refitFrame) resizeWindowForCurrentRatio();
-    if (!message.isEmpty()) flash(message);
-    rerenderPreviewIfNeeded();
+    if (steps.refitFrame && refitFrame_) refitFrame_();
+    if (!message.isEmpty()) context_.flash(message);
+    if (steps.redrawPreview) preview_.rerenderPreviewIfNeeded();
 }
 
-void AppDelegate::refreshStyleControls() {
+void StyleControls::changeStyle(const StyleConfig& newStyle) {
+    applyStyleChange([&newStyle](StyleConfig& s) { s = newStyle; }, {},
+                     {.refitFrame = true, .redrawPreview = false});
+}
+
+void StyleControls::refreshStyleControls() {
     if (canvasPopup) {
-        selectTag(canvasPopup, rawValue(style.canvas));
+        selectTag(canvasPopup, rawValue(style_.canvas));
         if (auto* shortTitled = qobject_cast<ShortTitlePopUp*>(canvasPopup))
-            shortTitled->setShortTitle(title(style.canvas));
+            shortTitled->setShortTitle(title(style_.canvas));
         canvasPopup->update();
     }
-    selectTag(backdropPopup, rawValue(style.backdrop));
+    selectTag(backdropPopup, rawValue(style_.backdrop));
     markRoundedItem(backdropPopup);
-    if (roundedMenuItem) roundedMenuItem->setChecked(style.roundedBackdrop);
-    if (backdropSwatch) {
-        backdropSwatch->setVisible(style.backdrop == Backdrop::custom);
-        backdropSwatch->setStyleSheet(swatchStyleSheet(style.customBackdropColor));
+    if (roundedMenuItem) roundedMenuItem->setChecked(style_.roundedBackdrop);
+    if (backdropSwatch_) {
+        backdropSwatch_->setVisible(style_.backdrop == Backdrop::custom);
+        backdropSwatch_->setStyleSheet(swatchStyleSheet(style_.customBackdropColor));
     }
-    selectTag(framePopup, rawValue(style.finish));
-    checkTagged(canvasMenuItems, rawValue(style.canvas));
-    checkTagged(backdropMenuItems, rawValue(style.backdrop));
-    checkTagged(finishMenuItems, rawValue(style.finish));
-    checkTagged(modelMenuItems, rawValue(style.model));
-    if (islandMenuItem) islandMenuItem->setChecked(style.island);
-    if (phoneView) {
-        phoneView->setFinish(style.finish);
-        phoneView->setShowIsland(style.island && hasDynamicIsland(style.model) &&
-                                 style.finish != FrameFinish::none);
-        phoneView->update();
+    selectTag(framePopup, rawValue(style_.finish));
+    checkTagged(canvasMenuItems, rawValue(style_.canvas));
+    checkTagged(backdropMenuItems, rawValue(style_.backdrop));
+    checkTagged(finishMenuItems, rawValue(style_.finish));
+    checkTagged(modelMenuItems, rawValue(style_.model));
+    if (islandMenuItem) islandMenuItem->setChecked(style_.island);
+    if (phoneView_) {
+        phoneView_->setFinish(style_.finish);
+        phoneView_->setShowIsland(style_.island && hasDynamicIsland(style_.model) &&
+                                 style_.finish != FrameFinish::none);
+        phoneView_->update();
     }
 }
 
-void AppDelegate::canvasPopupChanged(QComboBox* sender) {
+void StyleControls::canvasPopupChanged(QComboBox* sender) {
     if (auto canvas = decode<CanvasSize>(selectedTag(sender))) applyCanvas(*canvas);
 }
 
-void AppDelegate::backdropPopupChanged(QComboBox* sender) {
+void StyleControls::backdropPopupChanged(QComboBox* sender) {
     const QVariant tag = selectedTag(sender);
     if (tag.isValid() && tag.toInt() == roundedCornersTag) {
         toggleRoundedBackdrop();
@@ -138,61 +228,61 @@ void AppDelegate::backdropPopupChanged(QComboBox* sender) {
     if (auto backdrop = decode<Backdrop>(tag)) applyBackdrop(*backdrop);
 }
 
-void AppDelegate::framePopupChanged(QComboBox* sender) {
+void StyleControls::framePopupChanged(QComboBox* sender) {
     if (auto finish = decode<FrameFinish>(selectedTag(sender))) applyFinish(*finish);
 }
 
-void AppDelegate::canvasMenuChanged(QAction* sender) {
+void StyleControls::canvasMenuChanged(QAction* sender) {
     if (auto canvas = decode<CanvasSize>(sender->data())) applyCanvas(*canvas);
 }
 
-void AppDelegate::backdropMenuChanged(QAction* sender) {
+void StyleControls::backdropMenuChanged(QAction* sender) {
     if (auto backdrop = decode<Backdrop>(sender->data())) applyBackdrop(*backdrop);
 }
 
-void AppDelegate::finishMenuChanged(QAction* sender) {
+void StyleControls::finishMenuChanged(QAction* sender) {
     if (auto finish = decode<FrameFinish>(sender->data())) applyFinish(*finish);
 }
 
-void AppDelegate::modelMenuChanged(QAction* sender) {
+void StyleControls::modelMenuChanged(QAction* sender) {
     if (auto model = decode<ModelPreset>(sender->data())) applyModel(*model);
 }
 
-void AppDelegate::applyCanvas(CanvasSize canvas) {
+void StyleControls::applyCanvas(CanvasSize canvas) {
     applyStyleChange([canvas](StyleConfig& s) { s.canvas = canvas; },
                      QStringLiteral("Canvas: ") + title(canvas));
 }
 
-void AppDelegate::applyBackdrop(Backdrop backdrop) {
+void StyleControls::applyBackdrop(Backdrop backdrop) {
     applyStyleChange([backdrop](StyleConfig& s) { s.backdrop = backdrop; },
                      QStringLiteral("Backdrop: ") + title(backdrop));
     if (backdrop == Backdrop::custom) pickCustomBackdropColor();
 }
 
-void AppDelegate::applyFinish(FrameFinish finish) {
+void StyleControls::applyFinish(FrameFinish finish) {
     applyStyleChange([finish](StyleConfig& s) { s.finish = finish; },
                      QStringLiteral("Frame: ") + title(finish));
 }
 
-void AppDelegate::applyModel(ModelPreset model) {
+void StyleControls::applyModel(ModelPreset model) {
     applyStyleChange([model](StyleConfig& s) { s.model = model; }, QStringLiteral("Model: ") + title(model),
-                     StyleRefit::refitFrame);
+                     {.refitFrame = true});
 }
 
-void AppDelegate::toggleRoundedBackdrop() {
-    const bool on = !style.roundedBackdrop;
+void StyleControls::toggleRoundedBackdrop() {
+    const bool on = !style_.roundedBackdrop;
     applyStyleChange([on](StyleConfig& s) { s.roundedBackdrop = on; },
                      on ? QStringLiteral("Rounded corners on") : QStringLiteral("Rounded corners off"));
 }
 
-void AppDelegate::toggleIsland(QAction*) {
-    const bool on = !style.island;
+void StyleControls::toggleIsland(QAction*) {
+    const bool on = !style_.island;
     applyStyleChange([on](StyleConfig& s) { s.island = on; },
                      on ? QStringLiteral("Dynamic Island on")
                         : QStringLiteral("Dynamic Island off — clean screen"));
 }
 
-void AppDelegate::pickCustomBackdropColor() {
+void StyleControls::pickCustomBackdropColor() {
     if (!colorPanel_) {
         colorPanel_ = std::make_unique<QColorDialog>();
         colorPanel_->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
@@ -201,10 +291,10 @@ void AppDelegate::pickCustomBackdropColor() {
         colorPanel_->setWindowFlag(Qt::WindowStaysOnTopHint);
         // Every change the user makes applies at once, for the rest of the run.
         connect(colorPanel_.get(), &QColorDialog::currentColorChanged, this,
-                &AppDelegate::customBackdropColorChanged);
-        installMenuKeys(colorPanel_.get());
+                &StyleControls::customBackdropColorChanged);
+        context_.installMenuKeys(colorPanel_.get());
     }
-    const RGBColor& c = style.customBackdropColor;
+    const RGBColor& c = style_.customBackdropColor;
     {
         // Showing the current colour is not a change by the user.
         const QSignalBlocker quiet(colorPanel_.get());
@@ -214,7 +304,7 @@ void AppDelegate::pickCustomBackdropColor() {
     bringToFront(colorPanel_.get());
 }
 
-void AppDelegate::customBackdropColorChanged(const QColor& color) {
+void StyleControls::customBackdropColorChanged(const QColor& color) {
     const RGBColor picked{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
     applyStyleChange(
         [picked](StyleConfig& s) {

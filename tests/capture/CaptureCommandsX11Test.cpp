@@ -32,9 +32,9 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     ASSERT_TRUE(other.isReady());
 
     AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     // The frame lies partly over the other program's window, partly beside it.
-    setGlobalFrame(app.window, fromQtRect(QRectF(1150, 150, 288, 710), globalSpaceHeight()));
+    setGlobalFrame(app.window.get(), fromQtRect(QRectF(1150, 150, 288, 710), globalSpaceHeight()));
     QTest::qWait(300);
 
     const std::optional<FitTarget> target = app.bestWindowUnderPhone();
@@ -44,9 +44,9 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     EXPECT_FALSE(app.controlsAbovePhone);
     const Rect t = target->rect;
     // The frame glides onto the window and stops 14 points inside its edges or more.
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(globalFrame(app.window).midX() - t.midX()) <= 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(globalFrame(app.window.get()).midX() - t.midX()) <= 1, 3000);
     QTest::qWait(300);
-    const Rect placed = globalFrame(app.window);
+    const Rect placed = globalFrame(app.window.get());
     EXPECT_NEAR(placed.midY(), t.midY(), 1) << describe(placed) << " in " << describe(t);
     EXPECT_NEAR(placed.height, t.height - 28, 1);
     EXPECT_GE(placed.minX(), t.minX() + 13);
@@ -55,7 +55,7 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
 
 TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     app.selectContent();
     ContentSelectionWindow* overlay = app.contentFitting().contentSelectionWindow;
     ASSERT_NE(overlay, nullptr);
@@ -79,7 +79,7 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     const double H = globalSpaceHeight();
     const Rect selection{700, H - 900, 300, 300 / app.screenRatio()};
     EXPECT_FALSE(app.controlsAbovePhone);
-    expectNear(globalFrame(app.window),
+    expectNear(globalFrame(app.window.get()),
                {selection.x - BEZEL, selection.y - BEZEL - GAP - BAR_H, selection.width + 2 * BEZEL,
                 selection.height + 2 * BEZEL + GAP + BAR_H},
                "frame over the selection", 1.0);

@@ -51,7 +51,7 @@ TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
     const Rect selection{50, screenHeight - 350, 300 * ratio, 300};
     // Room below the selection: the bar goes below and the phone's screen lies on it.
     EXPECT_FALSE(app.controlsAbovePhone);
-    expectNear(globalFrame(app.window),
+    expectNear(globalFrame(app.window.get()),
                {selection.x - BEZEL, selection.y - BEZEL - GAP - BAR_H, selection.width + 2 * BEZEL,
                 selection.height + 2 * BEZEL + GAP + BAR_H},
                "placed frame", 1.0);
@@ -59,7 +59,7 @@ TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
 
 TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
     AppDelegate& app = start();
-    const Rect before = globalFrame(app.window);
+    const Rect before = globalFrame(app.window.get());
 
     ContentSelectionView* view = openSelection(app);
     ASSERT_NE(view, nullptr);
@@ -67,14 +67,14 @@ TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
     QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
     EXPECT_TRUE(app.window->isVisible());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
-    EXPECT_EQ(globalFrame(app.window), before);
+    EXPECT_EQ(globalFrame(app.window.get()), before);
 
     view = openSelection(app);
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
     QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
-    EXPECT_EQ(globalFrame(app.window), before);
+    EXPECT_EQ(globalFrame(app.window.get()), before);
 }
 
 TEST_F(SelectContent, AnOverlayClosedByTheWindowManagerStillBringsTheFrameBack) {
@@ -88,7 +88,7 @@ TEST_F(SelectContent, AnOverlayClosedByTheWindowManagerStillBringsTheFrameBack) 
 
 TEST_F(SelectContent, PlacementsThatFailLeaveTheFrameWhereItWas) {
     AppDelegate& app = start();
-    QScreen* screen = screenOf(app.window);
+    QScreen* screen = screenOf(app.window.get());
     const Rect visible = *visibleFrame(screen);
     struct Row {
         const char* name;
@@ -104,10 +104,10 @@ TEST_F(SelectContent, PlacementsThatFailLeaveTheFrameWhereItWas) {
          QStringLiteral("Select a larger content area")},
     };
     for (const Row& row : rows) {
-        const Rect before = globalFrame(app.window);
+        const Rect before = globalFrame(app.window.get());
         app.applyContentSelection(row.selection, screen);
         EXPECT_EQ(label(), row.message) << row.name;
-        EXPECT_EQ(globalFrame(app.window), before) << row.name;
+        EXPECT_EQ(globalFrame(app.window.get()), before) << row.name;
         EXPECT_TRUE(app.window->isVisible()) << row.name;
     }
 }

@@ -25,7 +25,7 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
     QTest::qWait(300);
     app.controlsAbovePhone = true;
     const double H = globalSpaceHeight();
-    const QRectF frameQt = toQtRectF(globalFrame(app.window), H);
+    const QRectF frameQt = toQtRectF(globalFrame(app.window.get()), H);
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     windowList->windows = {
         // In front and under the frame, but ours, a panel, or too small: never chosen.
@@ -42,8 +42,8 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
     EXPECT_FALSE(app.controlsAbovePhone);
     const Rect target = fromQtRect(windowList->windows[4].bounds, H);
     // The frame glides there; once it stands it fills the target's height less 28 points.
-    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window).height, target.height - 28, 2000);
-    const Rect fitted = globalFrame(app.window);
+    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, target.height - 28, 2000);
+    const Rect fitted = globalFrame(app.window.get());
     EXPECT_NEAR(fitted.midX(), target.midX(), 1);
     EXPECT_NEAR(fitted.midY(), target.midY(), 1);
     EXPECT_GE(fitted.minX(), target.minX() + 14 - 1);
@@ -52,7 +52,7 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
 
 TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
     AppDelegate& app = start();
-    const Rect before = globalFrame(app.window);
+    const Rect before = globalFrame(app.window.get());
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     struct Row {
         const char* name;
@@ -72,7 +72,7 @@ TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
         EXPECT_EQ(label(), QStringLiteral("No window found underneath")) << row.name;
         app.snapFrameToFrontWindow();
         EXPECT_EQ(label(), QStringLiteral("No window to snap to")) << row.name;
-        EXPECT_EQ(globalFrame(app.window), before) << row.name;
+        EXPECT_EQ(globalFrame(app.window.get()), before) << row.name;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
     EXPECT_EQ(label(), QStringLiteral("Snapped to front window ✓"));
     EXPECT_TRUE(app.controlsAbovePhone);
     const Rect front = fromQtRect(QRectF(100, 40, 500, 520), globalSpaceHeight());
-    const Rect snapped = globalFrame(app.window);
+    const Rect snapped = globalFrame(app.window.get());
     // In landscape the width decides: the frame is exactly as wide as the window.
     EXPECT_NEAR(snapped.width, front.width, 1);
     EXPECT_NEAR(snapped.midX(), front.midX(), 1);
@@ -101,7 +101,7 @@ TEST_F(FrameFitting, BalanceGivesThePhoneScreen80PercentOfTheVisibleHeight) {
     app.balanceFrame();
     EXPECT_EQ(label(), QStringLiteral("Balanced — centered with room to breathe ✓"));
     const Rect visible = *app.visibleFrame();
-    const Rect balanced = globalFrame(app.window);
+    const Rect balanced = globalFrame(app.window.get());
     EXPECT_NEAR(balanced.midX(), visible.midX(), 1);
     EXPECT_NEAR(balanced.midY(), visible.midY(), 1);
     EXPECT_NEAR(app.phoneScreenArea().height,

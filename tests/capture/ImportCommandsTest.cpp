@@ -81,7 +81,7 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(historyPaths(), (QStringList{lastOutput, firstOutput}));
     EXPECT_EQ(app.style.backdrop, Backdrop::none);
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
-    EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
+    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
     QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
     EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));

@@ -111,7 +111,7 @@ TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
 
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::ocean);
     EXPECT_EQ(StyleConfig::load(app.settings()).canvas, CanvasSize::square);
-    EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
+    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
     EXPECT_EQ(label(), "Canvas: " + title(CanvasSize::square));
 
     const QImage expected = rendered(source, app.style);
@@ -315,7 +315,7 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         {"close of another window, then of the preview", true,
          [](AppDelegate& app) {
              app.windowWillClose(nullptr);
-             app.windowWillClose(app.window);
+             app.windowWillClose(app.window.get());
              EXPECT_TRUE(app.preview().previewWindow && app.preview().pendingMockupURL && QFile::exists(*app.preview().pendingMockupURL));
              app.preview().previewWindow->close();
          },
@@ -441,8 +441,8 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     QImage small(200, 100, QImage::Format_ARGB32);
     small.fill(Qt::green);
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
-    const Rect visible = *visibleFrame(screenOf(app.window));
-    const Size frameSize = globalFrame(app.window).size();
+    const Rect visible = *visibleFrame(screenOf(app.window.get()));
+    const Size frameSize = globalFrame(app.window.get()).size();
     ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
 
     struct Row {
@@ -457,9 +457,9 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setGlobalFrame(app.window, {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        setGlobalFrame(app.window.get(), {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
         app.openFileInPreview(saved);
-        const Rect frame = globalFrame(app.window);
+        const Rect frame = globalFrame(app.window.get());
         const Rect preview = globalFrame(app.preview().previewWindow);
         EXPECT_EQ(preview.x, row.previewX);
         // Centred on the frame window's height (content 200 x 152).

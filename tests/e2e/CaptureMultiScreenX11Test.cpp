@@ -66,7 +66,7 @@ class CaptureMultiScreen : public RealRoadFixture {
 
     // Moves the frame window to `target` (X pixels) through the window manager.
     void moveFrameTo(QPoint target) {
-        QWidget* window = delegate->window;
+        QWidget* window = delegate->window.get();
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowmove"), QString::number(window->winId()),
                            QString::number(target.x()), QString::number(target.y())});
@@ -126,7 +126,7 @@ TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitor
     // Small enough to stand whole on a monitor at every scale and position below.
     double largestRatio = 1;
     for (QScreen* screen : QGuiApplication::screens()) largestRatio = std::max(largestRatio, screen->devicePixelRatio());
-    const Rect frame = globalFrame(app.window);
+    const Rect frame = globalFrame(app.window.get());
     app.placeFrame(Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio}, false);
     QTest::qWait(300);
     ASSERT_LE(app.window->height() * largestRatio, 700);
@@ -144,8 +144,8 @@ TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitor
         const QImage shown = rootPixels(around);
 
         app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
-        QTest::keyClick(app.window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+        QTest::keyClick(app.window.get(), Qt::Key_Return);
         ASSERT_TRUE(app.captureRoad().grabPending);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
         ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
@@ -157,7 +157,7 @@ TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitor
         QTest::qWait(300);
         const QImage hidden = rootPixels(around);
         app.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
 
         // The grab is the screen under the area, pixel for pixel...
         EXPECT_EQ(grabbed.size(), region.size());
@@ -216,9 +216,10 @@ TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     testsupport::OtherProgramWindow other(otherGeometry, QStringLiteral("#c81ea0"));
     ASSERT_TRUE(other.isReady());
     AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     // Partly over the other program's window, partly beside it.
-    setGlobalFrame(app.window, fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
+    setGlobalFrame(app.window.get(),
+                   fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
     QTest::qWait(300);
     const std::optional<FitTarget> target = app.contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target) << "the window under the phone is found";

@@ -101,8 +101,8 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(pattern.geometry().contains(region)) << "the phone's screen area lies on the pattern";
 
     app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+    QTest::keyClick(app.window.get(), Qt::Key_Return);
     // The key starts the capture at once, the frame goes with it.
     EXPECT_TRUE(app.captureRoad().grabPending);
     EXPECT_FALSE(app.window->isVisible());

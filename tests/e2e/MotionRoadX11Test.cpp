@@ -100,7 +100,7 @@ class MotionRoadX11 : public ::testing::Test {
         style.save(*platform.settings);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
         EXPECT_TRUE(delegate->phoneView->showIsland());
         QTest::qWait(300);
         return *delegate;

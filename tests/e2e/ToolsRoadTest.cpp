@@ -69,7 +69,7 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
 
     // The bare E, typed while the frame is the active window, opens the editor on it.
     app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
     xdotool({"key", "e"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.markupEditor() != nullptr; }, 5000));
     MarkupEditorWindow* editor = app.markupEditor();

@@ -75,7 +75,7 @@ class RealRoadFixture : public ::testing::Test {
         preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
         return *delegate;
     }
 };

@@ -30,11 +30,11 @@ TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
     EXPECT_FALSE(app.isLandscape);
     EXPECT_FALSE(app.controlsAbovePhone);
 
-    ASSERT_NE(app.window, nullptr);
+    ASSERT_NE(app.window.get(), nullptr);
     EXPECT_TRUE(app.window->isVisible());
-    const std::optional<Rect> visible = visibleFrame(screenOf(app.window));
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.window.get()));
     ASSERT_TRUE(visible);
-    const Rect frame = globalFrame(app.window);
+    const Rect frame = globalFrame(app.window.get());
     EXPECT_EQ(frame.width, MIN_WIDTH);
     EXPECT_NEAR(frame.height, 264 / portraitRatio(ModelPreset::iphone16) + 138, 1.0);
     EXPECT_NEAR(frame.midX(), visible->midX(), 1.0);
@@ -66,8 +66,8 @@ TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
     EXPECT_EQ(hotKey->registerCalls, 1);
     EXPECT_EQ(app.globalHotKeyRef, hotKey);
     EXPECT_TRUE(app.globalHotkeyMenuItem->isChecked());
-    EXPECT_EQ(app.canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
-    EXPECT_EQ(app.framePopup->currentText(), QStringLiteral("Silver"));
+    EXPECT_EQ(app.styleControls().canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
+    EXPECT_EQ(app.styleControls().framePopup->currentText(), QStringLiteral("Silver"));
     EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 15  •  Instagram Post")))
         << label().toStdString();
 }
@@ -79,10 +79,10 @@ TEST_F(StartUp, HideThenReopenShowsTheFrameAgain) {
     app.applicationShouldHandleReopen();
     EXPECT_TRUE(app.window->isVisible());
     // With the frame showing, re-opening changes nothing.
-    const Rect before = globalFrame(app.window);
+    const Rect before = globalFrame(app.window.get());
     app.applicationShouldHandleReopen();
     EXPECT_TRUE(app.window->isVisible());
-    EXPECT_EQ(globalFrame(app.window), before);
+    EXPECT_EQ(globalFrame(app.window.get()), before);
 }
 
 TEST_F(StartUp, ClosingTheFrameDoesNotQuit) {
@@ -254,18 +254,18 @@ using Sizing = ShellFixture;
 
 TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     AppDelegate& app = start();
-    const Rect start = globalFrame(app.window);
+    const Rect start = globalFrame(app.window.get());
     app.largerButton->click();
-    EXPECT_EQ(globalFrame(app.window).width, start.width + 40);
+    EXPECT_EQ(globalFrame(app.window.get()).width, start.width + 40);
     menuItem(QStringLiteral("Make Smaller"))->trigger();
-    EXPECT_EQ(globalFrame(app.window).width, start.width);
+    EXPECT_EQ(globalFrame(app.window.get()).width, start.width);
     app.smallerButton->click(); // already at the minimum
-    EXPECT_EQ(globalFrame(app.window).width, MIN_WIDTH);
+    EXPECT_EQ(globalFrame(app.window.get()).width, MIN_WIDTH);
 
     app.rotateButton->click();
     EXPECT_TRUE(app.isLandscape);
     QTest::qWait(400); // the rotation animates
-    const Rect turned = globalFrame(app.window);
+    const Rect turned = globalFrame(app.window.get());
     EXPECT_GT(turned.width, turned.height);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Landscape"))) << label().toStdString();
 
@@ -274,7 +274,7 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     app.rotateButton->click();
     QTest::qWait(400);
     EXPECT_TRUE(app.isLandscape);
-    EXPECT_EQ(globalFrame(app.window).width, turned.width);
+    EXPECT_EQ(globalFrame(app.window.get()).width, turned.width);
 
     app.controlsAbovePhone = true;
     menuItem(QStringLiteral("Reset Default Size"))->trigger();
@@ -291,12 +291,12 @@ using BarSide = ShellFixture;
 
 TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
     AppDelegate& app = start();
-    const std::optional<Rect> visible = visibleFrame(screenOf(app.window));
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.window.get()));
     ASSERT_TRUE(visible);
     // A landscape frame, short enough to leave room above and below.
     app.isLandscape = true;
     app.resetDefaultSize();
-    Rect frame = globalFrame(app.window);
+    Rect frame = globalFrame(app.window.get());
     ASSERT_LT(frame.height + 20, visible->height);
 
     struct Row {
@@ -314,7 +314,7 @@ TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         frame.y = visible->minY() + row.bottom;
-        setGlobalFrame(app.window, frame);
+        setGlobalFrame(app.window.get(), frame);
         QTest::qWait(20);
         EXPECT_EQ(app.controlsAbovePhone, row.above);
         // The bar is at the top of the window (Qt y 0) when above the phone.

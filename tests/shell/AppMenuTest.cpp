@@ -102,8 +102,8 @@ TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
     EXPECT_FALSE(menuItem(QStringLiteral("Ask Where to Save"))->isChecked());
     EXPECT_FALSE(delegate->autoCopyMenuItem->isChecked());
     EXPECT_TRUE(delegate->screenshotWatch().watchScreenshotsMenuItem->isChecked());
-    EXPECT_TRUE(delegate->islandMenuItem->isChecked());
-    EXPECT_TRUE(delegate->roundedMenuItem->isChecked());
+    EXPECT_TRUE(delegate->styleControls().islandMenuItem->isChecked());
+    EXPECT_TRUE(delegate->styleControls().roundedMenuItem->isChecked());
 }
 
 // A style submenu's entries: title ("-" for a separator) and tag (-1 for none).
@@ -154,8 +154,9 @@ TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
     EXPECT_EQ(backdropEntries[34].title, QStringLiteral("-"));
     EXPECT_EQ(backdropEntries[35].title, QStringLiteral("Rounded Corners"));
     EXPECT_EQ(backdropEntries[35].tag, -1);
-    EXPECT_EQ(delegate->backdropMenuItems.size(), 32);
-    EXPECT_EQ(delegate->roundedMenuItem->text(), QStringLiteral("Rounded Corners"));
+    const StyleControls& controls = delegate->styleControls();
+    EXPECT_EQ(controls.backdropMenuItems.size(), 32);
+    EXPECT_EQ(controls.roundedMenuItem->text(), QStringLiteral("Rounded Corners"));
 
     const std::vector<Entry> modelEntries = entries(model);
     ASSERT_EQ(modelEntries.size(), 4u);
@@ -168,14 +169,14 @@ TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
 
     // One choice of several: radio items, each list its own exclusive group; Rounded
     // Corners stays a check box of its own.
-    for (const QList<QAction*>* items : {&delegate->canvasMenuItems, &delegate->backdropMenuItems,
-                                         &delegate->finishMenuItems, &delegate->modelMenuItems}) {
+    for (const QList<QAction*>* items : {&controls.canvasMenuItems, &controls.backdropMenuItems,
+                                         &controls.finishMenuItems, &controls.modelMenuItems}) {
         QActionGroup* group = items->first()->actionGroup();
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
         EXPECT_EQ(group->actions(), *items);
     }
-    EXPECT_EQ(delegate->roundedMenuItem->actionGroup(), nullptr);
+    EXPECT_EQ(controls.roundedMenuItem->actionGroup(), nullptr);
 }
 
 TEST_F(AppMenu, KeysWorkWhileTheFrameIsTheActiveWindowAndEStaysBare) {

@@ -144,7 +144,7 @@ TEST_F(ImageToolsWiring, AutoBackdropMakesTheContrastColourTheCustomBackdrop) {
     EXPECT_TRUE(label().startsWith(QStringLiteral("Auto backdrop #")));
     // The style is stored and the bar's swatch shows it.
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::custom);
-    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window));
+    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window.get()));
 }
 
 TEST_F(ImageToolsWiring, TheBarsSwatchAndTheMenuRowOpenTheColourSampler) {

@@ -102,7 +102,7 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         {"rotate", [&] { app.rotatePhone(); }},
         {"reset", [&] { app.resetDefaultSize(); }},
         {"edge drag", [&] {
-             const Rect frame = globalFrame(app.window);
+             const Rect frame = globalFrame(app.window.get());
              app.resizeWindow(EdgeDrag{frame, {frame.maxX(), frame.midY()}, ResizeEdge::right},
                               Point{frame.maxX() + 80, frame.midY()});
          }},
@@ -114,7 +114,7 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         {"balance", [&] { app.balanceFrame(); }},
         {"select content", [&] { app.selectContent(); }},
         {"apply a selection", [&] {
-             app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window));
+             app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window.get()));
          }},
     };
     for (const auto& [name, command] : commands) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using StyleControls = ShellFixture;
+using StyleControlsTest = ShellFixture;
 
 // Chooses the item of `popup` with this tag, as a user's pick would.
 void choose(AppDelegate& app, QComboBox* popup, int tag, void (AppDelegate::*handler)(QComboBox*)) {
@@ -25,8 +25,9 @@ QAction* taggedItem(const QList<QAction*>& items, int tag) {
     return nullptr;
 }
 
-TEST_F(StyleControls, EveryChoiceSavesRefreshesAndFlashes) {
+TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
     AppDelegate& app = start();
+    const StyleControls& controls = app.styleControls();
     struct Row {
         const char* name;
         std::function<void()> choose;
@@ -36,48 +37,48 @@ TEST_F(StyleControls, EveryChoiceSavesRefreshesAndFlashes) {
     const Row rows[] = {
         {"canvas pop-up",
          [&] {
-             choose(app, app.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
         {"same canvas again",
          [&] {
-             choose(app, app.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
-        {"canvas menu", [&] { taggedItem(app.canvasMenuItems, rawValue(CanvasSize::story))->trigger(); },
+        {"canvas menu", [&] { taggedItem(controls.canvasMenuItems, rawValue(CanvasSize::story))->trigger(); },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::story; },
          "Canvas: " + title(CanvasSize::story)},
         {"backdrop pop-up",
          [&] {
-             choose(app, app.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+             choose(app, controls.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
          },
          [](const StyleConfig& s) { return s.backdrop == Backdrop::ocean; },
          "Backdrop: " + title(Backdrop::ocean)},
         {"backdrop menu",
-         [&] { taggedItem(app.backdropMenuItems, rawValue(Backdrop::solidBlue))->trigger(); },
+         [&] { taggedItem(controls.backdropMenuItems, rawValue(Backdrop::solidBlue))->trigger(); },
          [](const StyleConfig& s) { return s.backdrop == Backdrop::solidBlue; },
          "Backdrop: " + title(Backdrop::solidBlue)},
         {"frame pop-up",
          [&] {
-             choose(app, app.framePopup, rawValue(FrameFinish::titanium), &AppDelegate::framePopupChanged);
+             choose(app, controls.framePopup, rawValue(FrameFinish::titanium), &AppDelegate::framePopupChanged);
          },
          [](const StyleConfig& s) { return s.finish == FrameFinish::titanium; },
          "Frame: " + title(FrameFinish::titanium)},
-        {"finish menu", [&] { taggedItem(app.finishMenuItems, rawValue(FrameFinish::white))->trigger(); },
+        {"finish menu", [&] { taggedItem(controls.finishMenuItems, rawValue(FrameFinish::white))->trigger(); },
          [](const StyleConfig& s) { return s.finish == FrameFinish::white; },
          "Frame: " + title(FrameFinish::white)},
-        {"model menu", [&] { taggedItem(app.modelMenuItems, rawValue(ModelPreset::iphone17))->trigger(); },
+        {"model menu", [&] { taggedItem(controls.modelMenuItems, rawValue(ModelPreset::iphone17))->trigger(); },
          [](const StyleConfig& s) { return s.model == ModelPreset::iphone17; },
          "Model: " + title(ModelPreset::iphone17)},
-        {"island on", [&] { app.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return s.island; },
+        {"island on", [&] { controls.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return s.island; },
          "Dynamic Island on"},
-        {"island off", [&] { app.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return !s.island; },
+        {"island off", [&] { controls.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return !s.island; },
          "Dynamic Island off — clean screen"},
-        {"rounded from the menu", [&] { app.roundedMenuItem->trigger(); },
+        {"rounded from the menu", [&] { controls.roundedMenuItem->trigger(); },
          [](const StyleConfig& s) { return s.roundedBackdrop; }, "Rounded corners on"},
         {"rounded from the pop-up",
          [&] {
-             choose(app, app.backdropPopup, AppDelegate::roundedCornersTag,
+             choose(app, controls.backdropPopup, AppDelegate::roundedCornersTag,
                     &AppDelegate::backdropPopupChanged);
          },
          [](const StyleConfig& s) { return !s.roundedBackdrop; }, "Rounded corners off"},
@@ -89,68 +90,72 @@ TEST_F(StyleControls, EveryChoiceSavesRefreshesAndFlashes) {
         EXPECT_TRUE(row.holds(StyleConfig::load(settings))) << "saved";
         EXPECT_EQ(label(), row.message);
         // Every control shows the live style.
-        EXPECT_EQ(app.canvasPopup->currentData().toInt(), rawValue(app.style.canvas));
-        EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(app.style.backdrop));
-        EXPECT_EQ(app.framePopup->currentData().toInt(), rawValue(app.style.finish));
-        for (QAction* item : app.canvasMenuItems)
+        EXPECT_EQ(controls.canvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+        EXPECT_EQ(controls.backdropPopup->currentData().toInt(), rawValue(app.style.backdrop));
+        EXPECT_EQ(controls.framePopup->currentData().toInt(), rawValue(app.style.finish));
+        for (QAction* item : controls.canvasMenuItems)
             EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.canvas));
-        for (QAction* item : app.backdropMenuItems)
+        for (QAction* item : controls.backdropMenuItems)
             EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.backdrop));
-        for (QAction* item : app.finishMenuItems)
+        for (QAction* item : controls.finishMenuItems)
             EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.finish));
-        for (QAction* item : app.modelMenuItems)
+        for (QAction* item : controls.modelMenuItems)
             EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.model));
-        EXPECT_EQ(app.islandMenuItem->isChecked(), app.style.island);
-        EXPECT_EQ(app.roundedMenuItem->isChecked(), app.style.roundedBackdrop);
+        EXPECT_EQ(controls.islandMenuItem->isChecked(), app.style.island);
+        EXPECT_EQ(controls.roundedMenuItem->isChecked(), app.style.roundedBackdrop);
         EXPECT_EQ(app.phoneView->finish(), app.style.finish);
-        EXPECT_EQ(static_cast<ShortTitlePopUp*>(app.canvasPopup)->shortTitle(),
+        EXPECT_EQ(static_cast<ShortTitlePopUp*>(controls.canvasPopup)->shortTitle(),
                   std::optional<QString>(title(app.style.canvas)));
     }
 }
 
-TEST_F(StyleControls, RoundedCornersItemIsCheckedAndThePopUpKeepsTheBackdrop) {
+TEST_F(StyleControlsTest, RoundedCornersItemIsCheckedAndThePopUpKeepsTheBackdrop) {
     AppDelegate& app = start();
-    choose(app, app.backdropPopup, rawValue(Backdrop::sunset), &AppDelegate::backdropPopupChanged);
-    const int rounded = app.backdropPopup->findData(AppDelegate::roundedCornersTag);
-    ASSERT_EQ(app.backdropPopup->itemText(rounded), QStringLiteral("Rounded corners"));
-    EXPECT_EQ(rounded, app.backdropPopup->count() - 1);
+    const StyleControls& controls = app.styleControls();
+    choose(app, controls.backdropPopup, rawValue(Backdrop::sunset), &AppDelegate::backdropPopupChanged);
+    const int rounded = controls.backdropPopup->findData(AppDelegate::roundedCornersTag);
+    ASSERT_EQ(controls.backdropPopup->itemText(rounded), QStringLiteral("Rounded corners"));
+    EXPECT_EQ(rounded, controls.backdropPopup->count() - 1);
 
-    choose(app, app.backdropPopup, AppDelegate::roundedCornersTag, &AppDelegate::backdropPopupChanged);
+    choose(app, controls.backdropPopup, AppDelegate::roundedCornersTag, &AppDelegate::backdropPopupChanged);
     EXPECT_TRUE(app.style.roundedBackdrop);
     EXPECT_EQ(app.style.backdrop, Backdrop::sunset);
-    EXPECT_EQ(app.backdropPopup->currentData().toInt(), rawValue(Backdrop::sunset));
-    EXPECT_EQ(app.backdropPopup->itemData(rounded, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(controls.backdropPopup->currentData().toInt(), rawValue(Backdrop::sunset));
+    EXPECT_EQ(controls.backdropPopup->itemData(rounded, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(label(), QStringLiteral("Rounded corners on"));
 }
 
-TEST_F(StyleControls, IslandShowsOnlyWithAPhoneThatHasOne) {
+TEST_F(StyleControlsTest, IslandShowsOnlyWithAPhoneThatHasOne) {
     AppDelegate& app = start();
-    app.islandMenuItem->trigger();
+    const StyleControls& controls = app.styleControls();
+    controls.islandMenuItem->trigger();
     EXPECT_TRUE(app.phoneView->showIsland());
-    choose(app, app.framePopup, rawValue(FrameFinish::none), &AppDelegate::framePopupChanged);
+    choose(app, controls.framePopup, rawValue(FrameFinish::none), &AppDelegate::framePopupChanged);
     EXPECT_FALSE(app.phoneView->showIsland());
-    choose(app, app.framePopup, rawValue(FrameFinish::black), &AppDelegate::framePopupChanged);
+    choose(app, controls.framePopup, rawValue(FrameFinish::black), &AppDelegate::framePopupChanged);
     EXPECT_TRUE(app.phoneView->showIsland());
 }
 
-TEST_F(StyleControls, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
+TEST_F(StyleControlsTest, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
     AppDelegate& app = start();
+    const StyleControls& controls = app.styleControls();
     app.isLandscape = true; // a landscape frame changes height with the ratio
     app.resetDefaultSize();
-    const Rect before = globalFrame(app.window);
-    taggedItem(app.modelMenuItems, rawValue(ModelPreset::iphoneAir))->trigger();
-    const Rect after = globalFrame(app.window);
+    const Rect before = globalFrame(app.window.get());
+    taggedItem(controls.modelMenuItems, rawValue(ModelPreset::iphoneAir))->trigger();
+    const Rect after = globalFrame(app.window.get());
     EXPECT_EQ(after.width, before.width);
     EXPECT_NEAR(after.height, (after.width - 24) * portraitRatio(ModelPreset::iphoneAir) + 138, 1.0);
     EXPECT_EQ(label(), "Model: " + title(ModelPreset::iphoneAir));
 }
 
-TEST_F(StyleControls, CustomBackdropOpensTheColourPanelAndColourChangesApplyWithoutAFlash) {
+TEST_F(StyleControlsTest, CustomBackdropOpensTheColourPanelAndColourChangesApplyWithoutAFlash) {
     AppDelegate& app = start();
-    EXPECT_FALSE(app.backdropSwatch->isVisibleTo(app.window));
-    choose(app, app.backdropPopup, rawValue(Backdrop::custom), &AppDelegate::backdropPopupChanged);
+    const StyleControls& controls = app.styleControls();
+    EXPECT_FALSE(app.backdropSwatch->isVisibleTo(app.window.get()));
+    choose(app, controls.backdropPopup, rawValue(Backdrop::custom), &AppDelegate::backdropPopupChanged);
     EXPECT_EQ(label(), QStringLiteral("Backdrop: Custom"));
-    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window));
+    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window.get()));
     QColorDialog* panel = app.colorPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
@@ -160,7 +165,7 @@ TEST_F(StyleControls, CustomBackdropOpensTheColourPanelAndColourChangesApplyWith
     EXPECT_EQ(app.style.backdrop, Backdrop::custom) << "showing the colour is no change";
 
     // The panel stays wired: a colour change after another backdrop switches back.
-    choose(app, app.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+    choose(app, controls.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
     panel->setCurrentColor(QColor(255, 0, 0));
     EXPECT_EQ(app.style.backdrop, Backdrop::custom);
     EXPECT_EQ(app.style.customBackdropColor, (RGBColor{1, 0, 0, 1}));
@@ -171,13 +176,14 @@ TEST_F(StyleControls, CustomBackdropOpensTheColourPanelAndColourChangesApplyWith
     EXPECT_TRUE(app.backdropSwatch->styleSheet().contains(QStringLiteral("rgba(255, 0, 0, 1)")));
 }
 
-TEST_F(StyleControls, UnknownTagsAndNoSelectionChangeNothing) {
+TEST_F(StyleControlsTest, UnknownTagsAndNoSelectionChangeNothing) {
     AppDelegate& app = start();
+    const StyleControls& controls = app.styleControls();
     const QString before = label();
-    app.canvasPopup->setCurrentIndex(-1);
-    app.canvasPopupChanged(app.canvasPopup);
-    app.backdropPopup->setCurrentIndex(app.backdropPopup->count() - 2); // the separator
-    app.backdropPopupChanged(app.backdropPopup);
+    controls.canvasPopup->setCurrentIndex(-1);
+    app.canvasPopupChanged(controls.canvasPopup);
+    controls.backdropPopup->setCurrentIndex(controls.backdropPopup->count() - 2); // the separator
+    app.backdropPopupChanged(controls.backdropPopup);
     QAction stray;
     stray.setData(99);
     app.modelMenuChanged(&stray);
@@ -187,21 +193,22 @@ TEST_F(StyleControls, UnknownTagsAndNoSelectionChangeNothing) {
 
 // Return captures at once: the frame goes within the key's own turn of the event loop,
 // not after a press animation of the button.
-TEST_F(StyleControls, ReturnCapturesAtOnce) {
+TEST_F(StyleControlsTest, ReturnCapturesAtOnce) {
     AppDelegate& app = start();
     EXPECT_EQ(app.captureButton->text(), QStringLiteral("Capture"));
     app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
-    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+    QTest::keyClick(app.window.get(), Qt::Key_Return);
     EXPECT_TRUE(app.captureRoad().grabPending);
     EXPECT_FALSE(app.window->isVisible());
     // The grab ends before the fixture goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 5000));
 }
 
-TEST_F(StyleControls, BarPopUpsShowTheirArrowAndUncutTitles) {
+TEST_F(StyleControlsTest, BarPopUpsShowTheirArrowAndUncutTitles) {
     AppDelegate& app = start();
-    for (QComboBox* popup : {app.canvasPopup, app.backdropPopup, app.framePopup}) {
+    const StyleControls& controls = app.styleControls();
+    for (QComboBox* popup : {controls.canvasPopup, controls.backdropPopup, controls.framePopup}) {
         SCOPED_TRACE(popup->toolTip().toStdString());
         // The drop-down arrow: white pixels in the right end of the dark button face.
         const QImage face = popup->grab().toImage();
