@@ -8,7 +8,6 @@
 #include "shell/PhoneView.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>

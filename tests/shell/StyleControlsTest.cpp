@@ -149,6 +149,31 @@ TEST_F(StyleControlsTest, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
     EXPECT_EQ(label(), "Model: " + title(ModelPreset::iphoneAir));
 }
 
+// A feature's own new style (a restored import snapshot, a sampled colour) is stored and
+// shown like a choice, and the frame takes its model, but nothing is flashed over the
+// feature's own message.
+TEST_F(StyleControlsTest, AFeaturesStyleIsStoredShownAndRefittedWithoutAFlash) {
+    AppDelegate& app = start();
+    app.isLandscape = true; // a landscape frame changes height with the ratio
+    app.resetDefaultSize();
+    const Rect before = globalFrame(app.window.get());
+    StyleConfig next = app.style;
+    next.model = ModelPreset::iphoneAir;
+    next.finish = FrameFinish::none;
+    app.styleControls().changeStyle(next);
+
+    EXPECT_EQ(StyleConfig::load(settings).model, ModelPreset::iphoneAir);
+    EXPECT_EQ(app.styleControls().framePopup->currentData().toInt(), rawValue(FrameFinish::none));
+    EXPECT_TRUE(taggedItem(app.styleControls().modelMenuItems, rawValue(ModelPreset::iphoneAir))->isChecked());
+    EXPECT_EQ(app.phoneView->finish(), FrameFinish::none);
+    const Rect after = globalFrame(app.window.get());
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_NEAR(after.height, (after.width - 24) * portraitRatio(ModelPreset::iphoneAir) + 138, 1.0);
+    // The size text, rewritten for the new model, and no message of the style's own.
+    EXPECT_TRUE(label().contains(title(ModelPreset::iphoneAir)));
+    EXPECT_FALSE(label().startsWith(QStringLiteral("Model: ")));
+}
+
 TEST_F(StyleControlsTest, CustomBackdropOpensTheColourPanelAndColourChangesApplyWithoutAFlash) {
     AppDelegate& app = start();
     const StyleControls& controls = app.styleControls();
