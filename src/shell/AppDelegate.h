@@ -146,7 +146,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void toggleIsland(QAction* sender) { styleControls_->toggleIsland(sender); }
     void toggleRoundedBackdrop() { styleControls_->toggleRoundedBackdrop(); }
     void pickCustomBackdropColor() { styleControls_->pickCustomBackdropColor(); }
-    void customBackdropColorChanged(const QColor& color) { styleControls_->customBackdropColorChanged(color); }
+    void customBackdropColorChanged(const QColor& color) {
+        styleControls_->customBackdropColorChanged(color);
+    }
     void applyCanvas(CanvasSize canvas) { styleControls_->applyCanvas(canvas); }
     void applyBackdrop(Backdrop backdrop) { styleControls_->applyBackdrop(backdrop); }
     void applyFinish(FrameFinish finish) { styleControls_->applyFinish(finish); }

@@ -59,9 +59,9 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
 void AppDelegate::resizeWindow(double widthDelta) {
     if (!window || geometryLocked()) return;
     finishFrameAnimation();
-    setWindowFrame(
-        resizedFrame(globalFrame(window.get()), widthDelta, screenRatio(), visibleFrame(), controlsAbovePhone),
-        false);
+    setWindowFrame(resizedFrame(globalFrame(window.get()), widthDelta, screenRatio(), visibleFrame(),
+                                controlsAbovePhone),
+                   false);
 }
 
 void AppDelegate::makeSmaller() {
@@ -94,8 +94,8 @@ void AppDelegate::resetDefaultSize() {
 void AppDelegate::resizeWindowForCurrentRatio() {
     if (!window) return;
     finishFrameAnimation();
-    setWindowFrame(refitFrame(globalFrame(window.get()), phoneScreenArea().width, screenRatio(), visibleFrame(),
-                              controlsAbovePhone),
+    setWindowFrame(refitFrame(globalFrame(window.get()), phoneScreenArea().width, screenRatio(),
+                              visibleFrame(), controlsAbovePhone),
                    false);
 }
 

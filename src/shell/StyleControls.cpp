@@ -100,10 +100,11 @@ void StyleControls::registerCommands(CommandTable& table) {
                                [this, changed](QAction* item) { (this->*changed)(item); });
         };
     };
-    table.add(canvasSize, {.title = QStringLiteral("Canvas Size"),
-                           .fillSubmenu = entries(
-                               &StyleControls::canvasMenuItems, style_.canvas,
-                               [](CanvasSize c) { return menuTitle(c); }, &StyleControls::canvasMenuChanged)});
+    table.add(canvasSize,
+              {.title = QStringLiteral("Canvas Size"),
+               .fillSubmenu = entries(
+                   &StyleControls::canvasMenuItems, style_.canvas, [](CanvasSize c) { return menuTitle(c); },
+                   &StyleControls::canvasMenuChanged)});
     table.add(backdrop,
               {.title = QStringLiteral("Backdrop"), .fillSubmenu = [this](QMenu* submenu) {
                    addStyleEntries<Backdrop>(
@@ -210,7 +211,7 @@ void StyleControls::refreshStyleControls() {
     if (phoneView_) {
         phoneView_->setFinish(style_.finish);
         phoneView_->setShowIsland(style_.island && hasDynamicIsland(style_.model) &&
-                                 style_.finish != FrameFinish::none);
+                                  style_.finish != FrameFinish::none);
         phoneView_->update();
     }
 }

@@ -4,8 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QColorDialog>
-#include <QImage>
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,12 +37,14 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
     const Row rows[] = {
         {"canvas pop-up",
          [&] {
-             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45),
+                    &AppDelegate::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
         {"same canvas again",
          [&] {
-             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45), &AppDelegate::canvasPopupChanged);
+             choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45),
+                    &AppDelegate::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
         {"canvas menu", [&] { taggedItem(controls.canvasMenuItems, rawValue(CanvasSize::story))->trigger(); },
@@ -50,7 +52,8 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
          "Canvas: " + title(CanvasSize::story)},
         {"backdrop pop-up",
          [&] {
-             choose(app, controls.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+             choose(app, controls.backdropPopup, rawValue(Backdrop::ocean),
+                    &AppDelegate::backdropPopupChanged);
          },
          [](const StyleConfig& s) { return s.backdrop == Backdrop::ocean; },
          "Backdrop: " + title(Backdrop::ocean)},
@@ -60,20 +63,23 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
          "Backdrop: " + title(Backdrop::solidBlue)},
         {"frame pop-up",
          [&] {
-             choose(app, controls.framePopup, rawValue(FrameFinish::titanium), &AppDelegate::framePopupChanged);
+             choose(app, controls.framePopup, rawValue(FrameFinish::titanium),
+                    &AppDelegate::framePopupChanged);
          },
          [](const StyleConfig& s) { return s.finish == FrameFinish::titanium; },
          "Frame: " + title(FrameFinish::titanium)},
-        {"finish menu", [&] { taggedItem(controls.finishMenuItems, rawValue(FrameFinish::white))->trigger(); },
+        {"finish menu",
+         [&] { taggedItem(controls.finishMenuItems, rawValue(FrameFinish::white))->trigger(); },
          [](const StyleConfig& s) { return s.finish == FrameFinish::white; },
          "Frame: " + title(FrameFinish::white)},
-        {"model menu", [&] { taggedItem(controls.modelMenuItems, rawValue(ModelPreset::iphone17))->trigger(); },
+        {"model menu",
+         [&] { taggedItem(controls.modelMenuItems, rawValue(ModelPreset::iphone17))->trigger(); },
          [](const StyleConfig& s) { return s.model == ModelPreset::iphone17; },
          "Model: " + title(ModelPreset::iphone17)},
-        {"island on", [&] { controls.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return s.island; },
-         "Dynamic Island on"},
-        {"island off", [&] { controls.islandMenuItem->trigger(); }, [](const StyleConfig& s) { return !s.island; },
-         "Dynamic Island off — clean screen"},
+        {"island on", [&] { controls.islandMenuItem->trigger(); },
+         [](const StyleConfig& s) { return s.island; }, "Dynamic Island on"},
+        {"island off", [&] { controls.islandMenuItem->trigger(); },
+         [](const StyleConfig& s) { return !s.island; }, "Dynamic Island off — clean screen"},
         {"rounded from the menu", [&] { controls.roundedMenuItem->trigger(); },
          [](const StyleConfig& s) { return s.roundedBackdrop; }, "Rounded corners on"},
         {"rounded from the pop-up",
@@ -164,7 +170,8 @@ TEST_F(StyleControlsTest, AFeaturesStyleIsStoredShownAndRefittedWithoutAFlash) {
 
     EXPECT_EQ(StyleConfig::load(settings).model, ModelPreset::iphoneAir);
     EXPECT_EQ(app.styleControls().framePopup->currentData().toInt(), rawValue(FrameFinish::none));
-    EXPECT_TRUE(taggedItem(app.styleControls().modelMenuItems, rawValue(ModelPreset::iphoneAir))->isChecked());
+    EXPECT_TRUE(
+        taggedItem(app.styleControls().modelMenuItems, rawValue(ModelPreset::iphoneAir))->isChecked());
     EXPECT_EQ(app.phoneView->finish(), FrameFinish::none);
     const Rect after = globalFrame(app.window.get());
     EXPECT_EQ(after.width, before.width);
