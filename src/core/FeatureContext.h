@@ -28,8 +28,8 @@ struct FeatureContext {
     Settings& settings;
     // The live style. Features read it here and change it only through changeStyle.
     const StyleConfig& style;
-    // Makes `style` the live style: stored, shown by every control, the frame refitted
-    // to its model and an open preview redrawn.
+    // Makes `style` the live style: stored, shown by every control and the frame refitted
+    // to its model. An open preview keeps the style it was rendered with.
     std::function<void(const StyleConfig&)> changeStyle;
     // Fills a window's style pop-ups; their choices then change the live style as the
     // bar's do.
