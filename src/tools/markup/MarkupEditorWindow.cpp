@@ -1,6 +1,7 @@
 #include "tools/markup/MarkupEditorWindow.h"
 
 #include "platform/ImageFile.h"
+#include "tools/markup/MarkupFlatten.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupSave.h"
 
@@ -204,9 +205,7 @@ void MarkupEditorWindow::cancelEditing() {
 }
 
 QImage MarkupEditorWindow::flattenAndSave(const QString& path) const {
-    const QImage flat = flattenMarkup(sourceImage_, canvas_->shapes());
-    if (flat.isNull() || writePngFile(flat, path) != PngWriteResult::written) return {};
-    return flat;
+    return saveFlattenedMarkup(sourceImage_, canvas_->shapes(), path);
 }
 
 void MarkupEditorWindow::doneEditing() {
