@@ -1,12 +1,13 @@
-// The markup editor's two costs: the whole Done (flatten fifty shapes, encode, write,
-// read back for the clipboard) beside Qt's PNG writer at its default settings saving
-// the same picture, and one frame of the canvas during a drag.
+// The markup editor's two costs: the whole Done (flatten fifty shapes, encode, write)
+// beside Qt's PNG writer at its default settings saving the same picture, and one frame
+// of the canvas during a drag.
 #include "platform/ImageFile.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupDrawing.h"
-#include "tools/markup/MarkupSave.h"
+#include "tools/markup/MarkupFlatten.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,18 +81,50 @@ Fixture& fixture() {
     return instance;
 }
 
-// Done: flatten, encode, write atomically; the clipboard takes the flattened image.
-void BM_MarkupDone(benchmark::State& state) {
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration is one pair: Done (flatten, encode, write atomically; the clipboard
+// takes the flattened image), then the reference, Qt's PNG writer at its defaults saving
+// the same flattened picture. The ratio is taken within each pair, so a load that comes
+// and goes touches both sides alike; the median of the pairs is reported. The iteration
+// time is Done alone.
+void BM_MarkupDoneBesideQtSave(benchmark::State& state) {
     Fixture& f = fixture();
     const std::vector<MarkupShape> list = shapes(10);
     const QString path = f.dir.filePath(QStringLiteral("shot-edited.png"));
+    const QString reference = f.dir.filePath(QStringLiteral("reference.png"));
+    const QImage flat = flattenMarkup(f.picture, list);
+    std::vector<double> ratios, dones, saves;
     for (auto _ : state) {
-        const QImage flat = flattenMarkup(f.picture, list);
-        if (writePngFile(flat, path) != PngWriteResult::written) state.SkipWithError("write failed");
+        bool written = false;
+        const double done = secondsOf([&] { written = !saveFlattenedMarkup(f.picture, list, path).isNull(); });
+        if (!written) state.SkipWithError("write failed");
+        const double save = secondsOf([&] { flat.save(reference, "PNG"); });
+        state.SetIterationTime(done);
+        ratios.push_back(done / save);
+        dones.push_back(done);
+        saves.push_back(save);
     }
+    state.counters["pairs"] = double(ratios.size());
+    state.counters["time_vs_reference"] = median(ratios);
+    state.counters["done_ms"] = median(dones) * 1000;
+    state.counters["reference_ms"] = median(saves) * 1000;
+    state.counters["size_vs_reference"] = double(QFileInfo(path).size()) / double(QFileInfo(reference).size());
 }
-BENCHMARK(BM_MarkupDone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MarkupDoneBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
+// Where Done's time goes: the flattening alone.
 void BM_MarkupFlattenAlone(benchmark::State& state) {
     Fixture& f = fixture();
     const std::vector<MarkupShape> list = shapes(10);
@@ -96,16 +132,6 @@ void BM_MarkupFlattenAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(flattenMarkup(f.picture, list));
 }
 BENCHMARK(BM_MarkupFlattenAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-
-// The reference: Qt's PNG writer at its default settings saving the picture.
-void BM_ReferenceQtPngSave(benchmark::State& state) {
-    Fixture& f = fixture();
-    const QImage flat = flattenMarkup(f.picture, shapes(10));
-    const QString path = f.dir.filePath(QStringLiteral("reference.png"));
-    for (auto _ : state)
-        flat.save(path, "PNG");
-}
-BENCHMARK(BM_ReferenceQtPngSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // One frame of a drag: the editor's canvas with twenty shapes and the dragged one
 // (argument 0), and a frame that draws everything anew (argument 1).

@@ -46,31 +46,20 @@ inline QRgb dimmed(QRgb pixel, uint alpha) {
     return (redBlue | alphaGreen) + (alpha << 24);
 }
 
-// Dims a box of `image` (Qt pixel coordinates, not rounded) with black at `alpha`
-// (0 to 1) as an antialiased fill would: pixels the box covers in part get the
-// covered share.
-void dimBox(QImage& image, const QRectF& box, double alpha) {
-    const QRectF area = box.intersected(QRectF(image.rect()));
-    if (area.isEmpty()) return;
-    const int left = int(std::floor(area.left())), right = int(std::ceil(area.right()));
-    const int top = int(std::floor(area.top())), bottom = int(std::ceil(area.bottom()));
-    const auto cover = [](int pixel, double from, double to) {
-        return std::min(to, pixel + 1.0) - std::max(from, double(pixel));
-    };
-    uchar* bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    for (int y = top; y < bottom; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-        const double rowAlpha = alpha * 255 * cover(y, area.top(), area.bottom());
-        for (int x : {left, right - 1}) {
-            line[x] = dimmed(line[x], uint(std::lround(rowAlpha * cover(x, area.left(), area.right()))));
-            if (right - 1 == left) break;
-        }
-        const uint inner = uint(std::lround(rowAlpha));
-        for (int x = left + 1; x < right - 1; ++x)
-            line[x] = dimmed(line[x], inner);
-    }
+// The whole pixels `rect` touches once grown by `margin` on every side, clamped to
+// an image of `size`.
+QRect outwardPixels(const QRectF& rect, double margin, const QSizeF& size) {
+    const int left = std::max(0, int(std::floor(rect.left() - margin)));
+    const int top = std::max(0, int(std::floor(rect.top() - margin)));
+    const int right = std::min(int(std::ceil(size.width())), int(std::ceil(rect.right() + margin)));
+    const int bottom = std::min(int(std::ceil(size.height())), int(std::ceil(rect.bottom() + margin)));
+    if (right <= left || bottom <= top) return {};
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
+
+// Antialiasing reaches at most one pixel past a shape's exact outline; one more spares
+// rounding.
+constexpr double EDGE_MARGIN = 2;
 
 // Draws `text` with the bottom-left corner of its line box at `origin` (shape space).
 void drawLineBox(MarkupSurface& surface, const QString& text, const QPointF& origin) {
@@ -191,13 +180,8 @@ void draw(const HighlightShape& shape, MarkupSurface& surface) {
 
 void draw(const SpotlightShape& shape, MarkupSurface& surface) {
     const QColor dim = grey(0, SPOTLIGHT_ALPHA);
-    for (const QRectF& band : spotlightBands(shape.rect, surface.imageSize)) {
-        if (surface.pixels) {
-            dimBox(*surface.pixels, surface.qtRect(band), SPOTLIGHT_ALPHA);
-        } else {
-            surface.painter.fillRect(surface.qtRect(band), dim);
-        }
-    }
+    for (const QRectF& band : spotlightBands(shape.rect, surface.imageSize))
+        surface.painter.fillRect(surface.qtRect(band), dim);
 }
 
 void draw(const MarkupShape& shape, MarkupSurface& surface) {
@@ -239,9 +223,159 @@ QRectF bounds(const MarkupShape& shape, const QSizeF& imageSize) {
     return std::visit([&](const auto& s) { return bounds(s, imageSize); }, shape);
 }
 
+QRect paintedPixels(const MarkupShape& shape, const QSizeF& imageSize, const QPaintDevice* device) {
+    const QRectF image(QPointF(0, 0), imageSize);
+    const auto qtRect = [&](const QRectF& r) {
+        return QRectF(r.x(), imageSize.height() - r.y() - r.height(), r.width(), r.height());
+    };
+    if (const auto* text = std::get_if<TextShape>(&shape)) {
+        // Measured with a font engine of its own: measuring with the drawing font's engine
+        // first can change how its glyphs are later rendered. Unhinted outlines lie within
+        // the margin of the hinted ones.
+        QFont font = stampFontFor(*text, imageSize.width(), device);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        const QFontMetricsF metrics(font, device);
+        // Drawn as drawLineBox draws it: the baseline one descent above the line box's bottom.
+        const QPointF baseline(text->point.x(), imageSize.height() - text->point.y() - metrics.descent());
+        // The outlines as shaped, marks stacked above or below their letters included:
+        // the metrics' own bounding box leaves such marks out.
+        QPainterPath outline;
+        outline.addText(baseline, font, text->string);
+        const QRectF ink = outline.boundingRect();
+        const QRectF lineBox(text->point.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text->string),
+                             metrics.ascent() + metrics.descent());
+        return outwardPixels(ink.united(lineBox), EDGE_MARGIN, imageSize);
+    }
+    if (const auto* blur = std::get_if<BlurShape>(&shape))
+        return outwardPixels(qtRect(blur->rect), placeholderOutlineWidth(imageSize.width()) + EDGE_MARGIN, imageSize);
+    if (std::holds_alternative<SpotlightShape>(shape)) return outwardPixels(image, 0, imageSize);
+    return outwardPixels(qtRect(bounds(shape, imageSize)), EDGE_MARGIN, imageSize);
+}
+
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
-                      const QImage* blurSource, QImage* pixels) {
-    MarkupSurface surface{painter, imageSize, blurSource, pixels};
+                      const QImage* blurSource) {
+    MarkupSurface surface{painter, imageSize, blurSource};
     for (const MarkupShape& shape : shapes)
         draw(shape, surface);
+}
+
+SpotlightDims::SpotlightDims(const std::vector<SpotlightShape>& spotlights, const QSizeF& imageSize) {
+    const QRectF image(QPointF(0, 0), imageSize);
+    for (const SpotlightShape& spotlight : spotlights) {
+        std::vector<Box>& boxes = boxes_.emplace_back();
+        for (const QRectF& band : spotlightBands(spotlight.rect, imageSize)) {
+            const QRectF area =
+                QRectF(band.x(), imageSize.height() - band.y() - band.height(), band.width(), band.height())
+                    .intersected(image);
+            if (area.isEmpty()) continue;
+            boxes.push_back({area.left(), area.top(), area.right(), area.bottom(), int(std::floor(area.left())),
+                             int(std::ceil(area.right())), int(std::floor(area.top())),
+                             int(std::ceil(area.bottom()))});
+        }
+    }
+    // A byte dimmed k times over, for every k a run of them can reach.
+    const uint full = uint(std::lround(SPOTLIGHT_ALPHA * 255));
+    colourSteps_.resize(boxes_.size() + 1);
+    alphaSteps_.resize(boxes_.size() + 1);
+    for (uint v = 0; v < 256; ++v) {
+        colourSteps_[0][v] = uchar(v);
+        alphaSteps_[0][v] = uchar(v);
+    }
+    for (size_t k = 1; k <= boxes_.size(); ++k)
+        for (uint v = 0; v < 256; ++v) {
+            // The four bytes are dimmed apart: a colour byte in blue, an alpha byte in alpha.
+            const QRgb once = dimmed((uint(alphaSteps_[k - 1][v]) << 24) | colourSteps_[k - 1][v], full);
+            colourSteps_[k][v] = uchar(qBlue(once));
+            alphaSteps_[k][v] = uchar(qAlpha(once));
+        }
+}
+
+std::vector<SpotlightDims::Segment> SpotlightDims::rowProgram(int row, int from, int to) const {
+    const auto cover = [](int pixel, double start, double end) {
+        return std::min(end, pixel + 1.0) - std::max(start, double(pixel));
+    };
+    const uint full = uint(std::lround(SPOTLIGHT_ALPHA * 255));
+    // Each band over this row dims its first and last pixel by their covered share and
+    // the pixels between at the row's alpha, in the order the spotlights came.
+    struct Run {
+        int left, right;
+        uchar alpha;
+    };
+    std::vector<Run> runs;
+    for (int j = from; j < to; ++j)
+        for (const Box& box : boxes_[size_t(j)]) {
+            if (row < box.firstRow || row >= box.endRow) continue;
+            const double rowAlpha = SPOTLIGHT_ALPHA * 255 * cover(row, box.top, box.bottom);
+            const auto edge = [&](int x) { return uchar(std::lround(rowAlpha * cover(x, box.left, box.right))); };
+            runs.push_back({box.firstColumn, box.firstColumn + 1, edge(box.firstColumn)});
+            if (box.endColumn - 1 == box.firstColumn) continue;
+            if (box.endColumn - 2 > box.firstColumn)
+                runs.push_back({box.firstColumn + 1, box.endColumn - 1, uchar(std::lround(rowAlpha))});
+            runs.push_back({box.endColumn - 1, box.endColumn, edge(box.endColumn - 1)});
+        }
+    std::vector<int> edges;
+    edges.reserve(runs.size() * 2);
+    for (const Run& run : runs) {
+        edges.push_back(run.left);
+        edges.push_back(run.right);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // Every run starts and ends on an edge, so between two edges each covers all or nothing.
+    std::vector<Segment> program;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        Segment segment{edges[e], edges[e + 1], 0, {}};
+        bool partial = false;
+        for (const Run& run : runs) {
+            if (run.left > segment.left || run.right < segment.right) continue;
+            segment.alphas.push_back(run.alpha);
+            partial = partial || run.alpha != full;
+        }
+        if (segment.alphas.empty()) continue;
+        if (!partial) {
+            segment.fullDims = int(segment.alphas.size());
+            segment.alphas.clear();
+        }
+        // Neighbours dimmed alike run as one.
+        if (!program.empty() && program.back().right == segment.left &&
+            program.back().fullDims == segment.fullDims && program.back().alphas == segment.alphas) {
+            program.back().right = segment.right;
+            continue;
+        }
+        program.push_back(std::move(segment));
+    }
+    return program;
+}
+
+void SpotlightDims::apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom) const {
+    if (from >= to || top >= bottom) return;
+    // Rows between two of these edges are dimmed alike: one program serves them all.
+    std::vector<int> rowEdges{top, bottom};
+    for (int j = from; j < to; ++j)
+        for (const Box& box : boxes_[size_t(j)])
+            for (int edge : {box.firstRow, box.firstRow + 1, box.endRow - 1, box.endRow})
+                if (edge > top && edge < bottom) rowEdges.push_back(edge);
+    std::sort(rowEdges.begin(), rowEdges.end());
+    rowEdges.erase(std::unique(rowEdges.begin(), rowEdges.end()), rowEdges.end());
+    for (size_t r = 0; r + 1 < rowEdges.size(); ++r) {
+        const std::vector<Segment> program = rowProgram(rowEdges[r], from, to);
+        for (int y = rowEdges[r]; y < rowEdges[r + 1]; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            for (const Segment& segment : program) {
+                if (segment.alphas.empty()) {
+                    const uchar* colour = colourSteps_[size_t(segment.fullDims)].data();
+                    const uchar* alpha = alphaSteps_[size_t(segment.fullDims)].data();
+                    for (int x = segment.left; x < segment.right; ++x) {
+                        const QRgb p = line[x];
+                        line[x] = (uint(alpha[p >> 24]) << 24) | (uint(colour[(p >> 16) & 0xff]) << 16) |
+                                  (uint(colour[(p >> 8) & 0xff]) << 8) | colour[p & 0xff];
+                    }
+                    continue;
+                }
+                for (int x = segment.left; x < segment.right; ++x)
+                    for (uchar alpha : segment.alphas)
+                        line[x] = dimmed(line[x], alpha);
+            }
+        }
+    }
 }

@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
+#include <array>
 #include <vector>
 
 struct ArrowGeometry {
@@ -42,11 +44,6 @@ struct MarkupSurface {
     QPainter& painter;
     QSizeF imageSize;
     const QImage* blurSource = nullptr;
-    // When flattening: the ARGB32 premultiplied image the painter draws on, one pixel
-    // per unit and untransformed. Spotlights dim its pixels themselves: ten of them
-    // dim a phone picture ten times over, and Qt's fill hands such large areas to
-    // its thread pool, which costs more than it saves on a busy machine.
-    QImage* pixels = nullptr;
 
     QPointF qtPoint(const QPointF& p) const { return {p.x(), imageSize.height() - p.y()}; }
     QRectF qtRect(const QRectF& r) const {
@@ -69,8 +66,51 @@ QRectF bounds(const HighlightShape& shape, const QSizeF& imageSize);
 QRectF bounds(const SpotlightShape& shape, const QSizeF& imageSize);
 QRectF bounds(const MarkupShape& shape, const QSizeF& imageSize);
 
+// The pixels that drawing a shape other than a spotlight may change, in Qt pixel
+// coordinates (origin top left) of an image of `imageSize`, antialiased edges and any
+// ink of a text stamp outside its line box included; clamped to the image. `device`:
+// the one drawn on, whose resolution sizes the stamp's font.
+QRect paintedPixels(const MarkupShape& shape, const QSizeF& imageSize, const QPaintDevice* device);
+
 // Draws the shapes oldest first, each over what is already drawn. With `blurSource`
 // blur boxes are pixelated from it and replace what lies under them; without, they
-// show the see-through "PIXELATE" placeholder. `pixels`: see MarkupSurface.
+// show the see-through "PIXELATE" placeholder.
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
-                      const QImage* blurSource, QImage* pixels = nullptr);
+                      const QImage* blurSource);
+
+// The dimming of a list of spotlights over one ARGB32 premultiplied image, laid on its
+// pixels directly rather than through a painter: any run of consecutive spotlights over
+// any rows in one pass, each pixel ending as a painter's antialiased fills of each
+// spotlight's bands in turn would leave it (a pixel dimmed k times is looked up once).
+// Made on any thread; apply() is reentrant and runs on several threads at once.
+class SpotlightDims {
+  public:
+    SpotlightDims(const std::vector<SpotlightShape>& spotlights, const QSizeF& imageSize);
+
+    int count() const { return int(boxes_.size()); }
+    // Dims rows [top, bottom) (Qt rows) of the image whose first row is at `bits` by
+    // spotlights [from, to), oldest first.
+    void apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom) const;
+
+  private:
+    // One band of a spotlight clipped to the image, Qt pixel coordinates: its exact
+    // edges and the whole pixels it touches.
+    struct Box {
+        double left, top, right, bottom;
+        int firstColumn, endColumn, firstRow, endRow;
+    };
+    // One stretch of a row over which every pixel gets the same dims.
+    struct Segment {
+        int left, right;
+        // Dimmed `fullDims` times at the full alpha, or by `alphas` in turn when some
+        // cover the pixel in part.
+        int fullDims;
+        std::vector<uchar> alphas;
+    };
+    std::vector<Segment> rowProgram(int row, int from, int to) const;
+
+    std::vector<std::vector<Box>> boxes_;
+    // [k][v]: a colour or alpha byte after k full dims.
+    std::vector<std::array<uchar, 256>> colourSteps_;
+    std::vector<std::array<uchar, 256>> alphaSteps_;
+};

@@ -1,7 +1,10 @@
 #include "tools/markup/MarkupEditorWindow.h"
 
+#include "core/OutputNames.h"
 #include "platform/ImageFile.h"
+#include "platform/PngName.h"
 #include "tools/markup/MarkupCanvasView.h"
+#include "tools/markup/MarkupFlatten.h"
 #include "tools/markup/MarkupSave.h"
 
 #include <QClipboard>
@@ -53,6 +56,17 @@ QPushButton* buttonOf(QWidget* parent, const QString& text, int x, int width) {
     button->setAutoDefault(false);
     place(button, x, 660, width, 26);
     return button;
+}
+
+// Where a name chosen in the save panel is written: a PNG's name as it stands, whose
+// overwrite the panel has asked about; any other name with ".png" appended, and since
+// the panel's question was about the name as typed, the next free name when that one is
+// taken.
+QString savePanelTarget(const QString& chosen) {
+    const QString png = withPngExtension(chosen);
+    if (png == chosen) return chosen;
+    const QFileInfo typed(png);
+    return uniqueOutputPath(typed.absolutePath(), typed.fileName());
 }
 
 } // namespace
@@ -204,9 +218,7 @@ void MarkupEditorWindow::cancelEditing() {
 }
 
 QImage MarkupEditorWindow::flattenAndSave(const QString& path) const {
-    const QImage flat = flattenMarkup(sourceImage_, canvas_->shapes());
-    if (flat.isNull() || writePngFile(flat, path) != PngWriteResult::written) return {};
-    return flat;
+    return saveFlattenedMarkup(sourceImage_, canvas_->shapes(), path);
 }
 
 void MarkupEditorWindow::doneEditing() {
@@ -218,7 +230,7 @@ void MarkupEditorWindow::doneEditing() {
         if (dialogs_.showWarning) dialogs_.showWarning(SAVE_FAILED_TITLE, saveFailedText(target));
         const std::optional<QString> other = dialogs_.chooseSavePath ? dialogs_.chooseSavePath(target) : std::nullopt;
         if (!other) return;
-        target = *other;
+        target = savePanelTarget(*other);
     }
     // The pixels just written, without decoding the file again. The clipboard answers
     // from our own data while it holds it; an image it cannot take is no copy.

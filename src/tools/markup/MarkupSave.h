@@ -1,20 +1,12 @@
 #pragma once
-// The edited copy: its name, its pixels and the editor's messages. Pure functions.
+// The edited copy: its name and the editor's messages. Pure functions.
 #include "tools/markup/MarkupModel.h"
 
-#include <QImage>
 #include <QString>
-
-#include <vector>
 
 // The picture's folder, its name without the last extension, "-edited", ".png":
 // Shot.jpeg gives Shot-edited.png, a.b.png gives a.b-edited.png.
 QString editedPath(const QString& picturePath);
-
-// The picture with the shapes drawn over it, in a fresh ARGB32 premultiplied image of
-// the picture's pixel size. Blur boxes are pixelated from the picture itself, so a
-// mark drawn before a blur box is hidden under it too.
-QImage flattenMarkup(const QImage& picture, const std::vector<MarkupShape>& shapes);
 
 // Done's report; says copied only when the copy is on the clipboard.
 QString editedSavedMessage(bool copied);

@@ -176,3 +176,95 @@ TEST(DrawMarkupShapes, TextStandsOnItsPointTheRightWayUp) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, partly translucent at the
+// left as a framed mockup's edge can be.
+QImage patterned(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 7 + y * 3) % 256, (x * y) % 256, (x + 2 * y) % 256, x < 12 ? 100 + x : 255));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Spotlights laid a run at a time over any rows end as one painter filling each one's
+// bands in turn would leave them: fractional edges, a box off the picture's edge, a
+// box that covers everything, boxes inside each other.
+TEST(SpotlightDims, ARunOfThemDimsAsEachInTurn) {
+    const std::vector<SpotlightShape> spotlights = {
+        {{20.3, 10.5, 50.25, 30.7}}, {{0, 0, 60.5, 80}},   {{-10, 40.2, 40, 100}}, {{0, 0, 120, 80}},
+        {{25, 15, 30, 20}},          {{60.5, 30.5, 0.2, 0.6}}, {{10, 10, 100, 60}},
+    };
+    const QImage picture = patterned(120, 80);
+    const SpotlightDims dims(spotlights, QSizeF(picture.size()));
+    ASSERT_EQ(dims.count(), 7);
+
+    QImage oneByOne = picture;
+    for (int j = 0; j < dims.count(); ++j)
+        dims.apply(oneByOne.bits(), oneByOne.bytesPerLine(), j, j + 1, 0, 80);
+    // All at once, over rows cut where no spotlight's edge lies.
+    QImage allAtOnce = picture;
+    for (auto [top, bottom] : {std::pair{0, 7}, {7, 41}, {41, 42}, {42, 80}})
+        dims.apply(allAtOnce.bits(), allAtOnce.bytesPerLine(), 0, dims.count(), top, bottom);
+    // In two runs.
+    QImage twoRuns = picture;
+    dims.apply(twoRuns.bits(), twoRuns.bytesPerLine(), 0, 3, 0, 80);
+    dims.apply(twoRuns.bits(), twoRuns.bytesPerLine(), 3, 7, 0, 80);
+    EXPECT_EQ(allAtOnce, oneByOne);
+    EXPECT_EQ(twoRuns, oneByOne);
+
+    QImage painted = picture;
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawMarkupShapes(painter, std::vector<MarkupShape>(spotlights.begin(), spotlights.end()),
+                         QSizeF(picture.size()), nullptr);
+    }
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int shift : {0, 8, 16, 24})
+                ASSERT_NEAR(int((oneByOne.pixel(x, y) >> shift) & 0xff), int((painted.pixel(x, y) >> shift) & 0xff),
+                            2)
+                    << x << "," << y << " shift " << shift;
+}
+
+// What a shape may change lies within its painted pixels, for text with marks stacked
+// far above its line box too.
+TEST(PaintedPixels, HoldEveryPixelAShapeChanges) {
+    const QSizeF size(300, 200);
+    const std::vector<MarkupShape> shapes = {
+        ArrowShape{{20, 30}, {250, 160}, MarkupColor::red},
+        ArrowShape{{100, 100}, {100, 100}, MarkupColor::black},
+        TextShape{"Hi", {40, 60}, MarkupColor::white, MarkupFont::serif, MarkupTextSize::huge},
+        TextShape{QString::fromUtf8("Z\u0301\u0301\u0301\u0301\u0301\u0301\u0300\u0300\u0316\u0316\u0316\u0316 g"),
+                  {150, 80}, MarkupColor::black, MarkupFont::mono, MarkupTextSize::large},
+        TextShape{QString::fromUtf8("Z\u0301\u0301\u0301\u0301\u0300\u0300 Zalgo"), {60, 100}, MarkupColor::red,
+                  MarkupFont::serif, MarkupTextSize::huge},
+        HighlightShape{{10.5, 20.25, 80.3, 30.6}, MarkupColor::yellow},
+        BlurShape{{200.4, 10.6, 60, 40}},
+    };
+    for (const MarkupShape& shape : shapes) {
+        QImage before(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        before.fill(qRgb(128, 128, 128));
+        QImage after = before;
+        {
+            QPainter painter(&after);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            drawMarkupShapes(painter, {shape}, size, &before);
+            drawMarkupShapes(painter, {shape}, size, nullptr);
+        }
+        const QRect painted = paintedPixels(shape, size, &after);
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                if (after.pixel(x, y) == before.pixel(x, y)) continue;
+                ++changed;
+                ASSERT_TRUE(painted.contains(x, y)) << shape.index() << " changed " << x << "," << y;
+            }
+        EXPECT_GT(changed, 0) << shape.index();
+    }
+}
+
+} // namespace

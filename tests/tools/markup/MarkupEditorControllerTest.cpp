@@ -280,6 +280,50 @@ TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {
     EXPECT_FALSE(controller->markupEditor());
 }
 
+// The panel asked about replacing the name as typed: a name that gains ".png" takes the
+// next free name rather than replace a file nobody was asked about.
+TEST_F(MarkupEditorTest, ANameFromTheSavePanelIsAPngNameAndReplacesOnlyWhatThePanelAskedAbout) {
+    struct Row {
+        const char* name;
+        QString typed;
+        QStringList existing;
+        QString written;
+    };
+    const std::vector<Row> rows = {
+        {"another extension gains .png", "one.jpg", {}, "one.jpg.png"},
+        {"no extension gains .png", "two", {}, "two.png"},
+        {"a PNG name is kept, any case", "three.PNG", {}, "three.PNG"},
+        {"a PNG name the panel asked to replace is replaced", "four.png", {"four.png"}, "four.png"},
+        {"a gained name that is taken is not replaced", "five.jpg", {"five.jpg", "five.jpg.png"}, "five.jpg 2.png"},
+        {"nor the next one", "six", {"six.png", "six 2.png"}, "six 3.png"},
+    };
+    picture("g.png");
+    // A folder in the way of the copy: every Done goes to the panel.
+    ASSERT_TRUE(QDir().mkpath(path("g-edited.png/keep")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& name : row.existing) {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        MarkupEditorWindow* editor = openEditor(path("g.png"));
+        ASSERT_TRUE(editor);
+        lastCaptures.clear();
+        savePanelAnswer = path(row.typed);
+        editor->doneEditing();
+        EXPECT_EQ(lastCaptures, std::vector<QString>{path(row.written)});
+        EXPECT_TRUE(readImageFile(path(row.written)));
+        for (const QString& name : row.existing) {
+            if (name == row.written) continue;
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "not a picture") << name.toStdString() << " was replaced";
+        }
+        EXPECT_FALSE(controller->markupEditor());
+    }
+}
+
 TEST_F(MarkupEditorTest, AReadOnlyFolderKeepsTheEditorOpen) {
     if (geteuid() == 0) GTEST_SKIP() << "a superuser writes into read-only folders";
     ASSERT_TRUE(QDir().mkpath(path("ro")));

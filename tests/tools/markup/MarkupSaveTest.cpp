@@ -2,6 +2,7 @@
 
 #include "platform/ImageFile.h"
 #include "tools/markup/MarkupDrawing.h"
+#include "tools/markup/MarkupFlatten.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
