@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers shared by the tests.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -8,6 +11,26 @@
 #include <QTemporaryDir>
 
 namespace testsupport {
+
+// Runs xdotool while the event loop keeps turning, as it would in the app, so that our
+// windows answer what it does. True when it ran and succeeded within 10 s.
+[[nodiscard]] inline bool xdotoolSucceeds(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted()) return false;
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(5);
+    }
+    return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// xdotool's arguments that move the pointer to a global X position.
+inline QStringList pointerTo(QPoint global) {
+    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
+}
 
 // Path of a built program (the app or the capture helper) in the build tree.
 inline QString builtProgram(const QString& name) {

@@ -30,20 +30,9 @@
 namespace {
 
 void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForStarted());
-    QDeadlineTimer deadline(10000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(5);
-    }
-    ASSERT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(testsupport::xdotoolSucceeds(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
 }
 
-QStringList at(QPoint global) {
-    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
-}
 
 class ToolsRoadX11 : public RealRoadFixture {
   protected:
@@ -82,9 +71,9 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     const QPoint centre = canvas->rect().center();
     const QPoint from = canvas->mapToGlobal(centre - QPoint(60, 0));
     const QPoint to = canvas->mapToGlobal(centre + QPoint(60, 0));
-    xdotool(at(from) + QStringList{"mousedown", "1"});
-    xdotool(at(centre + canvas->mapToGlobal(QPoint(0, 0))));
-    xdotool(at(to) + QStringList{"mouseup", "1"});
+    xdotool(testsupport::pointerTo(from) + QStringList{"mousedown", "1"});
+    xdotool(testsupport::pointerTo(centre + canvas->mapToGlobal(QPoint(0, 0))));
+    xdotool(testsupport::pointerTo(to) + QStringList{"mouseup", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->shapes().size() == 1; }));
     ASSERT_TRUE(std::holds_alternative<ArrowShape>(canvas->shapes()[0]));
     const auto& arrow = std::get<ArrowShape>(canvas->shapes()[0]);

@@ -14,23 +14,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForStarted());
-    QDeadlineTimer deadline(10000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(5);
-    }
-    ASSERT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(testsupport::xdotoolSucceeds(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
 }
 
-QStringList at(QPoint global) {
-    return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
-}
 
 TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -60,9 +51,9 @@ TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     MarkupCanvasView* canvas = editor->canvas();
     const QPoint from = canvas->mapToGlobal(QPoint(34 + 104, 499));
     const QPoint to = canvas->mapToGlobal(QPoint(34 + 728, 499));
-    xdotool(at(from) + QStringList{"mousedown", "1"});
-    xdotool(at((from + to) / 2));
-    xdotool(at(to) + QStringList{"mouseup", "1"});
+    xdotool(testsupport::pointerTo(from) + QStringList{"mousedown", "1"});
+    xdotool(testsupport::pointerTo((from + to) / 2));
+    xdotool(testsupport::pointerTo(to) + QStringList{"mouseup", "1"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->shapes().size() == 1; }));
     const auto& arrow = std::get<ArrowShape>(canvas->shapes()[0]);
     EXPECT_NEAR(arrow.from.x(), 50, 0.5);
