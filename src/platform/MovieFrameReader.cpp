@@ -110,7 +110,8 @@ class FFmpegFrameReader : public MovieFrameReader {
             waiting.emplace_back(frames.size() - 1, picture);
             lock.unlock();
             changed.notify_all();
-            if (pool.size() + 1 < threads) pool.emplace_back(convert);
+            // Converters beside this thread, at least one.
+            if (pool.size() < std::max<size_t>(1, threads - 1)) pool.emplace_back(convert);
             picked = true;
         }
         {
