@@ -134,14 +134,21 @@ void BM_RecorderPipeline(benchmark::State& state) {
         const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore;
         const auto facts = readMovieFacts(reference);
 
+        // The recorded time is the frame times that passed; the wall time also holds the
+        // finish, whose work counts in `cpu` as ffmpeg's own finish counts in its time.
+        const double recorded = std::max(1, stats.deadlines) / double(FramedVideoRecorder::FRAMES_PER_SECOND);
         state.SetIterationTime(seconds);
         state.counters["canvas_MP"] = canvas.width() * canvas.height() / 1e6;
-        state.counters["fps"] = stats.appended / seconds;
+        state.counters["fps"] = stats.appended / recorded;
         state.counters["dropped_pct"] = 100.0 * (1.0 - double(stats.appended) / std::max(1, stats.deadlines));
-        state.counters["cpu_per_s"] = cpu / seconds;
+        // Of the dropped: frame times when no grab was made at all (the capture thread or
+        // the X server came too late), the rest found the pipeline full.
+        state.counters["ungrabbed_pct"] = 100.0 * (1.0 - double(stats.grabbed) / std::max(1, stats.deadlines));
+        state.counters["finish_s"] = seconds - recorded;
+        state.counters["cpu_per_s"] = cpu / recorded;
         state.counters["ffmpeg_fps"] = facts ? facts->frameTimes.size() / RECORD_SECONDS : 0;
         state.counters["ffmpeg_cpu_per_s"] = ffmpegCpu / RECORD_SECONDS;
-        state.counters["cpu_ratio"] = ffmpegCpu > 0 ? (cpu / seconds) / (ffmpegCpu / RECORD_SECONDS) : 0;
+        state.counters["cpu_ratio"] = ffmpegCpu > 0 ? (cpu / recorded) / (ffmpegCpu / RECORD_SECONDS) : 0;
     }
 }
 // Areas whose canvases are about 0.35, 1.4 and 2.7 MP.

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -23,6 +25,17 @@ Clock::time_point deadline(Clock::time_point start, long long frame) {
 // pace however late the grab itself came.
 qint64 frameTicks(long long frame) {
     return frame * MovieWriter::TICKS_PER_SECOND / FramedVideoRecorder::FRAMES_PER_SECOND;
+}
+
+// Copies `image` into `copy`, reusing its memory when nothing else holds it.
+void copyInto(const QImage& image, QImage& copy) {
+    if (copy.size() != image.size() || copy.format() != image.format() || !copy.isDetached()) {
+        copy = image.copy();
+        return;
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * image.depth() / 8;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(copy.scanLine(y), image.constScanLine(y), size_t(rowBytes));
 }
 
 } // namespace
@@ -132,6 +145,7 @@ void FramedVideoRecorder::capture() {
     }
 
     const Clock::time_point start = Clock::now();
+    QImage copy;
     std::optional<long long> firstFrame;
     long long frame = 0;
     while (grabber && !shared_->stopRequested) {
@@ -152,8 +166,12 @@ void FramedVideoRecorder::capture() {
         ++grabbed_;
         if (!firstFrame) firstFrame = frame;
         if (!shared_->workerBusy && !shared_->pending) {
-            // The grab's memory is the grabber's: the worker gets its own copy.
-            shared_->pending = Sample{image.copy(), frameTicks(frame - *firstFrame)};
+            // The grab's memory is the grabber's: the worker gets its own copy, made in
+            // memory of the capture thread's that the idle worker no longer holds.
+            lock.unlock();
+            copyInto(image, copy);
+            lock.lock();
+            shared_->pending = Sample{copy, frameTicks(frame - *firstFrame)};
             shared_->changed.notify_all();
         }
         // Deadlines already passed are skipped: those frames are dropped.
@@ -173,11 +191,13 @@ void FramedVideoRecorder::processSamples() {
     for (;;) {
         shared_->changed.wait(lock, [this] { return shared_->pending || shared_->captureEnded; });
         if (shared_->pending) {
-            Sample sample = std::move(*shared_->pending);
+            std::optional<Sample> sample = std::move(shared_->pending);
             shared_->pending.reset();
             shared_->workerBusy = true;
             lock.unlock();
-            append(sample);
+            append(*sample);
+            // Let go of the image before the capture thread may fill its memory again.
+            sample.reset();
             lock.lock();
             shared_->workerBusy = false;
             continue;
@@ -193,8 +213,10 @@ void FramedVideoRecorder::processSamples() {
 void FramedVideoRecorder::append(const Sample& sample) {
     if (appendFailed_) return;
     if (lastAppendedTicks_ && sample.ticks <= *lastAppendedTicks_) return;
-    if (!compositor_->compositeFrame(sample.image, frame_)) return;
-    if (writer_->append(frame_, sample.ticks)) {
+    if (!writer_->isReadyForMore()) return;
+    // Only the screen area differs between frames: the rest of frame_ stays as drawn.
+    if (!compositor_->recompositeFrame(sample.image, frame_)) return;
+    if (writer_->appendChanged(frame_, sample.ticks, compositor_->changingArea())) {
         lastAppendedTicks_ = sample.ticks;
         ++appended_;
     } else {

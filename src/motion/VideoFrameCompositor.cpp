@@ -61,6 +61,11 @@ VideoFrameCompositor::VideoFrameCompositor(const VideoCanvas& canvas, const Styl
     if (overlay_.isNull()) return;
     overlay_.fill(Qt::transparent);
     const QRect screenPixels = coveringPixels(layout_.screen, size);
+    // The canvas's sides are even, so widening stays inside it.
+    changing_ = QRect(QPoint(screenPixels.left() & ~1, screenPixels.top() & ~1),
+                      QPoint(screenPixels.right() | 1, screenPixels.bottom() | 1))
+                    .intersected(QRect(QPoint(0, 0), size));
+    if (QRectF(screenPixels) == layout_.screen) wholeScreen_ = screenPixels;
     {
         QPainter painter(&overlay_);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -96,8 +101,36 @@ bool VideoFrameCompositor::compositeFrame(const QImage& grabbed, QImage& frame) 
     const qsizetype rowBytes = qsizetype(canvas_.width) * 4;
     for (int y = 0; y < canvas_.height; ++y)
         std::memcpy(frame.scanLine(y), staticLayer_.constScanLine(y), rowBytes);
+    drawChangingArea(grabbed, frame);
+    return true;
+}
 
-    if (!grabbed.isNull()) {
+bool VideoFrameCompositor::recompositeFrame(const QImage& grabbed, QImage& frame) const {
+    if (frame.size() != staticLayer_.size() || frame.format() != QImage::Format_ARGB32_Premultiplied)
+        return compositeFrame(grabbed, frame);
+    drawChangingArea(grabbed, frame);
+    return true;
+}
+
+// Redraws the changing area from the static layer up: content, then the overlay.
+void VideoFrameCompositor::drawChangingArea(const QImage& grabbed, QImage& frame) const {
+    const bool copied = wholeScreen_ && grabbed.size() == wholeScreen_->size() &&
+                        grabbed.format() == QImage::Format_RGB32;
+    for (int y = changing_.top(); y <= changing_.bottom(); ++y) {
+        auto* target = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        const auto* source = reinterpret_cast<const QRgb*>(staticLayer_.constScanLine(y));
+        if (copied && y >= wholeScreen_->top() && y <= wholeScreen_->bottom()) {
+            // Format_RGB32 is opaque, so its pixels are premultiplied ARGB as they are.
+            const int left = wholeScreen_->left(), right = wholeScreen_->right() + 1;
+            std::memcpy(target + changing_.left(), source + changing_.left(),
+                        size_t(left - changing_.left()) * 4);
+            std::memcpy(target + left, grabbed.constScanLine(y - wholeScreen_->top()), size_t(right - left) * 4);
+            std::memcpy(target + right, source + right, size_t(changing_.right() + 1 - right) * 4);
+        } else {
+            std::memcpy(target + changing_.left(), source + changing_.left(), size_t(changing_.width()) * 4);
+        }
+    }
+    if (!grabbed.isNull() && !copied) {
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(layout_.screen, grabbed, QRectF(grabbed.rect()));
@@ -121,5 +154,4 @@ bool VideoFrameCompositor::compositeFrame(const QImage& grabbed, QImage& frame) 
             }
         }
     }
-    return true;
 }

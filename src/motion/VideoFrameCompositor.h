@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <optional>
 #include <vector>
 
 class VideoFrameCompositor {
@@ -23,6 +24,13 @@ class VideoFrameCompositor {
     // leaves the screen area empty. False when the frame memory cannot be had.
     bool compositeFrame(const QImage& grabbed, QImage& frame) const;
 
+    // The part of the canvas that differs from frame to frame: the screen's pixels,
+    // widened to even coordinates (so it covers whole 2x2 blocks of a 4:2:0 picture).
+    QRect changingArea() const { return changing_; }
+    // Like compositeFrame(), for a `frame` that holds a frame this compositor composed
+    // before: only changingArea() is drawn again, the rest is the same in every frame.
+    bool recompositeFrame(const QImage& grabbed, QImage& frame) const;
+
   private:
     // A row piece of the layer drawn over the content: the backdrop and body outside the
     // screen's rounded corners, and the island.
@@ -32,9 +40,15 @@ class VideoFrameCompositor {
         int length;
     };
 
+    void drawChangingArea(const QImage& grabbed, QImage& frame) const;
+
     VideoCanvas canvas_;
     VideoFrameLayout layout_;
     QImage staticLayer_; // opaque: black, backdrop, body
     QImage overlay_;     // premultiplied; transparent except where `spans_` lie
     std::vector<Span> spans_;
+    QRect changing_;
+    // The screen in whole canvas pixels when it lies on whole pixels: a grab of its size
+    // is then copied, not drawn.
+    std::optional<QRect> wholeScreen_;
 };

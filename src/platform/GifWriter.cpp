@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -25,13 +28,18 @@ struct Rgb {
 // threads (each entry is written whole, the same value by whoever gets there).
 class NearestColour {
   public:
+    // The table's memory comes zeroed from the kernel page by page as it is first
+    // touched; most of it never is.
     explicit NearestColour(const std::vector<Rgb>& palette)
         : palette_(palette)
-        , cache_(std::make_unique<std::atomic<uint16_t>[]>(1 << 24)) {}
+        , cache_(static_cast<uint16_t*>(std::calloc(size_t(1) << 24, sizeof(uint16_t)))) {}
+
+    bool isValid() const { return cache_ != nullptr; }
 
     uint8_t operator()(int red, int green, int blue) const {
         const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
-        const uint16_t known = cache_[key].load(std::memory_order_relaxed);
+        std::atomic_ref<uint16_t> entry(cache_.get()[key]);
+        const uint16_t known = entry.load(std::memory_order_relaxed);
         if (known) return uint8_t(known - 1);
         int best = 0;
         int bestDistance = INT32_MAX;
@@ -43,26 +51,32 @@ class NearestColour {
                 best = i;
             }
         }
-        cache_[key].store(uint16_t(best + 1), std::memory_order_relaxed);
+        entry.store(uint16_t(best + 1), std::memory_order_relaxed);
         return uint8_t(best);
     }
 
   private:
+    struct FreeDeleter {
+        void operator()(uint16_t* memory) const { std::free(memory); }
+    };
     const std::vector<Rgb>& palette_;
-    std::unique_ptr<std::atomic<uint16_t>[]> cache_;
+    std::unique_ptr<uint16_t[], FreeDeleter> cache_;
 };
 
+// One palette index per pixel, row after row.
+using Indices = std::unique_ptr<uint8_t[]>;
+
 // Floyd–Steinberg error diffusion of one frame onto the palette.
-std::vector<uint8_t> remap(const QImage& frame, const std::vector<Rgb>& palette, const NearestColour& nearest) {
+Indices remap(const QImage& frame, const std::vector<Rgb>& palette, const NearestColour& nearest) {
     const int width = frame.width(), height = frame.height();
-    std::vector<uint8_t> indices(size_t(width) * height);
+    Indices indices(new uint8_t[size_t(width) * height]); // every entry is written below
     // Errors of this row and the next, per channel, with one pixel of room each side.
     std::vector<int> errors(size_t(2) * (width + 2) * 3, 0);
     int* current = errors.data();
     int* next = errors.data() + (width + 2) * 3;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = frame.constScanLine(y);
-        uint8_t* out = indices.data() + size_t(y) * width;
+        uint8_t* out = indices.get() + size_t(y) * width;
         std::fill(next, next + (width + 2) * 3, 0);
         for (int x = 0; x < width; ++x) {
             int* error = current + (x + 1) * 3;
@@ -88,19 +102,51 @@ std::vector<uint8_t> remap(const QImage& frame, const std::vector<Rgb>& palette,
     return indices;
 }
 
-template <typename Work> void inParallel(int count, int threads, Work work) {
-    std::atomic<int> nextItem{0};
-    auto run = [&] {
-        for (int i = nextItem++; i < count; i = nextItem++)
-            work(i);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(threads, count); ++t)
-        pool.emplace_back(run);
-    run();
-    for (auto& thread : pool)
-        thread.join();
-}
+// Remaps frames on worker threads, roughly in order, while the caller writes the ones
+// ready: frame i is handed out once it and the one before are done.
+class ParallelRemap {
+  public:
+    ParallelRemap(const std::vector<QImage>& frames, const std::vector<Rgb>& palette, const NearestColour& nearest,
+                  int threads)
+        : frames_(frames)
+        , indexed_(frames.size())
+        , done_(frames.size(), false) {
+        for (int t = 0; t < std::min(threads, int(frames.size())); ++t)
+            pool_.emplace_back([this, &palette, &nearest] {
+                for (size_t i = nextItem_++; i < frames_.size() && !stopping_; i = nextItem_++) {
+                    Indices indices = remap(frames_[i], palette, nearest);
+                    std::lock_guard lock(mutex_);
+                    indexed_[i] = std::move(indices);
+                    done_[i] = true;
+                    changed_.notify_all();
+                }
+            });
+    }
+
+    ~ParallelRemap() {
+        stopping_ = true;
+        for (auto& thread : pool_)
+            thread.join();
+    }
+
+    // Waits for frame i; the frames before i - 1 are let go of.
+    const uint8_t* frame(size_t i) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return bool(done_[i]); });
+        if (i >= 2) indexed_[i - 2].reset();
+        return indexed_[i].get();
+    }
+
+  private:
+    const std::vector<QImage>& frames_;
+    std::vector<Indices> indexed_;
+    std::vector<bool> done_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<size_t> nextItem_{0};
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> pool_;
+};
 
 struct LiqDeleter {
     void operator()(liq_attr* attributes) const { liq_attr_destroy(attributes); }
@@ -136,11 +182,14 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
     liq_set_max_colors(attributes.get(), PALETTE_COLOURS);
     liq_set_speed(attributes.get(), 10);
     std::unique_ptr<liq_histogram, LiqDeleter> histogram(liq_histogram_create(attributes.get()));
+    // Every second row of every frame is sample enough for the palette and takes half the
+    // time; the whole of a frame only one row high.
+    const int sampledRows = std::max(1, size.height() / 2);
+    std::vector<void*> rows(size_t(sampledRows), nullptr);
     for (const QImage& frame : frames) {
-        std::vector<void*> rows(size_t(size.height()));
-        for (int y = 0; y < size.height(); ++y)
-            rows[size_t(y)] = const_cast<uchar*>(frame.constScanLine(y));
-        liq_image* image = liq_image_create_rgba_rows(attributes.get(), rows.data(), size.width(), size.height(), 0);
+        for (int y = 0; y < sampledRows; ++y)
+            rows[size_t(y)] = const_cast<uchar*>(frame.constScanLine(std::min(2 * y, size.height() - 1)));
+        liq_image* image = liq_image_create_rgba_rows(attributes.get(), rows.data(), size.width(), sampledRows, 0);
         if (!image) return fail(QStringLiteral("Out of memory for the palette."));
         const liq_error added = liq_histogram_add_image(histogram.get(), attributes.get(), image);
         liq_image_destroy(image);
@@ -156,8 +205,8 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
     liq_result_destroy(quantized);
 
     const NearestColour nearest(palette);
-    std::vector<std::vector<uint8_t>> indexed(frames.size());
-    inParallel(int(frames.size()), threads, [&](int i) { indexed[size_t(i)] = remap(frames[size_t(i)], palette, nearest); });
+    if (!nearest.isValid()) return fail(QStringLiteral("Out of memory for the palette."));
+    ParallelRemap remapped(frames, palette, nearest, threads);
 
     std::array<GifColorType, 256> colours{};
     for (size_t i = 0; i < palette.size(); ++i)
@@ -180,9 +229,9 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
         return fail(writeFailed);
 
     std::vector<GifPixelType> line(size_t(size.width()));
-    for (size_t i = 0; i < indexed.size(); ++i) {
-        const std::vector<uint8_t>& pixels = indexed[i];
-        const std::vector<uint8_t>* previous = i ? &indexed[i - 1] : nullptr;
+    const uint8_t* previous = nullptr;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint8_t* pixels = remapped.frame(i);
         // The rectangle of pixels that differ from the frame before (all of the first).
         int left = 0, top = 0, right = size.width() - 1, bottom = size.height() - 1;
         if (previous) {
@@ -190,7 +239,7 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
             for (int y = 0; y < size.height(); ++y) {
                 const size_t offset = size_t(y) * size.width();
                 for (int x = 0; x < size.width(); ++x)
-                    if (pixels[offset + x] != (*previous)[offset + x]) {
+                    if (pixels[offset + x] != previous[offset + x]) {
                         left = std::min(left, x);
                         right = std::max(right, x);
                         top = std::min(top, y);
@@ -213,10 +262,11 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
             const size_t offset = size_t(y) * size.width();
             for (int x = left; x <= right; ++x) {
                 const uint8_t index = pixels[offset + x];
-                line[size_t(x - left)] = previous && (*previous)[offset + x] == index ? TRANSPARENT_INDEX : index;
+                line[size_t(x - left)] = previous && previous[offset + x] == index ? TRANSPARENT_INDEX : index;
             }
             if (EGifPutLine(gif.get(), line.data(), right - left + 1) == GIF_ERROR) return fail(writeFailed);
         }
+        previous = pixels;
     }
     GifFileType* file = gif.release();
     if (EGifCloseFile(file, &gifError) == GIF_ERROR) return fail(writeFailed);

@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <sys/mman.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +29,6 @@ class FFmpegFrameReader : public MovieFrameReader {
         av_frame_free(&current_);
         av_frame_free(&next_);
         av_packet_free(&packet_);
-        sws_freeContext(converter_);
     }
 
     std::optional<MovieFrameReader::OpenError> open(const QString& path) {
@@ -52,20 +58,80 @@ class FFmpegFrameReader : public MovieFrameReader {
     }
 
     std::vector<QImage> framesAt(const std::vector<double>& times) override {
+        // Decoding is forward and serial (the decoder has threads of its own); each picture
+        // picked is turned into an image on converter threads meanwhile, and let go of
+        // then, so the decoder's own pictures are reused.
         std::vector<QImage> frames;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::pair<size_t, AVFrame*>> waiting;
+        bool decodingEnded = false;
+        const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        auto convert = [&] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return !waiting.empty() || decodingEnded; });
+                if (waiting.empty()) return;
+                auto [index, picture] = waiting.front();
+                waiting.pop_front();
+                changed.notify_all();
+                lock.unlock();
+                QImage image = toImage(picture);
+                av_frame_free(&picture);
+                lock.lock();
+                frames[index] = std::move(image);
+            }
+        };
+
+        std::vector<size_t> shownAt; // per time: the index of the frame that holds its picture
+        frames.reserve(times.size());
         bool haveCurrent = decodeInto(current_);
-        if (!haveCurrent) return frames;
-        bool haveNext = decodeInto(next_);
+        bool haveNext = haveCurrent && decodeInto(next_);
+        std::vector<std::thread> pool;
+        bool picked = false; // current_ is already on its way to an image
         for (double t : times) {
+            if (!haveCurrent) break;
             while (haveNext && seconds(next_) <= t) {
                 std::swap(current_, next_);
                 haveNext = decodeInto(next_);
+                picked = false;
             }
-            QImage image = toImage(current_);
-            if (image.isNull()) break;
-            frames.push_back(std::move(image));
+            if (picked) {
+                shownAt.push_back(shownAt.back());
+                continue;
+            }
+            AVFrame* picture = av_frame_clone(current_);
+            if (!picture) break;
+            std::unique_lock lock(mutex);
+            // Few pictures wait: the rest of the decoder's memory stays in use.
+            changed.wait(lock, [&] { return waiting.size() < threads; });
+            frames.emplace_back();
+            shownAt.push_back(frames.size() - 1);
+            waiting.emplace_back(frames.size() - 1, picture);
+            lock.unlock();
+            changed.notify_all();
+            // Converters beside this thread, at least one.
+            if (pool.size() < std::max<size_t>(1, threads - 1)) pool.emplace_back(convert);
+            picked = true;
         }
-        return frames;
+        {
+            std::lock_guard lock(mutex);
+            decodingEnded = true;
+        }
+        changed.notify_all();
+        if (pool.empty()) pool.emplace_back(convert);
+        for (auto& thread : pool)
+            thread.join();
+
+        // A picture shown at several times is one image; the list ends before the first
+        // picture that could not be converted.
+        std::vector<QImage> shown;
+        shown.reserve(shownAt.size());
+        for (size_t index : shownAt) {
+            if (frames[index].isNull()) break;
+            shown.push_back(frames[index]);
+        }
+        return shown;
     }
 
   private:
@@ -98,25 +164,74 @@ class FFmpegFrameReader : public MovieFrameReader {
         }
     }
 
-    QImage toImage(const AVFrame* frame) {
-        converter_ = sws_getCachedContext(converter_, frame->width, frame->height, AVPixelFormat(frame->format),
-                                          frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr,
-                                          nullptr, nullptr);
-        if (!converter_) return {};
-        const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-        const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        sws_setColorspaceDetails(converter_, sws_getCoefficients(matrix), fullRange ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        // swscale's vector code may write a little past a row's end: rows of whole
-        // 64-byte blocks and one spare row keep that inside the buffer.
+    // Safe on several threads at once, one frame each.
+    static QImage toImage(const AVFrame* frame) {
+        // Rows of whole 64-byte blocks and one spare row: room for swscale's vector code,
+        // which may write a little past a row's end.
         const int stride = (frame->width * 4 + 63) / 64 * 64;
-        auto* bytes = static_cast<uchar*>(av_malloc(size_t(stride) * (frame->height + 1)));
+        // Whole huge pages where the kernel has them: one page fault for every 2 MiB
+        // instead of one for every 4 KiB, which is most of the cost of a fresh image.
+        constexpr size_t HUGE_PAGE = size_t(2) << 20;
+        const size_t size = (size_t(stride) * (frame->height + 1) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        auto* bytes = static_cast<uchar*>(std::aligned_alloc(HUGE_PAGE, size));
         if (!bytes) return {};
-        QImage image(bytes, frame->width, frame->height, stride, QImage::Format_RGBA8888, av_free, bytes);
+        madvise(bytes, size, MADV_HUGEPAGE);
+        QImage image(bytes, frame->width, frame->height, stride, QImage::Format_RGBA8888, std::free, bytes);
+        const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG ||
+                               frame->format == AV_PIX_FMT_YUVJ420P;
+        const bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+        if (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) {
+            convertYuv420(frame, bt709, fullRange, bytes, stride);
+            return image;
+        }
+        SwsContext* converter =
+            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                           AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!converter) return {};
+        sws_setColorspaceDetails(converter, sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT),
+                                 fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         uint8_t* target[1] = {bytes};
         const int targetStride[1] = {stride};
-        sws_scale(converter_, frame->data, frame->linesize, 0, frame->height, target, targetStride);
+        sws_scale(converter, frame->data, frame->linesize, 0, frame->height, target, targetStride);
+        sws_freeContext(converter);
         return image;
+    }
+
+    // 8-bit 4:2:0 to opaque RGBA, each chroma sample spread over its 2x2 pixels, in
+    // 16.16 fixed point.
+    static void convertYuv420(const AVFrame* frame, bool bt709, bool fullRange, uchar* target, int stride) {
+        const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+        const double lumaScale = fullRange ? 1.0 : 255.0 / 219, chromaScale = fullRange ? 1.0 : 255.0 / 224;
+        const int black = fullRange ? 0 : 16;
+        auto fixed = [](double value) { return int(std::lround(value * 65536)); };
+        const int y1 = fixed(lumaScale);
+        const int rv = fixed(2 * (1 - kr) * chromaScale);
+        const int gu = fixed(-2 * kb * (1 - kb) / kg * chromaScale);
+        const int gv = fixed(-2 * kr * (1 - kr) / kg * chromaScale);
+        const int bu = fixed(2 * (1 - kb) * chromaScale);
+        auto clamp = [](int value) {
+            const int rounded = (value + (1 << 15)) >> 16;
+            return uchar(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
+        };
+        for (int y = 0; y < frame->height; ++y) {
+            const uint8_t* luma = frame->data[0] + qsizetype(y) * frame->linesize[0];
+            const uint8_t* u = frame->data[1] + qsizetype(y / 2) * frame->linesize[1];
+            const uint8_t* v = frame->data[2] + qsizetype(y / 2) * frame->linesize[2];
+            uchar* out = target + qsizetype(y) * stride;
+            // Two pixels for each chroma sample; an odd last column has its own.
+            for (int x = 0; x < (frame->width + 1) / 2; ++x) {
+                const int cb = u[x] - 128, cr = v[x] - 128;
+                const int red = rv * cr, green = gu * cb + gv * cr, blue = bu * cb;
+                for (int i = 0; i < 2 && 2 * x + i < frame->width; ++i) {
+                    const int l = (luma[2 * x + i] - black) * y1;
+                    uchar* pixel = out + 8 * x + 4 * i;
+                    pixel[0] = clamp(l + red);
+                    pixel[1] = clamp(l + green);
+                    pixel[2] = clamp(l + blue);
+                    pixel[3] = 255;
+                }
+            }
+        }
     }
 
     AVFormatContext* format_ = nullptr;
@@ -126,7 +241,6 @@ class FFmpegFrameReader : public MovieFrameReader {
     AVFrame* current_ = nullptr;
     AVFrame* next_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* converter_ = nullptr;
     bool draining_ = false;
 };
 

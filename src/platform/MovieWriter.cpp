@@ -2,11 +2,19 @@
 
 #include <QFile>
 
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -17,15 +25,59 @@ QString ffmpegMessage(int code) {
     return QString::fromUtf8(text);
 }
 
+// BT.709 limited range in 16.16 fixed point: luma 16..235 from full-range R'G'B', and
+// the two chroma channels 16..240 around 128.
+constexpr double KR = 0.2126, KB = 0.0722, KG = 1 - KR - KB;
+constexpr int fixed(double value) {
+    return int(value * 65536 + (value < 0 ? -0.5 : 0.5));
+}
+constexpr int Y_R = fixed(KR * 219 / 255), Y_G = fixed(KG * 219 / 255), Y_B = fixed(KB * 219 / 255);
+constexpr double CHROMA = 224.0 / 255;
+constexpr int U_R = fixed(-KR / (2 * (1 - KB)) * CHROMA), U_G = fixed(-KG / (2 * (1 - KB)) * CHROMA),
+              U_B = fixed(0.5 * CHROMA);
+constexpr int V_R = fixed(0.5 * CHROMA), V_G = fixed(-KG / (2 * (1 - KR)) * CHROMA),
+              V_B = fixed(-KB / (2 * (1 - KR)) * CHROMA);
+
+// Converts `area` (even corners) of `frame` (32-bit, memory blue, green, red, alpha) into
+// the 4:2:0 planes of `picture`; each chroma sample is that of its 2x2 pixels' mean.
+void convertToYuv420(const QImage& frame, const QRect& area, AVFrame* picture) {
+    const int left = area.left(), width = area.width();
+    for (int y = area.top(); y < area.top() + area.height(); y += 2) {
+        const uint8_t* rows[2] = {frame.constScanLine(y) + left * 4, frame.constScanLine(y + 1) + left * 4};
+        uint8_t* lumas[2] = {picture->data[0] + qsizetype(y) * picture->linesize[0] + left,
+                             picture->data[0] + qsizetype(y + 1) * picture->linesize[0] + left};
+        uint8_t* u = picture->data[1] + qsizetype(y / 2) * picture->linesize[1] + left / 2;
+        uint8_t* v = picture->data[2] + qsizetype(y / 2) * picture->linesize[2] + left / 2;
+        for (int r = 0; r < 2; ++r) {
+            const uint8_t* row = rows[r];
+            uint8_t* luma = lumas[r];
+            for (int x = 0; x < width; ++x)
+                luma[x] = uint8_t((Y_R * row[4 * x + 2] + Y_G * row[4 * x + 1] + Y_B * row[4 * x] +
+                                   (16 << 16) + (1 << 15)) >> 16);
+        }
+        for (int x = 0; x < width / 2; ++x) {
+            const uint8_t* a = rows[0] + 8 * x;
+            const uint8_t* b = rows[1] + 8 * x;
+            const int blue = a[0] + a[4] + b[0] + b[4];
+            const int green = a[1] + a[5] + b[1] + b[5];
+            const int red = a[2] + a[6] + b[2] + b[6];
+            // Sums of four: two more bits to shift off.
+            u[x] = uint8_t((U_R * red + U_G * green + U_B * blue + (128 << 18) + (1 << 17)) >> 18);
+            v[x] = uint8_t((V_R * red + V_G * green + V_B * blue + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
 class H264MovieWriter : public MovieWriter {
   public:
     ~H264MovieWriter() override {
+        stopEncoding();
         if (format_ && format_->pb) avio_closep(&format_->pb);
         avformat_free_context(format_);
         avcodec_free_context(&encoder_);
-        av_frame_free(&picture_);
+        for (Picture& picture : pictures_)
+            av_frame_free(&picture.frame);
         av_packet_free(&packet_);
-        sws_freeContext(converter_);
     }
 
     QString open(const QString& path, const QSize& size) {
@@ -36,9 +88,8 @@ class H264MovieWriter : public MovieWriter {
         const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
         if (!codec) return QStringLiteral("The H.264 encoder is not available.");
         encoder_ = avcodec_alloc_context3(codec);
-        picture_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (!encoder_ || !picture_ || !packet_) return QStringLiteral("Out of memory for the movie encoder.");
+        if (!encoder_ || !packet_) return QStringLiteral("Out of memory for the movie encoder.");
 
         encoder_->width = size.width();
         encoder_->height = size.height();
@@ -66,41 +117,71 @@ class H264MovieWriter : public MovieWriter {
             return QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(code));
         }
 
-        picture_->format = encoder_->pix_fmt;
-        picture_->width = size.width();
-        picture_->height = size.height();
-        picture_->color_primaries = AVCOL_PRI_BT709;
-        picture_->color_trc = AVCOL_TRC_BT709;
-        picture_->colorspace = AVCOL_SPC_BT709;
-        picture_->color_range = AVCOL_RANGE_MPEG;
-        converter_ = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(), size.height(),
-                                    AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-        if (!converter_ || av_frame_get_buffer(picture_, 0) < 0) {
+        for (Picture& picture : pictures_) {
+            picture.frame = av_frame_alloc();
+            if (!picture.frame) break;
+            picture.frame->format = encoder_->pix_fmt;
+            picture.frame->width = size.width();
+            picture.frame->height = size.height();
+            picture.frame->color_primaries = AVCOL_PRI_BT709;
+            picture.frame->color_trc = AVCOL_TRC_BT709;
+            picture.frame->colorspace = AVCOL_SPC_BT709;
+            picture.frame->color_range = AVCOL_RANGE_MPEG;
+            if (av_frame_get_buffer(picture.frame, 0) < 0) av_frame_free(&picture.frame);
+            if (!picture.frame) break;
+            picture.stale = QRect(QPoint(0, 0), size);
+            free_.push_back(&picture);
+        }
+        if (free_.size() != pictures_.size()) {
             avio_closep(&format_->pb);
             QFile::remove(path);
             return QStringLiteral("Out of memory for the movie frames.");
         }
-        // Full-range RGB in, BT.709 limited-range YUV out.
-        sws_setColorspaceDetails(converter_, sws_getCoefficients(SWS_CS_ITU709), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        encoderThread_ = std::thread([this] { encode(); });
         return {};
     }
 
-    bool append(const QImage& frame, qint64 ticks) override {
-        if (!error_.isEmpty()) return false;
+    bool append(const QImage& frame, qint64 ticks) override { return appendChanged(frame, ticks, frame.rect()); }
+
+    bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
         if (frame.size() != QSize(encoder_->width, encoder_->height) || frame.depth() != 32)
             return fail(QStringLiteral("A movie frame has the wrong size."));
-        if (int code = av_frame_make_writable(picture_); code < 0) return fail(ffmpegMessage(code));
-        const uint8_t* source[1] = {frame.constBits()};
-        const int sourceStride[1] = {int(frame.bytesPerLine())};
-        sws_scale(converter_, source, sourceStride, 0, frame.height(), picture_->data, picture_->linesize);
-        picture_->pts = ticks;
-        if (int code = avcodec_send_frame(encoder_, picture_); code < 0) return fail(ffmpegMessage(code));
-        return writePackets();
+        std::unique_lock lock(mutex_);
+        changedState_.wait(lock, [this] { return !free_.empty() || !error_.isEmpty(); });
+        if (!error_.isEmpty()) return false;
+        Picture* picture = free_.back();
+        free_.pop_back();
+        for (Picture& other : pictures_)
+            other.stale |= changed;
+        lock.unlock();
+
+        // Only what changed since this picture was last filled is converted; the picture
+        // is the writer's own until the encoder has taken it.
+        if (int code = av_frame_make_writable(picture->frame); code < 0) {
+            lock.lock();
+            free_.push_back(picture);
+            return failLocked(ffmpegMessage(code));
+        }
+        const QRect area = evenCover(picture->stale).intersected(frame.rect());
+        if (!area.isEmpty()) convertToYuv420(frame, area, picture->frame);
+        picture->stale = QRect();
+        picture->frame->pts = ticks;
+
+        lock.lock();
+        queued_.push_back(picture);
+        lock.unlock();
+        changedState_.notify_all();
+        return true;
+    }
+
+    bool isReadyForMore() const override {
+        std::lock_guard lock(mutex_);
+        return !free_.empty() && error_.isEmpty();
     }
 
     bool finish() override {
-        if (!error_.isEmpty()) return false;
+        stopEncoding();
+        if (!error().isEmpty()) return false;
         if (int code = avcodec_send_frame(encoder_, nullptr); code < 0) return fail(ffmpegMessage(code));
         if (!writePackets()) return false;
         if (int code = av_write_trailer(format_); code < 0) return fail(ffmpegMessage(code));
@@ -108,35 +189,109 @@ class H264MovieWriter : public MovieWriter {
         return true;
     }
 
-    QString error() const override { return error_; }
+    QString error() const override {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
 
   private:
     static constexpr const char* PRESET = "veryfast";
 
+    struct Picture {
+        AVFrame* frame = nullptr;
+        QRect stale; // canvas pixels that may differ from the newest frame appended
+    };
+
+    static QRect evenCover(const QRect& rect) {
+        if (rect.isEmpty()) return {};
+        return QRect(QPoint(rect.left() & ~1, rect.top() & ~1), QPoint(rect.right() | 1, rect.bottom() | 1));
+    }
+
     bool fail(const QString& message) {
+        std::lock_guard lock(mutex_);
+        return failLocked(message);
+    }
+
+    bool failLocked(const QString& message) {
         if (error_.isEmpty()) error_ = message.isEmpty() ? QStringLiteral("The movie could not be written.") : message;
+        changedState_.notify_all();
         return false;
     }
 
-    bool writePackets() {
+    // The writer's own thread: one picture at a time into the encoder, its packets into
+    // the file. Ends when told to, after every picture queued before.
+    void encode() {
+        pthread_setname_np(pthread_self(), "movie-encoder");
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changedState_.wait(lock, [this] { return !queued_.empty() || ending_; });
+            if (queued_.empty()) return;
+            Picture* picture = queued_.front();
+            queued_.pop_front();
+            const bool failed = !error_.isEmpty();
+            lock.unlock();
+            QString message;
+            if (!failed) {
+                if (int code = avcodec_send_frame(encoder_, picture->frame); code < 0)
+                    message = ffmpegMessage(code);
+                else if (!writePackets(&message) && message.isEmpty())
+                    message = QStringLiteral("The movie could not be written.");
+            }
+            lock.lock();
+            if (!failed && !message.isEmpty()) failLocked(message);
+            free_.push_back(picture);
+            changedState_.notify_all();
+        }
+    }
+
+    void stopEncoding() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changedState_.notify_all();
+        if (encoderThread_.joinable()) encoderThread_.join();
+    }
+
+    // Moves what the encoder has ready into the file. On the encoder thread while it
+    // runs, then on the finishing one.
+    bool writePackets(QString* message = nullptr) {
         for (;;) {
             const int code = avcodec_receive_packet(encoder_, packet_);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-            if (code < 0) return fail(ffmpegMessage(code));
-            av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
-            if (int written = av_interleaved_write_frame(format_, packet_); written < 0)
-                return fail(QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(written)));
+            QString reason;
+            if (code < 0) {
+                reason = ffmpegMessage(code);
+            } else {
+                av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+                packet_->stream_index = stream_->index;
+                if (int written = av_interleaved_write_frame(format_, packet_); written < 0)
+                    reason = QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(written));
+            }
+            if (reason.isEmpty()) continue;
+            if (message) {
+                *message = reason;
+                return false;
+            }
+            return fail(reason);
         }
     }
 
     AVFormatContext* format_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
-    AVFrame* picture_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* converter_ = nullptr;
+    // One picture being encoded, one being filled, and room for the encoder's passing
+    // stalls (its first frames, a moment without a core) of about two frame times.
+    std::array<Picture, 4> pictures_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changedState_;
+    std::vector<Picture*> free_;
+    std::deque<Picture*> queued_;
+    bool ending_ = false;
     QString error_;
+    std::thread encoderThread_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // Writing a movie: H.264 video in an MP4 file, one frame at a time, no sound. Frames are
 // tagged BT.709 (colour primaries, transfer and matrix), limited range.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -17,6 +18,15 @@ class MovieWriter {
     // `ticks` on; each frame's time must be later than the one before. False once the
     // encoder or the file has failed; error() then says why and no later frame is taken.
     virtual bool append(const QImage& frame, qint64 ticks) = 0;
+    // Like append(), for a frame that differs from the frame appended before it only
+    // inside `changed`: the writer may read only that part.
+    virtual bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) {
+        Q_UNUSED(changed);
+        return append(frame, ticks);
+    }
+    // False while the encoder still holds as many frames as it takes: a live source drops
+    // its frame then rather than wait. An append made anyway waits for room.
+    virtual bool isReadyForMore() const { return true; }
     // Writes out what the encoder still holds and closes the file. False when that fails.
     virtual bool finish() = 0;
     virtual QString error() const = 0;
@@ -24,6 +34,8 @@ class MovieWriter {
 
 // A writer of `size` (both sides even) into a new file at `path`, replacing a file of
 // that name, with libx264 at a preset fast enough to keep up with a live screen at
-// 30 frames a second. None, with the reason in `error`, when the encoder or the file
+// 30 frames a second. Frames are converted on the appending thread and encoded on the
+// writer's own, so a live source can make its next frame meanwhile; an encoder failure
+// is reported by the next append or by finish(). None, with the reason in `error`, when the encoder or the file
 // cannot be set up; no file is then left.
 std::unique_ptr<MovieWriter> createMovieWriter(const QString& path, const QSize& size, QString* error = nullptr);

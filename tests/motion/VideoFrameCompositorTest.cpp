@@ -151,4 +151,48 @@ TEST(VideoFrameCompositorTest, ReusedFrameHoldsNothingOfThePreviousOne) {
     EXPECT_EQ(frame, fresh);
 }
 
+// Only the changing area is drawn again on a frame that holds an earlier one, whether the
+// content is copied (a screen on whole pixels, a grab of its size) or drawn (scaled, or a
+// screen between pixels); the result is the frame drawn anew.
+TEST(VideoFrameCompositorTest, RedrawingTheChangingAreaMatchesAFrameDrawnAnew) {
+    struct Case {
+        const char* name;
+        QSizeF points;
+        double scale;
+        bool framed;
+        QSize grab; // empty: no content
+    };
+    const Case cases[] = {
+        {"whole pixels, grab of the screen's size", {150, 325}, 2, true, {300, 650}},
+        {"whole pixels, smaller grab", {150, 325}, 2, true, {150, 325}},
+        {"screen between pixels", {333, 250}, 1, true, {333, 250}},
+        {"no body", {120, 90}, 1, false, {120, 90}},
+        {"no content", {100, 50}, 1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VideoCanvas canvas = *videoCanvas(c.points, c.scale);
+        StyleConfig style = framedStyle();
+        if (!c.framed) style.finish = FrameFinish::none;
+        const VideoFrameCompositor compositor(canvas, style);
+
+        const QRect area = compositor.changingArea();
+        const QRectF screen = compositor.layout().screen;
+        EXPECT_EQ(area.left() % 2, 0);
+        EXPECT_EQ(area.top() % 2, 0);
+        EXPECT_EQ(area.width() % 2, 0);
+        EXPECT_EQ(area.height() % 2, 0);
+        EXPECT_TRUE(QRectF(area).contains(screen));
+
+        const QImage first = quarters(std::max(2, c.grab.width()), std::max(2, c.grab.height()));
+        QImage second = c.grab.isEmpty() ? QImage() : quarters(c.grab.width(), c.grab.height()).mirrored(true, true);
+        QImage frame;
+        ASSERT_TRUE(compositor.compositeFrame(first, frame));
+        ASSERT_TRUE(compositor.recompositeFrame(second, frame));
+        QImage fresh;
+        ASSERT_TRUE(compositor.compositeFrame(second, fresh));
+        EXPECT_EQ(frame, fresh);
+    }
+}
+
 } // namespace

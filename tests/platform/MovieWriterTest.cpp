@@ -1,0 +1,124 @@
+#include "platform/MovieWriter.h"
+
+#include "platform/MovieFrameReader.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+constexpr int TICKS_PER_FRAME = MovieWriter::TICKS_PER_SECOND / 30;
+
+int largestChannelDifference(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour of the middle of `area` in `image`.
+QColor middle(const QImage& image, const QRect& area) {
+    return image.pixelColor(area.center());
+}
+
+class MovieWriterTest : public ::testing::Test {
+  protected:
+    QString path() const { return folder_.filePath(QStringLiteral("movie.mp4")); }
+
+    // The frames at each whole frame time, read back.
+    std::vector<QImage> readBack(int count) const {
+        auto reader = openMovieFrameReader(path());
+        EXPECT_TRUE(reader);
+        if (!reader) return {};
+        std::vector<double> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back((i + 0.5) / 30);
+        return reader->framesAt(times);
+    }
+
+    QTemporaryDir folder_;
+};
+
+// Flat colours go in as RGB, through BT.709 limited-range 4:2:0 and H.264, and come back
+// as RGB: a wrong coefficient, range or channel order shows as a large difference.
+TEST_F(MovieWriterTest, ColoursComeBackThroughTheMovie) {
+    const QColor colours[] = {Qt::black, Qt::white, QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                              QColor(128, 128, 128), QColor(230, 180, 150), QColor(20, 60, 110)};
+    const int count = int(std::size(colours));
+    auto writer = createMovieWriter(path(), QSize(64, 48));
+    ASSERT_TRUE(writer);
+    QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < count; ++i) {
+        frame.fill(colours[i]);
+        ASSERT_TRUE(writer->append(frame, qint64(i) * TICKS_PER_FRAME));
+    }
+    ASSERT_TRUE(writer->finish()) << writer->error().toStdString();
+
+    const auto frames = readBack(count);
+    ASSERT_EQ(int(frames.size()), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(frames[i].format(), QImage::Format_RGBA8888);
+        EXPECT_LE(largestChannelDifference(frames[i].pixelColor(32, 24), colours[i]), 4)
+            << "colour " << i << " came back as " << frames[i].pixelColor(32, 24).name().toStdString();
+    }
+}
+
+// Each frame changes only one area, told to the writer, which converts only what changed
+// since each of its pictures was last filled. Areas move and have odd corners, and there
+// are more frames than pictures, so a picture reused while holding an older frame shows.
+TEST_F(MovieWriterTest, FramesChangedInPartsAreWholeInTheMovie) {
+    const QSize size(96, 64);
+    const QRect areas[] = {QRect(8, 8, 16, 16), QRect(41, 9, 15, 13), QRect(70, 35, 17, 19)};
+    const QColor palette[] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(30, 40, 220), QColor(240, 230, 30),
+                              QColor(240, 240, 240), QColor(120, 30, 160)};
+    const int count = 12;
+    std::vector<std::array<QColor, 3>> expected; // per frame, the colour of each area
+
+    auto writer = createMovieWriter(path(), size);
+    ASSERT_TRUE(writer);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(40, 40, 40));
+    std::array<QColor, 3> current = {QColor(40, 40, 40), QColor(40, 40, 40), QColor(40, 40, 40)};
+    ASSERT_TRUE(writer->append(frame, 0));
+    expected.push_back(current);
+    for (int i = 1; i < count; ++i) {
+        const int which = i % 3;
+        current[which] = palette[i % std::size(palette)];
+        QPainter(&frame).fillRect(areas[which], current[which]);
+        ASSERT_TRUE(writer->appendChanged(frame, qint64(i) * TICKS_PER_FRAME, areas[which]));
+        expected.push_back(current);
+    }
+    ASSERT_TRUE(writer->finish()) << writer->error().toStdString();
+
+    const auto frames = readBack(count);
+    ASSERT_EQ(int(frames.size()), count);
+    // Small saturated areas lose some colour in the encoder: each area must show the
+    // colour it was given in that frame, nearer to it than to any other colour used.
+    std::vector<QColor> used(std::begin(palette), std::end(palette));
+    used.push_back(QColor(40, 40, 40));
+    auto nearest = [&](const QColor& colour) {
+        return *std::min_element(used.begin(), used.end(), [&](const QColor& a, const QColor& b) {
+            return largestChannelDifference(a, colour) < largestChannelDifference(b, colour);
+        });
+    };
+    for (int i = 0; i < count; ++i) {
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(nearest(middle(frames[i], areas[a])), expected[i][a]) << "frame " << i << ", area " << a;
+        EXPECT_LE(largestChannelDifference(frames[i].pixelColor(60, 56), QColor(40, 40, 40)), 4) << "frame " << i;
+    }
+}
+
+TEST_F(MovieWriterTest, FrameOfAnotherSizeIsRefused) {
+    auto writer = createMovieWriter(path(), QSize(64, 48));
+    ASSERT_TRUE(writer);
+    QImage wrong(32, 48, QImage::Format_ARGB32_Premultiplied);
+    wrong.fill(Qt::red);
+    EXPECT_FALSE(writer->append(wrong, 0));
+    EXPECT_FALSE(writer->error().isEmpty());
+    EXPECT_FALSE(writer->finish());
+}
+
+} // namespace
