@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -132,7 +133,9 @@ TEST_F(FramedVideoRecorderTest, ContentLandsInTheScreenOfEachFrameInOrder) {
     EXPECT_LT(first.blue(), 60);
     EXPECT_GT(last.blue(), 180);
     EXPECT_LT(last.red(), 60);
-    EXPECT_EQ(frames[0].pixelColor(2, 2), QColor(Qt::black)) << "backdrop none";
+    // No backdrop: black, give or take the lossy codec's rounding.
+    const QColor corner = frames[0].pixelColor(2, 2);
+    EXPECT_LE(std::max({corner.red(), corner.green(), corner.blue()}), 3) << "backdrop none";
 }
 
 TEST_F(FramedVideoRecorderTest, BusyWriterDropsFramesInsteadOfQueueingThem) {
