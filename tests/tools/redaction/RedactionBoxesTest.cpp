@@ -53,9 +53,55 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"twelve digits and a version are not secrets",
          {"Order 123456789012", "Version 1.2.3"},
          {}},
+        // A 31-character digest is one short of a long token, and lower-case letters and
+        // digits are no vendor's key shape: it stays, as does the number under a wrapped token.
+        {"a 31-character digest", {"try d0a5e3c5261ad1592fcab5c64679730"}, {}},
+        {"the row under a wrapped token",
+         {"it is 8ec52d7cc59f0986c2053a23ee6d41e31", "488dac2", "try 658255295902"},
+         {0, 1}},
+        {"a token wrapped over three rows",
+         {"here it is eyJhbGciOiJjIUzI1 NiJ9.eyJtACuexF", "K928WuLdEVyKurc.oZHuZWvKwBTsmgiPE", "ykQCdMD"},
+         {0, 1, 2}},
+        {"a private-key marker cut at the row's end", {"$ echo -----BEGIN RSA PRIVATE KE"}, {0}},
+        {"an address without its ending", {"$ export KEY=sam.ortiz21@northwind.", "10"}, {0}},
+        {"an address with a mark read at its at sign", {"try sam.ortiz92(@northwind.io"}, {0}},
+        {"an encoded key's body line", {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"}, {0}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
+}
+
+// Sparse recognition returns a row's pieces, and the dashes around a value, as lines of
+// their own and in no reliable order: the pieces are read on along the page.
+TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
+    struct PageRow {
+        const char* name;
+        std::vector<RecognizedLine> lines;
+        std::vector<size_t> chosen;
+    };
+    const std::vector<PageRow> rows = {
+        {"a marker wrapped with dashes read between",
+         {{"here it is", QRect(26, 671, 76, 14)},
+          {"eonee", QRect(108, 678, 28, 3)},
+          {"BEGIN RSA PRIV", QRect(137, 671, 150, 14)},
+          {"——", QRect(103, 707, 28, 3)},
+          {"ATE KEY.", QRect(26, 700, 77, 13)}},
+         {2, 4}},
+        {"a key read as two pieces of its row",
+         {{"use sk-", QRect(10, 10, 60, 20)}, {"yTtnBZwaeciRYQWwyV", QRect(80, 10, 200, 20)}},
+         {0, 1}},
+        {"a key's end on the row below, read after another bubble",
+         {{"try ghp_Jsd5xL50Z7vjmk", QRect(94, 340, 264, 17)},
+          {"it is", QRect(16, 403, 112, 27)},
+          {"WnDfFU9SL7QRmE2", QRect(95, 369, 148, 16)}},
+         {0, 2}},
+        {"a row far below is not the next",
+         {{"Card 4111 1111", QRect(10, 10, 200, 20)}, {"Note", QRect(10, 40, 60, 20)},
+          {"1111 1111", QRect(10, 200, 200, 20)}},
+         {}},
+    };
+    for (const PageRow& row : rows)
+        EXPECT_EQ(linesToRedact(row.lines), row.chosen) << row.name;
 }
 
 TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
@@ -67,12 +113,12 @@ TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
     };
     const QSize image(1000, 800);
     const std::vector<BoxRow> rows = {
-        {"15 % of a 20-pixel line", QRect(100, 50, 200, 20), QRect(97, 47, 206, 26), 20},
-        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(98, 48, 204, 14), 10},
-        {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(97, 47, 206, 21), 15},
+        {"15 % above and below, half the height at the sides", QRect(100, 50, 200, 20), QRect(90, 47, 220, 26), 20},
+        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(95, 48, 210, 14), 10},
+        {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(92, 47, 216, 21), 15},
         {"wide box: a thirtieth of its width", QRect(0, 300, 1000, 20), QRect(0, 297, 1000, 26), 1000 / 30.0},
         {"small line: 8-pixel cells", QRect(10, 10, 40, 4), QRect(8, 8, 44, 8), 8},
-        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(988, 788, 12, 12), 10},
+        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(985, 788, 15, 12), 10},
         {"outside the image", QRect(1100, 900, 20, 10), QRect(), 10},
     };
     for (const BoxRow& row : rows) {
@@ -91,8 +137,8 @@ TEST(RedactionBoxes, BoxesFollowTheLinesWithoutRepeatsOrEmptyBoxes) {
     };
     const std::vector<PixelationBox> boxes = redactionBoxes(lines, QSize(400, 400));
     ASSERT_EQ(boxes.size(), size_t(2));
-    EXPECT_EQ(boxes[0].rect, QRect(7, 7, 306, 26));
-    EXPECT_EQ(boxes[1].rect, QRect(7, 97, 306, 26));
+    EXPECT_EQ(boxes[0].rect, QRect(0, 7, 320, 26));
+    EXPECT_EQ(boxes[1].rect, QRect(0, 97, 320, 26));
 }
 
 } // namespace
