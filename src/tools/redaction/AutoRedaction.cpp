@@ -4,18 +4,64 @@
 #include "tools/redaction/PixelatedCopy.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Small text reads better closer: when the page's lines are this short (pixels, their
+// median), the picture is also read at this scale, as large as an attacker would read it.
+constexpr int SMALL_LINE = 16;
+constexpr double CLOSER = 1.5;
+// No closer reading of a picture that would grow past this many pixels.
+constexpr qint64 MAX_CLOSER_PIXELS = 4096LL * 4096;
+
+int medianLineHeight(const std::vector<RecognizedLine>& lines) {
+    std::vector<int> heights;
+    for (const RecognizedLine& line : lines)
+        if (std::any_of(line.text.begin(), line.text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            heights.push_back(line.box.height());
+    if (heights.empty()) return 0;
+    std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The lines of `image` read at CLOSER times its size, with their boxes back in the
+// image's pixels, widened to whole pixels.
+std::optional<RecognizedText> recognizeCloser(const QImage& image, const TextRecognizer& recognizer) {
+    const QSize size(int(std::lround(image.width() * CLOSER)), int(std::lround(image.height() * CLOSER)));
+    const QImage closer = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::optional<RecognizedText> text = recognizer.recognizeText(closer, REDACTION_RECOGNITION);
+    if (!text) return text;
+    for (RecognizedLine& line : text->lines) {
+        const QRect& b = line.box;
+        line.box = QRect(QPoint(int(std::floor(b.left() / CLOSER)), int(std::floor(b.top() / CLOSER))),
+                         QPoint(int(std::ceil((b.right() + 1) / CLOSER)) - 1,
+                                int(std::ceil((b.bottom() + 1) / CLOSER)) - 1))
+                       .intersected(image.rect());
+    }
+    return text;
+}
+
+} // namespace
 
 std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image,
                                                              const TextRecognizer& recognizer) {
     const std::optional<RecognizedText> text = recognizer.recognizeText(image, REDACTION_RECOGNITION);
     if (!text) return std::nullopt;
     std::vector<PixelationBox> boxes = redactionBoxes(text->lines, image.size());
-    RecognitionSettings local = REDACTION_RECOGNITION;
-    local.localThreshold = true;
-    if (const std::optional<RecognizedText> more = recognizer.recognizeText(image, local))
+    const auto add = [&](const std::optional<RecognizedText>& more) {
+        if (!more) return;
         for (const PixelationBox& box : redactionBoxes(more->lines, image.size()))
             if (std::none_of(boxes.begin(), boxes.end(), [&](const PixelationBox& b) { return b.rect == box.rect; }))
                 boxes.push_back(box);
+    };
+    RecognitionSettings local = REDACTION_RECOGNITION;
+    local.localThreshold = true;
+    add(recognizer.recognizeText(image, local));
+    const int lineHeight = medianLineHeight(text->lines);
+    if (lineHeight > 0 && lineHeight < SMALL_LINE &&
+        qint64(image.width()) * image.height() * CLOSER * CLOSER <= MAX_CLOSER_PIXELS)
+        add(recognizeCloser(image, recognizer));
     return boxes;
 }
 

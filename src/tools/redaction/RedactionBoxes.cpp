@@ -20,6 +20,15 @@ constexpr double SIDE_MARGIN_OF_HEIGHT = 0.5;
 // Boxes on one row closer than this many line heights become one, so that no strip of a
 // value shows between the pieces recognition read.
 constexpr double ROW_GAP_CLOSED = 1.5;
+// The rest of a value cut at a row's end, when recognition read nothing of it, lies at the
+// start of the next row: looked for this many line heights from the cut row's left and
+// down to this far below its top; the row's left edge is that of the text within this
+// many line heights.
+constexpr double TAIL_WIDTH = 4;
+constexpr double TAIL_BOTTOM = 3.5;
+constexpr double TAIL_SEARCH_ROWS = 4;
+// A row is full when it ends within this many line heights of the text around it.
+constexpr double FULL_ROW_SLACK = 1.5;
 constexpr double MIN_CELL = 8;
 constexpr double CELLS_ACROSS = 30;
 // A long-token match made by taking blanks out must hold a piece at least this long
@@ -180,6 +189,10 @@ constexpr int MISREAD_TOKEN = -1;
 constexpr int MISREAD_MARKER = -2;
 constexpr int MISREAD_ADDRESS = -3;
 constexpr int KEY_BODY = -4;
+// A vendor's key prefix misread: "0" for "o", a blank for "_", a stray letter before it.
+constexpr int MISREAD_PREFIX = -5;
+// The rules of open length.
+enum : int { AI_KEY = 2, CODE_TOKEN = 4, CHAT_TOKEN = 5, WEB_TOKEN = 8, WEBHOOK = 10, LONG_TOKEN = 12 };
 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
@@ -214,9 +227,12 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             return QRegularExpression(QString::fromLatin1(pattern), options);
         };
         return std::vector<MisreadPattern>{
-            {MISREAD_MARKER, make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV|PRIVATE ?KEY)", true)},
+            {MISREAD_MARKER, make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV\w*(?: ?K\w*)?|PRIVATE ?KEY)", true)},
             {MISREAD_ADDRESS, make(R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?[A-Z0-9-]{2,}(?:\.[A-Z-]*)*)", true)},
             {KEY_BODY, make(R"([A-Za-z0-9+/]{40,}={0,2})", false)},
+            {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
+            {MISREAD_PREFIX, make(R"(\bg[hn][pousr][-_ ][A-Za-z0-9_]{16,})", true)},
+            {MISREAD_PREFIX, make(R"(\b[s5]k[-~_ ][A-Za-z0-9_-]{12,})", true)},
         };
     }();
     return patterns;
@@ -240,7 +256,9 @@ std::vector<SensitiveMatch> redactionMatches(const QString& text) {
         while (it.hasNext()) {
             const QRegularExpressionMatch match = it.next();
             if (match.capturedLength() == 0) continue;
-            if (pattern.kind == KEY_BODY && !mixesLettersAndDigits(match.capturedView())) continue;
+            if ((pattern.kind == KEY_BODY || pattern.kind == MISREAD_PREFIX) &&
+                !mixesLettersAndDigits(match.capturedView()))
+                continue;
             matches.push_back({match.capturedStart(), match.capturedLength(), pattern.kind});
         }
     }
@@ -256,11 +274,35 @@ qsizetype tokenMinimum(int pattern) {
     return 0;
 }
 
+// How a match that runs to the end of its line may go on: not at all (an address, a
+// number), on the row below when the row is full (a key or token of open length), or
+// surely (a marker or an address cut short).
+enum class Ending { whole, open, cut };
+
+Ending endingOf(int pattern, QStringView piece) {
+    thread_local const QRegularExpression addressEnding(QStringLiteral(R"(\.[A-Za-z]{2,}$)"));
+    switch (pattern) {
+    case MISREAD_MARKER: return piece.contains(u"KEY", Qt::CaseInsensitive) ? Ending::whole : Ending::cut;
+    case MISREAD_ADDRESS: return addressEnding.match(piece.toString()).hasMatch() ? Ending::whole : Ending::cut;
+    case MISREAD_TOKEN:
+    case MISREAD_PREFIX:
+    case KEY_BODY:
+    case AI_KEY:
+    case CODE_TOKEN:
+    case CHAT_TOKEN:
+    case WEB_TOKEN:
+    case WEBHOOK:
+    case LONG_TOKEN: return Ending::open;
+    default: return Ending::whole;
+    }
+}
+
 class LineChoice {
   public:
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
         : lines_(lines)
-        , taken_(lines.size(), false) {}
+        , taken_(lines.size(), false)
+        , endings_(lines.size(), Ending::whole) {}
 
     // Takes the lines that the matches of `reading` overlap, in line order.
     void addReading(const Reading& reading) {
@@ -280,6 +322,7 @@ class LineChoice {
     }
     bool taken(size_t line) const { return taken_[line]; }
     const std::vector<size_t>& chosen() const { return chosen_; }
+    const std::vector<Ending>& endings() const { return endings_; }
 
   private:
     // Matches of a mended reading count when they bridge a mend and, for the token
@@ -296,6 +339,11 @@ class LineChoice {
             if (end - start < tokenMinimum(match.pattern)) continue;
             for (qsizetype i = start; i < end; ++i)
                 found.push_back(reading.origin[size_t(i)].line);
+            const Reading::Origin& last = reading.origin[size_t(end - 1)];
+            if (last.index + 1 == lines_[last.line].text.size()) {
+                const Ending ending = endingOf(match.pattern, QStringView(reading.text).mid(start, end - start));
+                endings_[last.line] = std::max(endings_[last.line], ending);
+            }
         }
     }
 
@@ -335,6 +383,7 @@ class LineChoice {
     const std::vector<RecognizedLine>& lines_;
     std::vector<bool> taken_;
     std::vector<size_t> chosen_;
+    mutable std::vector<Ending> endings_; // of the matches that run to each line's last character
 };
 
 // Pieces of three or more characters between the characters that are not letters,
@@ -379,6 +428,23 @@ bool hasLetterOrNumber(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+// Which lines read as text: with a letter or number, and not far flatter than the page's
+// lines (a rule of dashes that recognition reads as "eoeee").
+constexpr double FLAT_OF_MEDIAN = 0.4;
+
+std::vector<bool> linesReadingAsText(const std::vector<RecognizedLine>& lines) {
+    std::vector<int> heights;
+    for (const RecognizedLine& line : lines)
+        if (hasLetterOrNumber(line.text)) heights.push_back(line.box.height());
+    std::vector<bool> text(lines.size(), false);
+    if (heights.empty()) return text;
+    std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
+    const double median = heights[heights.size() / 2];
+    for (size_t i = 0; i < lines.size(); ++i)
+        text[i] = hasLetterOrNumber(lines[i].text) && lines[i].box.height() >= FLAT_OF_MEDIAN * median;
+    return text;
+}
+
 // The lines that may continue line `i`: the nearest pieces on its row to the right and
 // the pieces that start the nearest row below, left of where `i` ends.
 std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines, const std::vector<size_t>& candidates,
@@ -417,10 +483,11 @@ bool continuesToken(const QString& before, const QString& after) {
 // Every chain of two or more lines to read as one: neighbours in recognition order, and
 // walks along the page from each line. A chain goes past two lines only while each joint
 // continues a token.
-std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines, const std::vector<size_t>& withText) {
+std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines, const std::vector<size_t>& withText,
+                                   const std::vector<bool>& text) {
     std::vector<size_t> candidates;
     for (size_t i : withText)
-        if (hasLetterOrNumber(lines[i].text)) candidates.push_back(i);
+        if (text[i]) candidates.push_back(i);
     std::vector<std::vector<ChainLink>> next(lines.size());
     for (size_t i : candidates)
         next[i] = followers(lines, candidates, i);
@@ -460,7 +527,14 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines, con
 
 } // namespace
 
-std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
+namespace {
+
+struct LineChoiceResult {
+    std::vector<size_t> chosen;
+    std::vector<Ending> endings;
+};
+
+LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     LineChoice choice(lines);
     std::vector<size_t> withText;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -471,7 +545,7 @@ std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
         single.append(lines[i].text, i);
         choice.addReading(single);
     }
-    for (const Chain& chain : neighbourChains(lines, withText)) {
+    for (const Chain& chain : neighbourChains(lines, withText, linesReadingAsText(lines))) {
         Reading joined;
         for (const ChainLink& link : chain)
             joined.append(lines[link.line].text, link.line, link.sameRow);
@@ -487,7 +561,43 @@ std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return choice.chosen();
+    return {choice.chosen(), choice.endings()};
+}
+
+// Where the rest of a value cut at the end of `line` would lie when recognition read
+// nothing of it: the start of the row below, from the left edge of the text around it.
+// For a value of open length, empty when a recognised line lies there or when the row
+// ends short of the text around it (nothing wrapped).
+QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool>& text, size_t line,
+                Ending ending) {
+    const QRect& box = lines[line].box;
+    const double height = box.height();
+    const double centre = box.center().y();
+    int left = box.left();
+    std::optional<int> right;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QRect& other = lines[i].box;
+        if (i == line || !text[i] ||
+            std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height)
+            continue;
+        left = std::min(left, other.left());
+        right = std::max(right.value_or(other.right()), other.right());
+    }
+    if (ending == Ending::open && (!right || box.right() < *right - FULL_ROW_SLACK * height)) return QRect();
+    const QRect tail(QPoint(left, box.bottom() + 1),
+                     QPoint(int(std::ceil(box.left() + TAIL_WIDTH * height)),
+                            int(std::ceil(box.top() + TAIL_BOTTOM * height))));
+    // A value surely cut goes on there whatever recognition made of it.
+    if (ending == Ending::cut) return tail;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (text[i] && tail.contains(lines[i].box.center())) return QRect();
+    return tail;
+}
+
+} // namespace
+
+std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
+    return chooseLines(lines).chosen;
 }
 
 PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize) {
@@ -519,9 +629,19 @@ bool onOneRowClose(const PixelationBox& a, const PixelationBox& b) {
 } // namespace
 
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize) {
+    const LineChoiceResult choice = chooseLines(lines);
+    std::vector<QRect> lineBoxes;
+    for (size_t line : choice.chosen)
+        lineBoxes.push_back(lines[line].box);
+    const std::vector<bool> text = linesReadingAsText(lines);
+    for (size_t line : choice.chosen)
+        if (choice.endings[line] != Ending::whole)
+            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line]); !tail.isEmpty())
+                lineBoxes.push_back(tail);
+
     std::vector<PixelationBox> boxes;
-    for (size_t line : linesToRedact(lines)) {
-        PixelationBox box = redactionBox(lines[line].box, imageSize);
+    for (const QRect& lineBox : lineBoxes) {
+        PixelationBox box = redactionBox(lineBox, imageSize);
         if (box.rect.isEmpty()) continue;
         // A box close beside others on its row takes them in, at the place of the first.
         size_t place = boxes.size();

@@ -1,5 +1,6 @@
 #include "tools/redaction/RedactionBoxes.h"
 
+#include <QRegion>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +103,46 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
     };
     for (const PageRow& row : rows)
         EXPECT_EQ(linesToRedact(row.lines), row.chosen) << row.name;
+}
+
+// When recognition reads nothing of the rest of a value cut at a row's end, the start
+// of the row below is hidden.
+TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
+    struct TailRow {
+        const char* name;
+        std::vector<RecognizedLine> lines;
+        QRect rest; // the ink of the rest, in the row below
+        bool hidden;
+    };
+    const std::vector<TailRow> rows = {
+        {"a private-key marker",
+         {{"$ curl -H", QRect(16, 515, 91, 14)},
+          {"ececce", QRect(120, 522, 46, 3)},
+          {"BEGIN RSA PRIVATE KE", QRect(170, 516, 202, 13)},
+          {"ececce", QRect(28, 551, 46, 3)},
+          {"$ ls", QRect(16, 573, 40, 17)}},
+         QRect(16, 545, 10, 12),
+         true},
+        {"a token ending a full row",
+         {{"$ ls -la /home/ann/projects/phone", QRect(16, 197, 352, 14)},
+          {"export KEY=xoxb-6163036086 -cbX4kRrUjTcKo", QRect(33, 221, 335, 14)},
+          {"$ cd", QRect(33, 270, 40, 11)}},
+         QRect(17, 246, 7, 10),
+         true},
+        {"a token ending a short row",
+         {{"$ ls -la /home/ann/projects/phone/screenshots", QRect(16, 197, 452, 14)},
+          {"export KEY=xoxb-6163036086 -cbX4kRrUjTcKo", QRect(33, 221, 335, 14)},
+          {"$ cd", QRect(33, 270, 40, 11)}},
+         QRect(17, 246, 7, 10),
+         false},
+        {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+    };
+    for (const TailRow& row : rows) {
+        QRegion hidden;
+        for (const PixelationBox& box : redactionBoxes(row.lines, QSize(500, 800)))
+            hidden += box.rect;
+        EXPECT_EQ(QRegion(row.rest).subtracted(hidden).isEmpty(), row.hidden) << row.name;
+    }
 }
 
 TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
