@@ -4,12 +4,12 @@
 #include "tools/redaction/PixelatedCopy.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 // Small text reads better closer: when the page's lines are this short (pixels, their
-// median), the picture is also read at this scale, as large as an attacker would read it.
+// median), the picture is also read this many times closer, as large as someone would
+// read the copy to recover it.
 constexpr int SMALL_LINE = 16;
 constexpr double CLOSER = 1.5;
 // No closer reading of a picture that would grow past this many pixels.
@@ -25,21 +25,11 @@ int medianLineHeight(const std::vector<RecognizedLine>& lines) {
     return heights[heights.size() / 2];
 }
 
-// The lines of `image` read at CLOSER times its size, with their boxes back in the
-// image's pixels, widened to whole pixels.
+// The lines of `image` read at CLOSER times the recogniser's own scale.
 std::optional<RecognizedText> recognizeCloser(const QImage& image, const TextRecognizer& recognizer) {
-    const QSize size(int(std::lround(image.width() * CLOSER)), int(std::lround(image.height() * CLOSER)));
-    const QImage closer = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    std::optional<RecognizedText> text = recognizer.recognizeText(closer, REDACTION_RECOGNITION);
-    if (!text) return text;
-    for (RecognizedLine& line : text->lines) {
-        const QRect& b = line.box;
-        line.box = QRect(QPoint(int(std::floor(b.left() / CLOSER)), int(std::floor(b.top() / CLOSER))),
-                         QPoint(int(std::ceil((b.right() + 1) / CLOSER)) - 1,
-                                int(std::ceil((b.bottom() + 1) / CLOSER)) - 1))
-                       .intersected(image.rect());
-    }
-    return text;
+    RecognitionSettings closer = REDACTION_RECOGNITION;
+    closer.magnification = CLOSER;
+    return recognizer.recognizeText(image, closer);
 }
 
 } // namespace
@@ -58,10 +48,13 @@ std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image
     RecognitionSettings local = REDACTION_RECOGNITION;
     local.localThreshold = true;
     add(recognizer.recognizeText(image, local));
+    // Small text is read once more closer, in the copy redacted so far: with what was
+    // found already hidden, the page's one threshold settles on the text that is left,
+    // as it would for someone reading the copy.
     const int lineHeight = medianLineHeight(text->lines);
     if (lineHeight > 0 && lineHeight < SMALL_LINE &&
         qint64(image.width()) * image.height() * CLOSER * CLOSER <= MAX_CLOSER_PIXELS)
-        add(recognizeCloser(image, recognizer));
+        add(recognizeCloser(pixelatedImage(image, boxes), recognizer));
     return boxes;
 }
 

@@ -191,6 +191,8 @@ constexpr int MISREAD_ADDRESS = -3;
 constexpr int KEY_BODY = -4;
 // A vendor's key prefix misread: "0" for "o", a blank for "_", a stray letter before it.
 constexpr int MISREAD_PREFIX = -5;
+// A social-security or phone number whose last digit was misread.
+constexpr int MISREAD_NUMBER = -6;
 // The rules of open length.
 enum : int { AI_KEY = 2, CODE_TOKEN = 4, CHAT_TOKEN = 5, WEB_TOKEN = 8, WEBHOOK = 10, LONG_TOKEN = 12 };
 
@@ -233,6 +235,7 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
             {MISREAD_PREFIX, make(R"(\bg[hn][pousr][-_ ][A-Za-z0-9_]{16,})", true)},
             {MISREAD_PREFIX, make(R"(\b[s5]k[-~_ ][A-Za-z0-9_-]{12,})", true)},
+            {MISREAD_NUMBER, make(R"(\b\d{3}-\d{2}-\d{3}|\(?\b\d{3}\)?[-. ]\d{3}[-. ]\d{3})", false)},
         };
     }();
     return patterns;

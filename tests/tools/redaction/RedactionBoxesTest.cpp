@@ -66,6 +66,9 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a private-key marker cut at the row's end", {"$ echo -----BEGIN RSA PRIVATE KE"}, {0}},
         {"an address without its ending", {"$ export KEY=sam.ortiz21@northwind.", "10"}, {0}},
         {"an address with a mark read at its at sign", {"try sam.ortiz92(@northwind.io"}, {0}},
+        {"a chat token with a zero for its o", {"x0xb-9662983733-c2e9HLI6WEfKUZ"}, {0}},
+        {"a chat token with a stray first letter", {"Koxb-6484242473-eSjA4yK5PsejMM"}, {0}},
+        {"a number with its last digit misread", {"it is 640-71-463!", "use (399) 607-927?"}, {0, 1}},
         {"an encoded key's body line", {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"}, {0}},
     };
     for (const Row& row : rows)
@@ -91,6 +94,9 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
         {"a key read as two pieces of its row",
          {{"use sk-", QRect(10, 10, 60, 20)}, {"yTtnBZwaeciRYQWwyV", QRect(80, 10, 200, 20)}},
          {0, 1}},
+        {"a code token's prefix read apart, with a blank for its underscore",
+         {{"try ghp", QRect(138, 280, 32, 10)}, {"A2MAdY 2dyjQ9vpB8RbfidrMegMFS2n6", QRect(180, 280, 199, 10)}},
+         {1, 0}},
         {"a key's end on the row below, read after another bubble",
          {{"try ghp_Jsd5xL50Z7vjmk", QRect(94, 340, 264, 17)},
           {"it is", QRect(16, 403, 112, 27)},
