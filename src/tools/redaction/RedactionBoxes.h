@@ -29,8 +29,10 @@ struct PixelationBox {
 // blanks between token characters taken out, and with marks inside a run of letters and
 // digits ("}", ")", "/") read as letters. Besides the rules, the lines keep what recognition
 // leaves of a secret: a run of 20 or more letters and digits with capitals and digits (a
-// key whose prefix or length was misread), a private-key marker cut short, an address
-// without its ending or with a stray mark at its "@", and an encoded key's body lines.
+// key whose prefix or length was misread), a vendor's key prefix misread, a private-key
+// marker cut short, an address without its ending or with a stray mark at its "@", a
+// number with its last digit misread, and an encoded key's body lines. A label word
+// ("try", "use") that a join runs into a token is no part of it.
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
 // The box that hides one line: its box widened above and below by the larger of 2 pixels
@@ -41,5 +43,8 @@ PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize);
 
 // The boxes of linesToRedact(lines), in that order, without empty or repeated boxes.
 // Boxes on one row less than one and a half box heights apart become one box, in the
-// place of the first.
+// place of the first. When a value runs to the end of its line and recognition read
+// nothing of the row below, the start of that row is hidden too: always for a value
+// surely cut (a marker without its last word, an address without its ending), and for a
+// key or token of open length when its row is as full as the rows around it.
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize);
