@@ -300,6 +300,20 @@ Ending endingOf(int pattern, QStringView piece) {
     }
 }
 
+// Whether what is left of a token rule's match once label words are taken off still has
+// the rule's length and its mix of letters and digits (capitals for a misread key).
+bool keepsTokenShape(int pattern, QStringView piece) {
+    if (piece.size() < tokenMinimum(pattern)) return false;
+    if (tokenMinimum(pattern) == 0) return true;
+    bool letter = false, upper = false, digit = false;
+    for (QChar c : piece) {
+        letter = letter || c.isLetter();
+        upper = upper || c.isUpper();
+        digit = digit || c.isDigit();
+    }
+    return digit && (pattern == MISREAD_TOKEN ? upper : letter);
+}
+
 class LineChoice {
   public:
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
@@ -339,7 +353,7 @@ class LineChoice {
             }
             qsizetype start = match.start, end = match.start + match.length;
             trimLabelWords(reading, start, end);
-            if (end - start < tokenMinimum(match.pattern)) continue;
+            if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
             for (qsizetype i = start; i < end; ++i)
                 found.push_back(reading.origin[size_t(i)].line);
             const Reading::Origin& last = reading.origin[size_t(end - 1)];
@@ -351,7 +365,8 @@ class LineChoice {
     }
 
     // Whether characters [from, to) of a reading are a short word of letters alone that
-    // stands between blanks in its line beside other text ("try" of "try 6582…").
+    // stands between blanks in its line beside other text ("try" of "try 6582…"), or
+    // before a colon ("Address: 1840…").
     bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to) const {
         if (to - from >= MIN_MIXED_PIECE) return false;
         const size_t line = reading.origin[size_t(from)].line;
@@ -360,8 +375,9 @@ class LineChoice {
         const QString& text = lines_[line].text;
         const qsizetype first = reading.origin[size_t(from)].index, last = reading.origin[size_t(to - 1)].index;
         if (last - first != to - from - 1) return false;
-        const bool standsAlone =
-            (first == 0 || text[first - 1] == u' ') && (last + 1 == text.size() || text[last + 1] == u' ');
+        static const QString AFTER_WORD = QStringLiteral(" :,;");
+        const bool standsAlone = (first == 0 || text[first - 1] == u' ') &&
+                                 (last + 1 == text.size() || AFTER_WORD.contains(text[last + 1]));
         return standsAlone && text.trimmed().size() > to - from;
     }
 

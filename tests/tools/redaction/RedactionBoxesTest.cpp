@@ -57,6 +57,10 @@ TEST(RedactionBoxes, LinesToRedact) {
         // A 31-character digest is one short of a long token, and lower-case letters and
         // digits are no vendor's key shape: it stays, as does the number under a wrapped token.
         {"a 31-character digest", {"try d0a5e3c5261ad1592fcab5c64679730"}, {}},
+        {"a 31-character digest under a caption", {"Copy this value", "0d1f60b13e9e349fd3f39e738b5e39e"}, {}},
+        {"the labelled row under a token",
+         {"Contact: fd03d942f25eba22bebf5e432a401e61c49db281", "Address: 184073645734"},
+         {0}},
         {"the row under a wrapped token",
          {"it is 8ec52d7cc59f0986c2053a23ee6d41e31", "488dac2", "try 658255295902"},
          {0, 1}},
