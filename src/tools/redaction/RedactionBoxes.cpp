@@ -177,15 +177,15 @@ int longTokenPattern() {
 }
 
 // Runs of letters and digits that could be a key whose prefix or length recognition
-// misread: shorter than the long-token rule asks, and shaped like the vendors' keys, with
-// digits and letters of both cases, or digits and capitals only. A run of lower-case
-// letters and digits of that length (a short digest) is not taken for one.
+// misread: shorter than the long-token rule asks, and holding a capital and a digit as
+// the vendors' keys do. A run of lower-case letters and digits of that length (a short
+// digest) is not taken for one.
 constexpr qsizetype MIN_MISREAD_TOKEN = 20;
 constexpr int MISREAD_TOKEN = -1;
 // What recognition leaves of sensitive text that the rules no longer see whole: a
 // private-key marker cut at the end of a row or with its words misread, an address whose
-// domain ending wrapped away or whose "@" was read with a stray mark, and the body lines
-// of an encoded key.
+// domain ending wrapped away or whose "@" was read with a stray mark, the body lines of
+// an encoded key.
 constexpr int MISREAD_MARKER = -2;
 constexpr int MISREAD_ADDRESS = -3;
 constexpr int KEY_BODY = -4;
@@ -193,7 +193,7 @@ constexpr int KEY_BODY = -4;
 constexpr int MISREAD_PREFIX = -5;
 // A social-security or phone number whose last digit was misread.
 constexpr int MISREAD_NUMBER = -6;
-// The rules of open length.
+// The rules of open length (indices into sensitivePatterns()).
 enum : int { AI_KEY = 2, CODE_TOKEN = 4, CHAT_TOKEN = 5, WEB_TOKEN = 8, WEBHOOK = 10, LONG_TOKEN = 12 };
 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
@@ -229,7 +229,8 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             return QRegularExpression(QString::fromLatin1(pattern), options);
         };
         return std::vector<MisreadPattern>{
-            {MISREAD_MARKER, make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV\w*(?: ?K\w*)?|PRIVATE ?KEY)", true)},
+            {MISREAD_MARKER,
+             make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV\w*(?: ?K\w*)?|PRIVATE ?KEY)", true)},
             {MISREAD_ADDRESS, make(R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?[A-Z0-9-]{2,}(?:\.[A-Z-]*)*)", true)},
             {KEY_BODY, make(R"([A-Za-z0-9+/]{40,}={0,2})", false)},
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
