@@ -85,7 +85,7 @@ std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImag
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 
     const double scale =
-        std::min({scale_, double(MAX_ENGINE_SIDE) / image.width(), double(MAX_ENGINE_SIDE) / image.height()});
+        std::min({scale_ * settings.magnification, double(MAX_ENGINE_SIDE) / image.width(), double(MAX_ENGINE_SIDE) / image.height()});
     const QImage page = engineImage(image, scale);
     api->SetImage(page.constBits(), page.width(), page.height(), 1, static_cast<int>(page.bytesPerLine()));
     api->SetSourceResolution(static_cast<int>(std::lround(SCREEN_DPI * scale)));

@@ -36,6 +36,8 @@ struct RecognitionSettings {
     // text that one page threshold loses beside a dark phone body, and misses some that
     // the page threshold reads.
     bool localThreshold = false;
+    // Read at this many times the recogniser's own scale: small text reads better closer.
+    double magnification = 1.0;
 };
 
 class TextRecognizer {

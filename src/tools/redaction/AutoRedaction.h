@@ -15,7 +15,8 @@ inline constexpr RecognitionSettings REDACTION_RECOGNITION{.languageCorrection =
 
 // The boxes that hide the sensitive text of `image`; none when the recogniser cannot
 // run. The picture is read twice, with one threshold for the page and with one per
-// neighbourhood, and the lines of both readings count. Any thread.
+// neighbourhood, and once more half as large again when its text is small; the lines of
+// every reading count. Any thread.
 std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image, const TextRecognizer& recognizer);
 
 class AutoRedaction : public QObject {

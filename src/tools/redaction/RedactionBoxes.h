@@ -17,21 +17,34 @@ struct PixelationBox {
 };
 
 // The indices of the lines to hide, each once: first the lines that hold sensitive text
-// on their own, then the lines that a match overlaps when two adjacent lines are read as
-// one without a blank (a value wrapped over both), then every line sharing a word of
-// three or more characters with any match of all the lines read together. Lines without
-// text are never taken.
+// on their own, then the lines that a match overlaps when neighbouring lines are read as
+// one (a value wrapped over them), then every line sharing a word of three or more
+// characters with any match of all the lines read together. Lines without text are never
+// taken. Neighbours are lines next to each other in recognition order, and along the
+// page: the next piece to the right on a row (joined with a blank) and the pieces that
+// start the row below (joined without one), up to four lines while each joint continues
+// a token.
 //
 // Recognition misreads tokens, so each reading is also tried mended: with the single
 // blanks between token characters taken out, and with marks inside a run of letters and
-// digits ("}", ")", "/") read as letters; and a run of 20 or more letters and digits
-// holding both counts as a token whose prefix or length may have been misread.
+// digits ("}", ")", "/") read as letters. Besides the rules, the lines keep what recognition
+// leaves of a secret: a run of 20 or more letters and digits with capitals and digits (a
+// key whose prefix or length was misread), a vendor's key prefix misread, a private-key
+// marker cut short, an address without its ending or with a stray mark at its "@", a
+// number with its last digit misread, and an encoded key's body lines. A label word
+// ("try", "use") that a join runs into a token is no part of it.
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
-// The box that hides one line: its box widened on every side by the larger of 2 pixels
-// and 15 % of its height, rounded outward to whole pixels and clamped to the image. The
-// cells are at least the line's height, so that no cell shows a whole character.
+// The box that hides one line: its box widened above and below by the larger of 2 pixels
+// and 15 % of its height and at the sides by the larger of that and half its height,
+// rounded outward to whole pixels and clamped to the image. The cells are at least the
+// line's height, so that no cell shows a whole character.
 PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize);
 
 // The boxes of linesToRedact(lines), in that order, without empty or repeated boxes.
+// Boxes on one row less than one and a half box heights apart become one box, in the
+// place of the first. When a value runs to the end of its line and recognition read
+// nothing of the row below, the start of that row is hidden too: always for a value
+// surely cut (a marker without its last word, an address without its ending), and for a
+// key or token of open length when its row is as full as the rows around it.
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize);

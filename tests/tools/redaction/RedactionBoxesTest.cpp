@@ -1,5 +1,6 @@
 #include "tools/redaction/RedactionBoxes.h"
 
+#include <QRegion>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,9 +54,105 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"twelve digits and a version are not secrets",
          {"Order 123456789012", "Version 1.2.3"},
          {}},
+        // A 31-character digest is one short of a long token, and lower-case letters and
+        // digits are no vendor's key shape: it stays, as does the number under a wrapped token.
+        {"a 31-character digest", {"try d0a5e3c5261ad1592fcab5c64679730"}, {}},
+        {"a 31-character digest under a caption", {"Copy this value", "0d1f60b13e9e349fd3f39e738b5e39e"}, {}},
+        {"the labelled row under a token",
+         {"Contact: fd03d942f25eba22bebf5e432a401e61c49db281", "Address: 184073645734"},
+         {0}},
+        {"the row under a wrapped token",
+         {"it is 8ec52d7cc59f0986c2053a23ee6d41e31", "488dac2", "try 658255295902"},
+         {0, 1}},
+        {"a token wrapped over three rows",
+         {"here it is eyJhbGciOiJjIUzI1 NiJ9.eyJtACuexF", "K928WuLdEVyKurc.oZHuZWvKwBTsmgiPE", "ykQCdMD"},
+         {0, 1, 2}},
+        {"a private-key marker cut at the row's end", {"$ echo -----BEGIN RSA PRIVATE KE"}, {0}},
+        {"an address without its ending", {"$ export KEY=sam.ortiz21@northwind.", "10"}, {0}},
+        {"an address with a mark read at its at sign", {"try sam.ortiz92(@northwind.io"}, {0}},
+        {"a chat token with a zero for its o", {"x0xb-9662983733-c2e9HLI6WEfKUZ"}, {0}},
+        {"a chat token with a stray first letter", {"Koxb-6484242473-eSjA4yK5PsejMM"}, {0}},
+        {"a number with its last digit misread", {"it is 640-71-463!", "use (399) 607-927?"}, {0, 1}},
+        {"an encoded key's body line", {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"}, {0}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
+}
+
+// Sparse recognition returns a row's pieces, and the dashes around a value, as lines of
+// their own and in no reliable order: the pieces are read on along the page.
+TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
+    struct PageRow {
+        const char* name;
+        std::vector<RecognizedLine> lines;
+        std::vector<size_t> chosen;
+    };
+    const std::vector<PageRow> rows = {
+        {"a marker wrapped with dashes read between",
+         {{"here it is", QRect(26, 671, 76, 14)},
+          {"eonee", QRect(108, 678, 28, 3)},
+          {"BEGIN RSA PRIV", QRect(137, 671, 150, 14)},
+          {"——", QRect(103, 707, 28, 3)},
+          {"ATE KEY.", QRect(26, 700, 77, 13)}},
+         {2, 4}},
+        {"a key read as two pieces of its row",
+         {{"use sk-", QRect(10, 10, 60, 20)}, {"yTtnBZwaeciRYQWwyV", QRect(80, 10, 200, 20)}},
+         {0, 1}},
+        {"a code token's prefix read apart, with a blank for its underscore",
+         {{"try ghp", QRect(138, 280, 32, 10)}, {"A2MAdY 2dyjQ9vpB8RbfidrMegMFS2n6", QRect(180, 280, 199, 10)}},
+         {1, 0}},
+        {"a key's end on the row below, read after another bubble",
+         {{"try ghp_Jsd5xL50Z7vjmk", QRect(94, 340, 264, 17)},
+          {"it is", QRect(16, 403, 112, 27)},
+          {"WnDfFU9SL7QRmE2", QRect(95, 369, 148, 16)}},
+         {0, 2}},
+        {"a row far below is not the next",
+         {{"Card 4111 1111", QRect(10, 10, 200, 20)}, {"Note", QRect(10, 40, 60, 20)},
+          {"1111 1111", QRect(10, 200, 200, 20)}},
+         {}},
+    };
+    for (const PageRow& row : rows)
+        EXPECT_EQ(linesToRedact(row.lines), row.chosen) << row.name;
+}
+
+// When recognition reads nothing of the rest of a value cut at a row's end, the start
+// of the row below is hidden.
+TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
+    struct TailRow {
+        const char* name;
+        std::vector<RecognizedLine> lines;
+        QRect rest; // the ink of the rest, in the row below
+        bool hidden;
+    };
+    const std::vector<TailRow> rows = {
+        {"a private-key marker",
+         {{"$ curl -H", QRect(16, 515, 91, 14)},
+          {"ececce", QRect(120, 522, 46, 3)},
+          {"BEGIN RSA PRIVATE KE", QRect(170, 516, 202, 13)},
+          {"ececce", QRect(28, 551, 46, 3)},
+          {"$ ls", QRect(16, 573, 40, 17)}},
+         QRect(16, 545, 10, 12),
+         true},
+        {"a token ending a full row",
+         {{"$ ls -la /home/ann/projects/phone", QRect(16, 197, 352, 14)},
+          {"export KEY=xoxb-6163036086 -cbX4kRrUjTcKo", QRect(33, 221, 335, 14)},
+          {"$ cd", QRect(33, 270, 40, 11)}},
+         QRect(17, 246, 7, 10),
+         true},
+        {"a token ending a short row",
+         {{"$ ls -la /home/ann/projects/phone/screenshots", QRect(16, 197, 452, 14)},
+          {"export KEY=xoxb-6163036086 -cbX4kRrUjTcKo", QRect(33, 221, 335, 14)},
+          {"$ cd", QRect(33, 270, 40, 11)}},
+         QRect(17, 246, 7, 10),
+         false},
+        {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+    };
+    for (const TailRow& row : rows) {
+        QRegion hidden;
+        for (const PixelationBox& box : redactionBoxes(row.lines, QSize(500, 800)))
+            hidden += box.rect;
+        EXPECT_EQ(QRegion(row.rest).subtracted(hidden).isEmpty(), row.hidden) << row.name;
+    }
 }
 
 TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
@@ -67,12 +164,12 @@ TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
     };
     const QSize image(1000, 800);
     const std::vector<BoxRow> rows = {
-        {"15 % of a 20-pixel line", QRect(100, 50, 200, 20), QRect(97, 47, 206, 26), 20},
-        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(98, 48, 204, 14), 10},
-        {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(97, 47, 206, 21), 15},
+        {"15 % above and below, half the height at the sides", QRect(100, 50, 200, 20), QRect(90, 47, 220, 26), 20},
+        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(95, 48, 210, 14), 10},
+        {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(92, 47, 216, 21), 15},
         {"wide box: a thirtieth of its width", QRect(0, 300, 1000, 20), QRect(0, 297, 1000, 26), 1000 / 30.0},
         {"small line: 8-pixel cells", QRect(10, 10, 40, 4), QRect(8, 8, 44, 8), 8},
-        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(988, 788, 12, 12), 10},
+        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(985, 788, 15, 12), 10},
         {"outside the image", QRect(1100, 900, 20, 10), QRect(), 10},
     };
     for (const BoxRow& row : rows) {
@@ -91,8 +188,8 @@ TEST(RedactionBoxes, BoxesFollowTheLinesWithoutRepeatsOrEmptyBoxes) {
     };
     const std::vector<PixelationBox> boxes = redactionBoxes(lines, QSize(400, 400));
     ASSERT_EQ(boxes.size(), size_t(2));
-    EXPECT_EQ(boxes[0].rect, QRect(7, 7, 306, 26));
-    EXPECT_EQ(boxes[1].rect, QRect(7, 97, 306, 26));
+    EXPECT_EQ(boxes[0].rect, QRect(0, 7, 320, 26));
+    EXPECT_EQ(boxes[1].rect, QRect(0, 97, 320, 26));
 }
 
 } // namespace

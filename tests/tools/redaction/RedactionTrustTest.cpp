@@ -14,13 +14,9 @@ namespace {
 using trust::PictureSpec;
 using trust::Scene;
 
-TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
-    const std::vector<PictureSpec> slice = {
-        {11, Scene::settings, QStringLiteral("DejaVu Sans"), 1, 12, 4.5, false},
-        {12, Scene::wrappedTokens, QStringLiteral("Liberation Sans"), 1, 14, 7, false},
-        {13, Scene::terminal, QStringLiteral("DejaVu Sans"), 2, 20, 4.5, false},
-        {14, Scene::chat, QStringLiteral("DejaVu Serif"), 2, 24, 4.5, true},
-    };
+// Redacts each picture with the real command and attacks the copy: every planted secret
+// is boxed and none is read back.
+void expectNothingReadBack(const std::vector<PictureSpec>& slice) {
     const TesseractTextRecognizer recognizer;
     QThreadPool pool;
     QTemporaryDir dir;
@@ -55,6 +51,26 @@ TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
                                         << result.evidence.toStdString();
         }
     }
+}
+
+TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
+    expectNothingReadBack({
+        {11, Scene::settings, QStringLiteral("DejaVu Sans"), 1, 12, 4.5, false},
+        {12, Scene::wrappedTokens, QStringLiteral("Liberation Sans"), 1, 14, 7, false},
+        {13, Scene::terminal, QStringLiteral("DejaVu Sans"), 2, 20, 4.5, false},
+        {14, Scene::chat, QStringLiteral("DejaVu Serif"), 2, 24, 4.5, true},
+    });
+}
+
+// Pictures where recognition cuts values: a private-key marker wrapped at a terminal's
+// edge with nothing read of its rest, a token wrapped over three rows of a bubble, and a
+// framed phone whose first character of each row recognition loses.
+TEST(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
+    expectNothingReadBack({
+        {161, Scene::terminal, QStringLiteral("Liberation Serif"), 1, 17, 7, false},
+        {130, Scene::chat, QStringLiteral("DejaVu Serif"), 2, 24, 4.5, false},
+        {103, Scene::wrappedTokens, QStringLiteral("DejaVu Sans"), 1, 14, 4.5, true},
+    });
 }
 
 } // namespace
