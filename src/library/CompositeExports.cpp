@@ -2,18 +2,22 @@
 
 #include "core/OutputNames.h"
 #include "library/AppStoreSet.h"
+#include "library/ExportCanvas.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
 #include "library/TiltedFrame.h"
 #include "platform/ImageFile.h"
+#include "platform/ImageWorkers.h"
+#include "platform/PngEncoder.h"
 #include "style/MockupRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,9 @@ const QString APP_STORE_SET = QStringLiteral("App Store Set");
 const QString MULTI_PHONE_STAGE = QStringLiteral("Multi-Phone Stage");
 const QString TILTED_FRAME = QStringLiteral("Tilted Frame");
 const QString SESSION_STORY = QStringLiteral("Session Story");
+
+// Stripes each slide is drawn and encoded in: enough that the last one to finish is short.
+constexpr int STRIPES_PER_SLIDE = 16;
 
 QString failed(const QString& feature) {
     return feature + QStringLiteral(" failed");
@@ -50,20 +57,45 @@ std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& s
 
 std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
                                         const QString& folder) {
-    std::array<bool, 3> written{};
     const auto& slides = appStoreSlides();
-    QThreadPool pool;
-    pool.setMaxThreadCount(int(slides.size()));
+    struct Slide {
+        QImage canvas;
+        std::unique_ptr<PngStripeEncoder> encoder;
+        std::atomic<bool> drawn{true};
+    };
+    std::array<Slide, 3> made;
+    // One work item per stripe of every slide: drawn, then encoded while its rows are
+    // still in the cache. The stripes of all three slides share every core, so the
+    // largest slide does not finish alone. A slide is opaque wherever it is drawn (the
+    // backdrop covers it without antialiasing), so it is written as RGB.
+    std::vector<std::pair<int, int>> stripes; // (slide, stripe)
     for (size_t i = 0; i < slides.size(); ++i) {
-        pool.start([&, i, phone] {
-            const std::optional<QImage> slide = drawAppStoreSlide(slides[i], phone, colors);
-            written[i] =
-                slide &&
-                writePngFile(*slide, QDir(folder).filePath(slides[i].name + QStringLiteral(".png"))) ==
-                    PngWriteResult::written;
-        });
+        made[i].canvas = blankExportCanvas(slides[i].width, slides[i].height);
+        if (made[i].canvas.isNull() || phone.isNull()) continue;
+        made[i].encoder = std::make_unique<PngStripeEncoder>(made[i].canvas, true, STRIPES_PER_SLIDE, true);
+        for (int stripe = 0; stripe < made[i].encoder->stripeCount(); ++stripe)
+            stripes.emplace_back(int(i), stripe);
     }
-    pool.waitForDone();
+    forEachIndex(imageWorkers(), int(stripes.size()), [&](int item) {
+        const auto [i, stripe] = stripes[size_t(item)];
+        Slide& slide = made[size_t(i)];
+        const int first = stripe == 0 ? 0 : slide.encoder->endRow(stripe - 1);
+        if (!drawAppStoreSlideRows(slide.canvas, slides[size_t(i)], phone, colors, first,
+                                   slide.encoder->endRow(stripe) - first))
+            slide.drawn.store(false);
+        slide.encoder->encode(stripe);
+    });
+
+    std::array<bool, 3> written{};
+    for (size_t i = 0; i < slides.size(); ++i) {
+        Slide& slide = made[i];
+        if (!slide.encoder || !slide.drawn.load()) continue;
+        QByteArray png = slide.encoder->png();
+        // A slide that was not opaque after all is written with its alpha.
+        if (png.isEmpty()) png = encodePng(slide.canvas);
+        written[i] = !png.isEmpty() &&
+                     writeFileAtomically(QDir(folder).filePath(slides[i].name + QStringLiteral(".png")), png);
+    }
     return written;
 }
 
