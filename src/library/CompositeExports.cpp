@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,44 +59,44 @@ std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& s
 
 std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
                                         const QString& folder) {
-    const auto& slides = appStoreSlides();
-    struct Slide {
-        QImage canvas;
-        std::unique_ptr<PngStripeEncoder> encoder;
-        std::atomic<bool> drawn{true};
-    };
-    std::array<Slide, 3> made;
-    // One work item per stripe of every slide: drawn, then encoded while its rows are
-    // still in the cache. The stripes of all three slides share every core, so the
-    // largest slide does not finish alone. A slide is opaque wherever it is drawn (the
-    // backdrop covers it without antialiasing), so it is written as RGB.
-    std::vector<std::pair<int, int>> stripes; // (slide, stripe)
-    for (size_t i = 0; i < slides.size(); ++i) {
-        made[i].canvas = blankExportCanvas(slides[i].width, slides[i].height);
-        if (made[i].canvas.isNull() || phone.isNull()) continue;
-        made[i].encoder = std::make_unique<PngStripeEncoder>(made[i].canvas, true, STRIPES_PER_SLIDE, true);
-        for (int stripe = 0; stripe < made[i].encoder->stripeCount(); ++stripe)
-            stripes.emplace_back(int(i), stripe);
-    }
-    forEachIndex(imageWorkers(), int(stripes.size()), [&](int item) {
-        const auto [i, stripe] = stripes[size_t(item)];
-        Slide& slide = made[size_t(i)];
-        const int first = stripe == 0 ? 0 : slide.encoder->endRow(stripe - 1);
-        if (!drawAppStoreSlideRows(slide.canvas, slides[size_t(i)], phone, colors, first,
-                                   slide.encoder->endRow(stripe) - first))
-            slide.drawn.store(false);
-        slide.encoder->encode(stripe);
-    });
-
     std::array<bool, 3> written{};
+    const auto& slides = appStoreSlides();
+    if (phone.isNull()) return written;
+    // The slides take turns on one canvas's memory, large enough for each: fresh memory
+    // costs the system a pass to clear it, more than drawing a slide does.
+    int width = 0;
+    int height = 0;
+    for (const AppStoreSlide& slide : slides) {
+        width = std::max(width, slide.width);
+        height = std::max(height, slide.height);
+    }
+    const QImage memory = blankExportCanvas(width, height);
+    if (memory.isNull()) return written;
+    uchar* const pixels = const_cast<uchar*>(memory.constBits()); // ours alone: no detach
+
     for (size_t i = 0; i < slides.size(); ++i) {
-        Slide& slide = made[i];
-        if (!slide.encoder || !slide.drawn.load()) continue;
-        QByteArray png = slide.encoder->png();
+        const AppStoreSlide& slide = slides[i];
+        const QImage canvas(pixels, slide.width, slide.height, qsizetype(slide.width) * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        // Each stripe is drawn and then encoded while its rows are still in the cache, on
+        // every free core. A slide is opaque wherever it is drawn (the backdrop covers it
+        // without antialiasing), so it is written as RGB.
+        PngStripeEncoder encoder(canvas, true, STRIPES_PER_SLIDE, true);
+        std::atomic<bool> drawn{true};
+        forEachIndex(imageWorkers(), encoder.stripeCount(), [&](int stripe) {
+            const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
+            const int rows = encoder.endRow(stripe) - first;
+            // Blank again after the slide before.
+            std::memset(pixels + canvas.bytesPerLine() * first, 0, size_t(canvas.bytesPerLine()) * size_t(rows));
+            if (!drawAppStoreSlideRows(canvas, slide, phone, colors, first, rows)) drawn.store(false);
+            encoder.encode(stripe);
+        });
+        if (!drawn.load()) continue;
+        QByteArray png = encoder.png();
         // A slide that was not opaque after all is written with its alpha.
-        if (png.isEmpty()) png = encodePng(slide.canvas);
+        if (png.isEmpty()) png = encodePng(canvas);
         written[i] = !png.isEmpty() &&
-                     writeFileAtomically(QDir(folder).filePath(slides[i].name + QStringLiteral(".png")), png);
+                     writeFileAtomically(QDir(folder).filePath(slide.name + QStringLiteral(".png")), png);
     }
     return written;
 }
