@@ -41,18 +41,19 @@ bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const Canv
     firstRow = std::max(firstRow, 0);
     rowCount = std::min(rowCount, canvas.height() - firstRow);
     if (canvas.isNull() || rowCount <= 0) return true;
-    // A view of those rows alone: the device's edges clip every drawing to them. The
-    // canvas's own pixels are written, not a copy: constBits() does not detach, which
-    // bits() would do on every thread at once.
-    uchar* const pixels = const_cast<uchar*>(canvas.constBits()) + canvas.bytesPerLine() * firstRow;
-    QImage rows(pixels, canvas.width(), rowCount, canvas.bytesPerLine(), canvas.format());
-    setPointSized(rows);
+    // A painter of its own on the canvas's own pixels, not a copy: constBits() does not
+    // detach, which bits() would do on every thread at once. The whole canvas and a clip,
+    // rather than a view of the rows moved into place, so that every coordinate rounds
+    // as it does when the canvas is drawn whole.
+    QImage whole(const_cast<uchar*>(canvas.constBits()), canvas.width(), canvas.height(), canvas.bytesPerLine(),
+                 canvas.format());
+    setPointSized(whole);
     QPainter painter;
-    if (!painter.begin(&rows)) return false;
+    if (!painter.begin(&whole)) return false;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(0, -firstRow);
+    if (rowCount < canvas.height()) painter.setClipRect(QRect(0, firstRow, canvas.width(), rowCount));
     Canvas target{painter, double(canvas.height())};
     draw(target, QRectF(0, 0, canvas.width(), canvas.height()));
     return true;
