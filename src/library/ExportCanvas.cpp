@@ -38,9 +38,10 @@ QImage blankExportCanvas(int width, int height) {
 }
 
 bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const CanvasDrawing& draw) {
+    if (canvas.isNull()) return false;
     firstRow = std::max(firstRow, 0);
     rowCount = std::min(rowCount, canvas.height() - firstRow);
-    if (canvas.isNull() || rowCount <= 0) return true;
+    if (rowCount <= 0) return true;
     // A painter of its own on the canvas's own pixels, not a copy: constBits() does not
     // detach, which bits() would do on every thread at once. The whole canvas and a clip,
     // rather than a view of the rows moved into place, so that every coordinate rounds

@@ -21,11 +21,11 @@ inline int wholePixelsUp(double extent) {
 // limits or the memory cannot be had. Drawn on with drawCanvasRows.
 QImage blankExportCanvas(int width, int height);
 
-// Runs `draw` as for canvasImage, in canvas coordinates of the whole `canvas`, but
-// changes only its rows [firstRow, firstRow + rowCount) (Qt's row numbers, top row 0),
-// which `draw` need only paint. Calls on rows that do not overlap may run at once on
-// different threads while nothing else uses `canvas`. False when no painter could
-// be begun.
+// Runs `draw` as for canvasImage, in canvas coordinates of the whole `canvas`, clipped
+// to its rows [firstRow, firstRow + rowCount) (Qt's row numbers, top row 0): the rows
+// come out as when the canvas is drawn whole, and no other pixel changes. Calls on rows
+// that do not overlap may run at once on different threads while nothing else uses
+// `canvas`. False for a null canvas or when no painter could be begun.
 bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const CanvasDrawing& draw);
 
 // A transparent ARGB32 premultiplied canvas at 72 dpi, so that a font's point size is
