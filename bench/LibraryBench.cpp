@@ -2,7 +2,9 @@
 // run: the App Store set export against Qt's default PNG save of the same three slides;
 // the history window on 50 phone-sized PNG captures (first paint, all thumbnails)
 // against decoding the same files one after another; a search over 5,000 index entries
-// of 2 KB against a plain case-insensitive scan of the same texts.
+// of 2 KB against a plain case-insensitive scan of the same texts. Each iteration times
+// the measure and its reference back to back, in turns first, and the counters give the
+// medians over the iterations, so that a loaded machine slows both alike.
 #include "library/AppStoreSet.h"
 #include "library/CaptureHistory.h"
 #include "library/CompositeExports.h"
@@ -20,7 +22,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,37 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Times `measured` and `reference` once each, the one or the other first by turns.
+struct Pairs {
+    std::vector<double> measured;
+    std::vector<double> reference;
+    std::vector<double> ratios;
+
+    // The measured run's seconds.
+    double run(const std::function<double()>& measure, const std::function<double()>& referenceRun) {
+        double seconds = 0;
+        double referenceSeconds = 0;
+        if (measured.size() % 2 == 0) {
+            referenceSeconds = referenceRun();
+            seconds = measure();
+        } else {
+            seconds = measure();
+            referenceSeconds = referenceRun();
+        }
+        measured.push_back(seconds);
+        reference.push_back(referenceSeconds);
+        ratios.push_back(seconds / referenceSeconds);
+        return seconds;
+    }
+};
 
 QApplication& application() {
     static int argc = 1;
@@ -126,9 +162,7 @@ LibraryServices quietServices(const QString& outputFolder, const std::vector<His
     return services;
 }
 
-double qtSaveSeconds = 0;
-
-void BM_AppStoreSlidesQtDefaultSave(benchmark::State& state) {
+void BM_AppStoreSetExportBesideQtSave(benchmark::State& state) {
     application();
     StyleConfig style;
     style.backdrop = Backdrop::sunset;
@@ -136,70 +170,62 @@ void BM_AppStoreSlidesQtDefaultSave(benchmark::State& state) {
     std::vector<QImage> slides;
     for (const AppStoreSlide& slide : appStoreSlides())
         slides.push_back(*drawAppStoreSlide(slide, phone, currentBackdropColors(style)));
-    for (auto _ : state) {
+    const auto qtSave = [&] {
         QTemporaryDir out;
         const auto start = Clock::now();
         for (size_t i = 0; i < slides.size(); ++i)
             slides[i].save(out.filePath(appStoreSlides()[i].name + QStringLiteral(".png")), "PNG");
-        qtSaveSeconds = secondsSince(start);
-        state.SetIterationTime(qtSaveSeconds);
-    }
-}
-
-void BM_AppStoreSetExport(benchmark::State& state) {
-    application();
-    double seconds = 0;
-    for (auto _ : state) {
+        return secondsSince(start);
+    };
+    const auto exportSet = [] {
         QTemporaryDir out;
         CompositeExports exports(quietServices(out.path(), {}));
         const auto start = Clock::now();
         exports.exportAppStoreSet();
-        seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-    }
-    if (qtSaveSeconds > 0) state.counters["ratio_to_qt_save_of_slides"] = seconds / qtSaveSeconds;
+        return secondsSince(start);
+    };
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run(exportSet, qtSave));
+    state.counters["export_ms"] = median(pairs.measured) * 1000;
+    state.counters["qt_save_ms"] = median(pairs.reference) * 1000;
+    state.counters["ratio_to_qt_save"] = median(pairs.ratios);
 }
 
-double oneByOneThumbnailSeconds = 0;
-
-void BM_HistoryThumbnailsDecodedOneByOne(benchmark::State& state) {
-    application();
-    Fixtures::shared();
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (const HistoryItem& capture : Fixtures::shared().captures)
-            benchmark::DoNotOptimize(
-                QImage(capture.path).scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        oneByOneThumbnailSeconds = secondsSince(start);
-        state.SetIterationTime(oneByOneThumbnailSeconds);
-    }
-}
-
-void BM_HistoryWindowOpen(benchmark::State& state) {
+void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
     application();
     const Fixtures& fixtures = Fixtures::shared();
-    double firstPaint = 0;
-    double allThumbnails = 0;
-    for (auto _ : state) {
+    std::vector<double> firstPaints;
+    const auto oneByOne = [&] {
+        const auto start = Clock::now();
+        for (const HistoryItem& capture : fixtures.captures)
+            benchmark::DoNotOptimize(
+                QImage(capture.path).scaled(144, 144, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        return secondsSince(start);
+    };
+    const auto openWindow = [&] {
         CaptureHistory history(quietServices(fixtures.folder.path(), fixtures.captures));
         const auto start = Clock::now();
         history.showHistory();
         HistoryWindow* window = history.historyWindow();
         window->repaint();
         QCoreApplication::processEvents();
-        firstPaint = secondsSince(start);
+        firstPaints.push_back(secondsSince(start));
         QEventLoop loop;
         QObject::connect(window, &HistoryWindow::thumbnailsReady, &loop, &QEventLoop::quit);
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         if (window->pendingThumbnails() > 0) loop.exec();
-        allThumbnails = secondsSince(start);
-        state.SetIterationTime(allThumbnails);
+        const double seconds = secondsSince(start);
         window->close();
-    }
-    state.counters["first_paint_ms"] = firstPaint * 1000;
-    state.counters["all_thumbnails_ms"] = allThumbnails * 1000;
-    if (oneByOneThumbnailSeconds > 0)
-        state.counters["speedup_vs_one_by_one"] = oneByOneThumbnailSeconds / allThumbnails;
+        return seconds;
+    };
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run(openWindow, oneByOne));
+    state.counters["first_paint_ms"] = median(firstPaints) * 1000;
+    state.counters["all_thumbnails_ms"] = median(pairs.measured) * 1000;
+    state.counters["one_by_one_ms"] = median(pairs.reference) * 1000;
+    state.counters["ratio_to_one_by_one"] = median(pairs.ratios);
 }
 
 // 5,000 index entries of about 2 KB of text each, every file present on disk.
@@ -233,44 +259,38 @@ struct SearchIndex {
     }
 };
 
-double plainScanSeconds = 0;
-
-void BM_SearchPlainCaseInsensitiveScan(benchmark::State& state) {
+void BM_SearchCapturesBesidePlainScan(benchmark::State& state) {
     const SearchIndex& search = SearchIndex::shared();
-    for (auto _ : state) {
+    size_t results = 0;
+    const auto plainScan = [&] {
         const auto start = Clock::now();
         int hits = 0;
         for (auto entry = search.index.begin(); entry != search.index.end(); ++entry)
             hits += QFileInfo::exists(entry.key()) &&
                     entry.value().contains(QStringLiteral("bottle cafe"), Qt::CaseInsensitive);
         benchmark::DoNotOptimize(hits);
-        plainScanSeconds = secondsSince(start);
-        state.SetIterationTime(plainScanSeconds);
-    }
-}
-
-void BM_SearchCaptures(benchmark::State& state) {
-    const SearchIndex& search = SearchIndex::shared();
-    double seconds = 0;
-    size_t results = 0;
-    for (auto _ : state) {
+        return secondsSince(start);
+    };
+    const auto searchIndex = [&] {
         const auto start = Clock::now();
         const SearchOutcome outcome =
             searchCaptures(QStringLiteral("bottle cafe"), search.index, {},
                            [](const QString& path) { return QFileInfo::exists(path); });
-        seconds = secondsSince(start);
+        const double seconds = secondsSince(start);
         results = outcome.results.size();
-        state.SetIterationTime(seconds);
-    }
+        return seconds;
+    };
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run(searchIndex, plainScan));
     state.counters["results"] = double(results);
-    if (plainScanSeconds > 0) state.counters["ratio_to_plain_scan"] = seconds / plainScanSeconds;
+    state.counters["search_ms"] = median(pairs.measured) * 1000;
+    state.counters["plain_scan_ms"] = median(pairs.reference) * 1000;
+    state.counters["ratio_to_plain_scan"] = median(pairs.ratios);
 }
 
 } // namespace
 
-BENCHMARK(BM_AppStoreSlidesQtDefaultSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_AppStoreSetExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_HistoryThumbnailsDecodedOneByOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_HistoryWindowOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_SearchPlainCaseInsensitiveScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_SearchCaptures)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_AppStoreSetExportBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_HistoryWindowOpenBesideOneByOneDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_SearchCapturesBesidePlainScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

@@ -34,6 +34,13 @@ SlideLayout slideLayout(const AppStoreSlide& slide, int phoneWidth, int phoneHei
 // The bottom colour blended 35 % towards black.
 RGBColor bandColor(const RGBColor& bottom);
 
+// Draws the rows [firstRow, firstRow + rowCount) (Qt's row numbers, top row 0) of the
+// slide onto `canvas`, a blank export canvas of the slide's size; the rows are then as
+// drawAppStoreSlide makes them. Rows that do not overlap may be drawn at once on
+// different threads. False when no painter could be begun.
+bool drawAppStoreSlideRows(const QImage& canvas, const AppStoreSlide& slide, const QImage& phone,
+                           const BackdropColors& colors, int firstRow, int rowCount);
+
 // One slide: gradient, band, phone. None when the canvas cannot be made.
 std::optional<QImage> drawAppStoreSlide(const AppStoreSlide& slide, const QImage& phone,
                                         const BackdropColors& colors);

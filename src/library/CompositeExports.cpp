@@ -2,18 +2,24 @@
 
 #include "core/OutputNames.h"
 #include "library/AppStoreSet.h"
+#include "library/ExportCanvas.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
 #include "library/TiltedFrame.h"
 #include "platform/ImageFile.h"
+#include "platform/ImageWorkers.h"
+#include "platform/PngEncoder.h"
 #include "style/MockupRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +29,9 @@ const QString APP_STORE_SET = QStringLiteral("App Store Set");
 const QString MULTI_PHONE_STAGE = QStringLiteral("Multi-Phone Stage");
 const QString TILTED_FRAME = QStringLiteral("Tilted Frame");
 const QString SESSION_STORY = QStringLiteral("Session Story");
+
+// Stripes each slide is drawn and encoded in: enough that the last one to finish is short.
+constexpr int STRIPES_PER_SLIDE = 16;
 
 QString failed(const QString& feature) {
     return feature + QStringLiteral(" failed");
@@ -52,18 +61,43 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
                                         const QString& folder) {
     std::array<bool, 3> written{};
     const auto& slides = appStoreSlides();
-    QThreadPool pool;
-    pool.setMaxThreadCount(int(slides.size()));
-    for (size_t i = 0; i < slides.size(); ++i) {
-        pool.start([&, i, phone] {
-            const std::optional<QImage> slide = drawAppStoreSlide(slides[i], phone, colors);
-            written[i] =
-                slide &&
-                writePngFile(*slide, QDir(folder).filePath(slides[i].name + QStringLiteral(".png"))) ==
-                    PngWriteResult::written;
-        });
+    if (phone.isNull()) return written;
+    // The slides take turns on one canvas's memory, large enough for each: fresh memory
+    // costs the system a pass to clear it, more than drawing a slide does.
+    int width = 0;
+    int height = 0;
+    for (const AppStoreSlide& slide : slides) {
+        width = std::max(width, slide.width);
+        height = std::max(height, slide.height);
     }
-    pool.waitForDone();
+    const QImage memory = blankExportCanvas(width, height);
+    if (memory.isNull()) return written;
+    uchar* const pixels = const_cast<uchar*>(memory.constBits()); // ours alone: no detach
+
+    for (size_t i = 0; i < slides.size(); ++i) {
+        const AppStoreSlide& slide = slides[i];
+        const QImage canvas(pixels, slide.width, slide.height, qsizetype(slide.width) * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        // Each stripe is drawn and then encoded while its rows are still in the cache, on
+        // every free core. A slide is opaque wherever it is drawn (the backdrop covers it
+        // without antialiasing), so it is written as RGB.
+        PngStripeEncoder encoder(canvas, true, STRIPES_PER_SLIDE, true);
+        std::atomic<bool> drawn{true};
+        forEachIndex(imageWorkers(), encoder.stripeCount(), [&](int stripe) {
+            const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
+            const int rows = encoder.endRow(stripe) - first;
+            // Blank again after the slide before.
+            std::memset(pixels + canvas.bytesPerLine() * first, 0, size_t(canvas.bytesPerLine()) * size_t(rows));
+            if (!drawAppStoreSlideRows(canvas, slide, phone, colors, first, rows)) drawn.store(false);
+            encoder.encode(stripe);
+        });
+        if (!drawn.load()) continue;
+        QByteArray png = encoder.png();
+        // A slide that was not opaque after all is written with its alpha.
+        if (png.isEmpty()) png = encodePng(canvas);
+        written[i] = !png.isEmpty() &&
+                     writeFileAtomically(QDir(folder).filePath(slide.name + QStringLiteral(".png")), png);
+    }
     return written;
 }
 

@@ -17,8 +17,10 @@
 // or the render cannot be made. Reentrant.
 std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style);
 
-// Draws the three store slides in parallel and writes each as "<name>.png" in `folder`
-// with the fast PNG encoder; which of them were written, in slide order. Reentrant.
+// Draws the three store slides and writes each as "<name>.png" in `folder` with the
+// project's PNG encoder, the stripes of all three drawn and encoded at once on the
+// calling thread and the free image workers; which of them were written, in slide
+// order. Reentrant.
 std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
                                         const QString& folder);
 

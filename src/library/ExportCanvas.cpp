@@ -1,41 +1,68 @@
 #include "library/ExportCanvas.h"
 
 #include "platform/ImageFile.h"
+#include "platform/Memory.h"
 #include "style/MockupRenderer.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // 72 dots per inch in dots per metre: one point per pixel.
 constexpr int POINT_PER_PIXEL_DOTS_PER_METRE = 2835;
 
-QImage pointSizedImage(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return image;
+void setPointSized(QImage& image) {
     image.setDotsPerMeterX(POINT_PER_PIXEL_DOTS_PER_METRE);
     image.setDotsPerMeterY(POINT_PER_PIXEL_DOTS_PER_METRE);
+}
+
+QImage pointSizedImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) setPointSized(image);
     return image;
 }
 
 } // namespace
 
+QImage blankExportCanvas(int width, int height) {
+    if (width <= 0 || height <= 0 || !withinImageLimits(width, height)) return {};
+    // Zero-filled by the system, and so already transparent; its own mapping spares a
+    // fault per small page of a fresh canvas, which costs more than drawing it.
+    QImage canvas = imageInOwnMemory(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (!canvas.isNull()) setPointSized(canvas);
+    return canvas;
+}
+
+bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const CanvasDrawing& draw) {
+    if (canvas.isNull()) return false;
+    firstRow = std::max(firstRow, 0);
+    rowCount = std::min(rowCount, canvas.height() - firstRow);
+    if (rowCount <= 0) return true;
+    // A painter of its own on the canvas's own pixels, not a copy: constBits() does not
+    // detach, which bits() would do on every thread at once. The whole canvas and a clip,
+    // rather than a view of the rows moved into place, so that every coordinate rounds
+    // as it does when the canvas is drawn whole.
+    QImage whole(const_cast<uchar*>(canvas.constBits()), canvas.width(), canvas.height(), canvas.bytesPerLine(),
+                 canvas.format());
+    setPointSized(whole);
+    QPainter painter;
+    if (!painter.begin(&whole)) return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (rowCount < canvas.height()) painter.setClipRect(QRect(0, firstRow, canvas.width(), rowCount));
+    Canvas target{painter, double(canvas.height())};
+    draw(target, QRectF(0, 0, canvas.width(), canvas.height()));
+    return true;
+}
+
 std::optional<QImage> exportCanvas(int width, int height, const CanvasDrawing& draw) {
-    if (width <= 0 || height <= 0 || !withinImageLimits(width, height)) return std::nullopt;
-    QImage canvas = pointSizedImage(width, height);
-    if (canvas.isNull()) return std::nullopt;
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter;
-        if (!painter.begin(&canvas)) return std::nullopt;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        Canvas target{painter, double(height)};
-        draw(target, QRectF(0, 0, width, height));
-    }
+    QImage canvas = blankExportCanvas(width, height);
+    if (canvas.isNull() || !drawCanvasRows(canvas, 0, height, draw)) return std::nullopt;
     return canvas;
 }
 

@@ -30,9 +30,8 @@ QImage historyThumbnail(const QString& path) {
         if (!image.isNull()) return image;
     }
 
-    const std::optional<QImage> image = reader->read();
-    if (!image) return {};
-    const QSize size = thumbnailSize(image->size());
-    if (size == image->size()) return *image;
-    return image->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A PNG has no reduced decoding: its rows are averaged in boxes as they decode, so
+    // the full-size image is never made.
+    const std::optional<QImage> image = reader->readReduced(thumbnailSize(reader->size()));
+    return image ? *image : QImage();
 }

@@ -57,6 +57,25 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actio
     setWindowTitle(QStringLiteral("Capture History"));
     resize(480, 560);
 
+    // Thumbnails are decoded on the pool, started before the rows are built so that the
+    // decoding runs meanwhile; each result is handed to the main thread through the
+    // application object, which outlives every window, and dropped there when this
+    // window is gone. None is shown before this constructor has made every row.
+    pendingThumbnails_ = int(rows.size());
+    QPointer<HistoryWindow> guard(this);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const QString path = rows[size_t(i)].path;
+        thumbnailPool.start([guard, i, path] {
+            QImage thumbnail = historyThumbnail(path);
+            QMetaObject::invokeMethod(
+                QApplication::instance(),
+                [guard, i, path, thumbnail = std::move(thumbnail)] {
+                    if (guard) guard->showThumbnail(i, path, thumbnail);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(12, 10, 12, 10);
@@ -124,23 +143,6 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actio
     layout->addWidget(scroll, 1);
     layout->addWidget(strip);
 
-    // Thumbnails are decoded on the pool; each result is handed to the main thread
-    // through the application object, which outlives every window, and dropped there
-    // when this window is gone.
-    pendingThumbnails_ = int(rows.size());
-    QPointer<HistoryWindow> guard(this);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const QString path = rows[size_t(i)].path;
-        thumbnailPool.start([guard, i, path] {
-            QImage thumbnail = historyThumbnail(path);
-            QMetaObject::invokeMethod(
-                QApplication::instance(),
-                [guard, i, path, thumbnail = std::move(thumbnail)] {
-                    if (guard) guard->showThumbnail(i, path, thumbnail);
-                },
-                Qt::QueuedConnection);
-        });
-    }
 }
 
 void HistoryWindow::showThumbnail(int row, const QString& path, const QImage& thumbnail) {

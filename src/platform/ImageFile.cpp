@@ -100,6 +100,90 @@ void rgbToArgb(const uchar* in, QRgb* out, int width) {
         out[x] = 0xff000000u | (uint(in[0]) << 16) | (uint(in[1]) << 8) | in[2];
 }
 
+// Reduces an image fed a row at a time from the top (32-bit ARGB words) to `to`: each
+// pixel of the result is the mean of the box of rows and columns it covers, channel by
+// channel, so premultiplied pixels stay premultiplied.
+class BoxReducer {
+  public:
+    BoxReducer(QSize from, QSize to, QImage::Format format)
+        : from_(from)
+        , to_(to)
+        , reduced_(to, format)
+        , columnStarts_(size_t(to.width()) + 1)
+        , sums_(size_t(to.width()) * 4) {
+        for (int i = 0; i <= to.width(); ++i)
+            columnStarts_[size_t(i)] = int(qint64(from.width()) * i / to.width());
+    }
+
+    void addRow(const QRgb* row) {
+        if (reduced_.isNull()) return;
+        quint64* sum = sums_.data();
+        for (int i = 0; i < to_.width(); ++i, sum += 4) {
+            quint32 alpha = 0, red = 0, green = 0, blue = 0;
+            for (int x = columnStarts_[size_t(i)]; x < columnStarts_[size_t(i) + 1]; ++x) {
+                alpha += qAlpha(row[x]);
+                red += qRed(row[x]);
+                green += qGreen(row[x]);
+                blue += qBlue(row[x]);
+            }
+            sum[0] += alpha;
+            sum[1] += red;
+            sum[2] += green;
+            sum[3] += blue;
+        }
+        finishRow();
+    }
+
+    // A row of opaque pixels as 8-bit R, G, B bytes, summed without turning it to words.
+    void addRgbRow(const uchar* row) {
+        if (reduced_.isNull()) return;
+        quint64* sum = sums_.data();
+        for (int i = 0; i < to_.width(); ++i, sum += 4) {
+            const int first = columnStarts_[size_t(i)];
+            const int end = columnStarts_[size_t(i) + 1];
+            quint32 red = 0, green = 0, blue = 0;
+            for (const uchar* pixel = row + 3 * first; pixel < row + 3 * end; pixel += 3) {
+                red += pixel[0];
+                green += pixel[1];
+                blue += pixel[2];
+            }
+            sum[0] += 255 * quint64(end - first);
+            sum[1] += red;
+            sum[2] += green;
+            sum[3] += blue;
+        }
+        finishRow();
+    }
+
+    // Null when the memory could not be had or not every row came.
+    QImage reduced() const { return reducedRow_ == to_.height() ? reduced_ : QImage(); }
+
+  private:
+    // Writes the row of boxes once their last source row is in.
+    void finishRow() {
+        const int boxEnd = int(qint64(from_.height()) * (reducedRow_ + 1) / to_.height());
+        if (++rows_ < boxEnd) return;
+        const int boxRows = boxEnd - int(qint64(from_.height()) * reducedRow_ / to_.height());
+        QRgb* out = reinterpret_cast<QRgb*>(reduced_.scanLine(reducedRow_));
+        const quint64* sum = sums_.data();
+        for (int i = 0; i < to_.width(); ++i, sum += 4) {
+            const quint64 count = quint64(columnStarts_[size_t(i) + 1] - columnStarts_[size_t(i)]) * quint64(boxRows);
+            const auto mean = [count](quint64 total) { return int((total + count / 2) / count); };
+            out[i] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        ++reducedRow_;
+    }
+
+    QSize from_;
+    QSize to_;
+    QImage reduced_;
+    std::vector<int> columnStarts_; // of each box, and one past the last
+    std::vector<quint64> sums_;     // alpha, red, green, blue of each box of the row being summed
+    int rows_ = 0;
+    int reducedRow_ = 0;
+};
+
 class PngFileReader final : public ImageFileReader {
   public:
     static std::unique_ptr<ImageFileReader> open(std::unique_ptr<QFile> file) {
@@ -168,6 +252,40 @@ class PngFileReader final : public ImageFileReader {
                 rowsDecoded(image, y + 1);
         }
         return image;
+    }
+
+    std::optional<QImage> readReduced(QSize size) override {
+        size = size.boundedTo(size_);
+        if (interlaced_ || size == size_) return ImageFileReader::readReduced(size);
+        if (size.isEmpty()) return std::nullopt;
+        spng_ctx* context = context_.get();
+        spng_trns transparency{};
+        const bool transparencyChunk = spng_get_trns(context, &transparency) == 0;
+        const bool hasAlpha = colourType_ == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                              colourType_ == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || transparencyChunk;
+        const bool rgb = colourType_ == SPNG_COLOR_TYPE_TRUECOLOR && !transparencyChunk && bitDepth_ == 8;
+        const int format = rgb ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        if (spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
+            return std::nullopt;
+        BoxReducer reducer(size_, size, hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        // One row at a time: the image is never whole in memory.
+        std::vector<uchar> stored(rgb ? size_t(size_.width()) * 3 : 0);
+        std::vector<QRgb> row(rgb ? 0 : size_t(size_.width()));
+        for (int y = 0; y < size_.height(); ++y) {
+            uchar* rowBytes = reinterpret_cast<uchar*>(row.data());
+            const int result = rgb ? spng_decode_row(context, stored.data(), stored.size())
+                                   : spng_decode_row(context, rowBytes, row.size() * 4);
+            if (result != 0 && !(result == SPNG_EOI && y + 1 == size_.height())) return std::nullopt;
+            if (rgb) {
+                reducer.addRgbRow(stored.data());
+            } else {
+                rgbaToArgb(rowBytes, size_.width(), !hasAlpha);
+                reducer.addRow(row.data());
+            }
+        }
+        QImage reduced = reducer.reduced();
+        if (reduced.isNull()) return std::nullopt;
+        return reduced;
     }
 
   private:
@@ -432,6 +550,20 @@ std::unique_ptr<ImageFileReader> ImageFileReader::open(const QString& path) {
     default:
         return nullptr;
     }
+}
+
+std::optional<QImage> ImageFileReader::readReduced(QSize size) {
+    std::optional<QImage> image = read();
+    if (!image) return std::nullopt;
+    size = size.boundedTo(image->size());
+    if (size == image->size()) return image;
+    if (size.isEmpty()) return std::nullopt;
+    BoxReducer reducer(image->size(), size, image->format());
+    for (int y = 0; y < image->height(); ++y)
+        reducer.addRow(reinterpret_cast<const QRgb*>(image->constScanLine(y)));
+    QImage reduced = reducer.reduced();
+    if (reduced.isNull()) return std::nullopt;
+    return reduced;
 }
 
 std::optional<QImage> readImageFile(const QString& path) {

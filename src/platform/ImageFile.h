@@ -46,6 +46,11 @@ class ImageFileReader {
         if (image) rowsDecoded(*image, image->height());
         return image;
     }
+
+    // As read(), reduced to `size` (each side bounded by the image's own): each pixel the
+    // mean of the box of pixels it covers. A PNG that is not interlaced is reduced row by
+    // row as it decodes and never held whole; others are decoded whole first.
+    virtual std::optional<QImage> readReduced(QSize size);
 };
 
 // Opens and decodes in one step.

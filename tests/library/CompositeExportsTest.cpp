@@ -1,12 +1,14 @@
 #include "library/CompositeExports.h"
 
 #include "core/OutputNames.h"
+#include "library/AppStoreSet.h"
 #include "library/LibraryFixture.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
 #include "platform/ImageFile.h"
 
 #include <QDirIterator>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +146,48 @@ TEST_F(CompositeExportsTest, AnUnreadableRawSourceFailsTheRender) {
     exports.exportTiltedFrame();
     expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
     EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+}
+
+// Drawn and encoded in stripes on every core, the slides one after another on shared
+// memory, each file holds its slide as drawn whole: no seam between stripes, no row out
+// of place, nothing left over from the slide before.
+TEST(WriteAppStoreSlides, EachFileIsTheSlideAsDrawnWhole) {
+    QTemporaryDir dir;
+    QImage phone(300, 620, QImage::Format_ARGB32_Premultiplied);
+    phone.fill(Qt::transparent);
+    {
+        QPainter painter(&phone);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient diagonal(0, 0, 300, 620);
+        diagonal.setColorAt(0, QColor(255, 0, 120));
+        diagonal.setColorAt(1, QColor(0, 200, 255));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(diagonal);
+        painter.drawRoundedRect(QRectF(4, 4, 292, 612), 40, 40);
+        for (int y = 20; y < 600; y += 23)
+            painter.fillRect(QRectF(30, y, 240, 9), QColor(0, 0, 0, 140));
+    }
+    const BackdropColors colors{styleRGB(250, 200, 40), styleRGB(30, 30, 120)};
+    const std::array<bool, 3> written = writeAppStoreSlides(phone, colors, dir.path());
+    for (size_t i = 0; i < appStoreSlides().size(); ++i) {
+        const AppStoreSlide& slide = appStoreSlides()[i];
+        SCOPED_TRACE(slide.name.toStdString());
+        EXPECT_TRUE(written[i]);
+        const std::optional<QImage> file = readImageFile(dir.filePath(slide.name + QStringLiteral(".png")));
+        const std::optional<QImage> whole = drawAppStoreSlide(slide, phone, colors);
+        ASSERT_TRUE(file && whole);
+        ASSERT_EQ(file->size(), whole->size());
+        int worst = 0;
+        for (int y = 0; y < file->height(); ++y) {
+            const QRgb* got = reinterpret_cast<const QRgb*>(file->constScanLine(y));
+            const QRgb* drawn = reinterpret_cast<const QRgb*>(whole->constScanLine(y));
+            for (int x = 0; x < file->width(); ++x)
+                worst = std::max({worst, std::abs(qRed(got[x]) - qRed(drawn[x])),
+                                  std::abs(qGreen(got[x]) - qGreen(drawn[x])),
+                                  std::abs(qBlue(got[x]) - qBlue(drawn[x])), 255 - qAlpha(got[x])});
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 TEST_F(CompositeExportsTest, MultiPhoneStageThreeModelsStyleUntouched) {

@@ -179,6 +179,63 @@ TEST_F(ImageFileTest, RefusesWhatIsNotAWholeImageFileAtOnce) {
     EXPECT_FALSE(ImageFileReader::open(path("too-many-pixels.png")));
 }
 
+// Every box of one-pixel black and white columns averages to mid grey: a reduction that
+// sampled or filtered instead would show the stripes or their edges.
+TEST_F(ImageFileTest, ReadReducedAveragesWholeBoxes) {
+    QImage stripes(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    // Left half transparent, right half opaque red.
+    QImage halves(400, 300, QImage::Format_ARGB32);
+    halves.fill(qRgba(0, 0, 0, 0));
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = 200; x < halves.width(); ++x)
+            halves.setPixel(x, y, qRgba(255, 0, 0, 255));
+    struct Row {
+        const char* name;
+        QImage image;
+        QSize asked;
+        QSize reduced;
+        QRgb everywhere; // premultiplied
+    };
+    const Row rows[] = {
+        {"rgb.png", stripes, {40, 30}, {40, 30}, qRgb(128, 128, 128)},
+        {"grey.png", stripes.convertToFormat(QImage::Format_Grayscale8), {40, 30}, {40, 30}, qRgb(128, 128, 128)},
+        {"rgba.png", stripes.convertToFormat(QImage::Format_ARGB32), {40, 30}, {40, 30}, qRgb(128, 128, 128)},
+        {"translucent.png", halves, {1, 1}, {1, 1}, qRgba(128, 0, 0, 128)},
+        {"larger than asked.png", stripes, {100, 1000}, {100, 300}, qRgb(128, 128, 128)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.image.save(path(row.name), "PNG"));
+        const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(path(row.name));
+        ASSERT_TRUE(reader);
+        const std::optional<QImage> reduced = reader->readReduced(row.asked);
+        ASSERT_TRUE(reduced);
+        ASSERT_EQ(reduced->size(), row.reduced);
+        const QImage pixels = reduced->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                ASSERT_EQ(pixels.pixel(x, y), row.everywhere) << x << "," << y;
+    }
+
+    // Decoded whole first, then reduced: each quadrant of a JPEG keeps its colour.
+    ASSERT_TRUE(quadrants(400, 300).save(path("quadrants.jpg"), "JPEG", 95));
+    const std::optional<QImage> jpeg = ImageFileReader::open(path("quadrants.jpg"))->readReduced({2, 2});
+    ASSERT_TRUE(jpeg);
+    EXPECT_TRUE(near(jpeg->pixel(0, 0), qRgb(220, 30, 30), 6));
+    EXPECT_TRUE(near(jpeg->pixel(1, 1), qRgb(240, 240, 240), 6));
+
+    // Damage found while reducing gives none, as read() does.
+    const QByteArray png = pngBytes(quadrants(300, 300));
+    writeBytes(path("truncated.png"), png.left(png.size() * 3 / 4));
+    const std::unique_ptr<ImageFileReader> truncated = ImageFileReader::open(path("truncated.png"));
+    if (truncated) {
+        EXPECT_FALSE(truncated->readReduced({30, 30}));
+    }
+}
+
 // A JPEG whose frame header claims another size; the scan data is the small image's.
 QByteArray jpegClaimingSize(quint16 width, quint16 height) {
     QByteArray bytes;
