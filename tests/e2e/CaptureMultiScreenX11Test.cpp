@@ -110,10 +110,6 @@ QRect seeThroughArea(const QImage& shown, const QImage& hidden, const QRect& ins
 }
 
 TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitorAtAnyXPixel) {
-    // A frame that another program moves onto a screen of another scale is re-scaled by Qt
-    // after the move; the grab region is not yet exact while that settles.
-    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"))
-        GTEST_SKIP() << "screens of different scales";
     std::vector<std::unique_ptr<TestPattern>> patterns;
     for (int i = 0; i < 2; ++i) {
         auto pattern = std::make_unique<TestPattern>();
