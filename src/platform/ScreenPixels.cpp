@@ -120,6 +120,16 @@ QRect windowAreaInPixels(const QWidget* window, const QRectF& area) {
     return wholePixels(ScreenPixelMap::current().toPixels(area.translated(window->geometry().topLeft())));
 }
 
+std::optional<QSize> windowPixelSize(const QWidget* window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->windowHandle() || !window->internalWinId()) return std::nullopt;
+    const auto cookie = xcb_get_geometry(connection, xcb_window_t(window->internalWinId()));
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection, cookie, nullptr), &std::free);
+    if (!reply) return std::nullopt;
+    return QSize(reply->width, reply->height);
+}
+
 bool resizeWindowInPixels(const QWidget* window, QSize size) {
     xcb_connection_t* connection = x11Connection();
     if (!connection || !window || !window->windowHandle() || !window->internalWinId() || size.isEmpty())

@@ -61,7 +61,10 @@ std::optional<QPoint> windowPixelOrigin(const QWidget* window);
 // window at.
 QRect windowAreaInPixels(const QWidget* window, const QRectF& area);
 
+// The size of a top-level window's contents in X pixels, as the X server has it now;
+// none off X11 or for a window not yet created.
+std::optional<QSize> windowPixelSize(const QWidget* window);
+
 // Asks the X server to give a top-level window `size` X pixels, its top-left corner
-// staying where it is (a resize through Qt re-derives the position from points and can
-// land a pixel off). False off X11 or for a window not yet created.
+// staying where it is. False off X11 or for a window not yet created.
 bool resizeWindowInPixels(const QWidget* window, QSize size);

@@ -9,8 +9,8 @@
 // screen of another scale, Qt keeps its size in X pixels and changes its size in
 // points; the window then takes back its size in points, as it does when the user drags
 // it there, so the frame's layout and the see-through area stay whole.
+#include <QElapsedTimer>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 
 class OverlayWindow : public QWidget {
@@ -37,16 +37,18 @@ class OverlayWindow : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // Called after the window system moved or resized the window, once its events of
-    // the moment are handled.
+    // Called after the window system resized the window.
     void keepSizeInPoints();
     // Qt applies a shape in X pixels at the ratio of the moment and does not redo it
     // when the ratio changes.
     void reapplyShapeAtCurrentRatio();
 
-    // The size our own code last gave the window (points), and the ratio it holds at.
+    // The size our own code last gave the window (points).
     QSize sizeInPoints_;
-    double sizeRatio_ = 0;
+    // Sizes taken back in a row, since our own code last moved or sized the window or a
+    // second passed: near the border of two screens a new size moves the window's
+    // centre, and so its screen, which can go back and forth.
+    int sizesTakenBack_ = 0;
+    QElapsedTimer lastSizeTakenBack_;
     double shapeRatio_ = 0;
-    QTimer sizeCheck_;
 };
