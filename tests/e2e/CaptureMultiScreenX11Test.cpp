@@ -1,6 +1,7 @@
 // The capture road on two monitors side by side, run once per scale setting: the frame
-// on each monitor and at X pixels that are no whole point grabs exactly what shows
-// through its screen area, and front-window capture, fit and snap find a window on the
+// on each monitor and at X pixels that are no whole point, moved there by another
+// program or dragged there by the user, grabs exactly what shows through its screen
+// area, and front-window capture, fit and snap find a window on the
 // second monitor.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
