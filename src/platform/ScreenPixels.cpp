@@ -112,11 +112,31 @@ std::optional<QPoint> windowPixelOrigin(const QWidget* window) {
 }
 
 QRect windowAreaInPixels(const QWidget* window, const QRectF& area) {
-    const QRectF globalArea = area.translated(window->geometry().topLeft());
-    const ScreenPixelMap screens = ScreenPixelMap::current();
-    const ScreenSpace* screen = screens.screenForPoints(globalArea);
-    const double ratio = screen ? screen->ratio : 1.0;
+    // The ratio Qt draws and shapes the window at, which on a window straddling two
+    // screens need not be that of the screen holding most of `area`.
+    const double ratio = window->devicePixelRatioF();
     if (const std::optional<QPoint> origin = windowPixelOrigin(window))
         return wholePixels(QRectF(QPointF(*origin) + area.topLeft() * ratio, area.size() * ratio));
-    return wholePixels(screens.toPixels(globalArea));
+    return wholePixels(ScreenPixelMap::current().toPixels(area.translated(window->geometry().topLeft())));
+}
+
+std::optional<QSize> windowPixelSize(const QWidget* window) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->windowHandle() || !window->internalWinId()) return std::nullopt;
+    const auto cookie = xcb_get_geometry(connection, xcb_window_t(window->internalWinId()));
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+        xcb_get_geometry_reply(connection, cookie, nullptr), &std::free);
+    if (!reply) return std::nullopt;
+    return QSize(reply->width, reply->height);
+}
+
+bool resizeWindowInPixels(const QWidget* window, QSize size) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window || !window->windowHandle() || !window->internalWinId() || size.isEmpty())
+        return false;
+    const uint32_t values[] = {uint32_t(size.width()), uint32_t(size.height())};
+    xcb_configure_window(connection, xcb_window_t(window->internalWinId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
+    return true;
 }

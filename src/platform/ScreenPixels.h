@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 
 #include <optional>
 #include <vector>
@@ -56,5 +57,14 @@ QRect wholePixels(const QRectF& rect);
 std::optional<QPoint> windowPixelOrigin(const QWidget* window);
 
 // `area` (points, in `window`'s own coordinates, top-left origin) in X pixels of the
-// root window: from the window's real X-pixel position, scaled by its screen's ratio.
+// root window: from the window's real X-pixel position, scaled by the ratio Qt draws the
+// window at.
 QRect windowAreaInPixels(const QWidget* window, const QRectF& area);
+
+// The size of a top-level window's contents in X pixels, as the X server has it now;
+// none off X11 or for a window not yet created.
+std::optional<QSize> windowPixelSize(const QWidget* window);
+
+// Asks the X server to give a top-level window `size` X pixels, its top-left corner
+// staying where it is. False off X11 or for a window not yet created.
+bool resizeWindowInPixels(const QWidget* window, QSize size);

@@ -4,6 +4,13 @@
 // platform has one) is the union of its views' opaque regions, so the phone's screen
 // area and the gap beside the bar show, and pass clicks to, whatever lies under them,
 // with or without a compositor.
+//
+// Its size is in points. When another program (or the window manager) moves it onto a
+// screen of another scale, Qt keeps its size in X pixels and changes its size in
+// points; the window then takes back its size in points, as it does when the user drags
+// it there, so the frame's layout and the see-through area stay whole.
+#include <QElapsedTimer>
+#include <QSize>
 #include <QWidget>
 
 class OverlayWindow : public QWidget {
@@ -28,4 +35,20 @@ class OverlayWindow : public QWidget {
   protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // Called after the window system resized the window.
+    void keepSizeInPoints();
+    // Qt applies a shape in X pixels at the ratio of the moment and does not redo it
+    // when the ratio changes.
+    void reapplyShapeAtCurrentRatio();
+
+    // The size our own code last gave the window (points).
+    QSize sizeInPoints_;
+    // Sizes taken back in a row, since our own code last moved or sized the window or a
+    // second passed: near the border of two screens a new size moves the window's
+    // centre, and so its screen, which can go back and forth.
+    int sizesTakenBack_ = 0;
+    QElapsedTimer lastSizeTakenBack_;
+    double shapeRatio_ = 0;
 };

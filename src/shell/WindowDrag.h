@@ -1,9 +1,9 @@
 #pragma once
-// Moves a top-level window with the pointer while a mouse button is held, from the
-// press's window position and pointer, under Qt's implicit mouse grab.
-#include <QPoint>
+// Moves a top-level window with the pointer while a mouse button is held, under Qt's
+// implicit mouse grab: the point of the window pressed stays under the pointer.
 #include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 class WindowDrag {
@@ -17,6 +17,9 @@ class WindowDrag {
 
   private:
     QPointer<QWidget> window_;
-    QPoint startPosition_;
-    QPointF startPointer_;
+    // The pressed point in the window's own points. Qt's global points jump where two
+    // screens of different scales meet, so a pointer's travel measured in them would
+    // carry the window away from the pointer on the way across.
+    QPointF grip_;
+    QSize size_;
 };

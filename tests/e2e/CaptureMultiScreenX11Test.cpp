@@ -1,6 +1,7 @@
 // The capture road on two monitors side by side, run once per scale setting: the frame
-// on each monitor and at X pixels that are no whole point grabs exactly what shows
-// through its screen area, and front-window capture, fit and snap find a window on the
+// on each monitor and at X pixels that are no whole point, moved there by another
+// program or dragged there by the user, grabs exactly what shows through its screen
+// area, and front-window capture, fit and snap find a window on the
 // second monitor.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
@@ -16,6 +17,7 @@
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowList.h"
 #include "shell/AppDelegate.h"
+#include "shell/BarView.h"
 #include "shell/OverlayWindow.h"
 
 #include <QGuiApplication>
@@ -66,7 +68,7 @@ class CaptureMultiScreen : public RealRoadFixture {
 
     // Moves the frame window to `target` (X pixels) through the window manager.
     void moveFrameTo(QPoint target) {
-        QWidget* window = delegate->window.get();
+        QWidget* window = delegate->window;
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowmove"), QString::number(window->winId()),
                            QString::number(target.x()), QString::number(target.y())});
@@ -109,36 +111,40 @@ QRect seeThroughArea(const QImage& shown, const QImage& hidden, const QRect& ins
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitorAtAnyXPixel) {
-    // A frame that another program moves onto a screen of another scale is re-scaled by Qt
-    // after the move; the grab region is not yet exact while that settles.
-    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"))
-        GTEST_SKIP() << "screens of different scales";
+// The frame, small enough to stand whole on a monitor at every scale, over a test
+// pattern on both monitors.
+class CaptureMultiScreenGrab : public CaptureMultiScreen {
+  protected:
     std::vector<std::unique_ptr<TestPattern>> patterns;
-    for (int i = 0; i < 2; ++i) {
-        auto pattern = std::make_unique<TestPattern>();
-        pattern->setGeometry(screenAt(i)->geometry());
-        pattern->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(pattern.get()));
-        patterns.push_back(std::move(pattern));
+    QSize frameSize; // points
+
+    AppDelegate& startOverPatterns() {
+        for (int i = 0; i < 2; ++i) {
+            auto pattern = std::make_unique<TestPattern>();
+            pattern->setGeometry(screenAt(i)->geometry());
+            pattern->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(pattern.get()));
+            patterns.push_back(std::move(pattern));
+        }
+        AppDelegate& app = start();
+        double largestRatio = 1;
+        for (QScreen* screen : QGuiApplication::screens())
+            largestRatio = std::max(largestRatio, screen->devicePixelRatio());
+        const Rect frame = globalFrame(app.window.get());
+        app.placeFrame(Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio},
+                       false);
+        QTest::qWait(300);
+        EXPECT_LE(app.window->height() * largestRatio, 700);
+        frameSize = app.window->size();
+        return app;
     }
-    AppDelegate& app = start();
-    // Small enough to stand whole on a monitor at every scale and position below.
-    double largestRatio = 1;
-    for (QScreen* screen : QGuiApplication::screens()) largestRatio = std::max(largestRatio, screen->devicePixelRatio());
-    const Rect frame = globalFrame(app.window.get());
-    app.placeFrame(Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio}, false);
-    QTest::qWait(300);
-    ASSERT_LE(app.window->height() * largestRatio, 700);
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    const bool wholeRatios = std::all_of(screens.begin(), screens.end(), [](QScreen* s) {
-        return s->devicePixelRatio() == std::round(s->devicePixelRatio());
-    });
-    const QRect left = screenPixels(0), right = screenPixels(1);
-    for (const QPoint target : {left.topLeft() + QPoint(200, 100), left.topLeft() + QPoint(1001, 301),
-                                right.topLeft() + QPoint(300, 120), right.topLeft() + QPoint(1001, 301)}) {
-        SCOPED_TRACE(QStringLiteral("frame at %1,%2").arg(target.x()).arg(target.y()).toStdString());
-        moveFrameTo(target);
+
+    // Captures with Return where the frame stands and compares the grab with the screen
+    // under the frame's see-through area.
+    void expectGrabIsWhatShowsThrough() {
+        AppDelegate& app = *delegate;
+        // Wherever it went, the frame keeps its size in points.
+        EXPECT_EQ(app.window->size(), frameSize);
         const QRect region = app.phoneScreenAreaInPixels();
         const QRect around = region.adjusted(-40, -40, 40, 40);
         const QImage shown = rootPixels(around);
@@ -164,6 +170,10 @@ TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitor
         EXPECT_TRUE(grabbed == hidden.copy(region.translated(-around.topLeft()))) << "the grab is the screen there";
         // ...and the area is the frame's see-through part: exact where its edges fall on
         // whole X pixels, else an edge pixel the frame only partly covers may count.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const bool wholeRatios = std::all_of(screens.begin(), screens.end(), [](QScreen* s) {
+            return s->devicePixelRatio() == std::round(s->devicePixelRatio());
+        });
         const QRect open = seeThroughArea(shown, hidden, region.translated(-around.topLeft()))
                                .translated(around.topLeft());
         const int slack = wholeRatios ? 0 : 1;
@@ -171,6 +181,54 @@ TEST_F(CaptureMultiScreen, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitor
         EXPECT_LE(std::abs(open.top() - region.top()), slack) << "open " << open.y() << " region " << region.y();
         EXPECT_LE(std::abs(open.right() - region.right()), slack);
         EXPECT_LE(std::abs(open.bottom() - region.bottom()), slack);
+    }
+};
+
+// Another program moves the frame, also onto a monitor of another scale.
+TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMonitorAtAnyXPixel) {
+    startOverPatterns();
+    const QRect left = screenPixels(0), right = screenPixels(1);
+    for (const QPoint target : {left.topLeft() + QPoint(200, 100), left.topLeft() + QPoint(1001, 301),
+                                right.topLeft() + QPoint(300, 120), right.topLeft() + QPoint(1001, 301),
+                                left.topLeft() + QPoint(1001, 301)}) {
+        SCOPED_TRACE(QStringLiteral("frame at %1,%2").arg(target.x()).arg(target.y()).toStdString());
+        moveFrameTo(target);
+        expectGrabIsWhatShowsThrough();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The user drags the frame by its bar from one monitor to the other and back.
+TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFrameAcrossMonitors) {
+    AppDelegate& app = startOverPatterns();
+    const QRect left = screenPixels(0), right = screenPixels(1);
+    moveFrameTo(left.topRight() + QPoint(-500, 420));
+    for (const QPoint step : {QPoint(60, 0), QPoint(-60, 0)}) {
+        // A point of the bar itself, not of a control on it (bar points, then X pixels).
+        const QRect bar = app.barView->geometry();
+        std::optional<QPoint> grip;
+        for (int x = 2; x < bar.width() - 2 && !grip; ++x)
+            if (!app.barView->childAt(x, bar.height() / 2)) grip = QPoint(x, bar.height() / 2);
+        ASSERT_TRUE(grip) << "the bar has a free spot";
+        const QPoint from = windowAreaInPixels(app.window.get(), QRectF(bar.topLeft() + *grip, QSizeF(1, 1))).topLeft();
+        SCOPED_TRACE(QStringLiteral("dragged from %1,%2").arg(from.x()).arg(from.y()).toStdString());
+        const auto xdotool = [](const QStringList& arguments) {
+            QProcess::execute(QStringLiteral("xdotool"), arguments);
+            QTest::qWait(30);
+        };
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        QPoint pointer = from;
+        for (int i = 0; i < 12; ++i) {
+            pointer += step;
+            xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTest::qWait(300);
+        const QRect frame = windowAreaInPixels(app.window.get(), QRectF(QPointF(0, 0), QSizeF(app.window->size())));
+        EXPECT_TRUE((step.x() > 0 ? right : left).contains(frame.center())) << "the frame went across";
+        expectGrabIsWhatShowsThrough();
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -218,8 +276,7 @@ TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     AppDelegate& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     // Partly over the other program's window, partly beside it.
-    setGlobalFrame(app.window.get(),
-                   fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
+    setGlobalFrame(app.window.get(), fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
     QTest::qWait(300);
     const std::optional<FitTarget> target = app.contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target) << "the window under the phone is found";
