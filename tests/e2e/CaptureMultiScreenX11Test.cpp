@@ -68,7 +68,7 @@ class CaptureMultiScreen : public RealRoadFixture {
 
     // Moves the frame window to `target` (X pixels) through the window manager.
     void moveFrameTo(QPoint target) {
-        QWidget* window = delegate->window;
+        QWidget* window = delegate->window.get();
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowmove"), QString::number(window->winId()),
                            QString::number(target.x()), QString::number(target.y())});
