@@ -147,9 +147,10 @@ bool inflateExactly(const QByteArray& stream, uchar* into, size_t length) {
            produced == length;
 }
 
+// The predictor's distances of left + above - upperLeft to each, without forming it.
 inline uchar paeth(uchar left, uchar above, uchar upperLeft) {
-    const int p = int(left) + above - upperLeft;
-    const int toLeft = std::abs(p - left), toAbove = std::abs(p - above), toUpperLeft = std::abs(p - upperLeft);
+    const int fromAbove = int(above) - upperLeft, fromLeft = int(left) - upperLeft;
+    const int toLeft = std::abs(fromAbove), toAbove = std::abs(fromLeft), toUpperLeft = std::abs(fromAbove + fromLeft);
     return toLeft <= toAbove && toLeft <= toUpperLeft ? left : toAbove <= toUpperLeft ? above : upperLeft;
 }
 
@@ -187,7 +188,8 @@ bool unfilterRow(uchar filter, const uchar* filtered, const uchar* above, uchar*
     }
 }
 
-// Stored rows of one kind of PNG pixel as ARGB32 words.
+// Stored rows of one kind of PNG pixel as ARGB32 words. `in` may be read a byte past
+// its last pixel.
 template <int pixelBytes>
 void storedToArgb(const uchar* in, QRgb* out, int width) {
     for (int x = 0; x < width; ++x, in += pixelBytes) {
@@ -196,7 +198,11 @@ void storedToArgb(const uchar* in, QRgb* out, int width) {
         } else if constexpr (pixelBytes == 2) {
             out[x] = qPremultiply(qRgba(in[0], in[0], in[0], in[1]));
         } else if constexpr (pixelBytes == 3) {
-            out[x] = 0xff000000u | (uint(in[0]) << 16) | (uint(in[1]) << 8) | in[2];
+            // Four bytes read at once, the fourth the next pixel's (or the slack after
+            // the row): R, G, B in memory order become 0xRRGGBB by a byte swap.
+            quint32 bytes;
+            std::memcpy(&bytes, in, 4);
+            out[x] = 0xff000000u | (qFromBigEndian(bytes) >> 8);
         } else {
             const QRgb straight = qRgba(in[0], in[1], in[2], in[3]);
             out[x] = in[3] == 255 ? straight : qPremultiply(straight);
@@ -227,9 +233,10 @@ bool decodeRows(const QByteArray& stream, QImage& image, const ImageFileReader::
         if (!filtered) return false;
     }
     if (!inflateExactly(stream, filtered, filteredLength)) return false;
-    std::vector<uchar> rows(storedBytes * 2);
+    // Each with a byte of slack after it, which storedToArgb may read.
+    std::vector<uchar> rows((storedBytes + 1) * 2);
     uchar* above = rows.data();
-    uchar* row = rows.data() + storedBytes;
+    uchar* row = rows.data() + storedBytes + 1;
     std::memset(above, 0, storedBytes);
     for (int y = 0; y < height; ++y) {
         const uchar* in = filtered + (storedBytes + 1) * size_t(y);
