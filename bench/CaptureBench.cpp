@@ -4,7 +4,9 @@
 // run, the helper's grab of the same area alone and the compose alone.
 //
 // Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
+#include "core/AppSettings.h"
 #include "core/ScreenCoordinates.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/Panels.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -26,8 +28,10 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,7 @@ struct Session {
     QTemporaryDir dir;
     Content content;
     std::unique_ptr<AppDelegate> delegate;
+    GlobalHotKey* hotKey = nullptr; // the delegate's
     // The helper in the build's root, beside this program's folder.
     QString tool = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                    QStringLiteral("/../caselume-screencapture"));
@@ -100,6 +105,10 @@ struct Session {
 
         Platform platform;
         platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        // The global hot key is on, so that a real key press can start a capture.
+        platform.settings->setBoolean(settingskeys::globalHotkeyEnabled, true);
+        platform.hotKey = createGlobalHotKey();
+        hotKey = platform.hotKey.get();
         platform.applicationDirPath = dir.path();
         platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
         platform.screenGrabber =
@@ -187,6 +196,66 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
     if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 BENCHMARK(BM_ReturnToPreviewShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The same from a real key press: `xdotool key` presses the global hot key
+// (Ctrl+Alt+Super+M), which the X server hands to the app's grab as it would any user's
+// press. The clock starts as xdotool is launched, before the press exists, so the
+// figure holds the tool's start as well (given alone as press_arrives_ms: launch until
+// the app sees the press; press_to_shown_ms is the rest); the preview mapped and
+// exposed stops it.
+void BM_HotKeyToPreviewShown(benchmark::State& state) {
+    Session* s = session();
+    if (!s) return skipWithoutDisplay(state);
+    AppDelegate& app = *s->delegate;
+    if (!s->hotKey || !s->hotKey->isRegistered()) {
+        state.SkipWithError("the global hot key could not be grabbed");
+        return;
+    }
+    QElapsedTimer clock;
+    qint64 pressArrived = -1;
+    const QMetaObject::Connection seen =
+        QObject::connect(s->hotKey, &GlobalHotKey::pressed, [&] { pressArrived = clock.nsecsElapsed(); });
+    std::vector<double> arrivals, afterPress;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.discardPreview();
+        settle(100);
+        state.ResumeTiming();
+        QProcess press;
+        pressArrived = -1;
+        clock.start();
+        press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
+        const auto shown = [&] {
+            QWidget* preview = app.preview().previewWindow;
+            return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
+        };
+        while (!shown() && clock.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!shown() || pressArrived < 0) {
+            state.SkipWithError("no preview shown after the key press");
+            break;
+        }
+        const qint64 shownAt = clock.nsecsElapsed();
+        state.SetIterationTime(double(shownAt) / 1e9);
+        arrivals.push_back(double(pressArrived) / 1e6);
+        afterPress.push_back(double(shownAt - pressArrived) / 1e6);
+        press.waitForFinished(5000);
+    }
+    QObject::disconnect(seen);
+    app.discardPreview();
+    state.counters["press_arrives_ms"] = medianOf(arrivals);
+    state.counters["press_to_shown_ms"] = medianOf(afterPress);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_HotKeyToPreviewShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The reference: the helper program's grab of the same area alone.
 void BM_HelperGrabAlone(benchmark::State& state) {

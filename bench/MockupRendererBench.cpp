@@ -131,6 +131,15 @@ void BM_CreatePhoneMockupBesideQtSave(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatePhoneMockupBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
+// The whole call alone, for a profiler to see only it.
+void BM_WholeCall(benchmark::State& state) {
+    Fixture& f = fixture();
+    const QString out = f.dir.filePath(QStringLiteral("mockup.png"));
+    for (auto _ : state)
+        createPhoneMockup(f.source, out, StyleConfig());
+}
+BENCHMARK(BM_WholeCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The stages of the whole call, to see where its time goes.
 void BM_StageDecode(benchmark::State& state) {
     Fixture& f = fixture();

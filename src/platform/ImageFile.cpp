@@ -11,6 +11,7 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <libheif/heif.h>
 #include <spng.h>
 // After <cstdio>: libjpeg's headers use FILE and size_t without including them.
@@ -19,12 +20,13 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <vector>
 #include <cerrno>
+#include <cstring>
 #include <csetjmp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,9 +97,155 @@ void rgbaToArgb(uchar* row, int width, bool opaque) {
         if (qAlpha(words[x]) != 255) words[x] = qPremultiply(words[x]);
 }
 
-void rgbToArgb(const uchar* in, QRgb* out, int width) {
-    for (int x = 0; x < width; ++x, in += 3)
-        out[x] = 0xff000000u | (uint(in[0]) << 16) | (uint(in[1]) << 8) | in[2];
+// The whole file in memory with the data of its IDAT chunks moved together at the front:
+// the zlib stream. Every chunk up to the last IDAT must be whole and pass its CRC, as
+// libspng demands of them; the IDATs must follow one another. None otherwise.
+std::optional<QByteArray> zlibStreamOf(QFile& file) {
+    if (!file.seek(0)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    const qsizetype size = bytes.size();
+    uchar* const data = reinterpret_cast<uchar*>(bytes.data());
+    qsizetype at = 8, joined = 0;
+    bool inData = false;
+    for (;;) {
+        if (size - at < 12) return std::nullopt;
+        const quint32 length = qFromBigEndian<quint32>(data + at);
+        if (length > 0x7fffffffu || qint64(length) > size - at - 12) return std::nullopt;
+        const uchar* type = data + at + 4;
+        const bool isData = std::memcmp(type, "IDAT", 4) == 0;
+        if (inData && !isData) break;
+        if (std::memcmp(type, "IEND", 4) == 0) return std::nullopt;
+        const quint32 crc = qFromBigEndian<quint32>(type + 4 + length);
+        if (libdeflate_crc32(0, type, size_t(length) + 4) != crc) return std::nullopt;
+        if (isData) {
+            // Left of what is still to be read: the move never overwrites a chunk ahead.
+            std::memmove(data + joined, type + 4, length);
+            joined += length;
+            inData = true;
+        }
+        at += 12 + qsizetype(length);
+        if (at == size && inData) break;
+    }
+    bytes.truncate(joined);
+    return bytes;
+}
+
+// Inflates a PNG's zlib stream into exactly `length` bytes at `into`: the stream must
+// hold no fewer and no more. The Adler-32 checksum goes unchecked: the chunks' CRCs
+// cover the same bytes already.
+bool inflateExactly(const QByteArray& stream, uchar* into, size_t length) {
+    const auto* in = reinterpret_cast<const uchar*>(stream.constData());
+    if (stream.size() < 2 || (in[0] & 0x0f) != 8 || (in[0] >> 4) > 7 || (in[1] & 0x20) != 0 ||
+        ((in[0] << 8) | in[1]) % 31 != 0)
+        return false;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater) return false;
+    size_t consumed = 0, produced = 0;
+    return libdeflate_deflate_decompress_ex(inflater.get(), in + 2, size_t(stream.size()) - 2, into, length,
+                                            &consumed, &produced) == LIBDEFLATE_SUCCESS &&
+           produced == length;
+}
+
+// The predictor's distances of left + above - upperLeft to each, without forming it.
+inline uchar paeth(uchar left, uchar above, uchar upperLeft) {
+    const int fromAbove = int(above) - upperLeft, fromLeft = int(left) - upperLeft;
+    const int toLeft = std::abs(fromAbove), toAbove = std::abs(fromLeft), toUpperLeft = std::abs(fromAbove + fromLeft);
+    return toLeft <= toAbove && toLeft <= toUpperLeft ? left : toAbove <= toUpperLeft ? above : upperLeft;
+}
+
+// Undoes the filter of one row of `n` bytes, `pixelBytes` to a pixel, into `row`;
+// `above` is the row above unfiltered, zeros for the first. False for an unknown filter.
+template <int pixelBytes>
+bool unfilterRow(uchar filter, const uchar* filtered, const uchar* above, uchar* row, int n) {
+    switch (filter) {
+    case 0:
+        std::memcpy(row, filtered, size_t(n));
+        return true;
+    case 1:
+        std::memcpy(row, filtered, pixelBytes);
+        for (int i = pixelBytes; i < n; ++i)
+            row[i] = uchar(filtered[i] + row[i - pixelBytes]);
+        return true;
+    case 2:
+        for (int i = 0; i < n; ++i)
+            row[i] = uchar(filtered[i] + above[i]);
+        return true;
+    case 3:
+        for (int i = 0; i < pixelBytes; ++i)
+            row[i] = uchar(filtered[i] + (above[i] >> 1));
+        for (int i = pixelBytes; i < n; ++i)
+            row[i] = uchar(filtered[i] + ((row[i - pixelBytes] + above[i]) >> 1));
+        return true;
+    case 4:
+        for (int i = 0; i < pixelBytes; ++i)
+            row[i] = uchar(filtered[i] + above[i]);
+        for (int i = pixelBytes; i < n; ++i)
+            row[i] = uchar(filtered[i] + paeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Stored rows of one kind of PNG pixel as ARGB32 words. `in` may be read a byte past
+// its last pixel.
+template <int pixelBytes>
+void storedToArgb(const uchar* in, QRgb* out, int width) {
+    for (int x = 0; x < width; ++x, in += pixelBytes) {
+        if constexpr (pixelBytes == 1) {
+            out[x] = 0xff000000u | (uint(in[0]) * 0x010101u);
+        } else if constexpr (pixelBytes == 2) {
+            out[x] = qPremultiply(qRgba(in[0], in[0], in[0], in[1]));
+        } else if constexpr (pixelBytes == 3) {
+            // Four bytes read at once, the fourth the next pixel's (or the slack after
+            // the row): R, G, B in memory order become 0xRRGGBB by a byte swap.
+            quint32 bytes;
+            std::memcpy(&bytes, in, 4);
+            out[x] = 0xff000000u | (qFromBigEndian(bytes) >> 8);
+        } else {
+            const QRgb straight = qRgba(in[0], in[1], in[2], in[3]);
+            out[x] = in[3] == 255 ? straight : qPremultiply(straight);
+        }
+    }
+}
+
+// Decodes the 8-bit, not interlaced PNG rows of `stream` into `image` (its rows 4 bytes a
+// pixel, no padding), `pixelBytes` to a stored pixel, telling `rowsDecoded` as rows are
+// final. The filtered rows are inflated into the image's own memory, at its end, when
+// they fit there (a row of stored pixels and its filter byte take no more than four
+// bytes a pixel): row y is written only after it is read, and before row y + 1's bytes.
+template <int pixelBytes>
+bool decodeRows(const QByteArray& stream, QImage& image, const ImageFileReader::RowsDecoded& rowsDecoded,
+                int rowsPerReport) {
+    const int width = image.width(), height = image.height();
+    const size_t storedBytes = size_t(width) * pixelBytes;
+    const size_t filteredLength = (storedBytes + 1) * size_t(height);
+    const size_t imageLength = size_t(image.bytesPerLine()) * size_t(height);
+    uchar* const pixels = image.bits();
+    std::unique_ptr<uchar[]> apart;
+    uchar* filtered = nullptr;
+    if (filteredLength <= imageLength) {
+        filtered = pixels + (imageLength - filteredLength);
+    } else {
+        apart.reset(new (std::nothrow) uchar[filteredLength]);
+        filtered = apart.get();
+        if (!filtered) return false;
+    }
+    if (!inflateExactly(stream, filtered, filteredLength)) return false;
+    // Each with a byte of slack after it, which storedToArgb may read.
+    std::vector<uchar> rows((storedBytes + 1) * 2);
+    uchar* above = rows.data();
+    uchar* row = rows.data() + storedBytes + 1;
+    std::memset(above, 0, storedBytes);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = filtered + (storedBytes + 1) * size_t(y);
+        if (!unfilterRow<pixelBytes>(in[0], in + 1, above, row, int(storedBytes))) return false;
+        storedToArgb<pixelBytes>(row, reinterpret_cast<QRgb*>(pixels + size_t(image.bytesPerLine()) * y), width);
+        std::swap(above, row);
+        if (rowsDecoded && ((y + 1) % rowsPerReport == 0 || y + 1 == height)) rowsDecoded(image, y + 1);
+    }
+    return true;
 }
 
 // Reduces an image fed a row at a time from the top (32-bit ARGB words) to `to`: each
@@ -231,23 +379,37 @@ class PngFileReader final : public ImageFileReader {
             if (rowsDecoded) rowsDecoded(image, size_.height());
             return image;
         }
-        // Screenshots are 8-bit RGB or RGBA: their rows are taken as stored and turned here,
-        // cheaper than libspng's general conversion. Other kinds come as RGBA.
-        const bool rgb = colourType_ == SPNG_COLOR_TYPE_TRUECOLOR && !transparencyChunk && bitDepth_ == 8;
-        const int format = rgb ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
-        if (spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
+        // Screenshots are 8-bit RGB or RGBA: inflated in one call and unfiltered here, which
+        // is several times faster than libspng's row-by-row decoding. Other kinds go
+        // through libspng.
+        if (bitDepth_ == 8 && !transparencyChunk) {
+            const auto whole = [&](auto decode) -> std::optional<QImage> {
+                const std::optional<QByteArray> stream = zlibStreamOf(*file_);
+                if (!stream || !decode(*stream, image, rowsDecoded, ROWS_PER_REPORT)) return std::nullopt;
+                return image;
+            };
+            switch (colourType_) {
+            case SPNG_COLOR_TYPE_GRAYSCALE:
+                return whole(decodeRows<1>);
+            case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+                return whole(decodeRows<2>);
+            case SPNG_COLOR_TYPE_TRUECOLOR:
+                return whole(decodeRows<3>);
+            case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+                return whole(decodeRows<4>);
+            default:
+                break;
+            }
+        }
+        // Other kinds come as RGBA.
+        if (spng_decode_image(context, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0)
             return std::nullopt;
-        std::vector<uchar> stored(rgb ? size_t(size_.width()) * 3 : 0);
         // Each row turned while it is still in the cache.
         for (int y = 0; y < size_.height(); ++y) {
             uchar* row = pixels + rowBytes * size_t(y);
-            const int result =
-                rgb ? spng_decode_row(context, stored.data(), stored.size()) : spng_decode_row(context, row, rowBytes);
+            const int result = spng_decode_row(context, row, rowBytes);
             if (result != 0 && !(result == SPNG_EOI && y + 1 == size_.height())) return std::nullopt;
-            if (rgb)
-                rgbToArgb(stored.data(), reinterpret_cast<QRgb*>(row), size_.width());
-            else
-                rgbaToArgb(row, size_.width(), !hasAlpha);
+            rgbaToArgb(row, size_.width(), !hasAlpha);
             if (rowsDecoded && ((y + 1) % ROWS_PER_REPORT == 0 || y + 1 == size_.height()))
                 rowsDecoded(image, y + 1);
         }

@@ -132,10 +132,10 @@ std::shared_ptr<const RoundedRectShadow> shadowFor(const QRectF& shape, double r
 } // namespace
 
 void drawBodyShadow(QImage& canvas, const QRectF& body, double radius, double offset, double blurRadius,
-                    double alpha) {
+                    double alpha, int firstRow) {
     const std::shared_ptr<const RoundedRectShadow> made = shadowFor(body.translated(0, offset), radius, blurRadius);
     const RoundedRectShadow& shadow = *made;
-    const QRect area = shadow.bounds() & canvas.rect();
+    const QRect area = shadow.bounds() & canvas.rect().translated(0, firstRow);
     if (area.isEmpty()) return;
     radius = std::clamp(radius, 0.0, std::min(body.width(), body.height()) / 2);
 
@@ -161,7 +161,7 @@ void drawBodyShadow(QImage& canvas, const QRectF& body, double radius, double of
             skipFrom = bodyLeft, skipTo = bodyRight;
         else if (y >= bodyTop && y < bodyBottom)
             skipFrom = innerLeft, skipTo = innerRight;
-        QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y - firstRow));
         const float* coverage = shadow.patchRowAt(y);
         const int* columns = patchColumns.data() - area.left();
         const auto darken = [&](int from, int to) {

@@ -48,6 +48,7 @@ class RoundedRectShadow {
 
 // Darkens `canvas` (ARGB32 premultiplied) with black at `alpha` times the shadow of the
 // rounded rectangle `body` (Qt coordinates) moved `offset` pixels down. Pixels that the
-// opaque body drawn next covers whole are left alone.
+// opaque body drawn next covers whole are left alone. `canvas` may be a band of the
+// whole canvas whose first row is the whole canvas's row `firstRow`: only its rows change.
 void drawBodyShadow(QImage& canvas, const QRectF& body, double radius, double offset, double blurRadius,
-                    double alpha);
+                    double alpha, int firstRow = 0);

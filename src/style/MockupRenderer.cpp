@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 
@@ -74,22 +75,40 @@ QColor bodyColor(const MockupGeometry& g, const StyleConfig& style) {
     return g.framed ? toQColor(bezelColor(style.finish)) : QColor(Qt::white);
 }
 
+// A view of the canvas rows `rows` only (Qt coordinates), so that painters on views of
+// other rows may work at the same time. The canvas's own pixels are written: it is ours
+// and not shared, and bits() would count a detach on every thread at once.
+QImage bandOf(const QImage& canvas, const QRect& rows) {
+    uchar* const pixels = const_cast<uchar*>(canvas.constBits());
+    return QImage(pixels + canvas.bytesPerLine() * rows.top(), canvas.width(), rows.height(), canvas.bytesPerLine(),
+                  canvas.format());
+}
+
+// A painter on `band`, the canvas rows from `firstRow`, drawing in canvas coordinates.
+bool beginPainting(QPainter& painter, QImage& band, int firstRow) {
+    if (!beginPainting(painter, band)) return false;
+    painter.translate(0, -firstRow);
+    return true;
+}
+
 // Everything beneath the screen (backdrop, buttons, shadow, body) on the transparent
-// canvas: it needs only the geometry, not the source's pixels.
-bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style) {
+// canvas, in the canvas rows `rows` only (Qt coordinates): it needs only the geometry,
+// not the source's pixels.
+bool drawFrame(const QImage& canvas, const MockupGeometry& g, const StyleConfig& style, const QRect& rows) {
+    QImage band = bandOf(canvas, rows);
     const double height = g.canvasHeight;
     const QRectF body = toQt(g.body, height);
     {
         QPainter painter;
-        if (!beginPainting(painter, canvas)) return false;
+        if (!beginPainting(painter, band, rows.top())) return false;
         drawBackdrop(painter, g, style);
         for (const CanvasRect& button : g.buttons)
             fillRoundedRect(painter, toQt(button, height), g.buttonRadius, bodyColor(g, style));
     }
     // The shadow falls downwards: in Qt's space that is towards larger y.
-    drawBodyShadow(canvas, body, g.bodyRadius, g.shadowOffset, g.shadowBlur, g.shadowAlpha);
+    drawBodyShadow(band, body, g.bodyRadius, g.shadowOffset, g.shadowBlur, g.shadowAlpha, rows.top());
     QPainter painter;
-    if (!beginPainting(painter, canvas)) return false;
+    if (!beginPainting(painter, band, rows.top())) return false;
     fillRoundedRect(painter, body, g.bodyRadius, bodyColor(g, style));
     // The edge highlight lies on the bezel, well clear of the screen: drawn here, it
     // need not be drawn again for every band of the screen.
@@ -101,18 +120,21 @@ bool drawFrame(QImage& canvas, const MockupGeometry& g, const StyleConfig& style
     return true;
 }
 
+// The canvas rows (Qt coordinates) that the screen and the island touch, antialiased
+// edges included: the only rows that need the source.
+std::pair<int, int> screenRows(const MockupGeometry& g) {
+    QRect touched = toQt(g.screen, g.canvasHeight).toAlignedRect();
+    if (g.island) touched |= toQt(*g.island, g.canvasHeight).toAlignedRect();
+    touched.adjust(0, -1, 0, 1);
+    return {touched.top(), touched.bottom() + 1};
+}
+
 // The screen content and the island over the frame, in the canvas rows `rows` only (Qt
 // coordinates): the source need only be final in those.
 bool drawScreen(const QImage& canvas, const MockupGeometry& g, const QImage& source, const QRect& rows) {
-    // A view of just those rows, so that painters on views of other rows may work at the
-    // same time. The canvas's own pixels are written: it is ours and not shared, and
-    // bits() would count a detach on every thread at once.
-    uchar* const pixels = const_cast<uchar*>(canvas.constBits());
-    QImage band(pixels + canvas.bytesPerLine() * rows.top(), canvas.width(), rows.height(),
-                canvas.bytesPerLine(), canvas.format());
+    QImage band = bandOf(canvas, rows);
     QPainter painter;
-    if (!beginPainting(painter, band)) return false;
-    painter.translate(0, -rows.top());
+    if (!beginPainting(painter, band, rows.top())) return false;
     painter.setClipRect(rows);
     const double height = g.canvasHeight;
     // The source as a texture on the rounded screen: the same pixels as drawing it
@@ -210,8 +232,15 @@ QImage renderPhoneMockup(const QImage& source, const StyleConfig& style) {
     const MockupGeometry g = mockupGeometry(source.width(), source.height(), style);
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) return {};
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
-    if (canvas.isNull() || !drawFrame(canvas, g, style) || !drawScreen(canvas, g, source, canvas.rect()))
-        return {};
+    if (canvas.isNull()) return {};
+    // In the stripes that createPhoneMockup draws apart, one after another, so that both
+    // give the very same pixels: Qt's antialiasing of an edge near the border of the
+    // image it paints on can differ by a level from that of the same edge elsewhere.
+    const PngStripeEncoder stripes(canvas, false, MAX_STRIPES, true);
+    for (int stripe = 0, first = 0; stripe < stripes.stripeCount(); first = stripes.endRow(stripe++)) {
+        const QRect rows(0, first, canvas.width(), stripes.endRow(stripe) - first);
+        if (!drawFrame(canvas, g, style, rows) || !drawScreen(canvas, g, source, rows)) return {};
+    }
     return canvas;
 }
 
@@ -231,47 +260,77 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     QImage canvas = transparentCanvas(g.canvasWidth, g.canvasHeight);
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
 
-    // The frame is drawn while the source decodes. Once it is there, each stripe of the
-    // canvas whose source rows are decoded is drawn and encoded on the free threads, each
-    // stripe on its own, while the decoding goes on: what is left when it ends is the last
-    // stripe. Known opaque from the style alone, the canvas is written as RGB.
+    // The canvas is drawn and encoded in stripes of rows, each on its own, on the free
+    // threads. The frame of every stripe and the whole of the stripes clear of the screen
+    // need only the geometry: they go while the source decodes. The screen of a stripe
+    // follows once its source rows are decoded: what is left when the decoding ends is
+    // the last stripe of the screen. Known opaque from the style alone, the canvas is
+    // written as RGB.
     const bool opaque = style.backdrop != Backdrop::none && !style.roundedBackdrop;
     PngStripeEncoder encoder(canvas, opaque, MAX_STRIPES, true);
-    const int screenTop = int(std::round(toQt(g.screen, g.canvasHeight).top()));
-    std::atomic<bool> framed{false}, screenDrawn{true};
-    bool frameDrawn = false;
-    int stripesHandedOut = 0;
+    const int stripeCount = encoder.stripeCount();
+    const auto rowsOf = [&](int stripe) {
+        const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
+        return QRect(0, first, canvas.width(), encoder.endRow(stripe) - first);
+    };
+    const std::pair<int, int> touched = screenRows(g);
+    const int screenTop = touched.first, screenEnd = touched.second;
+    const auto showsScreen = [&](int stripe) {
+        const QRect rows = rowsOf(stripe);
+        return rows.top() < screenEnd && rows.bottom() >= screenTop;
+    };
+    std::atomic<bool> drawn{true};
+    // Per stripe, its frame: 0 not started, 1 being drawn, 2 drawn. Drawn once, by the
+    // first thread to come for it; another waits for that one.
+    std::unique_ptr<std::atomic<int>[]> framePhase(new std::atomic<int>[size_t(stripeCount)]);
+    for (int i = 0; i < stripeCount; ++i)
+        framePhase[i].store(0);
+    const auto drawFrameOf = [&](int stripe) {
+        std::atomic<int>& phase = framePhase[stripe];
+        int expected = 0;
+        if (phase.compare_exchange_strong(expected, 1)) {
+            if (!drawFrame(canvas, g, style, rowsOf(stripe))) drawn.store(false);
+            phase.store(2);
+            phase.notify_all();
+            return;
+        }
+        for (int now; (now = phase.load()) != 2;)
+            phase.wait(now);
+    };
     SharedWork work(helpers); // after all it refers to: it finishes before they go
+    for (int stripe = 0; stripe < stripeCount; ++stripe) {
+        if (showsScreen(stripe))
+            work.add([&, stripe] { drawFrameOf(stripe); });
+    }
+    for (int stripe = 0; stripe < stripeCount; ++stripe) {
+        if (!showsScreen(stripe))
+            work.add([&, stripe] {
+                drawFrameOf(stripe);
+                encoder.encode(stripe);
+            });
+    }
+    int stripesHandedOut = 0;
     const auto handOutUpTo = [&](const QImage& source, int finalRow) {
-        for (; stripesHandedOut < encoder.stripeCount() && encoder.endRow(stripesHandedOut) <= finalRow;
-             ++stripesHandedOut) {
+        for (; stripesHandedOut < stripeCount && encoder.endRow(stripesHandedOut) <= finalRow; ++stripesHandedOut) {
             const int stripe = stripesHandedOut;
+            if (!showsScreen(stripe)) continue;
             // Its own reference to the source: the decoder's may be gone by the time it runs.
             work.add([&, stripe, source] {
-                const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
-                if (!drawScreen(canvas, g, source, QRect(0, first, canvas.width(), encoder.endRow(stripe) - first)))
-                    screenDrawn.store(false);
+                drawFrameOf(stripe);
+                if (!drawScreen(canvas, g, source, rowsOf(stripe))) drawn.store(false);
                 encoder.encode(stripe);
             });
         }
     };
-    work.add([&] {
-        frameDrawn = drawFrame(canvas, g, style);
-        framed.store(true);
-        framed.notify_all();
-    });
+    const int sourceTop = int(std::round(toQt(g.screen, g.canvasHeight).top()));
     std::optional<QImage> source = reader->read([&](const QImage& decoding, int rows) {
-        if (framed.load()) handOutUpTo(decoding, rows == decoding.height() ? canvas.height() : screenTop + rows);
+        handOutUpTo(decoding, rows == decoding.height() ? canvas.height() : sourceTop + rows);
     });
     if (!source) throw CaptureError::unreadableImage();
-    // A busy pool may not have started the frame: then it is drawn here.
-    while (!framed.load())
-        if (!work.runOne()) framed.wait(false);
-    if (!frameDrawn) throw CaptureError::cannotCreateImage();
     handOutUpTo(*source, canvas.height());
     source.reset();
     work.finish();
-    if (!screenDrawn.load()) throw CaptureError::cannotCreateImage();
+    if (!drawn.load()) throw CaptureError::cannotCreateImage();
     lease.giveBack(sourceBytes); // the source's memory went with the last stripe drawn
     QByteArray png = encoder.png();
     // A canvas that was not opaque after all is written with its alpha.

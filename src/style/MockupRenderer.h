@@ -15,16 +15,18 @@ class QRectF;
 // the mockup without reading the file back; others ignore it. Throws CaptureError
 // (unreadableImage, cannotCreateImage, cannotSaveImage); on failure nothing is written
 // and an earlier file at `at` is left intact.
-// The frame is drawn while the source decodes, and each stripe of the canvas drawn and
-// encoded as soon as its source rows are decoded, on the calling thread and whichever of
-// `helpers`' threads are free (imageWorkers() when not given); a busy pool, such as a
-// batch's own when passed, only makes the call more serial. Off the main thread, renders
+// The canvas is drawn and encoded in stripes of rows: the frame, and the whole of the
+// stripes clear of the screen, while the source decodes; the screen of a stripe as soon
+// as its source rows are decoded. All on the calling thread and whichever of `helpers`'
+// threads are free (imageWorkers() when not given); a busy pool, such as a batch's own
+// when passed, only makes the call more serial. Off the main thread, renders
 // at once share a bound on the pixel memory they hold, and wait for room in it.
 QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style);
 QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style, QThreadPool& helpers);
 
-// The mockup canvas (ARGB32 premultiplied) for a decoded source; a null image when the
-// canvas is beyond the image limits or cannot be allocated. Reentrant.
+// The mockup canvas (ARGB32 premultiplied) for a decoded source, the very pixels that
+// createPhoneMockup draws; a null image when the canvas is beyond the image limits or
+// cannot be allocated. Reentrant.
 QImage renderPhoneMockup(const QImage& source, const StyleConfig& style);
 
 // Fills `rect` (canvas coordinates, origin bottom left, y up, on a canvas

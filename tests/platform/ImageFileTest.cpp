@@ -12,6 +12,7 @@
 #include <libheif/heif.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,6 +90,105 @@ bool writeHeic(const QImage& source, const QString& path) {
     return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
            heif_error_Ok;
 }
+
+// A PNG made by hand, byte by byte, so that every filter and the way the data is split
+// into chunks are known: 8-bit `colourType` (0 grey, 2 RGB, 4 grey and alpha, 6 RGBA),
+// noisy samples, row y filtered with filter y % 5, the zlib stream in IDATs of at most
+// `chunkBytes`, a text chunk before them. `damage` may change the filtered rows, the
+// stream or the finished chunks before each chunk's CRC is computed.
+struct HandMadePng {
+    int colourType = 2;
+    int width = 37;
+    int height = 23;
+    qsizetype chunkBytes = 100;
+    std::function<void(QByteArray& filteredRows)> damageRows;
+    std::function<void(QByteArray& stream)> damageStream;
+    bool badDataCrc = false;
+
+    int channels() const { return colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4; }
+
+    // The samples before filtering, row after row.
+    QByteArray samples() const {
+        QByteArray raw;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * channels(); ++x)
+                raw.append(char((x * 37 + y * 101 + (x * y) % 13) % 256));
+        return raw;
+    }
+
+    QByteArray bytes() const {
+        const int rowBytes = width * channels();
+        const QByteArray raw = samples();
+        const auto sample = [&](int y, int i) { return y < 0 || i < 0 ? 0 : int(uchar(raw[y * rowBytes + i])); };
+        QByteArray filtered;
+        for (int y = 0; y < height; ++y) {
+            const int filter = y % 5;
+            filtered.append(char(filter));
+            for (int i = 0; i < rowBytes; ++i) {
+                const int left = sample(y, i - channels()), above = sample(y - 1, i);
+                const int upperLeft = sample(y - 1, i - channels());
+                int predicted = 0;
+                if (filter == 1) predicted = left;
+                if (filter == 2) predicted = above;
+                if (filter == 3) predicted = (left + above) / 2;
+                if (filter == 4) {
+                    const int p = left + above - upperLeft;
+                    const int pa = std::abs(p - left), pb = std::abs(p - above), pc = std::abs(p - upperLeft);
+                    predicted = pa <= pb && pa <= pc ? left : pb <= pc ? above : upperLeft;
+                }
+                filtered.append(char(sample(y, i) - predicted));
+            }
+        }
+        if (damageRows) damageRows(filtered);
+        uLongf length = compressBound(uLong(filtered.size()));
+        QByteArray stream(qsizetype(length), '\0');
+        compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
+                  reinterpret_cast<const Bytef*>(filtered.constData()), uLong(filtered.size()), 6);
+        stream.truncate(qsizetype(length));
+        if (damageStream) damageStream(stream);
+
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        const auto chunk = [&](const char* type, const QByteArray& data, bool badCrc) {
+            uchar length[4];
+            qToBigEndian(quint32(data.size()), length);
+            png.append(reinterpret_cast<const char*>(length), 4);
+            const QByteArray typed = QByteArray(type, 4) + data;
+            png.append(typed);
+            uchar crc[4];
+            qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())) ^
+                                 (badCrc ? 1u : 0u)),
+                         crc);
+            png.append(reinterpret_cast<const char*>(crc), 4);
+        };
+        QByteArray header(13, '\0');
+        qToBigEndian(quint32(width), reinterpret_cast<uchar*>(header.data()));
+        qToBigEndian(quint32(height), reinterpret_cast<uchar*>(header.data()) + 4);
+        header[8] = 8;
+        header[9] = char(colourType);
+        chunk("IHDR", header, false);
+        chunk("tEXt", QByteArray("Comment\0made by hand", 20), false);
+        for (qsizetype at = 0; at < stream.size(); at += chunkBytes)
+            chunk("IDAT", stream.mid(at, chunkBytes), badDataCrc && at > 0);
+        chunk("IEND", QByteArray(), false);
+        return png;
+    }
+
+    // The pixels the samples stand for, as Qt's own types hold them.
+    QImage expected() const {
+        const QByteArray raw = samples();
+        QImage image(width, height, channels() % 2 == 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uchar* s = reinterpret_cast<const uchar*>(raw.constData()) + (y * width + x) * channels();
+                image.setPixel(x, y,
+                               colourType == 0   ? qRgb(s[0], s[0], s[0])
+                               : colourType == 2 ? qRgb(s[0], s[1], s[2])
+                               : colourType == 4 ? qRgba(s[0], s[0], s[0], s[1])
+                                                 : qRgba(s[0], s[1], s[2], s[3]));
+            }
+        return image;
+    }
+};
 
 class ImageFileTest : public ::testing::Test {
   protected:
@@ -310,6 +410,57 @@ TEST_F(ImageFileTest, FlatImagesAsSmallAsTheyCompressStillRead) {
         EXPECT_EQ(image->size(), QSize(4000, 4000));
         EXPECT_TRUE(near(image->pixel(3999, 3999), row.image.pixel(3999, 3999), 2));
     }
+}
+
+TEST_F(ImageFileTest, ReadsEveryFilterOfEveryEightBitKind) {
+    const struct {
+        const char* name;
+        int colourType;
+        qsizetype chunkBytes;
+    } rows[] = {{"grey", 0, 100},
+                {"RGB", 2, 100},
+                {"grey and alpha", 4, 100},
+                {"RGBA", 6, 100},
+                {"RGB in one chunk", 2, 1 << 20},
+                {"RGBA a byte a chunk", 6, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HandMadePng made;
+        made.colourType = row.colourType;
+        made.chunkBytes = row.chunkBytes;
+        writeBytes(path("made.png"), made.bytes());
+        const std::optional<QImage> image = readImageFile(path("made.png"));
+        ASSERT_TRUE(image);
+        const QImage expected = made.expected();
+        EXPECT_EQ(image->format(),
+                  expected.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        EXPECT_EQ(*image, expected.convertToFormat(image->format()));
+        // Qt's own reader sees the same picture in the same bytes.
+        EXPECT_EQ(QImage(path("made.png")).convertToFormat(image->format()), *image);
+    }
+}
+
+TEST_F(ImageFileTest, RefusesDamagedPixelData) {
+    const struct {
+        const char* name;
+        std::function<void(HandMadePng&)> damage;
+    } rows[] = {
+        {"a chunk's CRC wrong", [](HandMadePng& made) { made.badDataCrc = true; }},
+        {"an unknown filter", [](HandMadePng& made) { made.damageRows = [](QByteArray& rows) { rows[0] = 5; }; }},
+        {"a row short", [](HandMadePng& made) { made.damageRows = [](QByteArray& rows) { rows.chop(1); }; }},
+        {"a byte too many", [](HandMadePng& made) { made.damageRows = [](QByteArray& rows) { rows.append('x'); }; }},
+        {"the stream cut short", [](HandMadePng& made) { made.damageStream = [](QByteArray& s) { s.chop(20); }; }},
+        {"no zlib header", [](HandMadePng& made) { made.damageStream = [](QByteArray& s) { s.remove(0, 2); }; }},
+    };
+    for (const bool alpha : {false, true})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (alpha ? ", RGBA" : ", RGB"));
+            HandMadePng made;
+            made.colourType = alpha ? 6 : 2;
+            row.damage(made);
+            writeBytes(path("damaged.png"), made.bytes());
+            EXPECT_FALSE(readImageFile(path("damaged.png")));
+        }
 }
 
 TEST_F(ImageFileTest, ImageLimits) {
