@@ -15,47 +15,16 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int FILE_COUNT = 50;
+using namespace benchsupport;
 
-// A phone screenshot's worth of interface: a status bar, cards with "text" lines, a
-// photo-like gradient and a tab bar, different in every file, so each compresses and
-// renders like a real screenshot rather than a flat fill.
-QImage interfaceScreenshot(int seed) {
-    QRandomGenerator random(quint32(seed) + 1);
-    QImage image(1179, 2556, QImage::Format_RGB32);
-    image.fill(QColor(242, 242, 247));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(0, 0, 1179, 140, QColor(250, 250, 252));
-    QLinearGradient photo(0, 180, 1179, 900);
-    photo.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 160, 220));
-    photo.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 120));
-    painter.fillRect(40, 180, 1099, 720, photo);
-    for (int card = 0; card < 6; ++card) {
-        const int top = 940 + card * 250;
-        painter.setBrush(Qt::white);
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(40, top, 1099, 220), 28, 28);
-        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 180, 230));
-        painter.drawEllipse(QRectF(70, top + 40, 120, 120));
-        for (int line = 0; line < 4; ++line) {
-            // Word-sized blocks stand in for text.
-            for (int x = 230; x < 1080;) {
-                const int word = 30 + int(random.bounded(110));
-                painter.fillRect(x, top + 40 + line * 40, std::min(word, 1100 - x), 22,
-                                 QColor(60 + line * 30, 60 + line * 30, 70 + line * 30));
-                x += word + 14;
-            }
-        }
-    }
-    painter.fillRect(0, 2400, 1179, 156, QColor(248, 248, 250));
-    return image;
-}
+constexpr int FILE_COUNT = 50;
 
 class Screenshots {
   public:

@@ -28,12 +28,16 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using namespace benchsupport;
 
 // Where the area lies: Qt's top-left global coordinates, in points.
 const QRect AREA(100, 100, 400, 870);
@@ -196,13 +200,6 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
     if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 BENCHMARK(BM_ReturnToPreviewShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The same from a real key press: `xdotool key` presses the global hot key
 // (Ctrl+Alt+Super+M), which the X server hands to the app's grab as it would any user's

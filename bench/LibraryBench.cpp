@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -29,17 +31,12 @@
 
 namespace {
 
+using namespace benchsupport;
+
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Times `measured` and `reference` once each, the one or the other first by turns.
@@ -74,33 +71,6 @@ QApplication& application() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
     return app;
-}
-
-// A phone screenshot's worth of interface, different for every seed, so that it
-// compresses and decodes like a real capture rather than a flat fill.
-QImage interfaceScreenshot(int seed) {
-    QRandomGenerator random(quint32(seed) + 1);
-    QImage image(1179, 2556, QImage::Format_RGB32);
-    image.fill(QColor(242, 242, 247));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient photo(0, 180, 1179, 900);
-    photo.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 160, 220));
-    photo.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 200, 120));
-    painter.fillRect(40, 180, 1099, 720, photo);
-    for (int card = 0; card < 6; ++card) {
-        const int top = 940 + card * 250;
-        painter.setBrush(Qt::white);
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(40, top, 1099, 220), 28, 28);
-        for (int line = 0; line < 4; ++line)
-            for (int x = 230; x < 1080;) {
-                const int word = 30 + int(random.bounded(110));
-                painter.fillRect(x, top + 40 + line * 40, std::min(word, 1100 - x), 22, QColor(70, 70, 80));
-                x += word + 14;
-            }
-    }
-    return image;
 }
 
 // The raw source of the exports, made once for the whole run.
@@ -187,9 +157,9 @@ void BM_AppStoreSetExportBesideQtSave(benchmark::State& state) {
     Pairs pairs;
     for (auto _ : state)
         state.SetIterationTime(pairs.run(exportSet, qtSave));
-    state.counters["export_ms"] = median(pairs.measured) * 1000;
-    state.counters["qt_save_ms"] = median(pairs.reference) * 1000;
-    state.counters["ratio_to_qt_save"] = median(pairs.ratios);
+    state.counters["export_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["qt_save_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_qt_save"] = medianOf(pairs.ratios);
 }
 
 void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
@@ -222,10 +192,10 @@ void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
     Pairs pairs;
     for (auto _ : state)
         state.SetIterationTime(pairs.run(openWindow, oneByOne));
-    state.counters["first_paint_ms"] = median(firstPaints) * 1000;
-    state.counters["all_thumbnails_ms"] = median(pairs.measured) * 1000;
-    state.counters["one_by_one_ms"] = median(pairs.reference) * 1000;
-    state.counters["ratio_to_one_by_one"] = median(pairs.ratios);
+    state.counters["first_paint_ms"] = medianOf(firstPaints) * 1000;
+    state.counters["all_thumbnails_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["one_by_one_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_one_by_one"] = medianOf(pairs.ratios);
 }
 
 // 5,000 index entries of about 2 KB of text each, every file present on disk.
@@ -284,9 +254,9 @@ void BM_SearchCapturesBesidePlainScan(benchmark::State& state) {
     for (auto _ : state)
         state.SetIterationTime(pairs.run(searchIndex, plainScan));
     state.counters["results"] = double(results);
-    state.counters["search_ms"] = median(pairs.measured) * 1000;
-    state.counters["plain_scan_ms"] = median(pairs.reference) * 1000;
-    state.counters["ratio_to_plain_scan"] = median(pairs.ratios);
+    state.counters["search_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["plain_scan_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_plain_scan"] = medianOf(pairs.ratios);
 }
 
 } // namespace

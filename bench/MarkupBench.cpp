@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -23,38 +25,10 @@
 
 namespace {
 
+using namespace benchsupport;
+
 constexpr int WIDTH = 1179;
 constexpr int HEIGHT = 2556;
-
-// A phone screenshot as apps look: a gradient header, cards of text and icons on a
-// flat background.
-QImage screenshotLikePicture() {
-    QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
-    image.fill(QColor(242, 242, 247));
-    QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    QLinearGradient header(0, 0, 0, 700);
-    header.setColorAt(0, QColor(40, 90, 200));
-    header.setColorAt(1, QColor(120, 60, 180));
-    p.fillRect(QRect(0, 0, WIDTH, 700), header);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(36);
-    p.setFont(font);
-    const QColor icons[] = {QColor(255, 59, 48), QColor(52, 199, 89), QColor(0, 122, 255), QColor(255, 149, 0)};
-    int row = 0;
-    for (int y = 760; y < HEIGHT - 200; y += 150, ++row) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(40, y, WIDTH - 80, 130), 24, 24);
-        p.setBrush(icons[row % 4]);
-        p.drawRoundedRect(QRectF(70, y + 25, 80, 80), 18, 18);
-        p.setPen(QColor(20, 20, 20));
-        p.drawText(QPointF(180, y + 60), QStringLiteral("Item %1 — settings and notifications").arg(row));
-        p.setPen(QColor(140, 140, 145));
-        p.drawText(QPointF(180, y + 105), QStringLiteral("Updated %1 minutes ago").arg(row * 7 + 3));
-    }
-    return image;
-}
 
 // `perKind` shapes of each of the five kinds spread over the picture (shape space, y up).
 std::vector<MarkupShape> shapes(int perKind) {
@@ -73,25 +47,12 @@ std::vector<MarkupShape> shapes(int perKind) {
 
 struct Fixture {
     QTemporaryDir dir;
-    QImage picture = screenshotLikePicture();
+    QImage picture = screenshotLikeSource(WIDTH, HEIGHT);
 };
 
 Fixture& fixture() {
     static Fixture instance;
     return instance;
-}
-
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Each iteration is one pair: Done (flatten, encode, write atomically; the clipboard
@@ -117,9 +78,9 @@ void BM_MarkupDoneBesideQtSave(benchmark::State& state) {
         saves.push_back(save);
     }
     state.counters["pairs"] = double(ratios.size());
-    state.counters["time_vs_reference"] = median(ratios);
-    state.counters["done_ms"] = median(dones) * 1000;
-    state.counters["reference_ms"] = median(saves) * 1000;
+    state.counters["time_vs_reference"] = medianOf(ratios);
+    state.counters["done_ms"] = medianOf(dones) * 1000;
+    state.counters["reference_ms"] = medianOf(saves) * 1000;
     state.counters["size_vs_reference"] = double(QFileInfo(path).size()) / double(QFileInfo(reference).size());
 }
 BENCHMARK(BM_MarkupDoneBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

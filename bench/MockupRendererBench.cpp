@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -20,50 +22,7 @@
 
 namespace {
 
-// A phone screenshot as apps look: a gradient header, cards of text and icons on a
-// flat background, a tab bar.
-QImage screenshotLikeSource(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(242, 242, 247));
-    QPainter p(&image);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    QLinearGradient header(0, 0, 0, 700);
-    header.setColorAt(0, QColor(40, 90, 200));
-    header.setColorAt(1, QColor(120, 60, 180));
-    p.fillRect(QRect(0, 0, w, 700), header);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(64);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(60, 160, w - 120, 120), Qt::AlignLeft, QStringLiteral("Good morning, Alex"));
-    font.setPixelSize(36);
-    p.setFont(font);
-    p.drawText(
-        QRect(60, 300, w - 120, 200), Qt::AlignLeft | Qt::TextWordWrap,
-        QStringLiteral("3 new messages, 2 reminders and a package arriving today between 2 and 4 pm."));
-    const QColor icons[] = {QColor(255, 59, 48), QColor(52, 199, 89), QColor(0, 122, 255),
-                            QColor(255, 149, 0), QColor(175, 82, 222)};
-    int row = 0;
-    for (int y = 760; y < h - 330; y += 150, ++row) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(40, y, w - 80, 130), 24, 24);
-        p.setBrush(icons[row % 5]);
-        p.drawRoundedRect(QRectF(70, y + 25, 80, 80), 18, 18);
-        p.setPen(QColor(20, 20, 20));
-        p.drawText(QPointF(180, y + 60), QStringLiteral("Item %1 — settings and notifications").arg(row));
-        p.setPen(QColor(140, 140, 145));
-        p.drawText(QPointF(180, y + 105), QStringLiteral("Updated %1 minutes ago").arg(row * 7 + 3));
-    }
-    p.fillRect(QRect(0, h - 200, w, 200), QColor(250, 250, 252));
-    p.fillRect(QRect(0, h - 201, w, 1), QColor(200, 200, 205));
-    for (int i = 0; i < 5; ++i) {
-        p.setBrush(i == 0 ? QColor(0, 122, 255) : QColor(150, 150, 155));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(w * (i + 0.5) / 5, h - 130), 32, 32);
-    }
-    return image;
-}
+using namespace benchsupport;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -90,19 +49,6 @@ Fixture& fixture() {
     return instance;
 }
 
-double secondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Each iteration is one pair: the renderer's whole call, then the reference, Qt's PNG
 // writer at its defaults saving the same canvas. The ratio is taken within each pair, so a
 // load that comes and goes during the run touches both sides of it alike, and the median
@@ -123,9 +69,9 @@ void BM_CreatePhoneMockupBesideQtSave(benchmark::State& state) {
     const qint64 bytes = QFileInfo(out).size();
     const qint64 referenceBytes = QFileInfo(reference).size();
     state.counters["pairs"] = double(ratios.size());
-    state.counters["time_vs_reference"] = median(ratios);
-    state.counters["call_ms"] = median(calls) * 1000;
-    state.counters["reference_ms"] = median(saves) * 1000;
+    state.counters["time_vs_reference"] = medianOf(ratios);
+    state.counters["call_ms"] = medianOf(calls) * 1000;
+    state.counters["reference_ms"] = medianOf(saves) * 1000;
     state.counters["file_bytes"] = double(bytes);
     state.counters["size_vs_reference"] = double(bytes) / double(referenceBytes);
 }
