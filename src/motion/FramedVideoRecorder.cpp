@@ -144,6 +144,14 @@ void FramedVideoRecorder::capture() {
             Qt::QueuedConnection);
     }
 
+    // The first frame is drawn whole before the clock starts, so the worker's first
+    // sample only redraws the screen like every later one. The worker reads frame_ only
+    // after a sample handed over under the lock.
+    if (grabber) {
+        lock.unlock();
+        compositor_->compositeFrame(QImage(), frame_);
+        lock.lock();
+    }
     const Clock::time_point start = Clock::now();
     QImage copy;
     std::optional<long long> firstFrame;
@@ -174,8 +182,10 @@ void FramedVideoRecorder::capture() {
             shared_->pending = Sample{copy, frameTicks(frame - *firstFrame)};
             shared_->changed.notify_all();
         }
-        // Deadlines already passed are skipped: those frames are dropped.
-        const long long next = (now - start) * FRAMES_PER_SECOND / std::chrono::seconds(1) + 1;
+        // A deadline less than half a period past is still grabbed, at once, so a thread
+        // woken a little late loses no frame; those further past are skipped and their
+        // frames dropped.
+        const long long next = ((now - start) * FRAMES_PER_SECOND * 2 / std::chrono::seconds(1) + 1) / 2;
         frame = std::max(frame + 1, next);
         deadlines_ = int(frame);
     }
