@@ -4,6 +4,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -129,6 +130,11 @@ class H264MovieWriter : public MovieWriter {
             picture.frame->color_range = AVCOL_RANGE_MPEG;
             if (av_frame_get_buffer(picture.frame, 0) < 0) av_frame_free(&picture.frame);
             if (!picture.frame) break;
+            // Black, written now so that the memory is in hand before the first frame.
+            const int chromaRows = (size.height() + 1) / 2;
+            std::memset(picture.frame->data[0], 16, size_t(picture.frame->linesize[0]) * size.height());
+            std::memset(picture.frame->data[1], 128, size_t(picture.frame->linesize[1]) * chromaRows);
+            std::memset(picture.frame->data[2], 128, size_t(picture.frame->linesize[2]) * chromaRows);
             picture.stale = QRect(QPoint(0, 0), size);
             free_.push_back(&picture);
         }
@@ -165,6 +171,14 @@ class H264MovieWriter : public MovieWriter {
         const QRect area = evenCover(picture->stale).intersected(frame.rect());
         if (!area.isEmpty()) convertToYuv420(frame, area, picture->frame);
         picture->stale = QRect();
+        if (!filledOnce_) {
+            // Every picture starts as the first frame, copied rather than converted, so
+            // that the first few frames convert only what changed too. None of them has
+            // gone to the encoder yet.
+            filledOnce_ = true;
+            for (Picture& other : pictures_)
+                if (&other != picture && av_frame_copy(other.frame, picture->frame) >= 0) other.stale = QRect();
+        }
         picture->frame->pts = ticks;
 
         lock.lock();
@@ -284,6 +298,7 @@ class H264MovieWriter : public MovieWriter {
     // One picture being encoded, one being filled, and room for the encoder's passing
     // stalls (its first frames, a moment without a core) of about two frame times.
     std::array<Picture, 4> pictures_;
+    bool filledOnce_ = false; // appending thread only
 
     mutable std::mutex mutex_;
     std::condition_variable changedState_;
