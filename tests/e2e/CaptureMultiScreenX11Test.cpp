@@ -5,6 +5,7 @@
 // second monitor.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
+#include "fakes/TestPattern.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
@@ -30,23 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A light pattern that differs from point to point, under the frame.
-class TestPattern : public QWidget {
-  public:
-    TestPattern()
-        : QWidget(nullptr, Qt::FramelessWindowHint) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QImage pattern(size(), QImage::Format_RGB32);
-        for (int y = 0; y < pattern.height(); ++y)
-            for (int x = 0; x < pattern.width(); ++x)
-                pattern.setPixel(x, y, qRgb(160 + x * 3 % 96, 160 + y * 5 % 96, 160 + (x + y) * 2 % 96));
-        painter.drawImage(0, 0, pattern);
-    }
-};
 
 class CaptureMultiScreen : public RealRoadFixture {
   protected:
@@ -120,7 +104,7 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
 
     AppDelegate& startOverPatterns() {
         for (int i = 0; i < 2; ++i) {
-            auto pattern = std::make_unique<TestPattern>();
+            auto pattern = std::make_unique<TestPattern>(TestPattern::Word::none);
             pattern->setGeometry(screenAt(i)->geometry());
             pattern->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(pattern.get()));

@@ -4,6 +4,7 @@
 // program's window.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
+#include "fakes/TestPattern.h"
 #include "capture/CaptureRegion.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
@@ -38,33 +39,6 @@
 #include <cmath>
 
 namespace {
-
-// A window painted with a light pattern that differs from pixel to pixel (light, so
-// that it does not read as text), and the word CASELUME large on a white band across
-// its middle.
-class TestPattern : public QWidget {
-  public:
-    TestPattern()
-        : QWidget(nullptr, Qt::FramelessWindowHint) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QImage pattern(size(), QImage::Format_RGB32);
-        for (int y = 0; y < pattern.height(); ++y)
-            for (int x = 0; x < pattern.width(); ++x)
-                pattern.setPixel(x, y, qRgb(160 + x * 3 % 96, 160 + y * 5 % 96, 160 + (x + y) * 2 % 96));
-        painter.drawImage(0, 0, pattern);
-        const QRect band(0, height() / 2 - 50, width(), 100);
-        painter.fillRect(band, Qt::white);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(40);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
-    }
-};
 
 class CaptureRoadX11 : public RealRoadFixture {
   protected:

@@ -4,6 +4,7 @@
 // finding the capture by the word it shows (Tesseract).
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
+#include "fakes/TestPattern.h"
 #include "core/CaptureRecords.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"
@@ -38,27 +39,6 @@
 #include <algorithm>
 
 namespace {
-
-// A light pattern with the word CASELUME large on a white band across its middle.
-class TestPattern : public QWidget {
-  public:
-    TestPattern()
-        : QWidget(nullptr, Qt::FramelessWindowHint) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(190, 215, 235));
-        const QRect band(0, height() / 2 - 50, width(), 100);
-        painter.fillRect(band, Qt::white);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(40);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
-    }
-};
 
 class LibraryRoadX11 : public RealRoadFixture {
   protected:
