@@ -5,7 +5,7 @@
 // second monitor.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
-#include "fakes/TestPattern.h"
+#include "fakes/TestWindows.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"

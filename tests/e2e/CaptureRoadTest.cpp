@@ -4,7 +4,7 @@
 // program's window.
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
-#include "fakes/TestPattern.h"
+#include "fakes/TestWindows.h"
 #include "capture/CaptureRegion.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"

@@ -4,7 +4,7 @@
 // finding the capture by the word it shows (Tesseract).
 #include "TestSupport.h"
 #include "fakes/RealRoadFixture.h"
-#include "fakes/TestPattern.h"
+#include "fakes/TestWindows.h"
 #include "core/CaptureRecords.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"

@@ -2,6 +2,7 @@
 // ours under the frame changes colour while the real recorder or Scene Snap watch it.
 #include "core/CaptureRecords.h"
 #include "fakes/FakeGlobalHotKey.h"
+#include "fakes/TestWindows.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
 #include "motion/VideoFrameGeometry.h"
@@ -23,23 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A frameless window filled with one colour that the test changes.
-class ColourWindow : public QWidget {
-  public:
-    explicit ColourWindow(const QRect& geometry)
-        : QWidget(nullptr, Qt::FramelessWindowHint) {
-        setAutoFillBackground(true);
-        setGeometry(geometry);
-        setColour(Qt::black);
-    }
-    void setColour(QColor colour) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, colour);
-        setPalette(p);
-        update();
-    }
-};
 
 bool near(QColor actual, QColor expected, int tolerance = 40) {
     return std::abs(actual.red() - expected.red()) <= tolerance &&

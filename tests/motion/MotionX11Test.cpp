@@ -1,6 +1,7 @@
 // Recording, GIF export and Scene Snap against the real X server: a window of ours
 // changes colour on a timer while the recorder or Scene Snap watch it.
 #include "motion/FramedVideoRecorder.h"
+#include "fakes/TestWindows.h"
 #include "motion/GifExport.h"
 #include "motion/SceneSnap.h"
 #include "motion/StopPanel.h"
@@ -19,22 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A top-level window filled with one colour that the test changes.
-class ColourWindow : public QWidget {
-  public:
-    explicit ColourWindow(const QRect& geometry) {
-        setAutoFillBackground(true);
-        setGeometry(geometry);
-        setColour(Qt::black);
-    }
-    void setColour(QColor colour) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, colour);
-        setPalette(p);
-        update();
-    }
-};
 
 // The window's inner part, away from its edges, in points and in X pixels.
 RecordingArea areaOf(const QWidget& window) {
@@ -55,7 +40,7 @@ class MotionX11Test : public ::testing::Test {
 };
 
 TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
-    ColourWindow window({300, 200, 300, 420});
+    ColourWindow window({300, 200, 300, 420}, Qt::Widget);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(300);
@@ -128,7 +113,7 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
 }
 
 TEST_F(MotionX11Test, SceneSnapSavesEachMarkedChangeOnly) {
-    ColourWindow window({400, 150, 240, 400});
+    ColourWindow window({400, 150, 240, 400}, Qt::Widget);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(300);

@@ -1,12 +1,33 @@
 #pragma once
-// A window for the real road to capture: a light pattern that differs from pixel to pixel
-// (light, so that it does not read as text), with or without the word CASELUME large on a
-// white band across its middle.
+// Windows for the real road to capture.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
+// A window, frameless unless other flags are given, filled with one colour that the
+// test changes.
+class ColourWindow : public QWidget {
+  public:
+    explicit ColourWindow(const QRect& geometry, Qt::WindowFlags flags = Qt::FramelessWindowHint)
+        : QWidget(nullptr, flags) {
+        setAutoFillBackground(true);
+        setGeometry(geometry);
+        setColour(Qt::black);
+    }
+    void setColour(QColor colour) {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colour);
+        setPalette(p);
+        update();
+    }
+};
+
+// A window for the road to capture: a light pattern that differs from pixel to pixel
+// (light, so that it does not read as text), with or without the word CASELUME large on a
+// white band across its middle.
 class TestPattern : public QWidget {
   public:
     enum class Word { shown, none };
