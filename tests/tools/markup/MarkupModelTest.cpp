@@ -2,10 +2,45 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Ink width of a small l drawn large, at its middle row and at its widest row: a serif
+// face widens at the foot and the top, a sans-serif one is a plain bar.
+std::pair<int, int> stemAndWidestRow(const QFont& family) {
+    QFont font(family);
+    font.setPixelSize(160);
+    QImage image(200, 240, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("l"));
+    painter.end();
+    auto inkWidth = [&](int y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (inkWidth(y) > 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    int widest = 0;
+    for (int y = top; y <= bottom; ++y)
+        widest = std::max(widest, inkWidth(y));
+    return {inkWidth((top + bottom) / 2), widest};
+}
 
 TEST(MarkupModel, CasesTitlesAndRawValues) {
     QStringList tools, colors, fonts, sizes;
@@ -41,9 +76,11 @@ TEST(MarkupModel, SerifNeverLooksLikeClean) {
     const QString serif = QFontInfo(stampFont(MarkupFont::serif)).family();
     const QString clean = QFontInfo(stampFont(MarkupFont::clean)).family();
     EXPECT_NE(serif, clean);
-    if (!QFontDatabase::hasFamily("Georgia")) {
-        EXPECT_EQ(serif, "DejaVu Serif");
-    }
+    // Whatever serif family the desktop has, the stamp's letters carry serifs.
+    const auto [stem, widest] = stemAndWidestRow(stampFont(MarkupFont::serif));
+    EXPECT_GT(widest, 2 * stem) << serif.toStdString();
+    const auto [cleanStem, cleanWidest] = stemAndWidestRow(stampFont(MarkupFont::clean));
+    EXPECT_LT(cleanWidest, 2 * cleanStem) << clean.toStdString();
     EXPECT_TRUE(QFontInfo(stampFont(MarkupFont::bold)).bold());
     EXPECT_FALSE(QFontInfo(stampFont(MarkupFont::clean)).bold());
     EXPECT_TRUE(QFontInfo(stampFont(MarkupFont::mono)).fixedPitch());
