@@ -20,13 +20,13 @@ bool isMark(char32_t codePoint) {
            category == QChar::Mark_Enclosing;
 }
 
-// Appends the folded form of one code point: its canonical decomposition without marks,
-// each part case-folded.
-void appendFolded(char32_t codePoint, QString& out) {
+// Appends `codePoint` decomposed canonically, its marks dropped and each remaining part
+// case-folded.
+void appendWithoutMarks(char32_t codePoint, QString& out) {
     if (QChar::decompositionTag(codePoint) == QChar::Canonical) {
         const QString parts = QChar::decomposition(codePoint);
         for (char32_t part : parts.toUcs4())
-            appendFolded(part, out);
+            appendWithoutMarks(part, out);
         return;
     }
     if (isMark(codePoint)) return;
@@ -39,9 +39,37 @@ void appendFolded(char32_t codePoint, QString& out) {
     }
 }
 
-// Code points below this fold through a table made once: each of them folds to one
-// unit or to nothing (a mark), so the common Latin texts never take the general path.
-constexpr char16_t TABLE_END = 0x250;
+// Every code point whose full case folding is longer than its simple one ("ß" to "ss",
+// "ﬁ" to "fi", "İ" to "i" and a dot above) lies in these ranges.
+bool mayFoldToSeveral(char32_t codePoint) {
+    return codePoint < 0x600 || (codePoint >= 0x1E96 && codePoint < 0x2000) ||
+           (codePoint >= 0xFB00 && codePoint < 0xFB18);
+}
+
+// Appends the folded form of one code point: fully case-folded, then canonically
+// decomposed without marks. It may be longer than the code point (a Hangul syllable
+// gives two or three jamo, "ß" gives "ss") or empty (a mark).
+void appendFolded(char32_t codePoint, QString& out) {
+    const char32_t simple = QChar::toCaseFolded(codePoint);
+    if (mayFoldToSeveral(simple)) {
+        // Qt folds one code point to one; its special upper- and lower-casing holds the
+        // longer forms, and lower-casing the upper case gives the full folding in these
+        // ranges.
+        const QString one = QString::fromUcs4(&simple, 1);
+        const QString upper = one.toUpper();
+        const QString full = upper.size() > one.size() ? upper.toLower() : one.toLower();
+        if (full.size() > one.size()) {
+            for (char32_t part : full.toUcs4())
+                appendWithoutMarks(part, out);
+            return;
+        }
+    }
+    appendWithoutMarks(simple, out);
+}
+
+// Code points below this fold through a table made once: those that fold to one unit or
+// to nothing (a mark) take no general path, so Latin, Greek and Cyrillic texts stay fast.
+constexpr char16_t TABLE_END = 0x600;
 constexpr char16_t NO_UNIT = 0xFFFF;
 
 struct FoldTable {
@@ -61,7 +89,8 @@ const FoldTable& foldTable() {
 }
 
 // Writes the folded form of `text` into `out` (reusing its buffer); with `owner`, for
-// each folded unit the index of the unit of `text` it came from.
+// each folded unit the index of the unit of `text` it came from. The folded form may be
+// longer than `text`: the buffer grows as it fills.
 void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) {
     const FoldTable& table = foldTable();
     const qsizetype size = text.size();
@@ -69,6 +98,11 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
     out.resize(size);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype n = 0;
+    const auto makeRoom = [&](qsizetype units) {
+        if (n + units <= out.size()) return;
+        out.resize(std::max(out.size() * 2, n + units));
+        o = reinterpret_cast<char16_t*>(out.data());
+    };
     if (owner) {
         owner->clear();
         owner->reserve(size_t(size));
@@ -78,6 +112,7 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         const char16_t unit = in[i];
         if (unit < TABLE_END && table.unit[unit] != 0) {
             if (table.unit[unit] == NO_UNIT) continue;
+            makeRoom(1);
             o[n++] = table.unit[unit];
             if (owner) owner->push_back(i);
             continue;
@@ -90,10 +125,7 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         } else {
             appendFolded(unit, expansion);
         }
-        if (n + expansion.size() > out.size()) {
-            out.resize(std::max(out.size() * 2, n + expansion.size()));
-            o = reinterpret_cast<char16_t*>(out.data());
-        }
+        makeRoom(expansion.size());
         for (QChar c : std::as_const(expansion)) {
             o[n++] = c.unicode();
             if (owner) owner->push_back(source);
