@@ -1,5 +1,7 @@
 #include "library/CompositeExports.h"
 
+#include "TestSupport.h"
+
 #include "core/OutputNames.h"
 #include "library/AppStoreSet.h"
 #include "library/LibraryFixture.h"
@@ -260,8 +262,10 @@ TEST_F(CompositeExportsTest, SessionStoryEmptyOrTallerThanAnImageCanBe) {
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
     fake.flashes.clear();
-    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}};
-    exports.exportSessionStory();
+    const testsupport::Fifo fifo(fake.path(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(fifo.made());
+    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}, {fifo.path(), 0}};
+    EXPECT_TRUE(testsupport::endsPromptly(fifo, [&] { exports.exportSessionStory(); }));
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
     // Eight 1080 x 2000 pictures stack past the largest image: the story is scaled down
