@@ -67,18 +67,24 @@ void appendFolded(char32_t codePoint, QString& out) {
     appendWithoutMarks(simple, out);
 }
 
-// Code points below this fold through a table made once: those that fold to one unit or
-// to nothing (a mark) take no general path, so Latin, Greek and Cyrillic texts stay fast.
-constexpr char16_t TABLE_END = 0x600;
+// Code points below this fold through a table made once, to at most two units: Latin,
+// Greek, Cyrillic, Hebrew, Arabic, the Indic scripts and Vietnamese take no general path,
+// and neither do "ß" and the other code points whose full folding is two letters.
+constexpr char16_t TABLE_END = 0x2000;
 constexpr char16_t NO_UNIT = 0xFFFF;
 
 struct FoldTable {
+    // The one unit a code point folds to; NO_UNIT for a mark, dropped; 0 when it folds to
+    // more than one.
     std::array<char16_t, TABLE_END> unit{};
+    // The two units of those that fold to two; zeros for the rest.
+    std::array<std::array<char16_t, 2>, TABLE_END> pair{};
     FoldTable() {
         for (char16_t c = 0; c < TABLE_END; ++c) {
             QString folded;
             appendFolded(c, folded);
             unit[c] = folded.isEmpty() ? NO_UNIT : folded.size() == 1 ? folded[0].unicode() : char16_t(0);
+            if (folded.size() == 2) pair[c] = {folded[0].unicode(), folded[1].unicode()};
         }
     }
 };
@@ -88,9 +94,19 @@ const FoldTable& foldTable() {
     return table;
 }
 
+// The units of `out` (`units` while they are enough), grown first when it holds fewer
+// than `needed`.
+char16_t* withRoom(QString& out, char16_t* units, qsizetype needed) {
+    if (needed <= out.size()) return units;
+    out.resize(std::max(out.size() * 2, needed));
+    return reinterpret_cast<char16_t*>(out.data());
+}
+
 // Writes the folded form of `text` into `out` (reusing its buffer); with `owner`, for
 // each folded unit the index of the unit of `text` it came from. The folded form may be
-// longer than `text`: the buffer grows as it fills.
+// longer than `text`: the buffer always has room for what is written so far plus one
+// unit for each unit still to read, so the common one-unit path needs no check of its
+// own, and it grows before a longer form would take that room.
 void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) {
     const FoldTable& table = foldTable();
     const qsizetype size = text.size();
@@ -98,11 +114,6 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
     out.resize(size);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     qsizetype n = 0;
-    const auto makeRoom = [&](qsizetype units) {
-        if (n + units <= out.size()) return;
-        out.resize(std::max(out.size() * 2, n + units));
-        o = reinterpret_cast<char16_t*>(out.data());
-    };
     if (owner) {
         owner->clear();
         owner->reserve(size_t(size));
@@ -112,9 +123,15 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         const char16_t unit = in[i];
         if (unit < TABLE_END && table.unit[unit] != 0) {
             if (table.unit[unit] == NO_UNIT) continue;
-            makeRoom(1);
             o[n++] = table.unit[unit];
             if (owner) owner->push_back(i);
+            continue;
+        }
+        if (unit < TABLE_END && table.pair[unit][0] != 0) {
+            o = withRoom(out, o, n + 2 + (size - i - 1));
+            o[n++] = table.pair[unit][0];
+            o[n++] = table.pair[unit][1];
+            if (owner) owner->insert(owner->end(), 2, i);
             continue;
         }
         expansion.clear();
@@ -125,7 +142,7 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         } else {
             appendFolded(unit, expansion);
         }
-        makeRoom(expansion.size());
+        o = withRoom(out, o, n + expansion.size() + (size - i - 1));
         for (QChar c : std::as_const(expansion)) {
             o[n++] = c.unicode();
             if (owner) owner->push_back(source);
