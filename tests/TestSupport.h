@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -10,7 +11,50 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testsupport {
+
+// A FIFO with no writer: every open of it for reading blocks. When it goes, it opens
+// itself for writing once, so a reader stuck in its open goes on (and reads nothing):
+// a test of a reader that blocks fails instead of hanging.
+class Fifo {
+  public:
+    explicit Fifo(QString path)
+        : path_(std::move(path)) {
+        made_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+    }
+    ~Fifo() { releaseReaders(); }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+
+    bool made() const { return made_; }
+    const QString& path() const { return path_; }
+    void releaseReaders() const {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+
+  private:
+    QString path_;
+    bool made_ = false;
+};
+
+// Runs `read` on a thread of its own; true when it ended within 2 s. A reader stuck on
+// `fifo` is let go afterwards, so the test fails instead of hanging.
+template <class Read> bool endsPromptly(const Fifo& fifo, Read read) {
+    using namespace std::chrono_literals;
+    std::future<void> done = std::async(std::launch::async, read);
+    const bool prompt = done.wait_for(2s) == std::future_status::ready;
+    while (done.wait_for(50ms) != std::future_status::ready)
+        fifo.releaseReaders();
+    return prompt;
+}
 
 // Runs xdotool while the event loop keeps turning, as it would in the app, so that our
 // windows answer what it does. True when it ran and succeeded within 10 s.

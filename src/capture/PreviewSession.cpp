@@ -250,7 +250,9 @@ void PreviewSession::openFileInPreview(const QString& url) {
     const std::optional<QImage> image = readImageFile(url);
     if (!image) return;
     const std::optional<QString> pending = temporaryFilePath(PENDING_TEMP_PREFIX);
-    if (!pending || !QFile::copy(url, *pending)) {
+    // The copy reads the file again: it may have been swapped for a FIFO meanwhile.
+    const std::unique_ptr<QFile> source = openRegularFile(url);
+    if (!pending || !source || !writeFileAtomically(*pending, source->readAll())) {
         if (pending) removeTemporaryFile(*pending);
         context_.flash(OPEN_CAPTURE_FAILED_MESSAGE);
         return;

@@ -4,7 +4,11 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -41,4 +45,29 @@ class BackgroundPools {
   private:
     TextRecognitionPool* textRecognition_;
     std::unique_ptr<QThreadPool> userInitiated_;
+};
+
+// Bounds the teardown of a quit. Once armed, the process ends with the given status when
+// it is still running after the limit: pools wait for their jobs as they go, and a job
+// stuck in a read the system never completes must not keep the process, and with it the
+// single-instance socket, alive. Settings are written as they change, so nothing is lost.
+// Disarmed when destroyed.
+class QuitDeadline {
+  public:
+    static constexpr std::chrono::milliseconds LIMIT{2000};
+
+    QuitDeadline() = default;
+    ~QuitDeadline();
+    QuitDeadline(const QuitDeadline&) = delete;
+    QuitDeadline& operator=(const QuitDeadline&) = delete;
+
+    // Once, when the event loop has ended.
+    void arm(int exitStatus, std::chrono::milliseconds limit = LIMIT);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable disarm_;
+    bool disarmed_ = false;
+    // The one thread that can still act while the main thread waits on the others.
+    std::thread watch_;
 };

@@ -87,7 +87,8 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
             const int first = stripe == 0 ? 0 : encoder.endRow(stripe - 1);
             const int rows = encoder.endRow(stripe) - first;
             // Blank again after the slide before.
-            std::memset(pixels + canvas.bytesPerLine() * first, 0, size_t(canvas.bytesPerLine()) * size_t(rows));
+            std::memset(pixels + canvas.bytesPerLine() * first, 0,
+                        size_t(canvas.bytesPerLine()) * size_t(rows));
             if (!drawAppStoreSlideRows(canvas, slide, phone, colors, first, rows)) drawn.store(false);
             encoder.encode(stripe);
         });
@@ -248,22 +249,17 @@ void CompositeExports::exportSessionStory() {
     const std::vector<HistoryItem> chosen =
         chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
 
-    // Sizes come from the headers, so a story beyond the canvas limits is refused before
-    // any picture is decoded.
     struct Opened {
         HistoryItem record;
         std::unique_ptr<ImageFileReader> reader;
     };
     std::vector<Opened> opened;
-    std::vector<QSize> sizes;
     for (const HistoryItem& record : chosen) {
         std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(record.path);
         if (!reader) continue;
-        sizes.push_back(reader->size());
         opened.push_back({record, std::move(reader)});
     }
     if (opened.empty()) return flash(noCaptures);
-    if (!withinImageLimits(STORY_WIDTH, storyLayout(sizes).height)) return flash(failed(SESSION_STORY));
 
     std::vector<StoryPicture> pictures;
     for (Opened& file : opened) {

@@ -20,8 +20,9 @@ QImage historyThumbnail(const QString& path) {
     const std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(path);
     if (!reader) return {};
 
-    QImageReader jpeg(path);
-    if (jpeg.format() == "jpeg") {
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    QImageReader jpeg(file.get());
+    if (file && jpeg.format() == "jpeg") {
         // Decoded at the reduced size by the JPEG decoder itself; the size asked for is the
         // stored one, before the orientation turns it.
         jpeg.setAutoTransform(true);

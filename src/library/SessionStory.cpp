@@ -1,6 +1,7 @@
 #include "library/SessionStory.h"
 
 #include "library/ExportCanvas.h"
+#include "platform/ImageFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,15 +64,20 @@ StoryLayout storyLayout(const std::vector<QSize>& pictures) {
         total += drawn.back().height + LABEL_BAND + GAP_BELOW;
     }
     StoryLayout layout;
-    layout.height = wholePixelsUp(total);
-    double y = layout.height - OUTER_MARGIN;
+    if (wholePixelsUp(total) > MAX_IMAGE_SIDE) {
+        layout.scale = MAX_IMAGE_SIDE / total;
+        layout.width = wholePixelsUp(STORY_WIDTH * layout.scale);
+    }
+    const double s = layout.scale;
+    layout.height = std::min(wholePixelsUp(total * s), MAX_IMAGE_SIDE);
+    double y = layout.height - OUTER_MARGIN * s;
     for (const Drawn& picture : drawn) {
         StoryRow row;
-        y -= LABEL_BAND;
+        y -= LABEL_BAND * s;
         row.labelY = y;
-        y -= picture.height;
-        row.picture = QRectF((STORY_WIDTH - picture.width) / 2, y, picture.width, picture.height);
-        y -= GAP_BELOW;
+        y -= picture.height * s;
+        row.picture = QRectF((STORY_WIDTH - picture.width) / 2 * s, y, picture.width * s, picture.height * s);
+        y -= GAP_BELOW * s;
         layout.rows.push_back(row);
     }
     return layout;
@@ -83,16 +89,16 @@ std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures
     for (const StoryPicture& picture : pictures)
         sizes.push_back(picture.image.size());
     const StoryLayout layout = storyLayout(sizes);
-    const QFont font = exportLabelFont(LABEL_POINTS);
+    const QFont font = exportLabelFont(LABEL_POINTS * layout.scale);
     QColor labelColour(Qt::white);
     labelColour.setAlphaF(0.85f);
-    return exportCanvas(STORY_WIDTH, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
+    return exportCanvas(layout.width, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
         drawBackdrop(canvas, bounds, colors);
         for (size_t i = 0; i < pictures.size(); ++i) {
             const StoryRow& row = layout.rows[i];
             const double labelWidth = textLineWidth(pictures[i].label, font);
             drawTextLine(canvas, pictures[i].label, font, labelColour,
-                         {(STORY_WIDTH - labelWidth) / 2, row.labelY});
+                         {(layout.width - labelWidth) / 2, row.labelY});
             canvas.painter.drawImage(canvas.qtRect(row.picture), pictures[i].image);
         }
     });

@@ -35,11 +35,17 @@ struct StoryRow {
 };
 
 struct StoryLayout {
+    int width = STORY_WIDTH;
     int height = 0;
+    // Below 1 when the story at its own size would be taller than the largest image: every
+    // length (margins, labels, pictures, the canvas itself) is then multiplied by it, so the
+    // story keeps every picture and fits.
+    double scale = 1;
     std::vector<StoryRow> rows;
 };
 
-// Pictures at most 1080 wide (never enlarged), centred, from the top down.
+// Pictures at most 1080 wide (never enlarged), centred, from the top down; the whole
+// story scaled down uniformly when it would be taller than MAX_IMAGE_SIDE.
 StoryLayout storyLayout(const std::vector<QSize>& pictures);
 
 struct StoryPicture {

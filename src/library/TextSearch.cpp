@@ -20,13 +20,13 @@ bool isMark(char32_t codePoint) {
            category == QChar::Mark_Enclosing;
 }
 
-// Appends the folded form of one code point: its canonical decomposition without marks,
-// each part case-folded.
-void appendFolded(char32_t codePoint, QString& out) {
+// Appends `codePoint` decomposed canonically, its marks dropped and each remaining part
+// case-folded.
+void appendWithoutMarks(char32_t codePoint, QString& out) {
     if (QChar::decompositionTag(codePoint) == QChar::Canonical) {
         const QString parts = QChar::decomposition(codePoint);
         for (char32_t part : parts.toUcs4())
-            appendFolded(part, out);
+            appendWithoutMarks(part, out);
         return;
     }
     if (isMark(codePoint)) return;
@@ -39,18 +39,52 @@ void appendFolded(char32_t codePoint, QString& out) {
     }
 }
 
-// Code points below this fold through a table made once: each of them folds to one
-// unit or to nothing (a mark), so the common Latin texts never take the general path.
-constexpr char16_t TABLE_END = 0x250;
+// Every code point whose full case folding is longer than its simple one ("ß" to "ss",
+// "ﬁ" to "fi", "İ" to "i" and a dot above) lies in these ranges.
+bool mayFoldToSeveral(char32_t codePoint) {
+    return codePoint < 0x600 || (codePoint >= 0x1E96 && codePoint < 0x2000) ||
+           (codePoint >= 0xFB00 && codePoint < 0xFB18);
+}
+
+// Appends the folded form of one code point: fully case-folded, then canonically
+// decomposed without marks. It may be longer than the code point (a Hangul syllable
+// gives two or three jamo, "ß" gives "ss") or empty (a mark).
+void appendFolded(char32_t codePoint, QString& out) {
+    const char32_t simple = QChar::toCaseFolded(codePoint);
+    if (mayFoldToSeveral(simple)) {
+        // Qt folds one code point to one; its special upper- and lower-casing holds the
+        // longer forms, and lower-casing the upper case gives the full folding in these
+        // ranges.
+        const QString one = QString::fromUcs4(&simple, 1);
+        const QString upper = one.toUpper();
+        const QString full = upper.size() > one.size() ? upper.toLower() : one.toLower();
+        if (full.size() > one.size()) {
+            for (char32_t part : full.toUcs4())
+                appendWithoutMarks(part, out);
+            return;
+        }
+    }
+    appendWithoutMarks(simple, out);
+}
+
+// Code points below this fold through a table made once, to at most two units: Latin,
+// Greek, Cyrillic, Hebrew, Arabic, the Indic scripts and Vietnamese take no general path,
+// and neither do "ß" and the other code points whose full folding is two letters.
+constexpr char16_t TABLE_END = 0x2000;
 constexpr char16_t NO_UNIT = 0xFFFF;
 
 struct FoldTable {
+    // The one unit a code point folds to; NO_UNIT for a mark, dropped; 0 when it folds to
+    // more than one.
     std::array<char16_t, TABLE_END> unit{};
+    // The two units of those that fold to two; zeros for the rest.
+    std::array<std::array<char16_t, 2>, TABLE_END> pair{};
     FoldTable() {
         for (char16_t c = 0; c < TABLE_END; ++c) {
             QString folded;
             appendFolded(c, folded);
             unit[c] = folded.isEmpty() ? NO_UNIT : folded.size() == 1 ? folded[0].unicode() : char16_t(0);
+            if (folded.size() == 2) pair[c] = {folded[0].unicode(), folded[1].unicode()};
         }
     }
 };
@@ -60,8 +94,19 @@ const FoldTable& foldTable() {
     return table;
 }
 
+// The units of `out` (`units` while they are enough), grown first when it holds fewer
+// than `needed`.
+char16_t* withRoom(QString& out, char16_t* units, qsizetype needed) {
+    if (needed <= out.size()) return units;
+    out.resize(std::max(out.size() * 2, needed));
+    return reinterpret_cast<char16_t*>(out.data());
+}
+
 // Writes the folded form of `text` into `out` (reusing its buffer); with `owner`, for
-// each folded unit the index of the unit of `text` it came from.
+// each folded unit the index of the unit of `text` it came from. The folded form may be
+// longer than `text`: the buffer always has room for what is written so far plus one
+// unit for each unit still to read, so the common one-unit path needs no check of its
+// own, and it grows before a longer form would take that room.
 void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) {
     const FoldTable& table = foldTable();
     const qsizetype size = text.size();
@@ -82,6 +127,13 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
             if (owner) owner->push_back(i);
             continue;
         }
+        if (unit < TABLE_END && table.pair[unit][0] != 0) {
+            o = withRoom(out, o, n + 2 + (size - i - 1));
+            o[n++] = table.pair[unit][0];
+            o[n++] = table.pair[unit][1];
+            if (owner) owner->insert(owner->end(), 2, i);
+            continue;
+        }
         expansion.clear();
         const qsizetype source = i;
         if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
@@ -90,10 +142,7 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         } else {
             appendFolded(unit, expansion);
         }
-        if (n + expansion.size() > out.size()) {
-            out.resize(std::max(out.size() * 2, n + expansion.size()));
-            o = reinterpret_cast<char16_t*>(out.data());
-        }
+        o = withRoom(out, o, n + expansion.size() + (size - i - 1));
         for (QChar c : std::as_const(expansion)) {
             o[n++] = c.unicode();
             if (owner) owner->push_back(source);

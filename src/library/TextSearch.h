@@ -14,7 +14,7 @@
 // The query as it is matched: the field's text without white space at either end.
 QString searchQuery(const QString& fieldText);
 
-// `text` lower-cased (simple case folding) with its accents and other combining marks
+// `text` case-folded (full case folding: "ß" gives "ss") with its accents and other combining marks
 // taken off, ready for a plain substring test.
 QString foldedForSearch(const QString& text);
 

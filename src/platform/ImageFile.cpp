@@ -28,11 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// Opens `path` for reading only when it is a regular file. O_NONBLOCK keeps the open
-// of a FIFO from waiting for a writer; the type is then checked on the opened file
-// itself, so a file swapped after a check cannot slip through.
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the type is then checked
+// on the opened file itself, so a file swapped after a check cannot slip through.
 std::unique_ptr<QFile> openRegularFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -49,6 +46,8 @@ std::unique_ptr<QFile> openRegularFile(const QString& path) {
     }
     return file;
 }
+
+namespace {
 
 // Below these, a file cannot hold the pixels its header claims, and it is refused before
 // a byte is allocated for them. Each is the least any valid file of the format can

@@ -1,6 +1,7 @@
 #pragma once
 // Image files on disk: reading PNG, JPEG and HEIC/HEIF sources and writing PNGs
 // atomically. Every function here is reentrant and may run on any thread.
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,6 +17,11 @@ constexpr int MAX_IMAGE_SIDE = 16384;
 constexpr qint64 MAX_IMAGE_PIXELS = 256'000'000;
 
 bool withinImageLimits(qint64 width, qint64 height);
+
+// The file at `path` opened for reading when it is a regular file that is not empty;
+// none otherwise. Never blocks: a FIFO or device is refused without waiting for a writer.
+// Every reader of a file the user or the history names opens it through this.
+std::unique_ptr<QFile> openRegularFile(const QString& path);
 
 // One opened image file: its header is read at open, its pixels only on read(), so
 // a caller can refuse an image by its size before paying for decoding it.

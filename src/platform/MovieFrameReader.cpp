@@ -1,5 +1,7 @@
 #include "platform/MovieFrameReader.h"
 
+#include "platform/ImageFile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -32,6 +34,8 @@ class FFmpegFrameReader : public MovieFrameReader {
     }
 
     std::optional<MovieFrameReader::OpenError> open(const QString& path) {
+        // FFmpeg's own open of a FIFO would wait for a writer.
+        if (!openRegularFile(path)) return OpenError::unreadable;
         const QByteArray file = QFile::encodeName(path);
         if (avformat_open_input(&format_, file.constData(), nullptr, nullptr) < 0) return OpenError::unreadable;
         if (avformat_find_stream_info(format_, nullptr) < 0) return OpenError::unreadable;
@@ -257,6 +261,7 @@ std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path, Movi
 }
 
 std::optional<MovieFacts> readMovieFacts(const QString& path) {
+    if (!openRegularFile(path)) return std::nullopt;
     AVFormatContext* format = nullptr;
     const QByteArray file = QFile::encodeName(path);
     if (avformat_open_input(&format, file.constData(), nullptr, nullptr) < 0) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/TextRecognizer.h"
 
+#include "platform/ImageFile.h"
+
 #include <QImageReader>
 #include <QStringList>
 
@@ -18,7 +20,9 @@ std::optional<RecognizedText> TextRecognizer::recognizeText(const QString& path)
 }
 
 QImage loadImageForRecognition(const QString& path) {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file) return {};
+    QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     return reader.read();

@@ -1,5 +1,6 @@
 // Caselume: one process per user with one controller. A second launch asks the running
 // one to show its frame again and exits.
+#include "core/BackgroundWork.h"
 #include "platform/SingleInstance.h"
 #include "platform/X11Display.h"
 #include "shell/AppDelegate.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv) {
     if (!requireX11Display()) return 1;
+    // Made first, so it outlasts the teardown of everything below.
+    QuitDeadline quitDeadline;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Caselume"));
     QApplication::setOrganizationName(QStringLiteral("Caselume"));
@@ -47,5 +50,7 @@ int main(int argc, char** argv) {
             tray.show();
         }
     });
-    return app.exec();
+    const int status = app.exec();
+    quitDeadline.arm(status);
+    return status;
 }

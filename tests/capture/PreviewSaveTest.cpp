@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "capture/CaptureMessages.h"
 #include "capture/PreviewWindow.h"
 #include "core/CaptureRecords.h"
@@ -478,8 +479,12 @@ TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
     file.close();
     app.flash("before");
 
+    const testsupport::Fifo fifo(dir.filePath("pipe.png"));
+    ASSERT_TRUE(fifo.made());
+
     app.openFileInPreview(notImage);
     app.openFileInPreview(dir.filePath("gone.png"));
+    app.openFileInPreview(fifo.path()); // at once, without waiting for a writer
     EXPECT_EQ(app.preview().pendingMockupURL, pending);
     EXPECT_TRUE(QFile::exists(pending));
     EXPECT_FALSE(app.lastOutputURL());

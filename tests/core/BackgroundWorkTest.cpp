@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -33,7 +34,8 @@ TEST(BackgroundWork, ResultArrivesOnTheMainThreadWhileTheOwnerLives) {
     EXPECT_EQ(doneThread, QCoreApplication::instance()->thread());
 
     bool voidDone = false;
-    runInBackground(pool, &owner, [] {}, [&] { voidDone = QThread::currentThread() == owner.thread(); });
+    runInBackground(
+        pool, &owner, [] {}, [&] { voidDone = QThread::currentThread() == owner.thread(); });
     QTRY_VERIFY(voidDone);
 }
 
@@ -64,6 +66,31 @@ TEST(BackgroundWork, PostedTaskIsDroppedWhenTheOwnerWentBeforeItsTurn) {
     owner.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// As after the event loop: a pool waits for its jobs as it goes, and one job never ends.
+TEST(QuitDeadlineDeathTest, AStuckJobDoesNotHoldTheQuitPastTheLimit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitDeadline deadline;
+            QSemaphore never;
+            {
+                BackgroundPools pools;
+                pools.userInitiated().start([&never] { never.acquire(); });
+                deadline.arm(7);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+TEST(QuitDeadline, ATeardownWithinTheLimitGoesOnNormally) {
+    {
+        QuitDeadline deadline;
+        deadline.arm(7, std::chrono::milliseconds(100));
+    }
+    QThread::msleep(300); // still running: the deadline was disarmed
 }
 
 } // namespace

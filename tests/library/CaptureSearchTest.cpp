@@ -1,5 +1,6 @@
 #include "library/CaptureSearch.h"
 
+#include "TestSupport.h"
 #include "fakes/FakeTextRecognizer.h"
 #include "library/ElidedLabel.h"
 #include "library/LibraryFixture.h"
@@ -140,6 +141,16 @@ TEST_F(CaptureSearchTest, RebuildWithNothingToIndexStartsNoJob) {
     search.rebuildOCRIndex();
     EXPECT_EQ(fake.flashes, QStringList(2, QStringLiteral("No captures in history to index")));
     EXPECT_EQ(recognizer.calls(), 0);
+}
+
+TEST_F(CaptureSearchTest, RebuildPassesOverAFifoInTheHistory) {
+    const testsupport::Fifo fifo(fake.path(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(fifo.made());
+    fake.history = {{fifo.path(), 2}, {a, 1}};
+    search.rebuildOCRIndex();
+    EXPECT_EQ(fake.flashes.first(), QStringLiteral("Indexing 2 captures…"));
+    waitForFlash(QStringLiteral("Indexed 1 captures"));
+    EXPECT_FALSE(fake.index.contains(fifo.path()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "library/CompositeExports.h"
 
+#include "TestSupport.h"
+
 #include "core/OutputNames.h"
 #include "library/AppStoreSet.h"
 #include "library/LibraryFixture.h"
@@ -87,7 +89,8 @@ TEST_F(CompositeExportsTest, ASetWithoutASingleSlideLeavesNoFolderOfItsOwn) {
     QString deep = fake.dir.path();
     const QString stampedName = QStringLiteral("/App Store Set ") + outputDateStamp(fake.now);
     while (deep.size() + stampedName.size() < 4080)
-        deep += QLatin1Char('/') + QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
+        deep += QLatin1Char('/') +
+                QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
     fake.lastSaveDirectory = deep;
     exports.exportAppStoreSet();
     expectRefitThenFlash(QStringLiteral("App Store Set failed"));
@@ -254,27 +257,36 @@ TEST_F(CompositeExportsTest, SessionStorySkipsMoviesGoneFilesAndEarlierComposite
     EXPECT_EQ(QColor(image->pixel(int(second.x()), image->height() - int(second.y()))), QColor(Qt::green));
 }
 
-TEST_F(CompositeExportsTest, SessionStoryWithNothingToShowOrTooTall) {
+TEST_F(CompositeExportsTest, SessionStoryEmptyOrTallerThanAnImageCanBe) {
     exports.exportSessionStory();
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
     fake.flashes.clear();
-    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}};
-    exports.exportSessionStory();
+    const testsupport::Fifo fifo(fake.path(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(fifo.made());
+    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}, {fifo.path(), 0}};
+    EXPECT_TRUE(testsupport::endsPromptly(fifo, [&] { exports.exportSessionStory(); }));
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
-    // Eight 1080 x 2000 pictures make a canvas past the size limit: refused before any
-    // is decoded, nothing written.
+    // Eight 1080 x 2000 pictures stack past the largest image: the story is scaled down
+    // whole and keeps every one.
     fake.flashes.clear();
     fake.history.clear();
+    const QColor colours[] = {Qt::red,     Qt::green,  Qt::blue,  Qt::cyan,
+                              Qt::magenta, Qt::yellow, Qt::white, Qt::gray};
     for (int i = 0; i < 8; ++i)
         fake.history.push_back(
-            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, Qt::darkCyan),
-             double(100 - i)});
+            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, colours[i]), double(100 - i)});
     exports.exportSessionStory();
-    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("Session Story failed")});
-    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
-    EXPECT_FALSE(fake.lastOutput);
+    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("Session Story saved — 8 shots ✓")});
+    const auto image = readImageFile(stamped(QStringLiteral("Session Story "), QStringLiteral(".png")));
+    ASSERT_TRUE(image);
+    const StoryLayout layout = storyLayout(std::vector<QSize>(8, QSize(1080, 2000)));
+    EXPECT_EQ(image->size(), QSize(layout.width, MAX_IMAGE_SIDE));
+    for (int i = 0; i < 8; ++i) {
+        const QPointF centre = layout.rows[size_t(i)].picture.center();
+        EXPECT_EQ(QColor(image->pixel(int(centre.x()), image->height() - int(centre.y()))), colours[i]);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "library/HistoryThumbnail.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -65,6 +67,11 @@ TEST(HistoryThumbnail, NoneForWhatIsNoImage) {
     EXPECT_TRUE(historyThumbnail(movie.fileName()).isNull());
     EXPECT_TRUE(historyThumbnail(dir.filePath(QStringLiteral("missing.png"))).isNull());
     EXPECT_TRUE(historyThumbnail(dir.path()).isNull());
+    const testsupport::Fifo fifo(dir.filePath(QStringLiteral("pipe.jpg")));
+    ASSERT_TRUE(fifo.made());
+    QImage thumbnail;
+    EXPECT_TRUE(testsupport::endsPromptly(fifo, [&] { thumbnail = historyThumbnail(fifo.path()); }));
+    EXPECT_TRUE(thumbnail.isNull());
 }
 
 } // namespace

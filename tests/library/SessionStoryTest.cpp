@@ -1,5 +1,7 @@
 #include "library/SessionStory.h"
 
+#include "platform/ImageFile.h"
+
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,7 @@ TEST(StoryLabel, DateOrFileName) {
 
 TEST(StoryLayout, WorkedExample) {
     const StoryLayout layout = storyLayout({{1290, 2796}, {800, 600}});
+    EXPECT_EQ(layout.width, 1160);
     EXPECT_EQ(layout.height, 3173);
     ASSERT_EQ(layout.rows.size(), 2u);
     EXPECT_NEAR(layout.rows[0].labelY, 3085, 1e-9);
@@ -114,10 +117,41 @@ TEST(DrawSessionStory, PicturesLabelsAndBackdrop) {
     EXPECT_NEAR(top - bottom + 1, 19, 2);
 }
 
-TEST(DrawSessionStory, BeyondTheCanvasLimitsNoCanvasIsMade) {
-    QImage tall(1080, 17000, QImage::Format_RGB32);
-    tall.fill(Qt::gray);
-    EXPECT_FALSE(drawSessionStory({{tall, QStringLiteral("x")}}, {styleRGB(0, 0, 0), styleRGB(0, 0, 0)}));
+TEST(DrawSessionStory, TallerThanTheImageLimitScaledDownWhole) {
+    // Seven phone screenshots stack to 16997.86 pixels at their own size.
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow, Qt::white};
+    std::vector<StoryPicture> pictures;
+    std::vector<QSize> sizes;
+    for (const QColor& colour : colours) {
+        QImage picture(1290, 2796, QImage::Format_RGB32);
+        picture.fill(colour);
+        pictures.push_back({picture, QStringLiteral("x")});
+        sizes.push_back(picture.size());
+    }
+    const StoryLayout layout = storyLayout(sizes);
+    const double scale = MAX_IMAGE_SIDE / 16997.86;
+    EXPECT_NEAR(layout.scale, scale, 1e-6);
+    EXPECT_EQ(layout.height, MAX_IMAGE_SIDE);
+    EXPECT_EQ(layout.width, 1119); // 1160, scaled
+    ASSERT_EQ(layout.rows.size(), 7u);
+    double above = layout.height - 40 * scale;
+    for (const StoryRow& row : layout.rows) {
+        EXPECT_NEAR(row.labelY, above - 48 * scale, 1e-3);
+        EXPECT_NEAR(row.picture.width(), 1080 * scale, 1e-3);
+        EXPECT_NEAR(row.picture.height(), 2340.84 * scale, 1e-2);
+        EXPECT_NEAR(row.picture.center().x(), layout.width / 2.0, 0.5);
+        above = row.picture.y() - 28 * scale;
+    }
+    EXPECT_NEAR(above, 40 * scale, 0.5);
+
+    const auto story = drawSessionStory(pictures, {styleRGB(0, 0, 0), styleRGB(0, 0, 0)});
+    ASSERT_TRUE(story);
+    EXPECT_EQ(story->size(), QSize(layout.width, layout.height));
+    for (size_t i = 0; i < layout.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QPointF centre = layout.rows[i].picture.center();
+        EXPECT_EQ(QColor::fromRgb(pixelAt(*story, centre.x(), centre.y())), colours[i]);
+    }
 }
 
 } // namespace

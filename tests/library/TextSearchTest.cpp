@@ -103,4 +103,66 @@ TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
         searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
 }
 
+// Folding may lengthen a text (a Hangul syllable becomes two or three jamo, "ß" becomes
+// "ss", "ﬁ" becomes "fi") or shorten it (marks dropped); matches and the 40 characters
+// around them still count in the text as written.
+TEST(MatchSnippet, TextsThatChangeLengthWhenFolded) {
+    const QString korean = QStringLiteral("회의록 스크린샷 ");
+    struct Row {
+        const char* name;
+        QString text;
+        QString query;
+        std::optional<QString> snippet;
+    };
+    const Row rows[] = {
+        {"Hangul before the match", korean + letters(50) + QStringLiteral("needle"), QStringLiteral("NEEDLE"),
+         ELLIPSIS + letters(40) + QStringLiteral("needle")},
+        {"Hangul query in Hangul text", QStringLiteral("회의록 요약 2024"), QStringLiteral("요약"),
+         QStringLiteral("회의록 요약 2024")},
+        {"sharp s in the text", QStringLiteral("Hauptstraße 5"), QStringLiteral("STRASSE"),
+         QStringLiteral("Hauptstraße 5")},
+        {"sharp s in the query", QStringLiteral("HAUPTSTRASSE 5"), QStringLiteral("straße"),
+         QStringLiteral("HAUPTSTRASSE 5")},
+        {"sharp s counted as one character", QString(QStringLiteral("ß")).repeated(45) + QStringLiteral("x"),
+         QStringLiteral("X"), ELLIPSIS + QString(QStringLiteral("ß")).repeated(40) + QStringLiteral("x")},
+        {"fi ligature", QStringLiteral("ﬁnal report"), QStringLiteral("FINAL"),
+         QStringLiteral("ﬁnal report")},
+        {"dotted capital I, the match taking the last one",
+         QString(QStringLiteral("İ")).repeated(45) + QStringLiteral("stanbul"), QStringLiteral("istanbul"),
+         ELLIPSIS + QString(QStringLiteral("İ")).repeated(41) + QStringLiteral("stanbul")},
+        {"combining marks in the query", QStringLiteral("CAFE MENU"), QStringLiteral("cafe\u0301"),
+         QStringLiteral("CAFE MENU")},
+        {"emoji around the match",
+         QString(QStringLiteral("👍")).repeated(45) + QStringLiteral("Done") +
+             QString(QStringLiteral("🎉")).repeated(45),
+         QStringLiteral("done"),
+         ELLIPSIS + QString(QStringLiteral("👍")).repeated(40) + QStringLiteral("Done") +
+             QString(QStringLiteral("🎉")).repeated(40) + ELLIPSIS},
+        {"dotless i is its own letter", QStringLiteral("kırmızı"), QStringLiteral("kirmizi"), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(matchSnippet(row.text, row.query), row.snippet);
+    }
+}
+
+TEST(SearchCaptures, KoreanFileNamesMatchByName) {
+    const QString meeting = QStringLiteral("/c/회의록 스크린샷 2024-05-01 at 10.22.13 PM-framed.png");
+    const QString afternoon = QStringLiteral("/c/스크린샷 2024-05-01 오후.png");
+    const std::vector<HistoryItem> history{{meeting, 200}, {afternoon, 100}};
+    const auto exists = [](const QString&) { return true; };
+    const auto paths = [&](const QString& query) {
+        QStringList found;
+        for (const SearchResult& result : searchCaptures(query, {}, history, exists).results) {
+            EXPECT_EQ(result.snippet, QStringLiteral("Matched by filename"));
+            found.append(result.path);
+        }
+        return found;
+    };
+    EXPECT_EQ(paths(QStringLiteral("png")), (QStringList{meeting, afternoon}));
+    EXPECT_EQ(paths(QStringLiteral("framed")), QStringList{meeting});
+    EXPECT_EQ(paths(QStringLiteral("오후")), QStringList{afternoon});
+    EXPECT_EQ(paths(QStringLiteral("스크린샷")), (QStringList{meeting, afternoon}));
+}
+
 } // namespace
