@@ -154,8 +154,10 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     auto send = [](const QPointer<QWidget>& window, bool press, bool repeat) {
         if (!window) return;
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QTest::simulateEvent(window, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window || window->isActiveWindow(); }));
+        // Gone meanwhile only when a press too many saved.
+        if (window)
+            QTest::simulateEvent(window, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
     };
     auto grabs = [&] { return recordedCalls().size() / 4; };
     auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };

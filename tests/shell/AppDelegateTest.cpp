@@ -209,14 +209,19 @@ TEST_F(SettingsToggles, PanelsStartingInTheDefaultOutputFolderFindItMade) {
     saveThroughPanel();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    using Start = std::pair<QString, bool>;
-    EXPECT_EQ(panels.startFolders, (std::vector<Start>{{folder, true}, {folder, true}, {removed, false}}));
+    QStringList starts;
+    for (const auto& [start, existed] : panels.startFolders)
+        starts << start + (existed ? QStringLiteral(" (made)") : QStringLiteral(" (missing)"));
+    EXPECT_EQ(starts.join(QLatin1Char('\n')).toStdString(),
+              QStringList({folder + " (made)", folder + " (made)", removed + " (missing)"})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
     // Made with the user's umask, parents included.
     const QFileDevice::Permissions groupReadable =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
         QFileDevice::ExeGroup | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    EXPECT_EQ(QFileInfo(folder).permissions(), groupReadable);
-    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Pictures"))).permissions(), groupReadable);
+    EXPECT_EQ(int(QFileInfo(folder).permissions()), int(groupReadable));
+    EXPECT_EQ(int(QFileInfo(dir.filePath(QStringLiteral("Pictures"))).permissions()), int(groupReadable));
 }
 
 TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {
