@@ -186,7 +186,8 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     send(preview, true, false);
     EXPECT_FALSE(app.preview().previewWindow);
     EXPECT_EQ(savedFiles(), 1);
-    send(QPointer<QWidget>(app.window.get()), true, true);
+    for (const bool repeat : {true, false})
+        send(QPointer<QWidget>(app.window.get()), true, repeat);
     QTest::qWait(50);
     EXPECT_EQ(savedFiles(), 1);
     EXPECT_EQ(grabs(), 1);
