@@ -8,13 +8,14 @@
 #include "core/CaptureFiles.h"
 #include "core/CaptureRecords.h"
 #include "core/FrameWindowControl.h"
+#include "core/KeyLatch.h"
 #include "core/LastCapture.h"
 #include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"
-#include "platform/PngName.h"
 #include "platform/Platform.h"
+#include "platform/PngName.h"
 #include "platform/TempFolder.h"
 #include "style/MockupRenderer.h"
 
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <exception>
 
@@ -84,6 +86,10 @@ void PreviewSession::showCapturePreview(const QImage& image, const std::optional
 
     connect(preview->discardButton(), &QPushButton::clicked, this, &PreviewSession::discardPreview);
     connect(preview->saveButton(), &QPushButton::clicked, this, &PreviewSession::savePreview);
+    // A Return still down from the capture that opened this preview saves nothing.
+    connect(preview->saveKey(), &QShortcut::activated, this, [this] {
+        if (context_.keyLatch.take(Qt::Key_Return)) savePreview();
+    });
     connect(preview, &PreviewWindow::closing, this, &PreviewSession::windowWillClose);
     context_.installMenuKeys(preview);
 

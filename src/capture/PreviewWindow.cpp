@@ -66,8 +66,8 @@ PreviewWindow::PreviewWindow(const PreviewLayout& layout, bool restylable)
     saveButton_ = new QPushButton(QStringLiteral("Save…"), this);
     saveButton_->setGeometry(toWidgetRect(layout.saveButtonRect, height));
     // Not the button's own shortcut, which plays the button's press before `clicked`.
-    auto* saveKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    connect(saveKey, &QShortcut::activated, saveButton_, &QPushButton::click);
+    saveKey_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    saveKey_->setAutoRepeat(false);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

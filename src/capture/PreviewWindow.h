@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QPushButton;
+class QShortcut;
 
 // Shows one image scaled proportionally to fit the view, up or down, centred.
 class PreviewImageView : public QLabel {
@@ -41,6 +42,8 @@ class PreviewWindow : public QWidget {
     QComboBox* framePopup() const { return framePopup_; }
     QPushButton* discardButton() const { return discardButton_; }
     QPushButton* saveButton() const { return saveButton_; }
+    // Return, for Save…; its repeats do not count. The controller connects it.
+    QShortcut* saveKey() const { return saveKey_; }
 
     // Whether the image now shown was put on the clipboard: a capture with auto-copy
     // on, or a restyle since. Save and Discard say "copied" only then.
@@ -61,5 +64,6 @@ class PreviewWindow : public QWidget {
     QComboBox* framePopup_ = nullptr;
     QPushButton* discardButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    QShortcut* saveKey_ = nullptr;
     bool imageOnClipboard_ = false;
 };

@@ -8,6 +8,7 @@
 class BackgroundPools;
 class CaptureRecords;
 class FrameWindowControl;
+class KeyLatch;
 class LastCapture;
 class QComboBox;
 class QWidget;
@@ -44,4 +45,6 @@ struct FeatureContext {
     CaptureRecords& captureRecords;
     BackgroundPools& pools;
     FrameWindowControl& frameWindow;
+    // A key that started a capture or a save acts again only once let go.
+    KeyLatch& keyLatch;
 };

@@ -1,6 +1,8 @@
 #include "shell/AppDelegate.h"
 
+#include "core/AppSettings.h"
 #include "core/BringToFront.h"
+#include "core/OutputFolderPanels.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/ScreenPixels.h"
 #include "platform/Settings.h"
@@ -8,13 +10,26 @@
 #include "shell/PhoneView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+
+// Every panel of every feature goes through here.
+Platform withOutputFolderPanels(Platform platform) {
+    if (platform.panels)
+        platform.panels =
+            std::make_unique<OutputFolderPanels>(std::move(platform.panels), screenshotsDirectory(platform));
+    return platform;
+}
+
+} // namespace
+
 AppDelegate::AppDelegate(Platform platform, QObject* parent)
     : QObject(parent)
-    , platform_(std::move(platform))
+    , platform_(withOutputFolderPanels(std::move(platform)))
     , lastCapture_([this] { return preview_ ? preview_->sourceInUse() : std::nullopt; })
     , captureRecords_(*platform_.settings, platform_.textRecognitionPool.get(), this)
     , pools_(platform_.textRecognitionPool.get())
@@ -29,7 +44,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                lastCapture_,
                captureRecords_,
                pools_,
-               *this}
+               *this,
+               keyLatch_}
     , preview_(std::make_unique<PreviewSession>(context_))
     , styleControls_(std::make_unique<StyleControls>(context_, style, *preview_,
                                                      [this] { resizeWindowForCurrentRatio(); }))
@@ -39,7 +55,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
           context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
     , framingRuns_(std::make_unique<FramingRuns>(context_))
-    , library_(std::make_unique<CaptureLibrary>(context_, [this](const QString& path) { openFileInPreview(path); }))
+    , library_(std::make_unique<CaptureLibrary>(context_,
+                                                [this](const QString& path) { openFileInPreview(path); }))
     , markupEditor_(std::make_unique<MarkupEditorController>(context_))
     , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
     , redactionTools_(std::make_unique<RedactionTools>(context_))
@@ -69,10 +86,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationShouldHandleReopen() {
     // While a grab is pending the frame stays hidden: it would land in the grab.
     if (!window || captureRoad_->grabPending) return;
-    for (const QWidget* topLevel : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = topLevel->windowType();
-        if (topLevel->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
-    }
+    for (const QPointer<QWidget>& ours : caselumeWindows_)
+        if (ours && ours->isVisible()) return;
+    // Panels and alerts are modal dialogs of their own. Other top-levels, such as the one
+    // Qt makes for the tray icon, are no window of the user's.
+    for (const QWidget* topLevel : QApplication::topLevelWidgets())
+        if (topLevel->isVisible() && qobject_cast<const QDialog*>(topLevel)) return;
     bringToFront(window.get());
 }
 
@@ -111,8 +130,8 @@ void AppDelegate::showFrame() {
 
 void AppDelegate::setPlainScreenArea(bool plain) {
     // A recording and Scene Snap may watch at once: the plain area stays until both end.
-    const bool watched = (recordingControls_ && recordingControls_->isRecording()) ||
-                         (sceneSnap_ && sceneSnap_->isActive());
+    const bool watched =
+        (recordingControls_ && recordingControls_->isRecording()) || (sceneSnap_ && sceneSnap_->isActive());
     if (phoneView) phoneView->setPlainScreenArea(plain || watched);
 }
 

@@ -13,6 +13,7 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
+#include "core/KeyLatch.h"
 #include "core/LastCapture.h"
 #include "library/CaptureLibrary.h"
 #include "motion/RecordingControls.h"
@@ -77,7 +78,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     // The one application menu (also the tray icon's and the frame's context menu).
     QMenu* applicationMenu() const { return appMenu_.get(); }
     // Makes the menu's keys work while `window` is the active window. Every Caselume
-    // window calls it once when built.
+    // window calls it once when built, which also makes it one that re-opening counts.
     void installMenuKeys(QWidget* window);
 
     Settings& settings() const { return *platform_.settings; }
@@ -168,6 +169,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     ScreenshotWatchControl& screenshotWatch() const { return *screenshotWatch_; }
     FramingRuns& framingRuns() const { return *framingRuns_; }
     CaptureRecords& captureRecords() { return captureRecords_; }
+    KeyLatch& keyLatch() { return keyLatch_; }
 
     // ---- Content selection and frame fitting (ContentFitting) ----
     void selectContent() { contentFitting_->selectContent(); }
@@ -322,6 +324,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     std::unique_ptr<QMenu> appMenu_;
     CommandTable commandTable_;
     QList<QAction*> menuKeyActions_;
+    // The windows given the menu's keys: the ones whose showing makes a re-open do nothing.
+    QList<QPointer<QWidget>> caselumeWindows_;
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
 
     LastCapture lastCapture_;
@@ -329,6 +333,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     // After the platform: the pools wait for their jobs, which read the platform's
     // settings and recognition and the records, before those go.
     BackgroundPools pools_;
+    KeyLatch keyLatch_;
     FeatureContext context_;
     std::unique_ptr<PreviewSession> preview_;
     std::unique_ptr<StyleControls> styleControls_;

@@ -128,4 +128,6 @@ void AppDelegate::installMenuKeys(QWidget* target) {
     // Application-wide keys count only while a visible widget carries them, so every
     // Caselume window carries them all.
     target->addActions(menuKeyActions_);
+    caselumeWindows_.removeIf([](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    caselumeWindows_.append(target);
 }

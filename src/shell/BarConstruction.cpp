@@ -85,8 +85,13 @@ void AppDelegate::buildBarControls() {
     connect(captureButton, &QPushButton::clicked, this, &AppDelegate::capture);
     // Not the button's own shortcut: that plays the button's press before `clicked`,
     // which holds the capture back by a tenth of a second.
+    // One press, one capture: neither its repeats nor the key still down as the frame
+    // comes back start another.
     auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
-    connect(captureKey, &QShortcut::activated, this, &AppDelegate::capture);
+    captureKey->setAutoRepeat(false);
+    connect(captureKey, &QShortcut::activated, this, [this] {
+        if (keyLatch_.take(Qt::Key_Return)) capture();
+    });
 
     hideBtn = barButton(barView, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)"));
     connect(hideBtn, &QPushButton::clicked, this, &AppDelegate::hideFrame);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -114,9 +115,11 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     ASSERT_TRUE(app.lastSourceURL());
     EXPECT_TRUE(app.lastSourceURL()->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
     EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL()) << "the preview restyles from the kept grab";
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL())
+        << "the preview restyles from the kept grab";
     ASSERT_TRUE(app.preview().pendingMockupURL);
-    EXPECT_TRUE(app.preview().pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
+    EXPECT_TRUE(
+        app.preview().pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
     const QImage mockup(*app.preview().pendingMockupURL);
     EXPECT_GT(mockup.width(), 264);
     ASSERT_TRUE(app.preview().pendingFileName);
@@ -137,6 +140,58 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     EXPECT_TRUE(withPrefix(tempFiles(), "mockup-capture-").isEmpty());
     EXPECT_TRUE(withPrefix(tempFiles(), "mockup-final-").isEmpty());
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
+}
+
+// One press of Return, one capture and one save, however long the key stays down: its
+// repeats, and a press as if the focus had brought the key along, start nothing more on
+// the preview or on the frame until it is let go.
+TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
+    grabTool = grabbingTool();
+    settings.setBoolean(QStringLiteral("askWhereToSave"), false);
+    const QString saved = dir.filePath(QStringLiteral("Saved"));
+    settings.setText(QStringLiteral("lastSaveDirectory"), saved);
+    AppDelegate& app = start();
+    auto send = [](const QPointer<QWidget>& window, bool press, bool repeat) {
+        if (!window) return;
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window || window->isActiveWindow(); }));
+        // Gone meanwhile only when a press too many saved.
+        if (window)
+            QTest::simulateEvent(window, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    };
+    auto grabs = [&] { return recordedCalls().size() / 4; };
+    auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
+
+    send(QPointer<QWidget>(app.window.get()), true, false);
+    EXPECT_TRUE(app.captureRoad().grabPending);
+    for (int i = 0; i < 3; ++i)
+        QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    QPointer<QWidget> preview = app.preview().previewWindow;
+    ASSERT_TRUE(preview);
+
+    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
+        for (const bool repeat : {true, true, false})
+            send(window, true, repeat);
+        QTest::qWait(50);
+        EXPECT_FALSE(app.captureRoad().grabPending);
+    }
+    EXPECT_EQ(grabs(), 1);
+    EXPECT_EQ(savedFiles(), 0);
+    EXPECT_EQ(app.preview().previewWindow, preview);
+
+    // Let go, the next press saves, once.
+    send(preview, false, false);
+    send(preview, true, false);
+    EXPECT_FALSE(app.preview().previewWindow);
+    EXPECT_EQ(savedFiles(), 1);
+    for (const bool repeat : {true, false})
+        send(QPointer<QWidget>(app.window.get()), true, repeat);
+    QTest::qWait(50);
+    EXPECT_EQ(savedFiles(), 1);
+    EXPECT_EQ(grabs(), 1);
+    EXPECT_FALSE(app.captureRoad().grabPending);
 }
 
 TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {

@@ -3,14 +3,14 @@
 // history and the text index with Tesseract. Also the front-window capture of another
 // program's window.
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
-#include "fakes/TestWindows.h"
 #include "capture/CaptureRegion.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
+#include "fakes/RealRoadFixture.h"
+#include "fakes/TestWindows.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
@@ -27,8 +27,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -44,6 +46,21 @@ class CaptureRoadX11 : public RealRoadFixture {
   protected:
     // The controller with the real helper, window list, screen access and Tesseract.
     AppDelegate& start() { return RealRoadFixture::start(std::make_unique<TesseractTextRecognizer>()); }
+};
+
+// Counts the Return presses that reach the window it watches.
+class KeyCounter : public QObject {
+  public:
+    explicit KeyCounter(int& count)
+        : count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+            ++count_;
+        return false;
+    }
+
+  private:
+    int& count_;
 };
 
 QImage rgb(const QImage& image) {
@@ -137,6 +154,52 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).contains(saved); }, 10000));
     EXPECT_TRUE(ocrTextIndex(app.settings()).value(saved).contains(QStringLiteral("CASELUME")))
         << ocrTextIndex(app.settings()).value(saved).toStdString();
+}
+
+// Return held on the frame captures once, and held again on the preview saves once:
+// neither the key's repeats nor the key still down as the focus moves start another,
+// with the server's auto-repeat on or off.
+TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
+    TestPattern pattern;
+    pattern.setGeometry(560, 90, 800, 900);
+    pattern.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
+    int patternReturns = 0;
+    KeyCounter counter(patternReturns);
+    pattern.installEventFilter(&counter);
+    AppDelegate& app = start();
+    const auto autoRepeatBack = qScopeGuard([] { QProcess::execute(QStringLiteral("xset"), {"r", "on"}); });
+    auto savedFiles = [&] { return QDir(outputFolder()).entryList(QDir::Files).size(); };
+    auto key = [](const char* upOrDown) { return testsupport::xdotoolSucceeds({upOrDown, "Return"}); };
+
+    for (const bool autoRepeat : {true, false}) {
+        SCOPED_TRACE(autoRepeat ? "auto-repeat on" : "auto-repeat off");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", autoRepeat ? "on" : "off"}), 0);
+        const qsizetype before = savedFiles();
+        app.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+
+        ASSERT_TRUE(key("keydown"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.preview().previewWindow != nullptr; }, 20000));
+        const QPointer<QWidget> preview = app.preview().previewWindow;
+        QTest::qWait(2500);
+        EXPECT_EQ(app.preview().previewWindow, preview) << "one capture";
+        EXPECT_FALSE(app.captureRoad().grabPending);
+        EXPECT_EQ(savedFiles(), before) << "no save";
+        ASSERT_TRUE(key("keyup"));
+
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+        ASSERT_TRUE(key("keydown"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+        QTest::qWait(2500);
+        EXPECT_EQ(savedFiles(), before + 1) << "one save";
+        EXPECT_FALSE(app.preview().previewWindow) << "no capture after it";
+        EXPECT_FALSE(app.captureRoad().grabPending);
+        ASSERT_TRUE(key("keyup"));
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(patternReturns, 0) << "nothing reached the window below";
 }
 
 TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame) {

@@ -4,9 +4,13 @@
 // controller exists and read it after the controller has gone.
 #include "platform/Panels.h"
 
+#include <QFileInfo>
+
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct PanelsScript {
     // What the panels answer, one entry per panel shown; cancelled when empty.
@@ -19,6 +23,8 @@ struct PanelsScript {
     int panelsShown = 0;
     // The titles of the file panels shown, in order.
     QStringList panelTitles;
+    // The folder each save panel started in, and whether it existed as the panel opened.
+    std::vector<std::pair<QString, bool>> startFolders;
     // Runs while an alert (its buttons given) or a warning (no buttons) is up.
     std::function<void(const QString& title, const QString& text, const QStringList& buttons)> whileAlert;
 };
@@ -36,12 +42,14 @@ class FakePanels : public Panels {
         shown(title);
         return next(script_.chosenFolders);
     }
-    std::optional<QString> chooseSaveFile(const QString& title, const QString&, const QString&) override {
-        shown(title);
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
+                                          const QString&) override {
+        shown(title, folder);
         return next(script_.savedFiles);
     }
-    std::optional<QString> chooseNewFolder(const QString& title, const QString&, const QString&) override {
-        shown(title);
+    std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
+                                           const QString&) override {
+        shown(title, folder);
         return next(script_.newFolders);
     }
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
@@ -56,6 +64,10 @@ class FakePanels : public Panels {
     void shown(const QString& title) {
         ++script_.panelsShown;
         script_.panelTitles.append(title);
+    }
+    void shown(const QString& title, const QString& startFolder) {
+        shown(title);
+        script_.startFolders.emplace_back(startFolder, QFileInfo(startFolder).isDir());
     }
     template <class T> static std::optional<T> next(std::deque<T>& answers) {
         if (answers.empty()) return std::nullopt;

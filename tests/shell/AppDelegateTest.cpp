@@ -7,9 +7,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWidget>
+
+#include <sys/stat.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,7 +58,8 @@ TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
 
 TEST_F(StartUp, ThePhoneViewSaysTheBarMovesTheFrame) {
     // The screen area passes clicks through: only the bar drags the frame.
-    EXPECT_EQ(start().phoneView->toolTip(), QStringLiteral("Drag the bar to move • Double-click to reset size"));
+    EXPECT_EQ(start().phoneView->toolTip(),
+              QStringLiteral("Drag the bar to move • Double-click to reset size"));
 }
 
 TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
@@ -83,6 +92,26 @@ TEST_F(StartUp, HideThenReopenShowsTheFrameAgain) {
     app.applicationShouldHandleReopen();
     EXPECT_TRUE(app.window->isVisible());
     EXPECT_EQ(globalFrame(app.window.get()), before);
+}
+
+TEST_F(StartUp, ReopenCountsOnlyCaselumeWindowsAsVisible) {
+    AppDelegate& app = start();
+    // A top-level of no window of the user's, as Qt makes one for the tray icon.
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    trayIcon.resize(22, 22);
+    trayIcon.show();
+    app.hideBtn->click();
+    app.applicationShouldHandleReopen();
+    EXPECT_TRUE(app.window->isVisible());
+
+    // An open preview is a window of ours: re-opening then leaves the frame hidden.
+    app.hideBtn->click();
+    app.showCapturePreview(QImage(40, 60, QImage::Format_ARGB32), std::nullopt);
+    ASSERT_TRUE(app.preview().previewWindow && app.preview().previewWindow->isVisible());
+    app.applicationShouldHandleReopen();
+    EXPECT_FALSE(app.window->isVisible());
+    app.discardPreview();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(StartUp, ClosingTheFrameDoesNotQuit) {
@@ -151,6 +180,48 @@ TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     ASSERT_EQ(desktop.openedUrls.size(), 1u);
     EXPECT_EQ(desktop.openedUrls[0], QUrl::fromLocalFile(beside));
     EXPECT_TRUE(QDir(beside).exists());
+}
+
+TEST_F(SettingsToggles, PanelsStartingInTheDefaultOutputFolderFindItMade) {
+    const mode_t umaskBefore = ::umask(027);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    AppDelegate& app = start();
+    const QString folder = dir.filePath(QStringLiteral("Pictures/Caselume"));
+    ASSERT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Pictures"))));
+    auto saveThroughPanel = [&] {
+        const QString pending = dir.filePath(QStringLiteral("pending.png"));
+        QImage(40, 60, QImage::Format_ARGB32).save(pending);
+        app.showCapturePreview(QImage(pending), std::nullopt);
+        app.preview().pendingMockupURL = pending;
+        app.preview().pendingFileName = QStringLiteral("Mockup.png");
+        app.savePreview(); // the panel is cancelled
+    };
+
+    saveThroughPanel();
+    // An export's folder panel starts there too.
+    const QString source = dir.filePath(QStringLiteral("source.png"));
+    QImage(39, 84, QImage::Format_ARGB32).save(source);
+    ASSERT_TRUE(app.retainRawSource(source));
+    app.exportAppStoreSet();
+    // A chosen folder that has gone since is left gone.
+    const QString removed = dir.filePath(QStringLiteral("Removed/Shots"));
+    app.setLastSaveDirectory(removed);
+    saveThroughPanel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList starts;
+    for (const auto& [start, existed] : panels.startFolders)
+        starts << start + (existed ? QStringLiteral(" (made)") : QStringLiteral(" (missing)"));
+    EXPECT_EQ(starts.join(QLatin1Char('\n')).toStdString(),
+              QStringList({folder + " (made)", folder + " (made)", removed + " (missing)"})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    // Made with the user's umask, parents included.
+    const QFileDevice::Permissions groupReadable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::ExeGroup | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(int(QFileInfo(folder).permissions()), int(groupReadable));
+    EXPECT_EQ(int(QFileInfo(dir.filePath(QStringLiteral("Pictures"))).permissions()), int(groupReadable));
 }
 
 TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {

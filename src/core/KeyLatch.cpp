@@ -1,0 +1,98 @@
+#include "core/KeyLatch.h"
+
+#include "platform/KeyboardState.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace {
+
+// Often enough that a press made just after a release the latch did not see is rarely
+// lost, and a hold ends about as the key comes up.
+constexpr int POLL_MS = 25;
+
+bool windowOfOursActive() {
+    // A hidden window can stay the focus window for a while after it has gone.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible();
+}
+
+} // namespace
+
+KeyLatch::Keyboard KeyLatch::systemKeyboard() {
+    return {[](int key) { return keyIsDown(key); }, [] { return holdKeyboard(); }, [] { releaseKeyboard(); }};
+}
+
+KeyLatch::KeyLatch(Keyboard keyboard, QObject* parent)
+    : QObject(parent)
+    , keyboard_(std::move(keyboard)) {
+    poll_.setInterval(POLL_MS);
+    connect(&poll_, &QTimer::timeout, this, &KeyLatch::check);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+}
+
+KeyLatch::~KeyLatch() {
+    setHolding(false);
+}
+
+bool KeyLatch::take(int key) {
+    if (spent_.contains(key)) return false;
+    spent_.insert(key);
+    // Whoever took the key acts first (a capture hides the frame): look right after.
+    if (keyboard_.isDown && !poll_.isActive()) {
+        poll_.start();
+        QTimer::singleShot(0, this, &KeyLatch::check);
+    }
+    return true;
+}
+
+bool KeyLatch::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!spent_.contains(key->key())) return false;
+    if (type == QEvent::KeyRelease) {
+        // The release X sends between two repeats is not the key coming up.
+        if (!key->isAutoRepeat()) clear(key->key());
+        return false;
+    }
+    // Taken here, the press is no shortcut either.
+    event->accept();
+    return true;
+}
+
+void KeyLatch::check() {
+    const QSet<int> spent = spent_;
+    bool down = false;
+    bool known = false;
+    for (const int key : spent) {
+        const std::optional<bool> isDown = keyboard_.isDown(key);
+        known = known || isDown.has_value();
+        // Released where no window of ours saw it (the frame was away for a grab).
+        if (isDown == false) clear(key);
+        down = down || isDown == true;
+    }
+    setHolding(down && !windowOfOursActive());
+    if (spent_.isEmpty() || !known) poll_.stop();
+}
+
+void KeyLatch::clear(int key) {
+    spent_.remove(key);
+    if (spent_.isEmpty()) {
+        setHolding(false);
+        poll_.stop();
+    }
+}
+
+void KeyLatch::setHolding(bool hold) {
+    if (hold == holding_) return;
+    if (hold) {
+        holding_ = keyboard_.hold && keyboard_.hold();
+    } else {
+        if (keyboard_.release) keyboard_.release();
+        holding_ = false;
+    }
+}
