@@ -255,6 +255,10 @@ void RecordingControls::exportLastVideoAsGIF() {
     });
 }
 
+void RecordingControls::sweepStaleGifParts() {
+    ::sweepStaleGifParts(dependencies_.lastSaveFolder());
+}
+
 void RecordingControls::registerCommands(CommandTable& table) {
     table.add(MenuRow::recordFramedVideo, {.title = isRecording() ? STOP_TITLE : RECORD_TITLE,
                                            .handler = [this](QAction*) { toggleVideoRecording(); },

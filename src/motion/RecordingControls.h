@@ -80,6 +80,9 @@ class RecordingControls : public QObject {
     void toggleVideoRecording();
     // "Export Last Video as GIF…".
     void exportLastVideoAsGIF();
+    // At start-up: deletes the hidden part files that exports killed midway left in the
+    // last save folder, where the movies and their GIFs go.
+    void sweepStaleGifParts();
 
     // A recording runs: every command that changes the frame's geometry is refused.
     bool isRecording() const { return recorder_ != nullptr; }

@@ -1,13 +1,17 @@
 // Framed video and Scene Snap through the controller, with a recorder that records
 // nothing: the menu rows, the frame locked while a recording runs, and Quit finishing it.
+#include "core/AppSettings.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeVideoRecorder.h"
 #include "fakes/ShellFixture.h"
+#include "motion/GifExport.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <thread>
@@ -159,6 +163,40 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     EXPECT_EQ(app.lastVideoURL(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
+}
+
+// An export killed midway leaves its hidden part file beside the movie, in the last save
+// folder; the next start-up deletes it once it is stale, and nothing else.
+TEST_F(MotionCommands, StartUpSweepsStaleGifPartsFromTheLastSaveFolder) {
+    const QString folder = dir.filePath(QStringLiteral("Movies"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setLastSaveDirectory(settings, folder);
+    auto part = [&](const QString& gif, int ageSeconds) {
+        QTemporaryFile file(gifPartTemplate(QDir(folder).filePath(gif)));
+        file.setAutoRemove(false);
+        EXPECT_TRUE(file.open());
+        file.write("GIF89a");
+        file.flush();
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        return QFileInfo(file.fileName()).fileName();
+    };
+    const QString stale = part(QStringLiteral("Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.gif"), 3600);
+    const QString fresh = part(QStringLiteral("Framed Video 2025-05-06 at 2.09.00 PM 2BCDEF01.gif"), 0);
+    QStringList kept = {fresh, QStringLiteral(".notes.gif.part"), QStringLiteral("Clip.gif.Ab12Cd.part"),
+                        QStringLiteral(".Clip.png.Ab12Cd.part"), QStringLiteral("Clip.gif")};
+    for (const QString& name : kept.mid(1)) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(QFile::exists(QDir(folder).filePath(stale)));
+
+    start();
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left.join(" | ").toStdString(), kept.join(" | ").toStdString());
 }
 
 } // namespace
