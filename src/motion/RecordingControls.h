@@ -31,6 +31,9 @@ struct FeatureContext;
 // What the recording controls need of the rest of the application.
 struct RecordingControlsDependencies {
     std::function<void(const QString& message)> flash;
+    // Whether the screen can be read, asked before a recording starts: when not, it has
+    // told the user itself. Unset: it can.
+    std::function<bool()> screenAccessGranted;
     // The phone's screen area now; none when there is no screen.
     std::function<std::optional<RecordingArea>()> recordingArea;
     // The frame window's frame and the available area of its screen (else the primary

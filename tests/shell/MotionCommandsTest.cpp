@@ -7,6 +7,7 @@
 #include "motion/GifExport.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
+#include "shell/StyleControls.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -99,6 +100,11 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
     app.toggleVideoRecording();
     ASSERT_NE(app.videoRecorder(), nullptr);
     const QRect before = app.window->geometry();
+    const ModelPreset model = app.style.model;
+    // A model of another screen shape: choosing it refits the frame when it may move.
+    const ModelPreset otherModel =
+        model == ModelPreset::iphoneAir ? ModelPreset::iphone15 : ModelPreset::iphoneAir;
+    ASSERT_NE(portraitRatio(otherModel), portraitRatio(model));
 
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
         {"smaller", [&] { app.makeSmaller(); }},
@@ -120,6 +126,12 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         {"apply a selection", [&] {
              app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window.get()));
          }},
+        {"another model", [&] { app.applyModel(otherModel); }},
+        {"another model in a restored style", [&] {
+             StyleConfig restored = app.style;
+             restored.model = otherModel;
+             app.styleControls().changeStyle(restored);
+         }},
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
@@ -129,6 +141,7 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         EXPECT_FALSE(app.isLandscape);
         EXPECT_TRUE(app.window->isVisible());
         EXPECT_EQ(app.contentFitting().contentSelectionWindow, nullptr);
+        EXPECT_EQ(app.style.model, model);
     }
 
     // Once stopped, the frame answers again.
@@ -163,6 +176,28 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     EXPECT_EQ(app.lastVideoURL(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
+}
+
+TEST_F(MotionCommands, RecordingAndSceneSnapNeedScreenAccessLikeCapture) {
+    AppDelegate& app = makeDelegate();
+    screenAccess->granted = false;
+    startRecordingApp();
+
+    menuItem(QStringLiteral("Record Framed Video…"))->trigger();
+    EXPECT_EQ(app.videoRecorder(), nullptr);
+    EXPECT_TRUE(recorders.empty()) << "no recorder is made";
+    EXPECT_FALSE(app.geometryLocked());
+    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
+    EXPECT_EQ(screenAccess->requests, 1);
+
+    QAction* snap = menuItem(QStringLiteral("Scene Snap"));
+    app.flash(QString());
+    snap->trigger();
+    EXPECT_FALSE(app.sceneSnapActive());
+    EXPECT_FALSE(snap->isChecked());
+    EXPECT_FALSE(app.phoneView->plainScreenArea());
+    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
+    EXPECT_EQ(screenAccess->requests, 2);
 }
 
 // An export killed midway leaves its hidden part file beside the movie, in the last save
