@@ -1,10 +1,11 @@
 #pragma once
 // What the capture road and the preview tell the user, on the bar's status line and in
 // the capture alert.
+#include "core/ScreenAccessCheck.h" // NO_SCREEN_ACCESS_MESSAGE
+
 #include <QString>
 
 // The capture road.
-inline const QString NO_SCREEN_ACCESS_MESSAGE = QStringLiteral("Screen capture needs an X11 session");
 inline const QString CAPTURE_FAILED_MESSAGE = QStringLiteral("Capture failed"); // flash and alert title
 inline const QString NO_WINDOW_TO_CAPTURE_MESSAGE = QStringLiteral("No window to capture");
 inline const QString WINDOW_CAPTURE_FAILED_MESSAGE = QStringLiteral("Window capture failed");

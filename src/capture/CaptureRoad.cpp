@@ -10,11 +10,11 @@
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
 #include "core/OutputNames.h"
+#include "core/ScreenAccessCheck.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/Compositor.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
-#include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ScreenPixels.h"
 #include "platform/Sound.h"
@@ -73,12 +73,7 @@ CaptureRoad::CaptureRoad(FeatureContext& context, PreviewSession& preview,
 void CaptureRoad::capture() {
     FrameWindowControl& frame = context_.frameWindow;
     if (grabPending || selectionOpen_() || !frame.frameWindow()) return;
-    ScreenAccess* access = context_.platform.screenAccess.get();
-    if (!access || !access->isGranted()) {
-        if (access) access->request();
-        context_.flash(NO_SCREEN_ACCESS_MESSAGE);
-        return;
-    }
+    if (!checkScreenAccess(context_.platform.screenAccess.get(), context_.flash)) return;
     if (!QGuiApplication::primaryScreen()) return;
     const Rect screenArea = frame.phoneScreenAreaOnScreen();
     // The user is told the region in points; the tool reads X pixels, taken while the

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -50,9 +52,9 @@ bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExi
         if (chunk.isEmpty() || part.write(chunk) != chunk.size()) return false;
     }
     if (pending.error() != QFileDevice::NoError || !part.flush()) return false;
-    // Temporary files are private; the saved mockup reads like any other picture.
-    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     part.close();
+    // Temporary files are private; the saved mockup reads like any other new file.
+    if (!giveNewFileMode(part.fileName())) return false;
 
     if (replaceExisting) {
         std::error_code error;
@@ -66,6 +68,30 @@ bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExi
     if (!part.rename(target)) return false;
     part.setAutoRemove(false);
     return true;
+}
+
+namespace {
+
+// The process's umask, read without changing it: umask(2) can only be read by setting
+// it, which would give files made meanwhile on other threads the wrong mode.
+mode_t currentUmask() {
+    // Read whole: a /proc file says it is empty, so it has no end to test for.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return mode_t(mask & 0777);
+        }
+    }
+    return 022; // the common default, for a kernel that does not say
+}
+
+} // namespace
+
+bool giveNewFileMode(const QString& path) {
+    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) == 0;
 }
 
 void removeTemporaryFile(const QString& path) {

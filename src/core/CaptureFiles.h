@@ -32,9 +32,16 @@ void sweepStalePendingTemps(const QString& tempFolder);
 // Copies the pending file to `target`: creates the target's folder with its missing
 // parents, writes the copy beside the target and renames it into place. An existing
 // file at `target` is replaced only with `replaceExisting` (the save panel asked);
-// otherwise the save fails rather than overwrite it. Returns whether the copy is in
-// place; on failure no partial file is left.
+// otherwise the save fails rather than overwrite it. The copy gets the mode the umask
+// gives a new file. Returns whether the copy is in place; on failure no partial file is
+// left.
 bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExisting);
+
+// Gives the finished output at `path` the mode the user's umask gives a new file: read
+// and write for everyone, less the umask's bits. For an output written through a
+// private temporary file (0600) or made with a mode of its own. False when the mode
+// cannot be set.
+bool giveNewFileMode(const QString& path);
 
 // Removes a temporary file, ignoring failure.
 void removeTemporaryFile(const QString& path);

@@ -1,12 +1,15 @@
 #include "motion/GifExport.h"
 
+#include "core/CaptureFiles.h"
 #include "platform/GifWriter.h"
 #include "platform/MovieFrameReader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThreadPool>
 
@@ -41,6 +44,25 @@ QString gifExportPath(const QString& moviePath, const QString& stamp,
     return candidate;
 }
 
+QString gifPartTemplate(const QString& to) {
+    const QFileInfo target(to);
+    return target.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName()));
+}
+
+bool isGifPartName(const QString& fileName) {
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.gif\\.[A-Za-z0-9]{6}\\.part$"));
+    return form.match(fileName).hasMatch();
+}
+
+void sweepStaleGifParts(const QString& folder, int staleAfter) {
+    const QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-staleAfter);
+    const QFileInfoList parts =
+        dir.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts)
+        if (isGifPartName(part.fileName()) && part.lastModified() < before) QFile::remove(part.filePath());
+}
+
 namespace {
 
 bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames) {
@@ -52,11 +74,12 @@ bool writeGifFromMovie(const QString& from, const QString& to, double fps, int m
     reader.reset();
     if (frames.empty()) return false;
 
-    const QFileInfo target(to);
-    QTemporaryFile temporary(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    QTemporaryFile temporary(gifPartTemplate(to));
     if (!temporary.open()) return false;
     temporary.close();
     if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps))) return false;
+    // The temporary file was made private; the GIF reads like the movie beside it.
+    if (!giveNewFileMode(temporary.fileName())) return false;
     // rename(2) replaces a file that appeared at the target meanwhile, in one step.
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
         return false;

@@ -26,6 +26,17 @@ QString gifExportPath(const QString& moviePath, const QString& stamp, const std:
 // on `pool`; `completion` gets true once the GIF is in place and is called exactly once,
 // on the main thread, never inside this call. False for fps or maxFrames that are not
 // positive and finite, an unreadable movie, one without a video track, of no length or
-// without a decodable frame, and for a GIF that cannot be written.
+// without a decodable frame, and for a GIF that cannot be written. The GIF gets the
+// mode the user's umask gives a new file.
 void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
                std::function<void(bool)> completion, QThreadPool* pool = nullptr);
+
+// The hidden file an export of `to` writes before it is renamed into place: "." + the
+// GIF's file name + "." + 6 random letters or digits + ".part", beside it.
+QString gifPartTemplate(const QString& to);
+// Whether `fileName` has the form of such a file.
+bool isGifPartName(const QString& fileName);
+// Deletes the GIF part files in `folder` not written to for `staleAfter` seconds: those
+// an export killed midway left. Touches no other file; a folder that cannot be listed
+// is left alone.
+void sweepStaleGifParts(const QString& folder, int staleAfter = 120);

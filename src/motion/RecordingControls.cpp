@@ -5,6 +5,7 @@
 #include "core/CommandTable.h"
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
+#include "core/ScreenAccessCheck.h"
 #include "core/ScreenCoordinates.h"
 #include "motion/GifExport.h"
 #include "motion/MotionNames.h"
@@ -46,6 +47,9 @@ RecordingControlsDependencies recordingControlsDependencies(FeatureContext& cont
     Platform& platform = context.platform;
     RecordingControlsDependencies d;
     d.flash = context.flash;
+    d.screenAccessGranted = [&platform, flash = context.flash] {
+        return checkScreenAccess(platform.screenAccess.get(), flash);
+    };
     d.recordingArea = [&frame]() -> std::optional<RecordingArea> {
         const QRect pixels = frame.phoneScreenAreaInPixels();
         if (!frame.frameWindow() || pixels.isEmpty()) return std::nullopt;
@@ -107,6 +111,7 @@ void RecordingControls::toggleVideoRecording() {
 }
 
 void RecordingControls::startRecording() {
+    if (dependencies_.screenAccessGranted && !dependencies_.screenAccessGranted()) return;
     const std::optional<RecordingArea> area = dependencies_.recordingArea();
     if (!area) return;
     const QString folder = dependencies_.lastSaveFolder();
@@ -253,6 +258,10 @@ void RecordingControls::exportLastVideoAsGIF() {
         guard->gifTargets_.remove(target);
         guard->dependencies_.flash(written ? QStringLiteral("GIF exported ✓") : QStringLiteral("GIF export failed"));
     });
+}
+
+void RecordingControls::sweepStaleGifParts() {
+    ::sweepStaleGifParts(dependencies_.lastSaveFolder());
 }
 
 void RecordingControls::registerCommands(CommandTable& table) {

@@ -31,6 +31,9 @@ struct FeatureContext;
 // What the recording controls need of the rest of the application.
 struct RecordingControlsDependencies {
     std::function<void(const QString& message)> flash;
+    // Whether the screen can be read, asked before a recording starts: when not, it has
+    // told the user itself. Unset: it can.
+    std::function<bool()> screenAccessGranted;
     // The phone's screen area now; none when there is no screen.
     std::function<std::optional<RecordingArea>()> recordingArea;
     // The frame window's frame and the available area of its screen (else the primary
@@ -80,6 +83,9 @@ class RecordingControls : public QObject {
     void toggleVideoRecording();
     // "Export Last Video as GIF…".
     void exportLastVideoAsGIF();
+    // At start-up: deletes the hidden part files that exports killed midway left in the
+    // last save folder, where the movies and their GIFs go.
+    void sweepStaleGifParts();
 
     // A recording runs: every command that changes the frame's geometry is refused.
     bool isRecording() const { return recorder_ != nullptr; }

@@ -6,7 +6,9 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/ScreenAccessCheck.h"
 #include "motion/MotionNames.h"
+#include "platform/Platform.h"
 #include "platform/ScreenRegionGrabber.h"
 #include "platform/TempFolder.h"
 #include "style/CaptureError.h"
@@ -23,6 +25,9 @@ SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::functi
     FrameWindowControl& frame = context.frameWindow;
     SceneSnapDependencies d;
     d.flash = context.flash;
+    d.screenAccessGranted = [&context] {
+        return checkScreenAccess(context.platform.screenAccess.get(), context.flash);
+    };
     d.sceneArea = [&frame]() -> std::optional<QRect> {
         if (!frame.frameWindow()) return std::nullopt;
         return frame.phoneScreenAreaInPixels();
@@ -55,6 +60,10 @@ void SceneSnap::toggleSceneSnap() {
     if (active_) {
         stop();
         dependencies_.flash(QStringLiteral("Scene Snap off — %1 scenes saved").arg(count_));
+        return;
+    }
+    if (dependencies_.screenAccessGranted && !dependencies_.screenAccessGranted()) {
+        setChecked(false); // the menu item checked itself when chosen
         return;
     }
     active_ = true;

@@ -22,6 +22,9 @@ struct FeatureContext;
 // What Scene Snap needs of the rest of the application.
 struct SceneSnapDependencies {
     std::function<void(const QString& message)> flash;
+    // Whether the screen can be read, asked when a watch is switched on: when not, it
+    // has told the user itself. Unset: it can.
+    std::function<bool()> screenAccessGranted;
     // The phone's screen area in X pixels of the root window; none without a frame window.
     std::function<std::optional<QRect>()> sceneArea;
     // The pixels of an area now (in process); none when they cannot be read.

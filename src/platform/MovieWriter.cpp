@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -97,12 +98,19 @@ class H264MovieWriter : public MovieWriter {
         encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
         encoder_->time_base = {1, TICKS_PER_SECOND};
         encoder_->framerate = {30, 1};
+        // At most a second between key frames, counted in frames here and in time by
+        // appendChanged(), so that a player finds a place to start in every second.
+        encoder_->gop_size = encoder_->framerate.num / encoder_->framerate.den;
         encoder_->color_primaries = AVCOL_PRI_BT709;
         encoder_->color_trc = AVCOL_TRC_BT709;
         encoder_->colorspace = AVCOL_SPC_BT709;
         encoder_->color_range = AVCOL_RANGE_MPEG;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
+        // A key frame asked for is one a player can start at, and so a fragment's start.
+        av_opt_set(encoder_->priv_data, "forced-idr", "1", 0);
+        // Few frames held back in the encoder: what it holds is lost with the process.
+        av_opt_set(encoder_->priv_data, "x264-params", ENCODER_DELAY_LIMITS, 0);
         if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
             return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
 
@@ -112,10 +120,22 @@ class H264MovieWriter : public MovieWriter {
         avcodec_parameters_from_context(stream_->codecpar, encoder_);
         if (int code = avio_open(&format_->pb, file.constData(), AVIO_FLAG_WRITE); code < 0)
             return QStringLiteral("The movie file cannot be created: %1").arg(ffmpegMessage(code));
-        if (int code = avformat_write_header(format_, nullptr); code < 0) {
+        // A fragmented file: the header first, then fragments, each starting at a key
+        // frame or a quarter of a second after the one before, and each in the file as
+        // soon as it is complete. Everything up to the last fragment plays even when the
+        // trailer is never written.
+        format_->flush_packets = 1;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        // Between key frames too, a quarter of a second at most: a fragment may begin with
+        // a frame that needs the one before, which a player reading from the start has.
+        av_dict_set(&options, "frag_duration", "250000", 0); // microseconds
+        const int header = avformat_write_header(format_, &options);
+        av_dict_free(&options);
+        if (header < 0) {
             avio_closep(&format_->pb);
             QFile::remove(path);
-            return QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(code));
+            return QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(header));
         }
 
         for (Picture& picture : pictures_) {
@@ -180,6 +200,9 @@ class H264MovieWriter : public MovieWriter {
                 if (&other != picture && av_frame_copy(other.frame, picture->frame) >= 0) other.stale = QRect();
         }
         picture->frame->pts = ticks;
+        const bool keyFrameDue = !lastKeyTicks_ || ticks - *lastKeyTicks_ >= TICKS_PER_SECOND;
+        picture->frame->pict_type = keyFrameDue ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (keyFrameDue) lastKeyTicks_ = ticks;
 
         lock.lock();
         queued_.push_back(picture);
@@ -210,6 +233,9 @@ class H264MovieWriter : public MovieWriter {
 
   private:
     static constexpr const char* PRESET = "veryfast";
+    // About half a second of frames in the encoder rather than most of a second: a
+    // shorter look ahead, and none on a thread of its own.
+    static constexpr const char* ENCODER_DELAY_LIMITS = "rc-lookahead=5:sync-lookahead=0";
 
     struct Picture {
         AVFrame* frame = nullptr;
@@ -277,6 +303,9 @@ class H264MovieWriter : public MovieWriter {
             if (code < 0) {
                 reason = ffmpegMessage(code);
             } else {
+                // The file takes each frame's length from the next frame's time; the last
+                // one, and the last of each fragment, are shown for one frame time.
+                packet_->duration = av_rescale_q(1, av_inv_q(encoder_->framerate), encoder_->time_base);
                 av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
                 packet_->stream_index = stream_->index;
                 if (int written = av_interleaved_write_frame(format_, packet_); written < 0)
@@ -298,7 +327,8 @@ class H264MovieWriter : public MovieWriter {
     // One picture being encoded, one being filled, and room for the encoder's passing
     // stalls (its first frames, a moment without a core) of about two frame times.
     std::array<Picture, 4> pictures_;
-    bool filledOnce_ = false; // appending thread only
+    bool filledOnce_ = false;            // appending thread only
+    std::optional<qint64> lastKeyTicks_; // appending thread only
 
     mutable std::mutex mutex_;
     std::condition_variable changedState_;

@@ -1,6 +1,9 @@
 #pragma once
-// Writing a movie: H.264 video in an MP4 file, one frame at a time, no sound. Frames are
-// tagged BT.709 (colour primaries, transfer and matrix), limited range.
+// Writing a movie: H.264 video in a fragmented MP4 file, one frame at a time, no sound.
+// Frames are tagged BT.709 (colour primaries, transfer and matrix), limited range. A key
+// frame comes at least once a second; the file is cut into fragments at each key frame
+// and every quarter of a second, and each goes to the file whole, so a writer whose
+// process dies leaves a movie that plays up to less than a second before its end.
 #include <QImage>
 #include <QRect>
 #include <QSize>

@@ -77,6 +77,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerGlobalHotkeyIfEnabled();
     if (watchScreenshots()) startScreenshotWatch();
     sweepStalePendingTemps();
+    recordingControls_->sweepStaleGifParts();
     buildFrameWindow();
     layoutViews();
     refreshStyleControls();

@@ -92,7 +92,7 @@ void AppDelegate::resetDefaultSize() {
 }
 
 void AppDelegate::resizeWindowForCurrentRatio() {
-    if (!window) return;
+    if (!window || geometryLocked()) return;
     finishFrameAnimation();
     setWindowFrame(refitFrame(globalFrame(window.get()), phoneScreenArea().width, screenRatio(),
                               visibleFrame(), controlsAbovePhone),

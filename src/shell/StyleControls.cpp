@@ -2,6 +2,7 @@
 
 #include "capture/PreviewSession.h"
 #include "core/BringToFront.h"
+#include "core/FrameWindowControl.h"
 #include "platform/Settings.h"
 #include "shell/BarStyle.h"
 #include "shell/PhoneView.h"
@@ -184,8 +185,16 @@ void StyleControls::applyStyleChange(const std::function<void(StyleConfig&)>& ch
 }
 
 void StyleControls::changeStyle(const StyleConfig& newStyle) {
-    applyStyleChange([&newStyle](StyleConfig& s) { s = newStyle; }, {},
-                     {.refitFrame = true, .redrawPreview = false});
+    // Another model would refit the frame, which a recording holds still: the rest of
+    // the style changes, the model stays.
+    const bool keepModel = context_.frameWindow.geometryLocked();
+    applyStyleChange(
+        [&newStyle, keepModel](StyleConfig& s) {
+            const ModelPreset model = s.model;
+            s = newStyle;
+            if (keepModel) s.model = model;
+        },
+        {}, {.refitFrame = true, .redrawPreview = false});
 }
 
 void StyleControls::refreshStyleControls() {
@@ -266,6 +275,12 @@ void StyleControls::applyFinish(FrameFinish finish) {
 }
 
 void StyleControls::applyModel(ModelPreset model) {
+    // Another model refits the frame: refused like every other change of its geometry
+    // while a recording runs. The menu goes back to the model in use.
+    if (context_.frameWindow.geometryLocked()) {
+        refreshStyleControls();
+        return;
+    }
     applyStyleChange([model](StyleConfig& s) { s.model = model; }, QStringLiteral("Model: ") + title(model),
                      {.refitFrame = true});
 }

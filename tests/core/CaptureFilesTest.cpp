@@ -1,12 +1,22 @@
 #include "core/CaptureFiles.h"
 
 #include "core/OutputNames.h"
+#include "motion/GifExport.h"
+#include "platform/ImageFile.h"
+#include "platform/MovieWriter.h"
+#include "style/MockupRenderer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,6 +161,73 @@ TEST_F(CaptureFilesTest, FailedSavesLeaveNothingBehind) {
     }
     EXPECT_TRUE(entries(output).isEmpty());
     EXPECT_TRUE(QFileInfo(output).isDir());
+}
+
+// Every kind of output the user gets, made under two umasks: each has the mode a new
+// file of the user's has, however it was written (a private temporary file renamed into
+// place, a copy, a file of its own mode).
+TEST_F(CaptureFilesTest, OutputsTakeTheModeTheUmaskGivesANewFile) {
+    ASSERT_TRUE(QDir().mkpath(output));
+    const QString pending = temp + "/mockup-pending-1.png";
+    QImage picture(60, 120, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_EQ(writePngFile(picture, pending), PngWriteResult::written);
+    const QString movie = temp + "/movie.mp4";
+    {
+        auto writer = createMovieWriter(movie, QSize(64, 48));
+        ASSERT_TRUE(writer);
+        QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::red);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(writer->append(frame, qint64(i) * MovieWriter::TICKS_PER_SECOND / 30));
+        ASSERT_TRUE(writer->finish());
+    }
+
+    struct Row {
+        const char* name;
+        std::function<bool(const QString& target)> write;
+    };
+    const std::vector<Row> rows = {
+        {"preview save", [&](const QString& target) { return saveCopy(pending, target, false); }},
+        {"preview save over a file",
+         [&](const QString& target) {
+             write(target, "old");
+             return saveCopy(pending, target, true);
+         }},
+        {"framed mockup",
+         [&](const QString& target) { return !createPhoneMockup(pending, target, StyleConfig()).isNull(); }},
+        {"picture",
+         [&](const QString& target) { return writePngFile(picture, target) == PngWriteResult::written; }},
+        {"movie",
+         [&](const QString& target) {
+             auto writer = createMovieWriter(target, QSize(64, 48));
+             QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+             frame.fill(Qt::blue);
+             return writer && writer->append(frame, 0) && writer->finish();
+         }},
+        {"GIF export",
+         [&](const QString& target) {
+             std::optional<bool> written;
+             exportGIF(movie, target, 10, 60, [&](bool ok) { written = ok; });
+             return QTest::qWaitFor([&] { return written.has_value(); }, 20000) && *written;
+         }},
+    };
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(002)}) {
+        const mode_t previous = ::umask(mask);
+        for (const Row& row : rows) {
+            const QString target =
+                QStringLiteral("%1/%2 %3").arg(output, row.name).arg(mask, 3, 8, QLatin1Char('0'));
+            const bool written = row.write(target);
+            struct stat info {};
+            const bool found = ::stat(QFile::encodeName(target).constData(), &info) == 0;
+            ::umask(previous);
+            ASSERT_TRUE(written && found) << row.name;
+            EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask)
+                << row.name << " under umask " << std::oct << mask << ": " << (info.st_mode & 07777);
+            ::umask(mask);
+        }
+        ::umask(previous);
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "platform/MovieWriter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +19,9 @@
 #include <cmath>
 #include <future>
 #include <semaphore>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -296,6 +301,58 @@ TEST_F(FramedVideoRecorderTest, NoFrameBeforeStopLeavesNoFileAndNoError) {
     EXPECT_FALSE(movie);
     EXPECT_FALSE(error);
     EXPECT_FALSE(QFile::exists(moviePath()));
+}
+
+// The movie the child process of the test below records into until it is killed.
+constexpr const char* RECORD_UNTIL_KILLED = "CASELUME_TEST_RECORD_UNTIL_KILLED";
+
+// A recording whose process is killed (kill -9, a crash) keeps a movie that plays, all
+// of it but about its last second. The recording runs in a child process: this same
+// test, run again with the movie's path in its environment.
+TEST_F(FramedVideoRecorderTest, KilledRecordingKeepsAllButItsLastSecond) {
+    if (qEnvironmentVariableIsSet(RECORD_UNTIL_KILLED)) {
+        FramedVideoRecorder recorder(
+            AREA, StyleConfig(), qEnvironmentVariable(RECORD_UNTIL_KILLED),
+            grabber([](int grab) { return QColor::fromHsv(grab * 7 % 360, 200, 220); }));
+        recorder.start();
+        ASSERT_TRUE(recorder.isReady());
+        std::printf("\nrecording\n");
+        std::fflush(stdout);
+        for (;;)
+            QTest::qWait(1000);
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(RECORD_UNTIL_KILLED, moviePath());
+    child.setProcessEnvironment(environment);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    QByteArray output;
+    QElapsedTimer started;
+    started.start();
+    while (!output.contains("\nrecording\n") && child.state() != QProcess::NotRunning &&
+           started.elapsed() < 20000)
+        if (child.waitForReadyRead(100)) output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("\nrecording\n")) << output.toStdString();
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    ASSERT_TRUE(child.waitForFinished(5000));
+
+    const auto facts = readMovieFacts(moviePath());
+    ASSERT_TRUE(facts) << "the killed movie opens";
+    EXPECT_EQ(facts->codec, QStringLiteral("h264"));
+    ASSERT_FALSE(facts->frameTimes.empty());
+    EXPECT_GE(facts->frameTimes.back() + 1.0 / FramedVideoRecorder::FRAMES_PER_SECOND, 2.0)
+        << facts->frameTimes.size() << " frames";
+    // And it decodes, the last frame kept included.
+    auto reader = openMovieFrameReader(moviePath());
+    ASSERT_TRUE(reader);
+    const auto frames = reader->framesAt({0.0, 1.0, facts->frameTimes.back()});
+    ASSERT_EQ(frames.size(), 3u);
+    for (const QImage& frame : frames)
+        EXPECT_EQ(frame.size(), QSize(facts->width, facts->height));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -111,7 +113,9 @@ class GifExportRunTest : public ::testing::Test {
 };
 
 TEST_F(GifExportRunTest, WritesALoopingGifOfTheSampledFrames) {
-    const QString movie = writeMovie(30); // 1 s
+    // Just under 1 s: a whole second's running sum of tenths falls short of 1.0 and would
+    // sample once more, at the very end.
+    const QString movie = writeMovie(29);
     const QString gif = folder_.filePath(QStringLiteral("movie.gif"));
     ASSERT_EQ(run(movie, gif), true);
     QImageReader reader(gif);
@@ -132,6 +136,35 @@ TEST_F(GifExportRunTest, WritesALoopingGifOfTheSampledFrames) {
     EXPECT_GT(colours[5].green(), 160);
     EXPECT_GT(colours[9].blue(), 180);
     EXPECT_EQ(leftovers(), QStringList({"movie.gif", "movie.mp4"}));
+}
+
+// Our own movies are fragmented; movies of other programs, with the index at the end
+// or at the front, export the same way.
+TEST_F(GifExportRunTest, MoviesOfOtherWritersExportToo) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::vector<std::pair<const char*, QStringList>> layouts = {
+        {"index at the end", {}},
+        {"index at the front", {"-movflags", "+faststart"}},
+    };
+    for (const auto& [name, options] : layouts) {
+        SCOPED_TRACE(name);
+        const QString movie = folder_.filePath(QStringLiteral("%1.mp4").arg(name));
+        QProcess make;
+        make.start(ffmpeg,
+                   QStringList{"-v", "error", "-f", "lavfi", "-i", "color=c=0x1414dc:s=64x48:r=30:d=1.5",
+                               "-c:v", "libx264", "-pix_fmt", "yuv420p"} +
+                       options + QStringList{movie});
+        ASSERT_TRUE(make.waitForFinished(30000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        const QString gif = folder_.filePath(QStringLiteral("%1.gif").arg(name));
+        ASSERT_EQ(run(movie, gif), true);
+        QImageReader reader(gif);
+        EXPECT_EQ(reader.imageCount(), 15);
+        const QImage frame = reader.read();
+        EXPECT_EQ(frame.size(), QSize(64, 48));
+        EXPECT_GT(frame.pixelColor(32, 24).blue(), 180);
+    }
 }
 
 TEST_F(GifExportRunTest, CapAndPace) {

@@ -1,13 +1,18 @@
 // Framed video and Scene Snap through the controller, with a recorder that records
 // nothing: the menu rows, the frame locked while a recording runs, and Quit finishing it.
+#include "core/AppSettings.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeVideoRecorder.h"
 #include "fakes/ShellFixture.h"
+#include "motion/GifExport.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
+#include "shell/StyleControls.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <thread>
@@ -95,6 +100,11 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
     app.toggleVideoRecording();
     ASSERT_NE(app.videoRecorder(), nullptr);
     const QRect before = app.window->geometry();
+    const ModelPreset model = app.style.model;
+    // A model of another screen shape: choosing it refits the frame when it may move.
+    const ModelPreset otherModel =
+        model == ModelPreset::iphoneAir ? ModelPreset::iphone15 : ModelPreset::iphoneAir;
+    ASSERT_NE(portraitRatio(otherModel), portraitRatio(model));
 
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
         {"smaller", [&] { app.makeSmaller(); }},
@@ -116,6 +126,12 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         {"apply a selection", [&] {
              app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window.get()));
          }},
+        {"another model", [&] { app.applyModel(otherModel); }},
+        {"another model in a restored style", [&] {
+             StyleConfig restored = app.style;
+             restored.model = otherModel;
+             app.styleControls().changeStyle(restored);
+         }},
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
@@ -125,6 +141,7 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         EXPECT_FALSE(app.isLandscape);
         EXPECT_TRUE(app.window->isVisible());
         EXPECT_EQ(app.contentFitting().contentSelectionWindow, nullptr);
+        EXPECT_EQ(app.style.model, model);
     }
 
     // Once stopped, the frame answers again.
@@ -159,6 +176,62 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     EXPECT_EQ(app.lastVideoURL(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
+}
+
+TEST_F(MotionCommands, RecordingAndSceneSnapNeedScreenAccessLikeCapture) {
+    AppDelegate& app = makeDelegate();
+    screenAccess->granted = false;
+    startRecordingApp();
+
+    menuItem(QStringLiteral("Record Framed Video…"))->trigger();
+    EXPECT_EQ(app.videoRecorder(), nullptr);
+    EXPECT_TRUE(recorders.empty()) << "no recorder is made";
+    EXPECT_FALSE(app.geometryLocked());
+    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
+    EXPECT_EQ(screenAccess->requests, 1);
+
+    QAction* snap = menuItem(QStringLiteral("Scene Snap"));
+    app.flash(QString());
+    snap->trigger();
+    EXPECT_FALSE(app.sceneSnapActive());
+    EXPECT_FALSE(snap->isChecked());
+    EXPECT_FALSE(app.phoneView->plainScreenArea());
+    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
+    EXPECT_EQ(screenAccess->requests, 2);
+}
+
+// An export killed midway leaves its hidden part file beside the movie, in the last save
+// folder; the next start-up deletes it once it is stale, and nothing else.
+TEST_F(MotionCommands, StartUpSweepsStaleGifPartsFromTheLastSaveFolder) {
+    const QString folder = dir.filePath(QStringLiteral("Movies"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setLastSaveDirectory(settings, folder);
+    auto part = [&](const QString& gif, int ageSeconds) {
+        QTemporaryFile file(gifPartTemplate(QDir(folder).filePath(gif)));
+        file.setAutoRemove(false);
+        EXPECT_TRUE(file.open());
+        file.write("GIF89a");
+        file.flush();
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        return QFileInfo(file.fileName()).fileName();
+    };
+    const QString stale = part(QStringLiteral("Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.gif"), 3600);
+    const QString fresh = part(QStringLiteral("Framed Video 2025-05-06 at 2.09.00 PM 2BCDEF01.gif"), 0);
+    QStringList kept = {fresh, QStringLiteral(".notes.gif.part"), QStringLiteral("Clip.gif.Ab12Cd.part"),
+                        QStringLiteral(".Clip.png.Ab12Cd.part"), QStringLiteral("Clip.gif")};
+    for (const QString& name : kept.mid(1)) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    }
+    ASSERT_TRUE(QFile::exists(QDir(folder).filePath(stale)));
+
+    start();
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left.join(" | ").toStdString(), kept.join(" | ").toStdString());
 }
 
 } // namespace
