@@ -120,12 +120,16 @@ double placeholderLabelFontSize(double imageWidth) {
 
 namespace {
 
-// The bands as one region: filled one by one, a row or column that two bands share in
-// part would be dimmed twice by halves, lighter than the rest.
+// The picture outside the box, which its bands make up, filled as one region: bands
+// filled one by one would dim a row or column that two of them share in part twice by
+// halves, lighter than the rest.
 void fillSpotlight(const QRectF& box, MarkupSurface& surface) {
+    const QRectF image(QPointF(0, 0), surface.imageSize);
     QPainterPath outside;
-    for (const QRectF& band : spotlightBands(box, surface.imageSize))
-        outside.addRect(surface.qtRect(band));
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(image);
+    const QRectF hole = surface.qtRect(box).intersected(image);
+    if (!hole.isEmpty()) outside.addRect(hole);
     surface.painter.fillPath(outside, grey(0, SPOTLIGHT_ALPHA));
 }
 

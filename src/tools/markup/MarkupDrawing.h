@@ -30,7 +30,8 @@ double stampFontSize(double imageWidth, MarkupTextSize size);
 // The side of a blur box's square cells in the saved copy.
 double blurCellSize(double rectWidth);
 double highlightCornerRadius(double rectHeight);
-// The dimmed bands around a spotlight box that have area: above, below, left, right.
+// The bands around a spotlight box that have area: above, below, left, right. Together
+// they are the picture outside the box.
 std::vector<QRectF> spotlightBands(const QRectF& rect, const QSizeF& imageSize);
 double placeholderOutlineWidth(double imageWidth);
 double placeholderLabelFontSize(double imageWidth);
