@@ -79,6 +79,9 @@ void settle(int ms) {
 class FailingPanels : public Panels {
   public:
     QStringList chooseFiles(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override {
         return std::nullopt;

@@ -19,6 +19,11 @@ QStringList OutputFolderPanels::chooseFiles(const QString& title, const QString&
     return panels_->chooseFiles(title, confirmButton, nameFilter);
 }
 
+std::optional<QString> OutputFolderPanels::chooseFile(const QString& title, const QString& confirmButton,
+                                                      const QString& nameFilter) {
+    return panels_->chooseFile(title, confirmButton, nameFilter);
+}
+
 std::optional<QString> OutputFolderPanels::chooseFolder(const QString& title, const QString& confirmButton) {
     return panels_->chooseFolder(title, confirmButton);
 }

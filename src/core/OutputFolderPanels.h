@@ -16,6 +16,8 @@ class OutputFolderPanels : public Panels {
 
     QStringList chooseFiles(const QString& title, const QString& confirmButton,
                             const QString& nameFilter) override;
+    std::optional<QString> chooseFile(const QString& title, const QString& confirmButton,
+                                      const QString& nameFilter) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& confirmButton) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString& fileName) override;

@@ -1,5 +1,6 @@
 #include "platform/ImageFile.h"
 
+#include "platform/HeifLayout.h"
 #include "platform/ImageWorkers.h"
 #include "platform/Memory.h"
 #include "platform/PngEncoder.h"
@@ -610,6 +611,10 @@ class HeifImageReader final : public ImageFileReader {
     static std::unique_ptr<ImageFileReader> open(std::unique_ptr<QFile> file) {
         auto reader = std::unique_ptr<HeifImageReader>(new HeifImageReader(std::move(file)));
         if (!reader->context_) return nullptr;
+        // What the decode will make, from the file's own boxes: a damaged byte can ask
+        // for far more than the image the file says it holds.
+        const std::optional<HeifDecodeCost> cost = heifDecodeCost(*reader->file_);
+        if (!cost || !reader->file_->seek(0)) return nullptr;
         heif_context_set_maximum_image_size_limit(reader->context_.get(), MAX_IMAGE_SIDE);
         if (heif_context_read_from_reader(reader->context_.get(), HeifFileAccess::reader(),
                                           reader->file_.get(), nullptr)
@@ -623,6 +628,12 @@ class HeifImageReader final : public ImageFileReader {
         reader->size_ = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
         if (!reader->size_.isValid() || !withinImageLimits(reader->size_.width(), reader->size_.height()) ||
             !plausibleHeif(reader->size_, reader->file_->size()))
+            return nullptr;
+        // The stored size, before a crop makes it smaller, is what the decoder works at.
+        const QSize stored(heif_image_handle_get_ispe_width(handle),
+                           heif_image_handle_get_ispe_height(handle));
+        if (stored != cost->size || !withinImageLimits(stored.width(), stored.height()) ||
+            !plausibleHeif(stored, reader->file_->size()) || cost->pixels > heifDecodeBudget(stored))
             return nullptr;
         return reader;
     }

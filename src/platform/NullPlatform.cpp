@@ -30,6 +30,10 @@ class NullPanels : public Panels {
         say(title + QStringLiteral(": ") + NULL_PANELS_MESSAGE);
         return {};
     }
+    std::optional<QString> chooseFile(const QString& title, const QString&, const QString&) override {
+        say(title + QStringLiteral(": ") + NULL_PANELS_MESSAGE);
+        return std::nullopt;
+    }
     std::optional<QString> chooseFolder(const QString& title, const QString&) override {
         say(title + QStringLiteral(": ") + NULL_PANELS_MESSAGE);
         return std::nullopt;

@@ -14,6 +14,9 @@ class Panels {
     // paths, empty when cancelled.
     virtual QStringList chooseFiles(const QString& title, const QString& confirmButton,
                                     const QString& nameFilter) = 0;
+    // An open panel for one file of the name filter; none when cancelled.
+    virtual std::optional<QString> chooseFile(const QString& title, const QString& confirmButton,
+                                              const QString& nameFilter) = 0;
     // An open panel for one folder; none when cancelled.
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& confirmButton) = 0;
     // A save panel for a PNG image, in `folder` with `fileName` proposed, above the

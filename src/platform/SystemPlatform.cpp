@@ -1,9 +1,9 @@
 #include "platform/SystemPlatform.h"
 #include "platform/Desktop.h"
 #include "platform/FileBrowser.h"
-#include "platform/OpenCvFaceDetector.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Memory.h"
+#include "platform/OpenCvFaceDetector.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
@@ -33,17 +33,29 @@ void standAboveFrame(QDialog& panel) {
 }
 
 class SystemPanels : public Panels {
-  public:
-    QStringList chooseFiles(const QString& title, const QString& confirmButton,
-                            const QString& nameFilter) override {
+    static QStringList runOpenPanel(const QString& title, const QString& confirmButton,
+                                    const QString& nameFilter, QFileDialog::FileMode mode) {
         QFileDialog panel(nullptr, title);
         standAboveFrame(panel);
-        panel.setFileMode(QFileDialog::ExistingFiles);
+        panel.setFileMode(mode);
         panel.setAcceptMode(QFileDialog::AcceptOpen);
         panel.setNameFilter(nameFilter);
         panel.setLabelText(QFileDialog::Accept, confirmButton);
         if (panel.exec() != QDialog::Accepted) return {};
         return panel.selectedFiles();
+    }
+
+  public:
+    QStringList chooseFiles(const QString& title, const QString& confirmButton,
+                            const QString& nameFilter) override {
+        return runOpenPanel(title, confirmButton, nameFilter, QFileDialog::ExistingFiles);
+    }
+
+    std::optional<QString> chooseFile(const QString& title, const QString& confirmButton,
+                                      const QString& nameFilter) override {
+        const QStringList chosen = runOpenPanel(title, confirmButton, nameFilter, QFileDialog::ExistingFile);
+        if (chosen.isEmpty() || chosen.constFirst().isEmpty()) return std::nullopt;
+        return chosen.constFirst();
     }
 
     std::optional<QString> chooseFolder(const QString& title, const QString& confirmButton) override {

@@ -5,16 +5,22 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString folderPath() {
+bool haveRuntimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return QDir::cleanPath(runtime) + QStringLiteral("/caselume");
+    return !runtime.isEmpty() && QDir::isAbsolutePath(runtime);
+}
+
+QString folderPath() {
+    if (haveRuntimeFolder())
+        return QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) + QStringLiteral("/caselume");
     return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/caselume-") + QString::number(geteuid());
 }
 
@@ -32,12 +38,33 @@ bool makeSafe(const QByteArray& path) {
     return safe;
 }
 
+// The shared temp folder is open to every user, so anyone can take our usual name there
+// first (a folder of theirs, a link, a file). We never use what they made; instead
+// the process makes a fresh folder of its own under a random name and keeps to it, so
+// files it put there are found again for as long as it runs.
+std::optional<QString> freshFolderInstead(const QString& taken) {
+    static std::mutex guard;
+    static QString takenName;
+    static QString fresh;
+    const std::lock_guard lock(guard);
+    if (takenName == taken && !fresh.isEmpty() && makeSafe(QFile::encodeName(fresh))) return fresh;
+    // mkdtemp makes the folder with mode 0700, failing rather than reusing anything there.
+    QByteArray pattern = QFile::encodeName(taken) + QByteArrayLiteral("-XXXXXX");
+    if (!mkdtemp(pattern.data()) || !makeSafe(pattern)) return std::nullopt;
+    takenName = taken;
+    fresh = QFile::decodeName(pattern);
+    return fresh;
+}
+
 } // namespace
 
 std::optional<QString> privateTempFolder() {
     const QString path = folderPath();
-    if (!makeSafe(QFile::encodeName(path))) return std::nullopt;
-    return path;
+    if (makeSafe(QFile::encodeName(path))) return path;
+    // The runtime folder is the user's own: something wrong in it is not another user's
+    // doing, and a stand-in there would hide the fault.
+    if (haveRuntimeFolder()) return std::nullopt;
+    return freshFolderInstead(path);
 }
 
 std::optional<QString> temporaryFilePath(const QString& prefix) {

@@ -6,8 +6,10 @@
 
 #include <optional>
 
-// The folder, created if needed; none when it cannot be made safe (wrong owner, not a
-// directory, a symbolic link).
+// The folder, created if needed. When the per-user name in the system temp is taken by
+// something unsafe (another owner, not a directory, a symbolic link), a fresh private
+// folder "<name>-XXXXXX" stands in for it for the rest of the run; in the runtime folder
+// that is refused instead (none).
 std::optional<QString> privateTempFolder();
 
 // "<folder>/<prefix><UUID>.png" with a fresh upper-case UUID; none without a folder.

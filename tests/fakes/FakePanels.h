@@ -13,7 +13,8 @@
 #include <vector>
 
 struct PanelsScript {
-    // What the panels answer, one entry per panel shown; cancelled when empty.
+    // What the panels answer, one entry per panel shown; cancelled when empty. A one-file
+    // panel answers the first file of its entry.
     std::deque<QStringList> chosenFiles;
     std::deque<QString> chosenFolders;
     std::deque<QString> savedFiles;
@@ -21,8 +22,10 @@ struct PanelsScript {
     // Which button each alert presses (its index); "OK" (1) when empty.
     std::deque<int> alertAnswers;
     int panelsShown = 0;
-    // The titles of the file panels shown, in order.
+    // The titles of the file panels shown, in order, and what each let the user pick.
     QStringList panelTitles;
+    enum class Kind { oneFile, severalFiles, folder, saveFile, newFolder };
+    std::vector<Kind> panelKinds;
     // The folder each save panel started in, and whether it existed as the panel opened.
     std::vector<std::pair<QString, bool>> startFolders;
     // Runs while an alert (its buttons given) or a warning (no buttons) is up.
@@ -35,21 +38,27 @@ class FakePanels : public Panels {
         : script_(script) {}
 
     QStringList chooseFiles(const QString& title, const QString&, const QString&) override {
-        shown(title);
+        shown(title, PanelsScript::Kind::severalFiles);
         return next(script_.chosenFiles).value_or(QStringList());
     }
+    std::optional<QString> chooseFile(const QString& title, const QString&, const QString&) override {
+        shown(title, PanelsScript::Kind::oneFile);
+        const QStringList files = next(script_.chosenFiles).value_or(QStringList());
+        if (files.isEmpty()) return std::nullopt;
+        return files.constFirst();
+    }
     std::optional<QString> chooseFolder(const QString& title, const QString&) override {
-        shown(title);
+        shown(title, PanelsScript::Kind::folder);
         return next(script_.chosenFolders);
     }
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
                                           const QString&) override {
-        shown(title, folder);
+        shown(title, PanelsScript::Kind::saveFile, folder);
         return next(script_.savedFiles);
     }
     std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
                                            const QString&) override {
-        shown(title, folder);
+        shown(title, PanelsScript::Kind::newFolder, folder);
         return next(script_.newFolders);
     }
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {
@@ -61,12 +70,13 @@ class FakePanels : public Panels {
     }
 
   private:
-    void shown(const QString& title) {
+    void shown(const QString& title, PanelsScript::Kind kind) {
         ++script_.panelsShown;
         script_.panelTitles.append(title);
+        script_.panelKinds.push_back(kind);
     }
-    void shown(const QString& title, const QString& startFolder) {
-        shown(title);
+    void shown(const QString& title, PanelsScript::Kind kind, const QString& startFolder) {
+        shown(title, kind);
         script_.startFolders.emplace_back(startFolder, QFileInfo(startFolder).isDir());
     }
     template <class T> static std::optional<T> next(std::deque<T>& answers) {

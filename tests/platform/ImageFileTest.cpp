@@ -1,5 +1,7 @@
 #include "platform/ImageFile.h"
 
+#include "platform/Memory.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -389,6 +391,33 @@ TEST_F(ImageFileTest, RefusesDamageAndSizesTheFileCannotHold) {
     qToBigEndian(quint32(13000), reinterpret_cast<uchar*>(heic.data()) + spatialExtent + 12);
     writeBytes(path("claims-13000.heic"), heic);
     EXPECT_FALSE(ImageFileReader::open(path("claims-13000.heic")));
+}
+
+// A HEIC costs about what an image of its declared size costs, however its boxes are
+// damaged: here a 37 x 23 grid whose description asks for a canvas thousands of pixels
+// wide, once by a moved item location (see data/README.md) and once by its own bytes.
+TEST_F(ImageFileTest, RefusesAHeicWhoseDecodeWouldMakeFarMoreThanItsSize) {
+    const QString data = QStringLiteral(CASELUME_SOURCE_DIR "/tests/platform/data/");
+    const std::optional<QImage> valid = readImageFile(data + QStringLiteral("grid-37x23.heic"));
+    ASSERT_TRUE(valid);
+    EXPECT_EQ(valid->size(), QSize(37, 23));
+
+    QByteArray wide = readBytes(data + QStringLiteral("grid-37x23.heic"));
+    const qsizetype gridData = wide.indexOf("idat") + 4; // version, flags, rows, columns, width, height
+    ASSERT_GT(gridData, 4);
+    qToBigEndian(quint16(9472), reinterpret_cast<uchar*>(wide.data()) + gridData + 4);
+    qToBigEndian(quint16(5888), reinterpret_cast<uchar*>(wide.data()) + gridData + 6);
+    writeBytes(path("wide-canvas.heic"), wide);
+
+    for (const QString& damaged :
+         {data + QStringLiteral("grid-37x23-moved-grid-data.heic"), path("wide-canvas.heic")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        const qint64 peakBefore = residentMemory().peak;
+        // Refused from its boxes, before any pixel is decoded.
+        EXPECT_FALSE(ImageFileReader::open(damaged));
+        EXPECT_FALSE(readImageFile(damaged));
+        EXPECT_LT(residentMemory().peak - peakBefore, qint64(64) << 20);
+    }
 }
 
 TEST_F(ImageFileTest, FlatImagesAsSmallAsTheyCompressStillRead) {

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +93,66 @@ TEST_F(TempFolderTest, RefusesAFolderOfAnotherUser) {
     ASSERT_TRUE(QDir().mkdir(expected()));
     ASSERT_EQ(chown(QFile::encodeName(expected()).constData(), 65534, 65534), 0);
     EXPECT_FALSE(privateTempFolder());
+}
+
+// In the shared temp folder anyone may take our name first. Whatever they left is never
+// used nor touched; a fresh private folder of ours stands in and stays the same all run.
+TEST_F(TempFolderTest, WithoutRuntimeFolderATakenNameGivesWayToAFreshPrivateFolder) {
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch_.path()));
+    const QString usual = scratch_.path() + QStringLiteral("/caselume-") + QString::number(geteuid());
+    QTemporaryDir linkTarget;
+    chmod(QFile::encodeName(linkTarget.path()).constData(), 0700);
+
+    struct Planting {
+        const char* name;
+        std::function<bool()> plant;
+        bool needsRoot;
+    };
+    const std::vector<Planting> plantings = {
+        {"another user's folder",
+         [&] {
+             return QDir().mkdir(usual) && chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
+         },
+         true},
+        {"a symbolic link to a good folder", [&] { return QFile::link(linkTarget.path(), usual); }, false},
+        {"a regular file",
+         [&] {
+             QFile file(usual);
+             return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+         },
+         false},
+    };
+    for (const Planting& planting : plantings) {
+        SCOPED_TRACE(planting.name);
+        if (planting.needsRoot && geteuid() != 0) continue;
+        QFile::remove(usual);
+        QDir().rmdir(usual);
+        ASSERT_TRUE(planting.plant());
+        struct stat before {};
+        ASSERT_EQ(lstat(QFile::encodeName(usual).constData(), &before), 0);
+
+        const auto folder = privateTempFolder();
+        ASSERT_TRUE(folder);
+        EXPECT_NE(*folder, usual);
+        EXPECT_TRUE(folder->startsWith(usual + QLatin1Char('-'))) << folder->toStdString();
+        struct stat info {};
+        ASSERT_EQ(lstat(QFile::encodeName(*folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_uid, geteuid());
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(privateTempFolder(), folder);
+        const auto file = temporaryFilePath(QStringLiteral("mockup-capture-"));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(QFileInfo(*file).path(), *folder);
+
+        struct stat after {};
+        ASSERT_EQ(lstat(QFile::encodeName(usual).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_TRUE(QDir(linkTarget.path()).isEmpty());
+    }
 }
 
 TEST_F(TempFolderTest, TemporaryFileNamesCarryPrefixAndUpperCaseUuid) {

@@ -1,8 +1,8 @@
 // The image tools as the controller runs them: their menu rows reach the tools, the bar's
 // swatch opens the colour sampler, and the tools' results land in the last capture, the
 // history and the live style. Offscreen, with a recogniser that reads what it is told.
-#include "fakes/ShellFixture.h"
 #include "core/CaptureRecords.h"
+#include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "tools/backdrop/AutoBackdrop.h"
 #include "tools/markup/MarkupCanvasView.h"
@@ -94,6 +94,8 @@ TEST_F(ImageToolsWiring, OpenImageInEditorOpensThePanelsChoice) {
     const QString picture = saveCapture(QStringLiteral("picked.png"));
     panels.chosenFiles.push_back({picture});
     menuItem(QStringLiteral("Open Image in Editor…"))->trigger();
+    // The editor takes one picture, so the panel lets the user pick only one.
+    EXPECT_EQ(panels.panelKinds, std::vector{PanelsScript::Kind::oneFile});
     ASSERT_TRUE(app.markupEditor());
     EXPECT_EQ(app.markupEditor()->sourcePath(), QFileInfo(picture).absoluteFilePath());
     app.markupEditor()->cancelEditing();

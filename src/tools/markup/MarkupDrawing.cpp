@@ -118,6 +118,23 @@ double placeholderLabelFontSize(double imageWidth) {
     return std::max(9.0, imageWidth * 0.016);
 }
 
+namespace {
+
+// The picture outside the box, which its bands make up, filled as one region: bands
+// filled one by one would dim a row or column that two of them share in part twice by
+// halves, lighter than the rest.
+void fillSpotlight(const QRectF& box, MarkupSurface& surface) {
+    const QRectF image(QPointF(0, 0), surface.imageSize);
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(image);
+    const QRectF hole = surface.qtRect(box).intersected(image);
+    if (!hole.isEmpty()) outside.addRect(hole);
+    surface.painter.fillPath(outside, grey(0, SPOTLIGHT_ALPHA));
+}
+
+} // namespace
+
 void draw(const ArrowShape& shape, MarkupSurface& surface) {
     QPainter& painter = surface.painter;
     const ArrowGeometry g = arrowGeometry(shape, surface.imageSize.width());
@@ -149,9 +166,14 @@ void draw(const BlurShape& shape, MarkupSurface& surface) {
             painter.fillRect(rect, grey(FALLBACK_GREY, 1));
             return;
         }
+        const QRect box = pixelationBox(rect, surface.blurSource->size());
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(pixelationBox(rect, surface.blurSource->size()).topLeft(), tile);
+        painter.drawImage(box.topLeft(), tile);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(box);
+        for (const QRectF& spotlight : surface.spotlightsDrawn)
+            fillSpotlight(spotlight, surface);
         painter.restore();
         return;
     }
@@ -179,9 +201,8 @@ void draw(const HighlightShape& shape, MarkupSurface& surface) {
 }
 
 void draw(const SpotlightShape& shape, MarkupSurface& surface) {
-    const QColor dim = grey(0, SPOTLIGHT_ALPHA);
-    for (const QRectF& band : spotlightBands(shape.rect, surface.imageSize))
-        surface.painter.fillRect(surface.qtRect(band), dim);
+    fillSpotlight(shape.rect, surface);
+    surface.spotlightsDrawn.push_back(shape.rect);
 }
 
 void draw(const MarkupShape& shape, MarkupSurface& surface) {
@@ -254,24 +275,25 @@ QRect paintedPixels(const MarkupShape& shape, const QSizeF& imageSize, const QPa
 
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
                       const QImage* blurSource) {
-    MarkupSurface surface{painter, imageSize, blurSource};
+    MarkupSurface surface{painter, imageSize, blurSource, {}};
     for (const MarkupShape& shape : shapes)
         draw(shape, surface);
 }
 
-SpotlightDims::SpotlightDims(const std::vector<SpotlightShape>& spotlights, const QSizeF& imageSize) {
+SpotlightDims::SpotlightDims(const std::vector<SpotlightShape>& spotlights, const QSizeF& imageSize)
+    : width_(int(std::ceil(imageSize.width()))) {
     const QRectF image(QPointF(0, 0), imageSize);
     for (const SpotlightShape& spotlight : spotlights) {
-        std::vector<Box>& boxes = boxes_.emplace_back();
-        for (const QRectF& band : spotlightBands(spotlight.rect, imageSize)) {
-            const QRectF area =
-                QRectF(band.x(), imageSize.height() - band.y() - band.height(), band.width(), band.height())
-                    .intersected(image);
-            if (area.isEmpty()) continue;
-            boxes.push_back({area.left(), area.top(), area.right(), area.bottom(), int(std::floor(area.left())),
-                             int(std::ceil(area.right())), int(std::floor(area.top())),
-                             int(std::ceil(area.bottom()))});
+        const QRectF& r = spotlight.rect;
+        const QRectF box =
+            QRectF(r.x(), imageSize.height() - r.y() - r.height(), r.width(), r.height()).intersected(image);
+        if (box.isEmpty()) {
+            boxes_.push_back({0, 0, 0, 0, 0, 0, 0, 0});
+            continue;
         }
+        boxes_.push_back({box.left(), box.top(), box.right(), box.bottom(), int(std::floor(box.left())),
+                          int(std::ceil(box.right())), int(std::floor(box.top())),
+                          int(std::ceil(box.bottom()))});
     }
     // A byte dimmed k times over, for every k a run of them can reach.
     const uint full = uint(std::lround(SPOTLIGHT_ALPHA * 255));
@@ -295,24 +317,34 @@ std::vector<SpotlightDims::Segment> SpotlightDims::rowProgram(int row, int from,
         return std::min(end, pixel + 1.0) - std::max(start, double(pixel));
     };
     const uint full = uint(std::lround(SPOTLIGHT_ALPHA * 255));
-    // Each band over this row dims its first and last pixel by their covered share and
-    // the pixels between at the row's alpha, in the order the spotlights came.
+    // Each spotlight dims the row outside its box in full, and the pixels its box touches
+    // by the share of them outside it, in the order the spotlights came.
     struct Run {
         int left, right;
         uchar alpha;
     };
     std::vector<Run> runs;
-    for (int j = from; j < to; ++j)
-        for (const Box& box : boxes_[size_t(j)]) {
-            if (row < box.firstRow || row >= box.endRow) continue;
-            const double rowAlpha = SPOTLIGHT_ALPHA * 255 * cover(row, box.top, box.bottom);
-            const auto edge = [&](int x) { return uchar(std::lround(rowAlpha * cover(x, box.left, box.right))); };
-            runs.push_back({box.firstColumn, box.firstColumn + 1, edge(box.firstColumn)});
-            if (box.endColumn - 1 == box.firstColumn) continue;
-            if (box.endColumn - 2 > box.firstColumn)
-                runs.push_back({box.firstColumn + 1, box.endColumn - 1, uchar(std::lround(rowAlpha))});
-            runs.push_back({box.endColumn - 1, box.endColumn, edge(box.endColumn - 1)});
+    const auto add = [&](int left, int right, uchar alpha) {
+        if (left < right && alpha > 0) runs.push_back({left, right, alpha});
+    };
+    for (int j = from; j < to; ++j) {
+        const Box& box = boxes_[size_t(j)];
+        if (row < box.firstRow || row >= box.endRow) {
+            add(0, width_, uchar(full));
+            continue;
         }
+        const double rowShare = cover(row, box.top, box.bottom);
+        const auto alpha = [&](double columnShare) {
+            return uchar(std::lround(SPOTLIGHT_ALPHA * 255 * (1 - columnShare * rowShare)));
+        };
+        add(0, box.firstColumn, uchar(full));
+        add(box.firstColumn, box.firstColumn + 1, alpha(cover(box.firstColumn, box.left, box.right)));
+        if (box.endColumn - 1 > box.firstColumn) {
+            add(box.firstColumn + 1, box.endColumn - 1, alpha(1));
+            add(box.endColumn - 1, box.endColumn, alpha(cover(box.endColumn - 1, box.left, box.right)));
+        }
+        add(box.endColumn, width_, uchar(full));
+    }
     std::vector<int> edges;
     edges.reserve(runs.size() * 2);
     for (const Run& run : runs) {
@@ -347,14 +379,19 @@ std::vector<SpotlightDims::Segment> SpotlightDims::rowProgram(int row, int from,
     return program;
 }
 
-void SpotlightDims::apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom) const {
-    if (from >= to || top >= bottom) return;
+void SpotlightDims::apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom,
+                          int left, int right) const {
+    left = std::max(left, 0);
+    right = std::min(right, width_);
+    if (from >= to || top >= bottom || left >= right) return;
     // Rows between two of these edges are dimmed alike: one program serves them all.
     std::vector<int> rowEdges{top, bottom};
-    for (int j = from; j < to; ++j)
-        for (const Box& box : boxes_[size_t(j)])
-            for (int edge : {box.firstRow, box.firstRow + 1, box.endRow - 1, box.endRow})
-                if (edge > top && edge < bottom) rowEdges.push_back(edge);
+    for (int j = from; j < to; ++j) {
+        const Box& box = boxes_[size_t(j)];
+        if (box.firstRow == box.endRow) continue;
+        for (int edge : {box.firstRow, box.firstRow + 1, box.endRow - 1, box.endRow})
+            if (edge > top && edge < bottom) rowEdges.push_back(edge);
+    }
     std::sort(rowEdges.begin(), rowEdges.end());
     rowEdges.erase(std::unique(rowEdges.begin(), rowEdges.end()), rowEdges.end());
     for (size_t r = 0; r + 1 < rowEdges.size(); ++r) {
@@ -362,17 +399,19 @@ void SpotlightDims::apply(uchar* bits, qsizetype bytesPerLine, int from, int to,
         for (int y = rowEdges[r]; y < rowEdges[r + 1]; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
             for (const Segment& segment : program) {
+                const int first = std::max(segment.left, left);
+                const int end = std::min(segment.right, right);
                 if (segment.alphas.empty()) {
                     const uchar* colour = colourSteps_[size_t(segment.fullDims)].data();
                     const uchar* alpha = alphaSteps_[size_t(segment.fullDims)].data();
-                    for (int x = segment.left; x < segment.right; ++x) {
+                    for (int x = first; x < end; ++x) {
                         const QRgb p = line[x];
                         line[x] = (uint(alpha[p >> 24]) << 24) | (uint(colour[(p >> 16) & 0xff]) << 16) |
                                   (uint(colour[(p >> 8) & 0xff]) << 8) | colour[p & 0xff];
                     }
                     continue;
                 }
-                for (int x = segment.left; x < segment.right; ++x)
+                for (int x = first; x < end; ++x)
                     for (uchar alpha : segment.alphas)
                         line[x] = dimmed(line[x], alpha);
             }

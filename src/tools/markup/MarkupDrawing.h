@@ -13,6 +13,7 @@
 #include <QSizeF>
 
 #include <array>
+#include <climits>
 #include <vector>
 
 struct ArrowGeometry {
@@ -29,7 +30,8 @@ double stampFontSize(double imageWidth, MarkupTextSize size);
 // The side of a blur box's square cells in the saved copy.
 double blurCellSize(double rectWidth);
 double highlightCornerRadius(double rectHeight);
-// The dimmed bands around a spotlight box that have area: above, below, left, right.
+// The bands around a spotlight box that have area: above, below, left, right. Together
+// they are the picture outside the box.
 std::vector<QRectF> spotlightBands(const QRectF& rect, const QSizeF& imageSize);
 double placeholderOutlineWidth(double imageWidth);
 double placeholderLabelFontSize(double imageWidth);
@@ -44,6 +46,9 @@ struct MarkupSurface {
     QPainter& painter;
     QSizeF imageSize;
     const QImage* blurSource = nullptr;
+    // The boxes of the spotlights drawn so far: a blur box drawn later shows the picture
+    // as dimmed as it lies around the box.
+    std::vector<QRectF> spotlightsDrawn;
 
     QPointF qtPoint(const QPointF& p) const { return {p.x(), imageSize.height() - p.y()}; }
     QRectF qtRect(const QRectF& r) const {
@@ -73,28 +78,32 @@ QRectF bounds(const MarkupShape& shape, const QSizeF& imageSize);
 QRect paintedPixels(const MarkupShape& shape, const QSizeF& imageSize, const QPaintDevice* device);
 
 // Draws the shapes oldest first, each over what is already drawn. With `blurSource`
-// blur boxes are pixelated from it and replace what lies under them; without, they
-// show the see-through "PIXELATE" placeholder.
+// blur boxes are pixelated from it and replace the marks under them, dimmed by the
+// spotlights drawn before them as the picture was; without, they show the see-through
+// "PIXELATE" placeholder. A spotlight dims all outside its box as one region: a pixel
+// is dimmed by the share of it that lies outside.
 void drawMarkupShapes(QPainter& painter, const std::vector<MarkupShape>& shapes, const QSizeF& imageSize,
                       const QImage* blurSource);
 
 // The dimming of a list of spotlights over one ARGB32 premultiplied image, laid on its
 // pixels directly rather than through a painter: any run of consecutive spotlights over
-// any rows in one pass, each pixel ending as a painter's antialiased fills of each
-// spotlight's bands in turn would leave it (a pixel dimmed k times is looked up once).
-// Made on any thread; apply() is reentrant and runs on several threads at once.
+// any rows in one pass, each pixel dimmed in turn by black at the spotlight's alpha
+// times the share of the pixel outside its box, blended as Qt's solid fills round (a
+// pixel dimmed k times in full is looked up once). Made on any thread; apply() is
+// reentrant and runs on several threads at once.
 class SpotlightDims {
   public:
     SpotlightDims(const std::vector<SpotlightShape>& spotlights, const QSizeF& imageSize);
 
     int count() const { return int(boxes_.size()); }
-    // Dims rows [top, bottom) (Qt rows) of the image whose first row is at `bits` by
-    // spotlights [from, to), oldest first.
-    void apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom) const;
+    // Dims rows [top, bottom) (Qt rows), columns [left, right), of the image whose first
+    // row is at `bits` by spotlights [from, to), oldest first.
+    void apply(uchar* bits, qsizetype bytesPerLine, int from, int to, int top, int bottom, int left = 0,
+               int right = INT_MAX) const;
 
   private:
-    // One band of a spotlight clipped to the image, Qt pixel coordinates: its exact
-    // edges and the whole pixels it touches.
+    // A spotlight's box clipped to the image, Qt pixel coordinates: its exact edges and
+    // the whole pixels it touches. No row is touched when nothing of it is left.
     struct Box {
         double left, top, right, bottom;
         int firstColumn, endColumn, firstRow, endRow;
@@ -109,7 +118,8 @@ class SpotlightDims {
     };
     std::vector<Segment> rowProgram(int row, int from, int to) const;
 
-    std::vector<std::vector<Box>> boxes_;
+    int width_ = 0;
+    std::vector<Box> boxes_;
     // [k][v]: a colour or alpha byte after k full dims.
     std::vector<std::array<uchar, 256>> colourSteps_;
     std::vector<std::array<uchar, 256>> alphaSteps_;

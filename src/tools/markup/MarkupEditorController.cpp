@@ -42,10 +42,8 @@ MarkupEditorServices markupEditorServices(FeatureContext& context) {
     };
     services.chooseImageFile = [&platform]() -> std::optional<QString> {
         if (!platform.panels) return std::nullopt;
-        const QStringList chosen = platform.panels->chooseFiles(
-            QStringLiteral("Open Image in Editor"), QStringLiteral("Open"), OPEN_IMAGE_FILTER);
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen.constFirst();
+        return platform.panels->chooseFile(QStringLiteral("Open Image in Editor"), QStringLiteral("Open"),
+                                           OPEN_IMAGE_FILTER);
     };
     services.chooseSavePath = [&platform](const QString& suggestedPath) -> std::optional<QString> {
         if (!platform.panels) return std::nullopt;

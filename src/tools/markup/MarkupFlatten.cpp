@@ -3,6 +3,7 @@
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
 #include "platform/PngEncoder.h"
+#include "style/Pixelation.h"
 #include "tools/markup/MarkupDrawing.h"
 
 #include <QPainter>
@@ -85,7 +86,7 @@ class Flattening {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setRenderHint(QPainter::TextAntialiasing);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            MarkupSurface surface{painter, QSizeF(size_), &picture_};
+            MarkupSurface surface{painter, QSizeF(size_), &picture_, {}};
             for (size_t i = 0; i < shapes_.size(); ++i) {
                 if (std::holds_alternative<SpotlightShape>(shapes_[i])) continue;
                 const QRect& painted = painted_[i];
@@ -96,6 +97,7 @@ class Flattening {
                             bringUpToDate(band, spotlightsBefore_[i]);
                 }
                 draw(shapes_[i], surface);
+                if (const auto* blur = std::get_if<BlurShape>(&shapes_[i])) dimAsThePictureAround(*blur, i);
                 handOutUpTo(int(i));
             }
         }
@@ -104,6 +106,20 @@ class Flattening {
     }
 
     QByteArray png() const { return encoder_.png(); }
+
+    // A blur box puts the picture as opened back under it; the spotlights before it dimmed
+    // the picture there, so they dim the box too. The surface draws no spotlight here and
+    // so leaves that to us.
+    void dimAsThePictureAround(const BlurShape& blur, size_t index) {
+        const int spotlights = spotlightsBefore_[index];
+        if (spotlights == 0) return;
+        const QRectF& r = blur.rect;
+        const QRect box =
+            pixelationBox(QRectF(r.x(), size_.height() - r.y() - r.height(), r.width(), r.height()), size_);
+        if (box.isEmpty()) return;
+        dims_.apply(bits_, bytesPerLine_, 0, spotlights, box.top(), box.bottom() + 1, box.left(),
+                    box.right() + 1);
+    }
 
   private:
     struct Band {

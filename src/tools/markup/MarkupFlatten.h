@@ -15,7 +15,8 @@ class QThreadPool;
 
 // The picture with the shapes drawn over it, in a fresh ARGB32 premultiplied image of
 // the picture's pixel size. Blur boxes are pixelated from the picture itself, so a
-// mark drawn before a blur box is hidden under it too. Null when it cannot be made.
+// mark drawn before a blur box is hidden under it too, while the spotlights before it
+// dim it as they dimmed the picture. Null when it cannot be made.
 QImage flattenMarkup(const QImage& picture, const std::vector<MarkupShape>& shapes);
 
 struct FlattenedMarkup {

@@ -4,11 +4,15 @@
 
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
+#include "style/Pixelation.h"
 #include "tools/markup/MarkupDrawing.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -99,6 +103,93 @@ TEST(FlattenMarkup, StripesMatchOnePainterDrawingEachShapeInTurn) {
         QImage decoded;
         ASSERT_TRUE(decoded.loadFromData(encoded.png, "PNG"));
         EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied), flat);
+    }
+}
+
+// The share of pixel `pixel` (one axis) that lies within [start, end].
+double share(int pixel, double start, double end) {
+    return std::clamp(std::min(end, pixel + 1.0) - std::max(start, double(pixel)), 0.0, 1.0);
+}
+
+// Dims the pixels of `area` (Qt pixels) as a spotlight on `box` (Qt coordinates) does:
+// black at the spotlight's alpha times the share of each pixel outside the box.
+void spotlightOver(QImage& image, const QRectF& box, const QRect& area) {
+    QPainter painter(&image);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double inside = share(x, box.left(), box.right()) * share(y, box.top(), box.bottom());
+            const int alpha = int(std::lround(SPOTLIGHT_ALPHA * 255 * (1 - inside)));
+            if (alpha > 0) painter.fillRect(QRect(x, y, 1, 1), QColor(0, 0, 0, alpha));
+        }
+}
+
+// Each shape in turn over the picture, pixel by pixel where it matters: a spotlight dims
+// everything outside its box as one region; a blur box is the picture pixelated, dimmed
+// by the spotlights before it as the picture around it was; the other marks are drawn
+// by a painter.
+QImage drawnInTurn(const QImage& picture, const std::vector<MarkupShape>& shapes) {
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSizeF size(picture.size());
+    const auto qtRect = [&](const QRectF& r) {
+        return QRectF(r.x(), size.height() - r.y() - r.height(), r.width(), r.height());
+    };
+    std::vector<QRectF> spotlights;
+    for (const MarkupShape& shape : shapes) {
+        if (const auto* spotlight = std::get_if<SpotlightShape>(&shape)) {
+            spotlights.push_back(qtRect(spotlight->rect));
+            spotlightOver(image, spotlights.back(), image.rect());
+        } else if (const auto* blur = std::get_if<BlurShape>(&shape)) {
+            const QRectF rect = qtRect(blur->rect);
+            const QRect box = pixelationBox(rect, picture.size());
+            const QImage cells = pixelatedBox(picture, rect, blurCellSize(blur->rect.width()));
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    image.setPixel(box.left() + x, box.top() + y, cells.pixel(x, y));
+            for (const QRectF& earlier : spotlights)
+                spotlightOver(image, earlier, box);
+        } else {
+            QPainter painter(&image);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                   QPainter::SmoothPixmapTransform);
+            drawMarkupShapes(painter, {shape}, size, &picture);
+        }
+    }
+    return image;
+}
+
+// Done's copy is the shapes drawn in turn, to the pixel: spotlight boxes with fractional
+// edges leave no seam where their bands meet, and a blur box drawn after a spotlight is
+// as dim as what lies around it.
+TEST(FlattenMarkup, IsEachShapeDrawnInTurnToThePixel) {
+    const QRectF box(40.25, 110.5, 100.5, 60.75);
+    struct Row {
+        const char* name;
+        std::vector<MarkupShape> shapes;
+    };
+    const Row rows[] = {
+        {"a spotlight with fractional edges", {SpotlightShape{box}}},
+        {"a blur after a spotlight, across its box's edge",
+         {SpotlightShape{box}, BlurShape{{100.5, 150.25, 90, 80}}}},
+        {"a blur before a spotlight", {BlurShape{{100.5, 150.25, 90, 80}}, SpotlightShape{box}}},
+        {"marks between spotlights, a blur hiding an arrow",
+         {ArrowShape{{10, 20}, {200, 260}, MarkupColor::red}, SpotlightShape{box},
+          HighlightShape{{30.5, 40.25, 120, 30.5}, MarkupColor::yellow},
+          TextShape{"Look", {20, 200}, MarkupColor::white, MarkupFont::bold, MarkupTextSize::large},
+          SpotlightShape{{60.5, 20.75, 50.5, 230.25}}, BlurShape{{90.75, 100.5, 70, 90}},
+          SpotlightShape{{-30, 250.5, 100, 100}}}},
+        {"spotlights covering all, nothing, or off the picture",
+         {SpotlightShape{{0, 0, 240, 300}}, SpotlightShape{{120, 150, 0, 40}},
+          SpotlightShape{{300, 10, 20, 20}}, BlurShape{{10.5, 10.5, 220, 280}},
+          SpotlightShape{{0.5, -10, 239, 400}}}},
+    };
+    for (const bool translucent : {false, true}) {
+        const QImage picture = patterned(240, 300, translucent ? 30 : 0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (translucent ? ", translucent edge" : ""));
+            const QImage flat = flattenMarkup(picture, row.shapes);
+            const Difference d = difference(flat, drawnInTurn(picture, row.shapes));
+            EXPECT_EQ(d.most, 0) << "at " << d.at.x() << "," << d.at.y();
+        }
     }
 }
 
