@@ -38,7 +38,17 @@ struct RecognitionSettings {
     bool localThreshold = false;
     // Read at this many times the recogniser's own scale: small text reads better closer.
     double magnification = 1.0;
+    // Read the pixels as they are (times `magnification`), without the recogniser's own
+    // enlargement: text drawn for a phone's dense screen is large enough as it is, and
+    // each doubling of the scale costs about four times the work and memory.
+    bool atOwnSize = false;
+
+    friend bool operator==(const RecognitionSettings&, const RecognitionSettings&) = default;
 };
+
+// How the text index and its rebuild read an image: one pass with language correction,
+// at the image's own size, the engine's defaults for everything else.
+inline constexpr RecognitionSettings TEXT_INDEX_READING{.languageCorrection = true, .atOwnSize = true};
 
 class TextRecognizer {
   public:
@@ -49,7 +59,9 @@ class TextRecognizer {
     virtual std::optional<RecognizedText> recognizeText(const QImage& image,
                                                         const RecognitionSettings& settings) const = 0;
     // With language correction on.
-    std::optional<RecognizedText> recognizeText(const QImage& image) const { return recognizeText(image, {}); }
+    std::optional<RecognizedText> recognizeText(const QImage& image) const {
+        return recognizeText(image, {});
+    }
 
     // The same for an image file; a file that cannot be read has no text.
     std::optional<RecognizedText> recognizeText(const QString& path) const;
