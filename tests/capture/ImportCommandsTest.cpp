@@ -94,7 +94,7 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
     EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
-    QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
     EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
     // Each output's text was read once, from the file it was framed from: the framed
     // pictures are larger.
@@ -178,6 +178,7 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     panels.alertAnswers.push_back(0);
 
     AppDelegate& app = start();
+    recognizer->setLines({QStringLiteral("Wi-Fi")});
     menuItem(QStringLiteral("Batch Frame Folder…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Framing 3 screenshots…"));
     const Alert& alert = summary();
@@ -199,7 +200,7 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
     EXPECT_EQ(app.lastOutputURL(), last);
     EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
-    QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 
