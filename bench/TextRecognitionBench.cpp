@@ -1,7 +1,8 @@
 // Text recognition of a phone screenshot (1179 x 2556 pixels of interface text at 3x) and
 // of a desktop capture (400 x 870 pixels, 10 px text at 1x): the recogniser as the text index
-// runs it (the image at its own size) beside the same engine reading at twice the size, as
-// grab text does, with how many of the drawn lines each reads exactly.
+// runs it (the dense screenshot at its own size, the small capture at twice the size) beside
+// the same engine reading both at twice the size, as grab text does, with how many of the
+// drawn lines each reads exactly.
 //
 // Then indexing as a user meets it, beside the `tesseract` command in the same run: the CPU
 // to frame and index one text-heavy screenshot against the command reading its source with
@@ -36,6 +37,9 @@
 #include <sys/wait.h>
 
 namespace {
+
+// The heap set up as the app sets it up at start-up, before any thread starts.
+[[maybe_unused]] const bool heapAsInTheApp = (returnFreedMemoryPromptly(), true);
 
 struct Screenshot {
     QImage image;
@@ -339,7 +343,6 @@ constexpr int BATCH_FILES = 20;
 // memory at start-up, at the peak and at the end.
 void twoBatchesInThisProcess(benchmark::State& state) {
     for (auto _ : state) {
-        returnFreedMemoryPromptly(); // as the app starts
         application();
         QTemporaryDir dir;
         QStringList inputs;

@@ -87,9 +87,11 @@ TesseractTextRecognizer::recognizeText(const QImage& image, const RecognitionSet
     RecognizedText result;
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 
+    const bool ownSize =
+        settings.ownSizeFromSide > 0 && std::min(image.width(), image.height()) >= settings.ownSizeFromSide;
     const double scale =
-        std::min({(settings.atOwnSize ? 1.0 : scale_) * settings.magnification,
-                  double(MAX_ENGINE_SIDE) / image.width(), double(MAX_ENGINE_SIDE) / image.height()});
+        std::min({(ownSize ? 1.0 : scale_) * settings.magnification, double(MAX_ENGINE_SIDE) / image.width(),
+                  double(MAX_ENGINE_SIDE) / image.height()});
     const QImage page = engineImage(image, scale);
     api->SetImage(page.constBits(), page.width(), page.height(), 1, static_cast<int>(page.bytesPerLine()));
     api->SetSourceResolution(static_cast<int>(std::lround(SCREEN_DPI * scale)));
