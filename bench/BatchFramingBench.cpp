@@ -24,6 +24,9 @@ namespace {
 
 using namespace benchsupport;
 
+// The heap set up as the app sets it up at start-up, before any thread starts.
+[[maybe_unused]] const bool heapAsInTheApp = (returnFreedMemoryPromptly(), true);
+
 constexpr int FILE_COUNT = 50;
 
 class Screenshots {

@@ -1,6 +1,7 @@
 #include "capture/FramingRuns.h"
 
 #include "capture/BatchFrameFolder.h"
+#include "capture/CaptureIndexing.h"
 #include "capture/CaptureMessages.h"
 #include "capture/ImportScreenshots.h"
 #include "core/AppSettings.h"
@@ -44,17 +45,11 @@ void FramingRuns::startFraming(FramingRun run, const QStringList& inputs,
     // The run works on its own copy of the style: a change made meanwhile does not reach it.
     const StyleConfig snapshot = context_.style;
     QThreadPool& pool = context_.pools.userInitiated();
-    // The records stay valid on the pool: the controller waits for its pools before it
-    // lets go of them and of the platform that text indexing reads.
-    CaptureRecords& records = context_.captureRecords;
     runInBackground(
         pool, this,
-        [&records, &pool, inputs, destination = std::move(destination), snapshot] {
+        [&pool, inputs, destination = std::move(destination), snapshot] {
             const QString folder = destination();
             const FramingTally tally = frameScreenshots(inputs, folder, snapshot, pool);
-            // Each output's image is read on the pool, off the main thread, for its text.
-            for (const QString& output : tally.outputs)
-                pool.start([&records, output] { records.indexCaptureText(output); });
             return std::pair{tally, folder};
         },
         [this, run, snapshot](const std::pair<FramingTally, QString>& done) {
@@ -72,6 +67,10 @@ void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const
     if (tally.lastSource) context_.lastCapture.adoptSource(*tally.lastSource);
     for (const QString& output : tally.outputs)
         context_.captureRecords.recordHistory(output);
+    // Each output's text is read from the file it was framed from, once the framing has
+    // let go of its memory.
+    for (qsizetype i = 0; i < tally.outputs.size(); ++i)
+        indexFramedOutput(context_, this, tally.outputs[i], tally.sources.value(i));
 
     const bool isImport = run == FramingRun::import;
     const QString title = isImport ? importAlertTitle(tally) : batchAlertTitle(tally);

@@ -144,6 +144,7 @@ FramingTally frameScreenshots(const QStringList& inputs, const QString& destinat
         }
         ++tally.importedCount;
         tally.outputs.append(outputs[i]);
+        tally.sources.append(inputs[i]);
         if (!tally.modelTitles.contains(title(result.model))) tally.modelTitles.append(title(result.model));
         tally.lastOutput = outputs[i];
         tally.lastSource = inputs[i];

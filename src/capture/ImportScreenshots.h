@@ -51,6 +51,7 @@ struct FramingTally {
     int importedCount = 0;
     int failedCount = 0;
     QStringList outputs;     // of the framed inputs, in input order
+    QStringList sources;     // the input each of `outputs` was framed from
     QStringList modelTitles; // distinct, in the order of first occurrence
     std::optional<QString> lastOutput;
     std::optional<QString> lastSource;

@@ -1,5 +1,6 @@
 #include "capture/PreviewSession.h"
 
+#include "capture/CaptureIndexing.h"
 #include "capture/CaptureMessages.h"
 #include "capture/PreviewLayout.h"
 #include "capture/PreviewWindow.h"
@@ -215,7 +216,7 @@ void PreviewSession::savePreview() {
     setLastSaveDirectory(context_.settings, QFileInfo(saved).absolutePath());
     context_.lastCapture.lastOutputURL = saved;
     context_.captureRecords.recordHistory(saved);
-    context_.captureRecords.indexCaptureText(saved);
+    indexFramedOutput(context_, this, saved, source);
     context_.flash(savedMessage(onClipboard));
     endPreview();
 }

@@ -10,6 +10,13 @@ void releaseFreedMemory() {
     malloc_trim(0);
 }
 
+void returnFreedMemoryPromptly() {
+    // A fixed trim threshold also fixes the threshold above which blocks are mapped on
+    // their own (128 KiB): every image's pixels are then unmapped when freed.
+    constexpr int TRIM_THRESHOLD = 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+}
+
 ResidentMemory residentMemory() {
     ResidentMemory memory;
     QFile status(QStringLiteral("/proc/self/status"));

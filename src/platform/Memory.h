@@ -8,6 +8,14 @@
 // memory. Costs a few milliseconds: call it once a run has ended, not per file.
 void releaseFreedMemory();
 
+// Makes the heap hand what is freed back to the system as it goes, in the heaps of worker
+// threads too. Left to itself, the allocator raises its thresholds after each large image
+// it frees and then keeps up to 64 MB at the top of each thread's heap, which
+// releaseFreedMemory cannot reach once that thread has ended: an idle app would hold what
+// its recognition and framing threads last used. Large blocks then come straight from the
+// system and go back when freed. Call once at start-up, before any worker thread starts.
+void returnFreedMemoryPromptly();
+
 // Resident memory in bytes: now, and the highest it has been since the process began.
 // Zero where the system does not tell.
 struct ResidentMemory {

@@ -139,6 +139,8 @@ std::unique_ptr<Desktop> createSystemDesktop() {
 }
 
 Platform Platform::system() {
+    // Before the pools start their threads.
+    returnFreedMemoryPromptly();
     Platform platform;
     platform.settings = std::make_unique<Settings>();
     platform.hotKey = createGlobalHotKey();

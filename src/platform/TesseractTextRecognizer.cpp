@@ -40,6 +40,7 @@ tesseract::TessBaseAPI* threadEngine(bool languageCorrection) {
         // The engine's inner OpenMP teams would spin on every core beside the other
         // engines of the pool; each engine runs on its own thread alone.
         omp_set_max_active_levels(0);
+        omp_set_num_threads(1);
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
         std::vector<std::string> names, values;
@@ -58,6 +59,7 @@ tesseract::TessBaseAPI* threadEngine(bool languageCorrection) {
 
 // Grey pixels on white, `scale` times the size: transparent areas read as paper.
 QImage engineImage(const QImage& image, double scale) {
+    if (scale == 1.0 && !image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_Grayscale8);
     const QSize size(static_cast<int>(std::lround(image.width() * scale)),
                      static_cast<int>(std::lround(image.height() * scale)));
     QImage page(size, QImage::Format_RGB32);
@@ -74,18 +76,22 @@ QImage engineImage(const QImage& image, double scale) {
 TesseractTextRecognizer::TesseractTextRecognizer(double scale)
     : scale_(scale) {}
 
-std::optional<RecognizedText> TesseractTextRecognizer::recognizeText(const QImage& image,
-                                                                     const RecognitionSettings& settings) const {
+std::optional<RecognizedText>
+TesseractTextRecognizer::recognizeText(const QImage& image, const RecognitionSettings& settings) const {
     tesseract::TessBaseAPI* api = threadEngine(settings.languageCorrection);
     if (!api) return std::nullopt;
-    api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT
+                                                              : tesseract::PSM_AUTO);
     // 0: one threshold for the page (Otsu); 1: one per tile (adaptive Otsu).
     api->SetVariable("thresholding_method", settings.localThreshold ? "1" : "0");
     RecognizedText result;
     if (image.isNull() || image.width() < 1 || image.height() < 1) return result;
 
+    const bool ownSize =
+        settings.ownSizeFromSide > 0 && std::min(image.width(), image.height()) >= settings.ownSizeFromSide;
     const double scale =
-        std::min({scale_ * settings.magnification, double(MAX_ENGINE_SIDE) / image.width(), double(MAX_ENGINE_SIDE) / image.height()});
+        std::min({(ownSize ? 1.0 : scale_) * settings.magnification, double(MAX_ENGINE_SIDE) / image.width(),
+                  double(MAX_ENGINE_SIDE) / image.height()});
     const QImage page = engineImage(image, scale);
     api->SetImage(page.constBits(), page.width(), page.height(), 1, static_cast<int>(page.bytesPerLine()));
     api->SetSourceResolution(static_cast<int>(std::lround(SCREEN_DPI * scale)));

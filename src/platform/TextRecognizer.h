@@ -38,7 +38,19 @@ struct RecognitionSettings {
     bool localThreshold = false;
     // Read at this many times the recogniser's own scale: small text reads better closer.
     double magnification = 1.0;
+    // Images whose shorter side has at least this many pixels are read as they are (times
+    // `magnification`), without the recogniser's own enlargement: a dense screenshot (a
+    // phone's 3x) carries text large enough, and each doubling of the scale costs about
+    // four times the work and memory. Smaller images, such as a grab of a 1x screen, keep
+    // the enlargement that their small text needs. 0: every image is enlarged.
+    int ownSizeFromSide = 0;
+
+    friend bool operator==(const RecognitionSettings&, const RecognitionSettings&) = default;
 };
+
+// How the text index and its rebuild read an image: one pass with language correction,
+// a dense screenshot at its own size, the engine's defaults for everything else.
+inline constexpr RecognitionSettings TEXT_INDEX_READING{.languageCorrection = true, .ownSizeFromSide = 1000};
 
 class TextRecognizer {
   public:
@@ -49,7 +61,9 @@ class TextRecognizer {
     virtual std::optional<RecognizedText> recognizeText(const QImage& image,
                                                         const RecognitionSettings& settings) const = 0;
     // With language correction on.
-    std::optional<RecognizedText> recognizeText(const QImage& image) const { return recognizeText(image, {}); }
+    std::optional<RecognizedText> recognizeText(const QImage& image) const {
+        return recognizeText(image, {});
+    }
 
     // The same for an image file; a file that cannot be read has no text.
     std::optional<RecognizedText> recognizeText(const QString& path) const;

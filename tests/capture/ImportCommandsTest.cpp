@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -33,6 +34,16 @@ class FramingCommands : public CaptureCommandsFixture {
         for (const CaptureRecord& record : captureHistory(delegate->settings()))
             paths << record.path;
         return paths;
+    }
+
+    // The pixel sizes the recogniser read, each read as the text index reads.
+    std::vector<QSize> readSizes() const {
+        std::vector<QSize> sizes;
+        for (const FakeTextRecognizer::Read& read : recognizer->reads()) {
+            EXPECT_EQ(read.settings, TEXT_INDEX_READING);
+            sizes.push_back(read.size);
+        }
+        return sizes;
     }
 
     // Waits for the run's summary alert.
@@ -83,8 +94,11 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
     EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
-    QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
     EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
+    // Each output's text was read once, from the file it was framed from: the framed
+    // pictures are larger.
+    EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 
 TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
@@ -164,6 +178,7 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     panels.alertAnswers.push_back(0);
 
     AppDelegate& app = start();
+    recognizer->setLines({QStringLiteral("Wi-Fi")});
     menuItem(QStringLiteral("Batch Frame Folder…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Framing 3 screenshots…"));
     const Alert& alert = summary();
@@ -185,6 +200,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
     EXPECT_EQ(app.lastOutputURL(), last);
     EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
+    EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 
 TEST_F(FramingCommands, BatchSaysWhenTheFolderHoldsNoScreenshotsOrCannotBeRead) {

@@ -171,6 +171,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         }
         const QImage shown = fileImage(pending);
         recognizer->setLines({row.name});
+        const size_t readsBefore = recognizer->reads().size();
 
         if (row.name == std::string("Return")) {
             app.preview().previewWindow->activateWindow();
@@ -194,6 +195,11 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
+        // Read once, from the grabbed screen area that the mockup frames.
+        const std::vector<FakeTextRecognizer::Read> reads = recognizer->reads();
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        EXPECT_EQ(reads.back().size, pattern().size());
+        EXPECT_EQ(reads.back().settings, TEXT_INDEX_READING);
         EXPECT_EQ(app.lastOutputURL(), expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));

@@ -255,7 +255,7 @@ TEST_F(CaptureRecordsTest, ManyIndexingJobsKeepEachOthersEntries) {
 
 TEST(TextRecognitionPool, NeverRunsMoreEnginesThanCores) {
     FakeTextRecognizer recognizer;
-    const int cores = std::max(1, QThread::idealThreadCount());
+    const int cores = std::min(std::max(1, QThread::idealThreadCount()), TextRecognitionPool::MAX_ENGINES);
     EXPECT_EQ(TextRecognitionPool(recognizer).maxThreadCount(), cores);
     EXPECT_EQ(TextRecognitionPool(recognizer, 1).maxThreadCount(), 1);
     EXPECT_EQ(TextRecognitionPool(recognizer, cores * 4).maxThreadCount(), cores);

@@ -1,13 +1,19 @@
 #include "fakes/FakeTextRecognizer.h"
 
+#include <QThread>
+
 void FakeTextRecognizer::setLines(const QStringList& lines) {
     std::lock_guard lock(mutex_);
     lines_ = lines;
 }
 
 std::optional<RecognizedText> FakeTextRecognizer::recognizeText(const QImage& image,
-                                                                 const RecognitionSettings&) const {
+                                                                const RecognitionSettings& settings) const {
     ++calls_;
+    {
+        std::lock_guard lock(mutex_);
+        reads_.push_back({image.size(), settings, QThread::currentThread()->objectName()});
+    }
     if (broken_) return std::nullopt;
     RecognizedText result;
     if (image.isNull()) return result;
@@ -17,4 +23,9 @@ std::optional<RecognizedText> FakeTextRecognizer::recognizeText(const QImage& im
     for (int row = 0; row < lines_.size(); ++row)
         result.lines.push_back({lines_[row], QRect(0, row * rowHeight, image.width(), rowHeight)});
     return result;
+}
+
+std::vector<FakeTextRecognizer::Read> FakeTextRecognizer::reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // A recogniser that reads what the test told it: the same text for every image, or
-// nothing at all (a recogniser that cannot run). Counts its calls; thread-safe.
+// nothing at all (a recogniser that cannot run). Counts its calls and remembers what
+// each one read; thread-safe.
 #include "platform/TextRecognizer.h"
 
 #include <QStringList>
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 class FakeTextRecognizer : public TextRecognizer {
   public:
@@ -18,6 +20,14 @@ class FakeTextRecognizer : public TextRecognizer {
     void setBroken(bool broken) { broken_ = broken; }
     int calls() const { return calls_; }
 
+    // One call: the size of the image read, the settings and the name of the thread.
+    struct Read {
+        QSize size;
+        RecognitionSettings settings;
+        QString thread;
+    };
+    std::vector<Read> reads() const;
+
     std::optional<RecognizedText> recognizeText(const QImage& image,
                                                 const RecognitionSettings& settings) const override;
     using TextRecognizer::recognizeText;
@@ -25,6 +35,7 @@ class FakeTextRecognizer : public TextRecognizer {
   private:
     mutable std::mutex mutex_;
     QStringList lines_;
+    mutable std::vector<Read> reads_;
     std::atomic<bool> broken_ = false;
     mutable std::atomic<int> calls_ = 0;
 };

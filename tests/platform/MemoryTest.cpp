@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +45,29 @@ TEST(MemoryTest, ResidentMemoryFallsWhenFreedMemoryIsReleased) {
     const qint64 heldAfterFree = residentMemory().current;
     releaseFreedMemory();
     EXPECT_LT(residentMemory().current, heldAfterFree - 48 * 1024 * 1024);
+}
+
+// Last: the allocator's setting holds for the rest of the process.
+TEST(MemoryTest, AnEndedThreadsHeapIsHandedBack) {
+    returnFreedMemoryPromptly();
+    releaseFreedMemory();
+    const qint64 before = residentMemory().current;
+    constexpr size_t BLOCK = 64 * 1024, BLOCKS = 400; // 25 MB
+    std::thread worker([] {
+        // A large image freed first, as a render does: left to itself the allocator would
+        // now keep up to 32 MB at the top of this thread's heap.
+        auto image = std::make_unique<char[]>(16 * 1024 * 1024);
+        std::fill_n(image.get(), 16 * 1024 * 1024, char(1));
+        image.reset();
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t i = 0; i < BLOCKS; ++i) {
+            blocks.emplace_back(new char[BLOCK]);
+            std::fill_n(blocks.back().get(), BLOCK, char(i | 1));
+        }
+    });
+    worker.join();
+    releaseFreedMemory();
+    EXPECT_LT(residentMemory().current, before + 8 * 1024 * 1024);
 }
 
 } // namespace

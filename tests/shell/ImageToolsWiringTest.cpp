@@ -126,6 +126,22 @@ TEST_F(ImageToolsWiring, GrabTextPutsTheRecognisedLinesOnTheClipboard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->calls() > 0 && label() != QString(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QGuiApplication::clipboard()->text() == QStringLiteral("first line\nsecond line"); }, 5000));
+    // On the text index's pool, whose bound on the engines holds for both.
+    ASSERT_EQ(recognizer->reads().size(), 1u);
+    EXPECT_EQ(recognizer->reads().front().thread, TextRecognitionPool::THREAD_NAME);
+}
+
+TEST_F(ImageToolsWiring, TheIndexRebuildReadsOnTheSamePoolAsGrabText) {
+    AppDelegate& app = start();
+    recognizer->setLines({QStringLiteral("rebuilt")});
+    const QString capture = saveCapture(QStringLiteral("history.png"));
+    app.recordHistory(capture);
+    menuItem(QStringLiteral("Rebuild Text Index…"))->trigger();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(capture) == "rebuilt"; }, 10000));
+    ASSERT_EQ(recognizer->reads().size(), 1u);
+    EXPECT_EQ(recognizer->reads().front().thread, TextRecognitionPool::THREAD_NAME);
+    EXPECT_EQ(recognizer->reads().front().settings, TEXT_INDEX_READING);
 }
 
 TEST_F(ImageToolsWiring, FaceBlurRunsOnThePlatformsDetector) {

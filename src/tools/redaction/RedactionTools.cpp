@@ -1,7 +1,9 @@
 #include "tools/redaction/RedactionTools.h"
 
+#include "core/BackgroundWork.h"
 #include "core/FeatureContext.h"
 #include "platform/Platform.h"
+#include "platform/TextRecognitionPool.h"
 
 namespace {
 
@@ -30,7 +32,14 @@ RedactionTools::RedactionTools(FeatureContext& context, QObject* parent)
     const TextRecognizer* recognizer = context.platform.textRecognizer.get();
     const FaceDetector* detector = context.platform.faceDetector.get();
     const ImageToolServices services = imageToolServices(context);
-    grabText_ = std::make_unique<GrabText>(services, recognizer ? *recognizer : NO_RECOGNIZER);
+    // Grab text reads on the text-recognition pool, beside the text index: one bound on
+    // the engines for both.
+    ImageToolServices grabServices = services;
+    if (TextRecognitionPool* pool = context.pools.textRecognition())
+        grabServices.run = [pool](QObject* owner, ImageToolServices::Job job) {
+            pool->run(owner, std::move(job));
+        };
+    grabText_ = std::make_unique<GrabText>(grabServices, recognizer ? *recognizer : NO_RECOGNIZER);
     autoRedaction_ = std::make_unique<AutoRedaction>(services, recognizer ? *recognizer : NO_RECOGNIZER);
     faceBlur_ = std::make_unique<FaceBlur>(services, detector ? *detector : NO_DETECTOR);
 }
