@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -68,12 +69,76 @@ void setOnAllDesktops(QWidget* window) {
     xcb_flush(connection);
 }
 
-void setNoCompositorShadow(QWidget* window) {
+namespace {
+
+// The window's ancestor that is a child of the root: the window manager's frame around
+// it once managed, else the window itself.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        if (!tree) break;
+        const bool atRoot = tree->parent == tree->root || tree->parent == XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (atRoot) break;
+        current = parent;
+    }
+    return current;
+}
+
+void askForNoShadow(QWidget* window) {
     xcb_connection_t* connection = x11Connection(window);
-    if (!connection) return;
+    if (!connection || !window->windowHandle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     constexpr uint32_t NO_SHADOW = 0;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_COMPTON_SHADOW"),
-                        XCB_ATOM_CARDINAL, 32, 1, &NO_SHADOW);
+    constexpr uint32_t OPAQUE = 0xFFFFFFFF;
+    const xcb_atom_t shadow = atom(connection, "_COMPTON_SHADOW");
+    // Compositors read the property on the top-level window they draw, which is the
+    // window manager's frame around ours: set it on both.
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, shadow, XCB_ATOM_CARDINAL, 32, 1, &NO_SHADOW);
+    if (const xcb_window_t top = topLevelOf(connection, id); top != id)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, top, shadow, XCB_ATOM_CARDINAL, 32, 1,
+                            &NO_SHADOW);
+    // Full opacity changes nothing on screen, but a compositor that draws client-side
+    // shadows looks at the window's kind again when it changes, and a window with an
+    // alpha channel then gets none (it may have got one when it was mapped).
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_WINDOW_OPACITY"),
+                        XCB_ATOM_CARDINAL, 32, 1, &OPAQUE);
     xcb_flush(connection);
+}
+
+// Asks again each time the window is exposed: the window manager builds a new frame
+// each time it maps the window, and maps it after Qt's show() has returned.
+class NoShadowKeeper : public QObject {
+  public:
+    explicit NoShadowKeeper(QWidget* window)
+        : QObject(window->windowHandle())
+        , window_(window) {
+        setObjectName(QStringLiteral("NoShadowKeeper"));
+        window->windowHandle()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            askForNoShadow(window_);
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void setNoCompositorShadow(QWidget* window) {
+    if (!x11Connection(window)) return;
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    if (!handle->findChild<NoShadowKeeper*>(QStringLiteral("NoShadowKeeper"), Qt::FindDirectChildrenOnly))
+        new NoShadowKeeper(window);
+    askForNoShadow(window);
 }
