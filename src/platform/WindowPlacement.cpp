@@ -1,13 +1,16 @@
 #include "platform/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -141,4 +144,92 @@ void setNoCompositorShadow(QWidget* window) {
     if (!handle->findChild<NoShadowKeeper*>(QStringLiteral("NoShadowKeeper"), Qt::FindDirectChildrenOnly))
         new NoShadowKeeper(window);
     askForNoShadow(window);
+}
+
+QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area) {
+    const QRect frame = client.adjusted(-extents.left, -extents.top, extents.right, extents.bottom);
+    int dx = 0;
+    int dy = 0;
+    if (frame.right() > area.right()) dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+    return client.translated(dx, dy);
+}
+
+namespace {
+
+std::optional<FrameExtents> frameExtentsOf(xcb_connection_t* connection, xcb_window_t window) {
+    auto cookie = xcb_get_property(connection, 0, window, atom(connection, "_NET_FRAME_EXTENTS"),
+                                   XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<FrameExtents> extents;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        extents = FrameExtents{int(values[0]), int(values[1]), int(values[2]), int(values[3])};
+    }
+    free(reply);
+    return extents;
+}
+
+void moveWithinScreen(QWidget* window) {
+    xcb_connection_t* connection = x11Connection(window);
+    if (!connection || !window->isVisible()) return;
+    const QRect client = window->geometry();
+    QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (!screen) screen = window->screen();
+    if (!screen) return;
+    // The extents are X pixels; the geometry is in Qt's points of that screen. Rounded up,
+    // so that the whole frame fits.
+    FrameExtents extents =
+        frameExtentsOf(connection, static_cast<xcb_window_t>(window->winId())).value_or(FrameExtents{});
+    const double ratio = screen->devicePixelRatio();
+    const auto points = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
+    extents = {points(extents.left), points(extents.right), points(extents.top), points(extents.bottom)};
+    const QRect placed = clientWithinArea(client, extents, screen->availableGeometry());
+    if (placed != client) window->setGeometry(placed);
+}
+
+// Checks the window when it is first exposed after each map: the window manager sets the
+// frame extents when it maps the window, after Qt's show() has returned. Later exposes are
+// left alone, so a window the user has pushed partly off the screen stays there.
+class ScreenKeeper : public QObject {
+  public:
+    explicit ScreenKeeper(QWidget* window)
+        : QObject(window->windowHandle())
+        , window_(window) {
+        setObjectName(QStringLiteral("ScreenKeeper"));
+        window->windowHandle()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            mapped_ = false;
+        } else if (event->type() == QEvent::Expose) {
+            const bool exposed = static_cast<QWindow*>(watched)->isExposed();
+            if (exposed && !mapped_) moveWithinScreen(window_);
+            mapped_ = exposed;
+        }
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    bool mapped_ = false;
+};
+
+} // namespace
+
+void keepWithinScreen(QWidget* window) {
+    if (!x11Connection(window) || !window->isWindow() ||
+        window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    if (!handle->findChild<ScreenKeeper*>(QStringLiteral("ScreenKeeper"), Qt::FindDirectChildrenOnly))
+        new ScreenKeeper(window);
+    moveWithinScreen(window);
 }
