@@ -46,6 +46,43 @@ xcb_connection_t* x11Connection(const QWidget* window) {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Runs `action` on a window when it is first exposed after each map: the window manager
+// maps it (and builds the frame around it) after Qt's show() has returned, and builds a
+// new frame for every map. Later exposes are left alone. One watch of each name per window.
+class MapWatch : public QObject {
+  public:
+    static void install(QWidget* window, const QString& name, void (*action)(QWidget*)) {
+        QWindow* handle = window->windowHandle();
+        if (!handle || handle->findChild<MapWatch*>(name, Qt::FindDirectChildrenOnly)) return;
+        new MapWatch(window, name, action);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            mapped_ = false;
+        } else if (event->type() == QEvent::Expose) {
+            const bool exposed = static_cast<QWindow*>(watched)->isExposed();
+            if (exposed && !mapped_) action_(window_);
+            mapped_ = exposed;
+        }
+        return false;
+    }
+
+  private:
+    MapWatch(QWidget* window, const QString& name, void (*action)(QWidget*))
+        : QObject(window->windowHandle())
+        , window_(window)
+        , action_(action) {
+        setObjectName(name);
+        window->windowHandle()->installEventFilter(this);
+    }
+
+    QWidget* window_;
+    void (*action_)(QWidget*);
+    bool mapped_ = false;
+};
+
 } // namespace
 
 void setOnAllDesktops(QWidget* window) {
@@ -112,37 +149,12 @@ void askForNoShadow(QWidget* window) {
     xcb_flush(connection);
 }
 
-// Asks again each time the window is exposed: the window manager builds a new frame
-// each time it maps the window, and maps it after Qt's show() has returned.
-class NoShadowKeeper : public QObject {
-  public:
-    explicit NoShadowKeeper(QWidget* window)
-        : QObject(window->windowHandle())
-        , window_(window) {
-        setObjectName(QStringLiteral("NoShadowKeeper"));
-        window->windowHandle()->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-            askForNoShadow(window_);
-        return false;
-    }
-
-  private:
-    QWidget* window_;
-};
-
 } // namespace
 
 void setNoCompositorShadow(QWidget* window) {
     if (!x11Connection(window)) return;
     window->winId();
-    QWindow* handle = window->windowHandle();
-    if (!handle) return;
-    if (!handle->findChild<NoShadowKeeper*>(QStringLiteral("NoShadowKeeper"), Qt::FindDirectChildrenOnly))
-        new NoShadowKeeper(window);
+    MapWatch::install(window, QStringLiteral("noShadowWatch"), askForNoShadow);
     askForNoShadow(window);
 }
 
@@ -191,35 +203,6 @@ void moveWithinScreen(QWidget* window) {
     if (placed != client) window->setGeometry(placed);
 }
 
-// Checks the window when it is first exposed after each map: the window manager sets the
-// frame extents when it maps the window, after Qt's show() has returned. Later exposes are
-// left alone, so a window the user has pushed partly off the screen stays there.
-class ScreenKeeper : public QObject {
-  public:
-    explicit ScreenKeeper(QWidget* window)
-        : QObject(window->windowHandle())
-        , window_(window) {
-        setObjectName(QStringLiteral("ScreenKeeper"));
-        window->windowHandle()->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide) {
-            mapped_ = false;
-        } else if (event->type() == QEvent::Expose) {
-            const bool exposed = static_cast<QWindow*>(watched)->isExposed();
-            if (exposed && !mapped_) moveWithinScreen(window_);
-            mapped_ = exposed;
-        }
-        return false;
-    }
-
-  private:
-    QWidget* window_;
-    bool mapped_ = false;
-};
-
 } // namespace
 
 void keepWithinScreen(QWidget* window) {
@@ -227,9 +210,6 @@ void keepWithinScreen(QWidget* window) {
         window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return;
     window->winId();
-    QWindow* handle = window->windowHandle();
-    if (!handle) return;
-    if (!handle->findChild<ScreenKeeper*>(QStringLiteral("ScreenKeeper"), Qt::FindDirectChildrenOnly))
-        new ScreenKeeper(window);
+    MapWatch::install(window, QStringLiteral("screenWatch"), moveWithinScreen);
     moveWithinScreen(window);
 }

@@ -31,6 +31,6 @@ void setOnAllDesktops(QWidget* window);
 // draw under its see-through parts: _COMPTON_SHADOW = 0 on the window and on the window
 // manager's frame around it, and _NET_WM_WINDOW_OPACITY set (to opaque) after mapping, on
 // which a compositor that draws shadows only for windows without an alpha channel looks
-// at the window again. Asks again whenever the window is exposed, as each map gets a new
-// frame. Does nothing off X11. Call once the window has a native window.
+// at the window again. Asks again each time the window has been mapped, as each map gets
+// a new frame. Does nothing off X11. Call once the window has a native window.
 void setNoCompositorShadow(QWidget* window);
