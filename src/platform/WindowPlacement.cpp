@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -149,12 +150,24 @@ void askForNoShadow(QWidget* window) {
     xcb_flush(connection);
 }
 
+// A compositor that built a shadow for the window manager's frame before it saw the frame
+// mapped misses a change made before it has taken in the map, and the map reaches it at a
+// moment of its own: asking again a little later covers it.
+void askAfterMap(QWidget* window) {
+    askForNoShadow(window);
+    for (const int delay : {150, 500, 1500}) {
+        QTimer::singleShot(delay, window, [window] {
+            if (window->isVisible()) askForNoShadow(window);
+        });
+    }
+}
+
 } // namespace
 
 void setNoCompositorShadow(QWidget* window) {
     if (!x11Connection(window)) return;
     window->winId();
-    MapWatch::install(window, QStringLiteral("noShadowWatch"), askForNoShadow);
+    MapWatch::install(window, QStringLiteral("noShadowWatch"), askAfterMap);
     askForNoShadow(window);
 }
 

@@ -32,5 +32,6 @@ void setOnAllDesktops(QWidget* window);
 // manager's frame around it, and _NET_WM_WINDOW_OPACITY set (to opaque) after mapping, on
 // which a compositor that draws shadows only for windows without an alpha channel looks
 // at the window again. Asks again each time the window has been mapped, as each map gets
-// a new frame. Does nothing off X11. Call once the window has a native window.
+// a new frame, and a few times in the second after. Does nothing off X11. Call once the window has a native
+// window.
 void setNoCompositorShadow(QWidget* window);

@@ -91,10 +91,16 @@ TEST_P(FrameShadowX11, TheSeeThroughAreaShowsTheScreenUndimmed) {
     // new window-manager frame.
     for (const char* round : {"first show", "shown again"}) {
         ASSERT_TRUE(QTest::qWaitFor(frameDrawn, 3000)) << round << ": the frame never showed";
-        QTest::qWait(500);
-        const std::optional<QImage> pixels = reader.read(area);
-        ASSERT_TRUE(pixels);
-        const double mean = meanDifference(*pixels, qRgb(255, 255, 255));
+        // A shadow comes with the frame's first drawing and stays until the compositor is
+        // told otherwise: give that a moment.
+        double mean = 255;
+        QTest::qWaitFor(
+            [&] {
+                const std::optional<QImage> pixels = reader.read(area);
+                mean = pixels ? meanDifference(*pixels, qRgb(255, 255, 255)) : 255;
+                return mean < 1.0;
+            },
+            2500);
         std::printf("%s, %s: mean difference of the screen area from the white below: %.2f\n", param.name,
                     round, mean);
         EXPECT_LT(mean, 1.0) << round;
