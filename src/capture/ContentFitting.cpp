@@ -128,9 +128,14 @@ void ContentFitting::smartFit() {
         return;
     }
     frame.setBarAbovePhone(false);
+    // The frame glides there; the message follows once it stands, as the glide's layouts
+    // would overwrite it.
+    QPointer<ContentFitting> self(this);
     frame.placeFrame(
-        smartFitFrame(target->rect, currentScreenAreas(), frame.visibleFrame(), frame.screenRatio()), true);
-    context_.flash(fitMessage(target->ownerName));
+        smartFitFrame(target->rect, currentScreenAreas(), frame.visibleFrame(), frame.screenRatio()), true,
+        [self, message = fitMessage(target->ownerName)] {
+            if (self) self->context_.flash(message);
+        });
 }
 
 void ContentFitting::snapFrameToFrontWindow() {

@@ -5,6 +5,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
 class QScreen;
@@ -30,8 +31,10 @@ class FrameWindowControl {
     // Whether the bar is laid out above the phone.
     virtual bool barAbovePhone() const = 0;
     virtual void setBarAbovePhone(bool above) = 0;
-    // Moves and sizes the frame window, at once or in a short animation.
-    virtual void placeFrame(const Rect& frame, bool animated) = 0;
+    // Moves and sizes the frame window, at once or in a short animation; `placed` runs once
+    // the frame stands there and its views are laid out again (which rewrites the bar's size
+    // label, so a status message belongs in it).
+    virtual void placeFrame(const Rect& frame, bool animated, std::function<void()> placed = {}) = 0;
     virtual void hideFrame() = 0;
     // Shows the frame window as the active window, in front of other programs' windows.
     virtual void showFrame() = 0;

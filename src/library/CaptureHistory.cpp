@@ -1,6 +1,7 @@
 #include "library/CaptureHistory.h"
 
 #include "library/HistoryWindow.h"
+#include "platform/WindowPlacement.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,6 +42,7 @@ void CaptureHistory::showHistory() {
         window->move(screen->availableGeometry().center() - window->rect().center());
     historyWindow_ = window;
     if (services_.installMenuKeys) services_.installMenuKeys(window);
+    keepWithinScreen(window);
     window->show();
     window->raise();
     window->activateWindow();

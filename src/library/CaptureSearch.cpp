@@ -3,6 +3,7 @@
 #include "library/SearchWindow.h"
 #include "library/TextSearch.h"
 #include "platform/TextRecognitionPool.h"
+#include "platform/WindowPlacement.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,6 +40,7 @@ void CaptureSearch::searchOCRLibrary() {
         ocrSearchWindow_ = window;
         if (services_.installMenuKeys) services_.installMenuKeys(window);
     }
+    keepWithinScreen(ocrSearchWindow_);
     ocrSearchWindow_->show();
     ocrSearchWindow_->raise();
     ocrSearchWindow_->activateWindow();

@@ -30,6 +30,7 @@ namespace {
 void standAboveFrame(QDialog& panel) {
     if (auto* files = qobject_cast<QFileDialog*>(&panel)) files->setOption(QFileDialog::DontUseNativeDialog);
     panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepWithinScreen(&panel);
 }
 
 class SystemPanels : public Panels {

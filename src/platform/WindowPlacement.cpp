@@ -1,12 +1,17 @@
 #include "platform/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,6 +47,43 @@ xcb_connection_t* x11Connection(const QWidget* window) {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Runs `action` on a window when it is first exposed after each map: the window manager
+// maps it (and builds the frame around it) after Qt's show() has returned, and builds a
+// new frame for every map. Later exposes are left alone. One watch of each name per window.
+class MapWatch : public QObject {
+  public:
+    static void install(QWidget* window, const QString& name, void (*action)(QWidget*)) {
+        QWindow* handle = window->windowHandle();
+        if (!handle || handle->findChild<MapWatch*>(name, Qt::FindDirectChildrenOnly)) return;
+        new MapWatch(window, name, action);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            mapped_ = false;
+        } else if (event->type() == QEvent::Expose) {
+            const bool exposed = static_cast<QWindow*>(watched)->isExposed();
+            if (exposed && !mapped_) action_(window_);
+            mapped_ = exposed;
+        }
+        return false;
+    }
+
+  private:
+    MapWatch(QWidget* window, const QString& name, void (*action)(QWidget*))
+        : QObject(window->windowHandle())
+        , window_(window)
+        , action_(action) {
+        setObjectName(name);
+        window->windowHandle()->installEventFilter(this);
+    }
+
+    QWidget* window_;
+    void (*action_)(QWidget*);
+    bool mapped_ = false;
+};
+
 } // namespace
 
 void setOnAllDesktops(QWidget* window) {
@@ -68,12 +110,119 @@ void setOnAllDesktops(QWidget* window) {
     xcb_flush(connection);
 }
 
-void setNoCompositorShadow(QWidget* window) {
+namespace {
+
+// The window's ancestor that is a child of the root: the window manager's frame around
+// it once managed, else the window itself.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+        if (!tree) break;
+        const bool atRoot = tree->parent == tree->root || tree->parent == XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (atRoot) break;
+        current = parent;
+    }
+    return current;
+}
+
+void askForNoShadow(QWidget* window) {
     xcb_connection_t* connection = x11Connection(window);
-    if (!connection) return;
+    if (!connection || !window->windowHandle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     constexpr uint32_t NO_SHADOW = 0;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_COMPTON_SHADOW"),
-                        XCB_ATOM_CARDINAL, 32, 1, &NO_SHADOW);
+    constexpr uint32_t OPAQUE = 0xFFFFFFFF;
+    const xcb_atom_t shadow = atom(connection, "_COMPTON_SHADOW");
+    // Compositors read the property on the top-level window they draw, which is the
+    // window manager's frame around ours: set it on both.
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, shadow, XCB_ATOM_CARDINAL, 32, 1, &NO_SHADOW);
+    if (const xcb_window_t top = topLevelOf(connection, id); top != id)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, top, shadow, XCB_ATOM_CARDINAL, 32, 1,
+                            &NO_SHADOW);
+    // Full opacity changes nothing on screen, but a compositor that draws client-side
+    // shadows looks at the window's kind again when it changes, and a window with an
+    // alpha channel then gets none (it may have got one when it was mapped).
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_WINDOW_OPACITY"),
+                        XCB_ATOM_CARDINAL, 32, 1, &OPAQUE);
     xcb_flush(connection);
+}
+
+// A compositor that built a shadow for the window manager's frame before it saw the frame
+// mapped misses a change made before it has taken in the map, and the map reaches it at a
+// moment of its own: asking again a little later covers it.
+void askAfterMap(QWidget* window) {
+    askForNoShadow(window);
+    for (const int delay : {150, 500, 1500}) {
+        QTimer::singleShot(delay, window, [window] {
+            if (window->isVisible()) askForNoShadow(window);
+        });
+    }
+}
+
+} // namespace
+
+void setNoCompositorShadow(QWidget* window) {
+    if (!x11Connection(window)) return;
+    window->winId();
+    MapWatch::install(window, QStringLiteral("noShadowWatch"), askAfterMap);
+    askForNoShadow(window);
+}
+
+QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area) {
+    const QRect frame = client.adjusted(-extents.left, -extents.top, extents.right, extents.bottom);
+    int dx = 0;
+    int dy = 0;
+    if (frame.right() > area.right()) dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+    return client.translated(dx, dy);
+}
+
+namespace {
+
+std::optional<FrameExtents> frameExtentsOf(xcb_connection_t* connection, xcb_window_t window) {
+    auto cookie = xcb_get_property(connection, 0, window, atom(connection, "_NET_FRAME_EXTENTS"),
+                                   XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<FrameExtents> extents;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        extents = FrameExtents{int(values[0]), int(values[1]), int(values[2]), int(values[3])};
+    }
+    free(reply);
+    return extents;
+}
+
+void moveWithinScreen(QWidget* window) {
+    xcb_connection_t* connection = x11Connection(window);
+    if (!connection || !window->isVisible()) return;
+    const QRect client = window->geometry();
+    QScreen* screen = QGuiApplication::screenAt(client.center());
+    if (!screen) screen = window->screen();
+    if (!screen) return;
+    // The extents are X pixels; the geometry is in Qt's points of that screen. Rounded up,
+    // so that the whole frame fits.
+    FrameExtents extents =
+        frameExtentsOf(connection, static_cast<xcb_window_t>(window->winId())).value_or(FrameExtents{});
+    const double ratio = screen->devicePixelRatio();
+    const auto points = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
+    extents = {points(extents.left), points(extents.right), points(extents.top), points(extents.bottom)};
+    const QRect placed = clientWithinArea(client, extents, screen->availableGeometry());
+    if (placed != client) window->setGeometry(placed);
+}
+
+} // namespace
+
+void keepWithinScreen(QWidget* window) {
+    if (!x11Connection(window) || !window->isWindow() ||
+        window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    window->winId();
+    MapWatch::install(window, QStringLiteral("screenWatch"), moveWithinScreen);
+    moveWithinScreen(window);
 }

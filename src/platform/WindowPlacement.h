@@ -1,12 +1,37 @@
 #pragma once
-// Window-manager hints that Qt does not offer.
+// Window-manager hints that Qt does not offer, and keeping our windows reachable.
+#include <QRect>
+
 class QWidget;
+
+// The window manager's frame around a window's contents, per side (_NET_FRAME_EXTENTS).
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The contents rectangle nearest to `client` whose frame (`client` grown by `extents`) lies
+// within `area`. A frame larger than the area keeps its top left corner in, so the title
+// bar stays where the pointer can take it.
+QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area);
+
+// Keeps a top-level window, frame included, within the available area of its screen, so
+// that it can always be moved: each time the window manager has mapped it (and so set its
+// frame), a window that sticks out is moved in. Frameless windows place themselves and are
+// left alone. Does nothing off X11. Call before or after showing; asking again is harmless.
+void keepWithinScreen(QWidget* window);
 
 // Puts a top-level window on every desktop (_NET_WM_STATE_STICKY and desktop
 // 0xFFFFFFFF). Does nothing off X11. Call after the window is shown or created.
 void setOnAllDesktops(QWidget* window);
 
-// Asks compositors not to draw a shadow around a top-level window (_COMPTON_SHADOW = 0,
-// honoured by picom and its forks; the window type stays Qt's). Does nothing off X11.
-// Call once the window has a native window (after winId() or show()).
+// Asks compositors not to draw a shadow around a top-level window, which they would also
+// draw under its see-through parts: _COMPTON_SHADOW = 0 on the window and on the window
+// manager's frame around it, and _NET_WM_WINDOW_OPACITY set (to opaque) after mapping, on
+// which a compositor that draws shadows only for windows without an alpha channel looks
+// at the window again. Asks again each time the window has been mapped, as each map gets
+// a new frame, and a few times in the second after. Does nothing off X11. Call once the window has a native
+// window.
 void setNoCompositorShadow(QWidget* window);

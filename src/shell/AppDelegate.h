@@ -280,7 +280,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     double backingScale() const override;
     bool barAbovePhone() const override { return controlsAbovePhone; }
     void setBarAbovePhone(bool above) override { controlsAbovePhone = above; }
-    void placeFrame(const Rect& frame, bool animated) override { setWindowFrame(frame, animated); }
+    void placeFrame(const Rect& frame, bool animated, std::function<void()> placed = {}) override {
+        setWindowFrame(frame, animated, std::move(placed));
+    }
     void showFrame() override;
     void setPlainScreenArea(bool plain) override;
     bool geometryLocked() const override { return recordingControls_ && recordingControls_->isRecording(); }
@@ -316,7 +318,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void buildFrameWindow();
     // The bar's label, swatch, buttons and style pop-ups, inside barView.
     void buildBarControls();
-    void setWindowFrame(const Rect& frame, bool animated);
+    void setWindowFrame(const Rect& frame, bool animated, std::function<void()> placed = {});
     // Puts a running rotation at its end, so the next size change starts from it.
     void finishFrameAnimation();
 

@@ -39,12 +39,13 @@ void AppDelegate::finishFrameAnimation() {
         running->setCurrentTime(running->totalDuration());
 }
 
-void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
+void AppDelegate::setWindowFrame(const Rect& frame, bool animated, std::function<void()> placed) {
     if (!window) return;
     finishFrameAnimation();
     if (!animated) {
         setGlobalFrame(window.get(), frame);
         layoutViews();
+        if (placed) placed();
         return;
     }
     auto* animation = new QPropertyAnimation(window.get(), "geometry", window.get());
@@ -52,7 +53,11 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated) {
     animation->setStartValue(window->geometry());
     animation->setEndValue(toQtWindowRect(frame, globalSpaceHeight()));
     connect(animation, &QPropertyAnimation::valueChanged, this, [this] { layoutViews(); });
-    connect(animation, &QPropertyAnimation::finished, this, [this] { layoutViews(); });
+    // Every step lays the views out and so rewrites the size label: a message waits for the end.
+    connect(animation, &QPropertyAnimation::finished, this, [this, placed = std::move(placed)] {
+        layoutViews();
+        if (placed) placed();
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

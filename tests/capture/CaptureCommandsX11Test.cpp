@@ -40,12 +40,13 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     const std::optional<FitTarget> target = app.bestWindowUnderPhone();
     ASSERT_TRUE(target);
     app.smartFit();
-    EXPECT_EQ(label(), QStringLiteral("Fit to %1 ✓").arg(target->ownerName));
     EXPECT_FALSE(app.controlsAbovePhone);
     const Rect t = target->rect;
-    // The frame glides onto the window and stops 14 points inside its edges or more.
+    // The frame glides onto the window and stops 14 points inside its edges or more; the
+    // bar then names the window's program.
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(globalFrame(app.window.get()).midX() - t.midX()) <= 1, 3000);
     QTest::qWait(300);
+    EXPECT_EQ(label(), QStringLiteral("Fit to %1 ✓").arg(target->ownerName));
     const Rect placed = globalFrame(app.window.get());
     EXPECT_NEAR(placed.midY(), t.midY(), 1) << describe(placed) << " in " << describe(t);
     EXPECT_NEAR(placed.height, t.height - 28, 1);

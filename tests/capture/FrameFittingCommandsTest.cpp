@@ -38,11 +38,13 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
     };
 
     app.smartFit();
-    EXPECT_EQ(label(), QStringLiteral("Fit to Browser ✓"));
     EXPECT_FALSE(app.controlsAbovePhone);
     const Rect target = fromQtRect(windowList->windows[4].bounds, H);
-    // The frame glides there; once it stands it fills the target's height less 28 points.
+    // The frame glides there; once it stands it fills the target's height less 28 points,
+    // and the bar says where it went (the glide's layouts must not have eaten the message).
     QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, target.height - 28, 2000);
+    QTest::qWait(100);
+    EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
     const Rect fitted = globalFrame(app.window.get());
     EXPECT_NEAR(fitted.midX(), target.midX(), 1);
     EXPECT_NEAR(fitted.midY(), target.midY(), 1);

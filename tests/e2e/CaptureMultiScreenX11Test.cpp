@@ -266,8 +266,8 @@ TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     ASSERT_TRUE(target) << "the window under the phone is found";
     EXPECT_TRUE(QRectF(second).contains(toQtRectF(target->rect, globalSpaceHeight()).center()));
     app.contentFitting().smartFit();
-    EXPECT_EQ(app.sizeLabel->text().left(7), QStringLiteral("Fit to "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return otherGeometry.contains(app.window->geometry().center()); }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(app.sizeLabel->text().left(7), QStringLiteral("Fit to "), 1000);
     EXPECT_TRUE(second.contains(app.window->geometry()));
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ class Observer {
         }
         return values;
     }
+    xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
     xcb_atom_t atom(const char* name) {
         auto* reply =
@@ -105,10 +107,48 @@ TEST(WindowPlacementX11Test, FrameAsksCompositorsForNoShadow) {
     const auto id = static_cast<xcb_window_t>(window.winId());
     EXPECT_TRUE(observer.property(id, "_COMPTON_SHADOW").empty());
     setNoCompositorShadow(&window);
-    EXPECT_TRUE(waitUntil([&] { return observer.property(id, "_COMPTON_SHADOW") == std::vector<uint32_t>{0}; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return observer.property(id, "_COMPTON_SHADOW") == std::vector<uint32_t>{0}; }));
     window.show();
     EXPECT_TRUE(waitUntil([&] { return window.isVisible(); }));
     EXPECT_EQ(observer.property(id, "_COMPTON_SHADOW"), std::vector<uint32_t>{0}) << "kept once shown";
+}
+
+// Openbox gives its decorated windows a title bar above the contents: a window asked for
+// at the very top or past the bottom right corner is moved until its frame is on the screen.
+TEST(WindowPlacementX11Test, DecoratedWindowIsKeptOnScreenWithItsFrame) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect asked[] = {QRect(300, 0, 400, 300),
+                           QRect(screen.right() - 200, screen.bottom() - 100, 400, 300)};
+    Observer observer;
+    for (const QRect& client : asked) {
+        QWidget window;
+        window.setGeometry(client);
+        keepWithinScreen(&window);
+        window.show();
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        std::vector<uint32_t> extents;
+        ASSERT_TRUE(waitUntil([&] {
+            extents = observer.property(id, "_NET_FRAME_EXTENTS");
+            return extents.size() == 4 && extents[2] > 0;
+        })) << "openbox decorates the window";
+        // Where the X server has the contents, frame added.
+        const auto frameOnRoot = [&] {
+            auto* reply = xcb_translate_coordinates_reply(
+                observer.connection(),
+                xcb_translate_coordinates(observer.connection(), id, observer.root(), 0, 0), nullptr);
+            QRect frame;
+            if (reply) {
+                frame = QRect(reply->dst_x, reply->dst_y, window.width(), window.height())
+                            .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+                free(reply);
+            }
+            return frame;
+        };
+        EXPECT_TRUE(waitUntil([&] { return screen.contains(frameOnRoot()); }))
+            << "asked for " << client.x() << "," << client.y() << "; frame at " << frameOnRoot().x() << ","
+            << frameOnRoot().y() << " " << frameOnRoot().width() << "x" << frameOnRoot().height();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/OutputNames.h"
 #include "platform/ImageFile.h"
 #include "platform/PngName.h"
+#include "platform/WindowPlacement.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupFlatten.h"
 #include "tools/markup/MarkupSave.h"
@@ -154,6 +155,7 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
 }
 
 void MarkupEditorWindow::showEditor() {
+    keepWithinScreen(this);
     show();
     raise();
     activateWindow();
