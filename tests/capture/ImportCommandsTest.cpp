@@ -83,8 +83,8 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
     EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
-    QTRY_COMPARE_WITH_TIMEOUT(ocrTextIndex(app.settings()).size(), 2, 10000);
-    EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.captureRecords().ocrTextIndex().size(), 2, 10000);
+    EXPECT_EQ(app.captureRecords().ocrTextIndex().value(lastOutput), QStringLiteral("Inbox\n3 unread"));
 }
 
 TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {

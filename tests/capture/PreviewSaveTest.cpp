@@ -192,7 +192,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_TRUE(fileName.startsWith("iPhone Mockup "));
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
+            QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(expected) == row.name; }));
         EXPECT_EQ(app.lastOutputURL(), expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));

@@ -1,6 +1,9 @@
 #include "library/TextSearch.h"
 
+#include "platform/SqliteTextIndex.h"
+
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,10 +66,24 @@ class SearchCapturesTest : public ::testing::Test {
     std::vector<HistoryItem> history{{"/c/new.png", 300}, {"/c/cafe menu.png", 250},
                                      {"/c/old.png", 100}, {"/c/new.png", 50},
                                      {"/c/gone.png", 40}, {"/c/plain.png", std::nullopt}};
-    QMap<QString, QString> index{{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
-                                 {"/c/old.png", letters(100)},
-                                 {"/c/indexed only.png", QStringLiteral("cafe receipt")},
-                                 {"/c/gone.png", QStringLiteral("cafe")}};
+    QTemporaryDir dir;
+    SqliteTextIndex index{dir.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch};
+    SqliteTextIndex emptyIndex{dir.filePath(QStringLiteral("Empty.sqlite")), foldedForSearch};
+
+    void SetUp() override {
+        ASSERT_TRUE(index.addTextsNow({{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
+                                       {"/c/old.png", letters(100)},
+                                       {"/c/indexed only.png", QStringLiteral("cafe receipt")},
+                                       {"/c/gone.png", QStringLiteral("cafe")}}));
+    }
+    // The paths found, sorted.
+    QStringList paths(const QString& query) {
+        QStringList found;
+        for (const SearchResult& result : searchCaptures(query, index, history, exists).results)
+            found << result.path;
+        found.sort();
+        return found;
+    }
 };
 
 TEST_F(SearchCapturesTest, TextMatchesNameFallbackNewestFirst) {
@@ -92,7 +109,8 @@ TEST_F(SearchCapturesTest, EmptyQueryListsEveryExistingCandidate) {
 }
 
 TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
-    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), {}, {}, exists).noCandidates);
+    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), emptyIndex, {}, exists).noCandidates);
+    EXPECT_FALSE(searchCaptures(QStringLiteral("x"), index, {}, exists).noCandidates);
     const SearchOutcome none = searchCaptures(QStringLiteral("xyz"), index, history, exists);
     EXPECT_FALSE(none.noCandidates);
     EXPECT_TRUE(none.results.empty());
@@ -101,6 +119,34 @@ TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
     // Every file gone: candidates, but no results even for an empty query.
     EXPECT_TRUE(
         searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
+}
+
+// The index answers short queries by a scan and longer ones by its trigram index: both
+// find the same texts and names as a plain search would.
+TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
+    ASSERT_TRUE(index.addTextsNow({{"/c/plain.png", QStringLiteral("Say \"hi\" to Ωmega — 12%")}}));
+    struct Row {
+        const char* name;
+        QString query;
+        QStringList paths;
+    };
+    const Row rows[] = {
+        {"one character, text and name",
+         QStringLiteral("É"),
+         {"/c/cafe menu.png", "/c/indexed only.png", "/c/new.png", "/c/plain.png"}},
+        {"two characters, only in a name", QStringLiteral("nu"), {"/c/cafe menu.png"}},
+        {"two characters", QStringLiteral("12"), {"/c/new.png", "/c/plain.png"}},
+        {"three characters across a blank", QStringLiteral("e r"), {"/c/indexed only.png"}},
+        {"only in a name, indexed file", QStringLiteral("plain.p"), {"/c/plain.png"}},
+        {"quotes are text, not query syntax", QStringLiteral("\"hi\""), {"/c/plain.png"}},
+        {"query syntax is text", QStringLiteral("hi OR cafe"), {}},
+        {"folded non-Latin text", QStringLiteral("ωMEGA"), {"/c/plain.png"}},
+        {"a mark alone folds to nothing", QStringLiteral("\u0301"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(paths(row.query), row.paths);
+    }
 }
 
 } // namespace
