@@ -210,7 +210,10 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
     const QString full = folder.filePath(QStringLiteral("Full.sqlite"));
     const QString empty = folder.filePath(QStringLiteral("Empty.sqlite"));
-    SqliteTextIndex(full, foldedForSearch).addTextsNow(makeTexts(folder.path(), 20'000, false));
+    const QMap<QString, QString> texts = makeTexts(folder.path(), 20'000, false);
+    // What a first start does once, off the main thread, with such an index left in the
+    // settings file.
+    const double move = secondsOf([&] { SqliteTextIndex(full, foldedForSearch).addTextsNow(texts); });
     SqliteTextIndex(empty, foldedForSearch).isEmpty();
     Pairs pairs;
     for (auto _ : state)
@@ -219,6 +222,7 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
     state.counters["with_20k_ms"] = medianOf(pairs.measured) * 1000;
     state.counters["empty_index_ms"] = medianOf(pairs.reference) * 1000;
     state.counters["ratio_to_empty_index"] = medianOf(pairs.ratios);
+    state.counters["move_from_settings_ms"] = move * 1000;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/CaptureRecords.h"
 
+#include "platform/MainQueue.h"
 #include "platform/Settings.h"
 #include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
@@ -61,12 +62,18 @@ QMap<QString, QString> settingsTextIndex(const Settings& settings) {
     return index;
 }
 
-void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index) {
+void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index, QObject* owner) {
     if (!settings.contains(INDEX_KEY)) return;
     // A value that is no dictionary at all stays where it is, for whoever can read it.
     const auto stored = settings.json(INDEX_KEY);
     if (!stored || !stored->isObject()) return;
-    if (index.addTextsNow(settingsTextIndex(settings))) settings.remove(INDEX_KEY);
+    // A large index takes seconds to move: the frame does not wait for it. Should the
+    // settings keep it after all (the application quit first), the next start moves it
+    // again without overwriting what was indexed since.
+    QPointer<QObject> guard(owner);
+    index.addMissingTexts(settingsTextIndex(settings), [guard, &settings](bool stored) {
+        if (stored) postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
+    });
 }
 
 bool storeCaptureText(TextIndexStore& index, const QString& path, const QString& text) {
@@ -97,7 +104,7 @@ CaptureRecords::CaptureRecords(Settings& settings, TextIndexStore& index, TextRe
     , index_(index)
     , pool_(pool)
     , owner_(owner) {
-    moveTextIndexFromSettings(settings_, index_);
+    moveTextIndexFromSettings(settings_, index_, owner);
 }
 
 QMap<QString, QString> CaptureRecords::ocrTextIndex() const {

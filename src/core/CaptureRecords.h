@@ -45,10 +45,12 @@ void recordHistory(Settings& settings, const QString& path, double date);
 // dictionary reads as empty.
 QMap<QString, QString> settingsTextIndex(const Settings& settings);
 
-// Moves a text index kept in the settings into `index` in one go (adding or replacing
-// entries), then removes it from the settings. When the move fails, or the value is no
-// dictionary, the settings are left as they are.
-void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index);
+// Moves a text index kept in the settings into `index`, in one go and off the main
+// thread (an entry already in `index` stays as it is), then removes it from the settings
+// on the main thread, unless `owner` (which owns `settings`) is gone by then. When the
+// move fails, or the value is no dictionary, the settings are left as they are. Main
+// thread.
+void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index, QObject* owner);
 
 // Stores the text recognised in the image at `path`, replacing the path's entry: the
 // store applies the writes of one path in the order they are made, so the last reading

@@ -45,6 +45,8 @@ END;
 const char* const UPSERT = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
                            "ON CONFLICT(path) DO UPDATE SET name = excluded.name, text = excluded.text, "
                            "folded = excluded.folded WHERE text IS NOT excluded.text";
+const char* const ADD_MISSING = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT(path) DO NOTHING";
 const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
 
 // The trigram index answers only queries of three code points or more.
@@ -235,17 +237,22 @@ void SqliteTextIndex::enqueue(Write write) {
 }
 
 void SqliteTextIndex::setText(const QString& path, const QString& text) {
-    enqueue({{{path, text}}, true});
+    enqueue({{{path, text}}, Write::replaceOne, {}});
 }
 
 void SqliteTextIndex::addTexts(const QMap<QString, QString>& texts) {
-    enqueue({texts, false});
+    enqueue({texts, Write::addOrReplace, {}});
+}
+
+void SqliteTextIndex::addMissingTexts(const QMap<QString, QString>& texts,
+                                      std::function<void(bool stored)> done) {
+    enqueue({texts, Write::addMissing, std::move(done)});
 }
 
 bool SqliteTextIndex::addTextsNow(const QMap<QString, QString>& texts) {
     std::lock_guard lock(databaseMutex_);
     applyQueued();
-    return apply({texts, false});
+    return apply({texts, Write::addOrReplace, {}});
 }
 
 void SqliteTextIndex::applyQueued() {
@@ -257,7 +264,8 @@ void SqliteTextIndex::applyQueued() {
             write = std::move(queue_.front());
             queue_.pop_front();
         }
-        apply(write);
+        const bool stored = apply(write);
+        if (write.done) write.done(stored);
     }
 }
 
@@ -274,12 +282,12 @@ bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {
     if (!db_) return false;
     failure = execute(db_, "BEGIN IMMEDIATE");
     if (failure != SQLITE_OK) return false;
-    Statement upsert(db_, UPSERT);
+    Statement upsert(db_, write.kind == Write::addMissing ? ADD_MISSING : UPSERT);
     Statement remove(db_, REMOVE);
     failure = !upsert.ok() ? upsert.code() : remove.ok() ? SQLITE_OK : remove.code();
     for (auto entry = write.texts.begin(); failure == SQLITE_OK && entry != write.texts.end(); ++entry) {
         if (entry.value().isEmpty()) {
-            if (!write.replacesOne) continue;
+            if (write.kind != Write::replaceOne) continue;
             remove.bind(1, entry.key());
             if (remove.step() != SQLITE_DONE) failure = remove.code();
             remove.reset();

@@ -41,6 +41,7 @@ class SqliteTextIndex final : public TextIndexStore {
 
     void setText(const QString& path, const QString& text) override;
     void addTexts(const QMap<QString, QString>& texts) override;
+    void addMissingTexts(const QMap<QString, QString>& texts, std::function<void(bool stored)> done) override;
     bool addTextsNow(const QMap<QString, QString>& texts) override;
 
     bool isEmpty() override;
@@ -53,9 +54,15 @@ class SqliteTextIndex final : public TextIndexStore {
 
   private:
     struct Write {
+        enum Kind {
+            // A single path's reading: its empty text removes the entry.
+            replaceOne,
+            addOrReplace,
+            addMissing,
+        };
         QMap<QString, QString> texts;
-        // A single path's reading: its empty text removes the entry.
-        bool replacesOne = false;
+        Kind kind = addOrReplace;
+        std::function<void(bool stored)> done;
     };
 
     void enqueue(Write write);

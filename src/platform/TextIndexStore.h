@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 struct TextIndexEntry {
@@ -27,6 +28,10 @@ class TextIndexStore {
     // Sets the text of every path in `texts` (empty texts are skipped) in one go; removes
     // nothing.
     virtual void addTexts(const QMap<QString, QString>& texts) = 0;
+    // Sets the text of every path in `texts` that has no entry yet, in one go; then calls
+    // `done` on the store's thread with whether they are stored.
+    virtual void addMissingTexts(const QMap<QString, QString>& texts,
+                                 std::function<void(bool stored)> done) = 0;
     // addTexts, done before returning; whether the texts are stored.
     virtual bool addTextsNow(const QMap<QString, QString>& texts) = 0;
 

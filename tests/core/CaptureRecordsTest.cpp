@@ -200,26 +200,30 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         {"not a dictionary: read as empty", R"(["/a.png","Alpha"])", {}, true},
         {"not JSON: read as empty", R"({"/a.png":"Alph)", {}, true},
     };
+    QObject owner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         index.reset();
         QFile::remove(dir.filePath("TextIndex.sqlite"));
         index = openIndex();
         storeRaw("ocrTextIndex", c.stored);
-        QObject owner;
         CaptureRecords records(settings, *index, nullptr, &owner);
         EXPECT_EQ(records.ocrTextIndex(), c.moved);
+        // The settings lose the index on the main thread once it is in the database.
+        QCoreApplication::processEvents();
         EXPECT_EQ(settings.contains("ocrTextIndex"), c.leftInSettings);
         // A second start finds nothing more to move and keeps what it has.
         CaptureRecords again(settings, *index, nullptr, &owner);
         EXPECT_EQ(again.ocrTextIndex(), c.moved);
     }
-    // What the database holds already stays beside what is moved in.
-    storeCaptureText(*index, "/kept.png", "Kept");
-    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
-    QObject owner;
+
+    // Moved again after a start that ended before the settings lost it: what the database
+    // holds (indexed since) stays as it is.
+    storeCaptureText(*index, "/a.png", "Indexed since");
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha","/b.png":"Bravo"})");
     CaptureRecords records(settings, *index, nullptr, &owner);
-    EXPECT_EQ(records.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/kept.png", "Kept"}}));
+    EXPECT_EQ(records.ocrTextIndex(),
+              (QMap<QString, QString>{{"/a.png", "Indexed since"}, {"/b.png", "Bravo"}}));
 }
 
 TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
@@ -228,16 +232,28 @@ TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
       public:
         void setText(const QString&, const QString&) override {}
         void addTexts(const QMap<QString, QString>&) override {}
+        void addMissingTexts(const QMap<QString, QString>&, std::function<void(bool)> done) override {
+            done(false);
+        }
         bool addTextsNow(const QMap<QString, QString>&) override { return false; }
         bool isEmpty() override { return true; }
         QMap<QString, QString> texts() override { return {}; }
         std::vector<TextIndexEntry> entriesContaining(const QString&) override { return {}; }
     } failing;
-    const QString stored = R"({"/a.png":"Alpha"})";
-    storeRaw("ocrTextIndex", stored);
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
     QObject owner;
     CaptureRecords records(settings, failing, nullptr, &owner);
+    QCoreApplication::processEvents();
     EXPECT_EQ(settingsTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+
+    // Nor are they touched once the controller is gone.
+    {
+        QObject shortLived;
+        CaptureRecords moved(settings, *index, nullptr, &shortLived);
+        EXPECT_EQ(moved.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings.contains("ocrTextIndex"));
 }
 
 TEST(RecognizedTextJoin, LinesAreJoinedBySingleLineFeeds) {
