@@ -123,6 +123,15 @@ bool isRegularOrAbsent(const QByteArray& path) {
 
 const char* const JOURNAL_SUFFIXES[] = {"-wal", "-shm"};
 
+// Whether anything is at `path` or at its journal files' names.
+bool isTaken(const QByteArray& path) {
+    struct stat info {};
+    if (lstat(path.constData(), &info) == 0) return true;
+    for (const char* suffix : JOURNAL_SUFFIXES)
+        if (lstat((path + suffix).constData(), &info) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 QString SqliteTextIndex::standardPath() {
@@ -209,9 +218,13 @@ void SqliteTextIndex::close() {
 
 void SqliteTextIndex::startAfresh() {
     close();
-    const QString aside =
+    const QString stamp =
         file_ + QLatin1String(SET_ASIDE_SUFFIX) +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    // Never onto an earlier one: renaming over it would delete it.
+    QString aside = stamp;
+    for (int n = 2; isTaken(QFile::encodeName(aside)); ++n)
+        aside = stamp + QLatin1Char('-') + QString::number(n);
     const QByteArray from = QFile::encodeName(file_);
     const QByteArray to = QFile::encodeName(aside);
     bool setAside = std::rename(from.constData(), to.constData()) == 0 || errno == ENOENT;
