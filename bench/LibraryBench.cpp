@@ -1,15 +1,14 @@
-// The capture library's three speed measures, each beside its reference in the same
-// run: the App Store set export against Qt's default PNG save of the same three slides;
-// the history window on 50 phone-sized PNG captures (first paint, all thumbnails)
-// against decoding the same files one after another; a search over 5,000 index entries
-// of 2 KB against a plain case-insensitive scan of the same texts. Each iteration times
-// the measure and its reference back to back, in turns first, and the counters give the
-// medians over the iterations, so that a loaded machine slows both alike.
+// The capture library's speed measures, each beside its reference in the same run: the
+// App Store set export against Qt's default PNG save of the same three slides; the
+// history window on 50 phone-sized PNG captures (first paint, all thumbnails) against
+// decoding the same files one after another. The text search is measured with the text
+// index, in TextIndexBench. Each iteration times the measure and its reference back to
+// back, in turns first, and the counters give the medians over the iterations, so that a
+// loaded machine slows both alike.
 #include "library/AppStoreSet.h"
 #include "library/CaptureHistory.h"
 #include "library/CompositeExports.h"
 #include "library/HistoryWindow.h"
-#include "library/TextSearch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -198,69 +196,7 @@ void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
     state.counters["ratio_to_one_by_one"] = medianOf(pairs.ratios);
 }
 
-// 5,000 index entries of about 2 KB of text each, every file present on disk.
-struct SearchIndex {
-    QTemporaryDir folder;
-    QMap<QString, QString> index;
-
-    static SearchIndex& shared() {
-        static SearchIndex instance;
-        return instance;
-    }
-
-  private:
-    SearchIndex() {
-        static const char* words[] = {"order",   "total",  "receipt", "settings", "message",
-                                      "photo",   "cafe",   "délai",   "Straße",   "account",
-                                      "profile", "search", "today",   "invoice"};
-        QRandomGenerator random(7);
-        for (int i = 0; i < 5000; ++i) {
-            const QString path = folder.filePath(QStringLiteral("capture %1.png").arg(i));
-            QFile(path).open(QIODevice::WriteOnly);
-            QString text;
-            while (text.size() < 2048) {
-                text += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
-                text += random.bounded(8) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
-            }
-            index.insert(path, text);
-        }
-        // One entry holds the word searched for.
-        index[folder.filePath(QStringLiteral("capture 4321.png"))] += QStringLiteral(" Blue Bottle Café");
-    }
-};
-
-void BM_SearchCapturesBesidePlainScan(benchmark::State& state) {
-    const SearchIndex& search = SearchIndex::shared();
-    size_t results = 0;
-    const auto plainScan = [&] {
-        const auto start = Clock::now();
-        int hits = 0;
-        for (auto entry = search.index.begin(); entry != search.index.end(); ++entry)
-            hits += QFileInfo::exists(entry.key()) &&
-                    entry.value().contains(QStringLiteral("bottle cafe"), Qt::CaseInsensitive);
-        benchmark::DoNotOptimize(hits);
-        return secondsSince(start);
-    };
-    const auto searchIndex = [&] {
-        const auto start = Clock::now();
-        const SearchOutcome outcome =
-            searchCaptures(QStringLiteral("bottle cafe"), search.index, {},
-                           [](const QString& path) { return QFileInfo::exists(path); });
-        const double seconds = secondsSince(start);
-        results = outcome.results.size();
-        return seconds;
-    };
-    Pairs pairs;
-    for (auto _ : state)
-        state.SetIterationTime(pairs.run(searchIndex, plainScan));
-    state.counters["results"] = double(results);
-    state.counters["search_ms"] = medianOf(pairs.measured) * 1000;
-    state.counters["plain_scan_ms"] = medianOf(pairs.reference) * 1000;
-    state.counters["ratio_to_plain_scan"] = medianOf(pairs.ratios);
-}
-
 } // namespace
 
 BENCHMARK(BM_AppStoreSetExportBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_HistoryWindowOpenBesideOneByOneDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_SearchCapturesBesidePlainScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

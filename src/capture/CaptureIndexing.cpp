@@ -12,7 +12,7 @@ void indexFramedOutput(FeatureContext& context, QObject* owner, const QString& o
                        const std::optional<QString>& source) {
     TextRecognitionPool* pool = context.pools.textRecognition();
     if (!pool) return;
-    Settings& settings = context.settings;
+    CaptureRecords& records = context.captureRecords;
     // Loaded only when the job starts: a run of many files queues paths, not pictures.
     auto load = [output, source] {
         if (source) {
@@ -21,7 +21,7 @@ void indexFramedOutput(FeatureContext& context, QObject* owner, const QString& o
         return readImageFile(output).value_or(QImage());
     };
     pool->recognizeTextAsync(std::move(load), TEXT_INDEX_READING, QPointer<QObject>(owner),
-                             [&settings, output](const std::optional<RecognizedText>& text) {
-                                 if (text) storeCaptureText(settings, output, text->joinedText());
+                             [&records, output](const std::optional<RecognizedText>& text) {
+                                 if (text) records.storeCaptureText(output, text->joinedText());
                              });
 }

@@ -1,6 +1,8 @@
 #include "core/CaptureRecords.h"
 
+#include "platform/MainQueue.h"
 #include "platform/Settings.h"
+#include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
 
 #include <QDateTime>
@@ -49,7 +51,7 @@ void recordHistory(Settings& settings, const QString& path, double date) {
     setCaptureHistory(settings, historyWithRecord(captureHistory(settings), path, date));
 }
 
-QMap<QString, QString> ocrTextIndex(const Settings& settings) {
+QMap<QString, QString> settingsTextIndex(const Settings& settings) {
     QMap<QString, QString> index;
     const auto stored = settings.json(INDEX_KEY);
     if (!stored || !stored->isObject()) return index;
@@ -60,24 +62,26 @@ QMap<QString, QString> ocrTextIndex(const Settings& settings) {
     return index;
 }
 
-void setOcrTextIndex(Settings& settings, const QMap<QString, QString>& index) {
-    QJsonObject stored;
-    for (auto entry = index.begin(); entry != index.end(); ++entry)
-        stored.insert(entry.key(), entry.value());
-    settings.setJson(INDEX_KEY, stored);
+void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index, QObject* owner) {
+    if (!settings.contains(INDEX_KEY)) return;
+    // A value that is no dictionary at all stays where it is, for whoever can read it.
+    const auto stored = settings.json(INDEX_KEY);
+    if (!stored || !stored->isObject()) return;
+    // A large index takes seconds to move: the frame does not wait for it. Should the
+    // settings keep it after all (the application quit first), the next start moves it
+    // again without overwriting what was indexed since.
+    QPointer<QObject> guard(owner);
+    index.addMissingTexts(settingsTextIndex(settings), [guard, &settings](bool stored) {
+        if (stored) postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
+    });
 }
 
-bool storeCaptureText(Settings& settings, const QString& path, const QString& text) {
-    QMap<QString, QString> index = ocrTextIndex(settings);
-    if (text.isEmpty())
-        index.remove(path);
-    else
-        index.insert(path, text);
-    setOcrTextIndex(settings, index);
+bool storeCaptureText(TextIndexStore& index, const QString& path, const QString& text) {
+    index.setText(path, text);
     return !text.isEmpty();
 }
 
-void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path,
+void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QString& path,
                       const QPointer<QObject>& context, std::function<void(bool)> completion) {
     QImage image = loadImageForRecognition(path);
     if (image.isNull()) {
@@ -85,19 +89,31 @@ void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QStri
         return;
     }
     pool.recognizeTextAsync(std::move(image), context,
-                            [&settings, path, completion = std::move(completion)](
+                            [&index, path, completion = std::move(completion)](
                                 const std::optional<RecognizedText>& recognized) {
                                 // A recogniser that could not run leaves the index alone.
                                 const bool found =
-                                    recognized && storeCaptureText(settings, path, recognized->joinedText());
+                                    recognized && storeCaptureText(index, path, recognized->joinedText());
                                 if (completion) completion(found);
                             });
 }
 
-CaptureRecords::CaptureRecords(Settings& settings, TextRecognitionPool* pool, QObject* owner)
+CaptureRecords::CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool,
+                               QObject* owner)
     : settings_(settings)
+    , index_(index)
     , pool_(pool)
-    , owner_(owner) {}
+    , owner_(owner) {
+    moveTextIndexFromSettings(settings_, index_, owner);
+}
+
+QMap<QString, QString> CaptureRecords::ocrTextIndex() const {
+    return index_.texts();
+}
+
+bool CaptureRecords::storeCaptureText(const QString& path, const QString& text) {
+    return ::storeCaptureText(index_, path, text);
+}
 
 void CaptureRecords::recordHistory(const QString& path) {
     ::recordHistory(settings_, path, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
@@ -108,5 +124,5 @@ void CaptureRecords::indexCaptureText(const QString& path, std::function<void(bo
         if (completion) completion(false);
         return;
     }
-    ::indexCaptureText(settings_, *pool_, path, owner_, std::move(completion));
+    ::indexCaptureText(index_, *pool_, path, owner_, std::move(completion));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The two records of what Caselume has written, kept in the settings store: the
-// capture history ("captureHistory") and the text index ("ocrTextIndex"). Every read
-// goes to the store and every write replaces the whole stored value. Main thread only,
-// like the store itself.
+// The two records of what Caselume has written: the capture history ("captureHistory"),
+// kept in the settings store, where every read goes to the store and every write
+// replaces the whole stored value (main thread only, like the store itself); and the
+// text index, kept in a store of its own (TextIndexStore), one entry per path.
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <vector>
 
 class Settings;
+class TextIndexStore;
 class TextRecognitionPool;
 
 // One saved output: its file-system path and when it was recorded, in seconds since
@@ -38,34 +39,49 @@ std::vector<CaptureRecord> historyWithRecord(std::vector<CaptureRecord> history,
 // Records a file the caller has just written, at `date` (seconds since 1970).
 void recordHistory(Settings& settings, const QString& path, double date);
 
-// Path -> the lines recognised in that image, joined by line feeds. Entries whose value
-// is not text are dropped; the rest of the index stands.
-QMap<QString, QString> ocrTextIndex(const Settings& settings);
-void setOcrTextIndex(Settings& settings, const QMap<QString, QString>& index);
+// The text index as earlier versions kept it, under "ocrTextIndex" in the settings:
+// path -> the lines recognised in that image, joined by line feeds. Entries whose value
+// is not text are dropped; the rest of the index stands. A value that is not a JSON
+// dictionary reads as empty.
+QMap<QString, QString> settingsTextIndex(const Settings& settings);
 
-// Stores the text recognised in the image at `path`, re-reading the index first so
-// that jobs finishing in any order keep each other's entries. Empty text removes the
-// path's entry: an image without text has none. Returns whether text was stored.
-bool storeCaptureText(Settings& settings, const QString& path, const QString& text);
+// Moves a text index kept in the settings into `index`, in one go and off the main
+// thread (an entry already in `index` stays as it is), then removes it from the settings
+// on the main thread, unless `owner` (which owns `settings`) is gone by then. When the
+// move fails, or the value is no dictionary, the settings are left as they are. Main
+// thread.
+void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index, QObject* owner);
+
+// Stores the text recognised in the image at `path`, replacing the path's entry: the
+// store applies the writes of one path in the order they are made, so the last reading
+// wins and jobs finishing in any order keep each other's entries. Empty text removes
+// the entry: an image without text has none. Returns whether text was stored.
+bool storeCaptureText(TextIndexStore& index, const QString& path, const QString& text);
 
 // Loads the image at `path` on the calling thread; when it cannot be loaded, calls
 // `completion(false)` at once on this thread and leaves the index alone. Otherwise the
 // text is recognised on `pool`, then stored on the main thread and `completion` runs
 // there with whether text was found; when `context` (the controller, which owns
-// `settings`) is gone by then, nothing is stored or called. A recogniser that cannot
+// `index`) is gone by then, nothing is stored or called. A recogniser that cannot
 // run leaves the index alone (false). Callable from any thread, with a guard made on
 // the main thread.
-void indexCaptureText(Settings& settings, TextRecognitionPool& pool, const QString& path,
+void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QString& path,
                       const QPointer<QObject>& context, std::function<void(bool)> completion = {});
 
-// The two records as the features use them: the controller's store, its text
-// recognition and a guard on the controller, made on the main thread at construction.
+// The two records as the features use them: the controller's settings and text index,
+// its text recognition and a guard on the controller, made on the main thread at
+// construction, which also moves an index left in the settings into `index`.
 class CaptureRecords {
   public:
-    // `pool` may be null: nothing is then indexed. `owner` owns `settings`.
-    CaptureRecords(Settings& settings, TextRecognitionPool* pool, QObject* owner);
+    // `pool` may be null: nothing is then indexed. `owner` owns `settings` and `index`.
+    CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool, QObject* owner);
 
     std::vector<CaptureRecord> history() const { return captureHistory(settings_); }
+    TextIndexStore& textIndex() const { return index_; }
+    // The whole index, path -> text.
+    QMap<QString, QString> ocrTextIndex() const;
+    // storeCaptureText above, on this index.
+    bool storeCaptureText(const QString& path, const QString& text);
     // Puts a file the caller has just written at the front of the history, dated now.
     void recordHistory(const QString& path);
     // indexCaptureText above; `completion` gets false at once without recognition.
@@ -74,6 +90,7 @@ class CaptureRecords {
 
   private:
     Settings& settings_;
+    TextIndexStore& index_;
     TextRecognitionPool* pool_;
     QPointer<QObject> owner_;
 };

@@ -66,8 +66,7 @@ LibraryServices libraryServices(FeatureContext& context, std::function<void(cons
         setCaptureHistory(c->settings, recordsOf(items));
     };
     services.recordHistory = [c](const QString& path) { c->captureRecords.recordHistory(path); };
-    services.ocrTextIndex = [c] { return ocrTextIndex(c->settings); };
-    services.setOcrTextIndex = [c](const QMap<QString, QString>& index) { setOcrTextIndex(c->settings, index); };
+    services.ocrTextIndex = &context.captureRecords.textIndex();
     if (TextRecognitionPool* pool = context.pools.textRecognition())
         services.recognizeFileText = recognizeFileTextOn(*pool);
     else

@@ -2,6 +2,7 @@
 
 #include "library/SearchWindow.h"
 #include "library/TextSearch.h"
+#include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowPlacement.h"
 
@@ -50,7 +51,7 @@ void CaptureSearch::searchOCRLibrary() {
 void CaptureSearch::refreshOCRResults() {
     if (!ocrSearchWindow_) return;
     const QString query = searchQuery(ocrSearchWindow_->queryText());
-    const SearchOutcome outcome = searchCaptures(query, services_.ocrTextIndex(), services_.captureHistory(),
+    const SearchOutcome outcome = searchCaptures(query, *services_.ocrTextIndex, services_.captureHistory(),
                                                  [](const QString& path) { return QFileInfo::exists(path); });
     ocrSearchPaths_.clear();
     for (const SearchResult& result : outcome.results)
@@ -77,8 +78,8 @@ void CaptureSearch::rebuildOCRIndex() {
     if (batch.isEmpty()) return services_.flash(QStringLiteral("No captures in history to index"));
     services_.flash(QStringLiteral("Indexing %1 captures…").arg(batch.size()));
 
-    // The batch's own results, merged into the index (read afresh) once every file is
-    // done, so entries written meanwhile by other indexing stay.
+    // The batch's own results, merged into the index once every file is done: entries
+    // written meanwhile by other indexing stay.
     struct Rebuild {
         int remaining = 0;
         QMap<QString, QString> texts;
@@ -89,10 +90,7 @@ void CaptureSearch::rebuildOCRIndex() {
         services_.recognizeFileText(path, this, [this, rebuild, path](const QString& text) {
             if (!text.isEmpty()) rebuild->texts.insert(path, text);
             if (--rebuild->remaining > 0) return;
-            QMap<QString, QString> index = services_.ocrTextIndex();
-            for (auto entry = rebuild->texts.begin(); entry != rebuild->texts.end(); ++entry)
-                index.insert(entry.key(), entry.value());
-            services_.setOcrTextIndex(index);
+            services_.ocrTextIndex->addTexts(rebuild->texts);
             services_.flash(QStringLiteral("Indexed %1 captures").arg(rebuild->texts.size()));
             refreshOCRResults();
         });

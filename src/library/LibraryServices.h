@@ -14,6 +14,7 @@
 
 class QObject;
 class QWidget;
+class TextIndexStore;
 
 // One capture-history record as the library reads it: a file path and, when the record
 // carries one, the moment it was recorded in seconds since 1970.
@@ -71,8 +72,8 @@ struct LibraryServices {
     std::function<std::vector<HistoryItem>()> captureHistory;
     std::function<void(const std::vector<HistoryItem>&)> setCaptureHistory;
     std::function<void(const QString& path)> recordHistory;
-    std::function<QMap<QString, QString>()> ocrTextIndex;
-    std::function<void(const QMap<QString, QString>&)> setOcrTextIndex;
+    // Outlives the services.
+    TextIndexStore* ocrTextIndex = nullptr;
     RecognizeFileText recognizeFileText;
 
     // The clock of date stamps and labels; the current time when unset.

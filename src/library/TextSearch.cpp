@@ -221,10 +221,21 @@ QString openingSnippet(const QString& text) {
     return blanksForLineFeeds(text.left(std::min(end, text.size())));
 }
 
-SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>& index,
+SearchOutcome searchCaptures(const QString& query, TextIndexStore& index,
                              const std::vector<HistoryItem>& history,
                              const std::function<bool(const QString& path)>& exists) {
-    // Each candidate with its indexed text (none when it has no entry).
+    const QString foldedQuery = fold(query, nullptr);
+    // The entries whose text or name can match; a query that folds to nothing (marks
+    // alone) matches nothing.
+    std::vector<TextIndexEntry> entries;
+    if (query.isEmpty() || !foldedQuery.isEmpty()) entries = index.entriesContaining(foldedQuery);
+    QHash<QString, const QString*> texts;
+    texts.reserve(qsizetype(entries.size()));
+    for (const TextIndexEntry& entry : entries)
+        texts.insert(entry.path, &entry.text);
+
+    // Each candidate with its indexed text (none when it has no entry, or one that
+    // cannot match).
     struct Candidate {
         QString path;
         const QString* text;
@@ -232,26 +243,24 @@ SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>&
     QHash<QString, double> dates;
     QSet<QString> seen;
     std::vector<Candidate> candidates;
-    candidates.reserve(size_t(index.size() + qsizetype(history.size())));
+    candidates.reserve(entries.size() + history.size());
     for (const HistoryItem& record : history) {
         if (record.path.isEmpty()) continue;
         if (record.date && !dates.contains(record.path)) dates.insert(record.path, *record.date);
         if (seen.contains(record.path)) continue;
         seen.insert(record.path);
-        const auto entry = index.constFind(record.path);
-        candidates.push_back({record.path, entry == index.constEnd() ? nullptr : &entry.value()});
+        candidates.push_back({record.path, texts.value(record.path, nullptr)});
     }
-    for (auto entry = index.constBegin(); entry != index.constEnd(); ++entry) {
-        if (seen.contains(entry.key())) continue;
-        candidates.push_back({entry.key(), &entry.value()});
+    for (const TextIndexEntry& entry : entries) {
+        if (seen.contains(entry.path)) continue;
+        candidates.push_back({entry.path, &entry.text});
     }
 
     SearchOutcome outcome;
-    if (candidates.empty()) {
+    if (candidates.empty() && index.isEmpty()) {
         outcome.noCandidates = true;
         return outcome;
     }
-    const QString foldedQuery = fold(query, nullptr);
     const QString noText;
     for (const Candidate& candidate : candidates) {
         const QString& text = candidate.text ? *candidate.text : noText;

@@ -3,6 +3,7 @@
 // accent-insensitively, file names as a fallback, each hit with a snippet around it.
 // Pure and reentrant.
 #include "library/LibraryServices.h"
+#include "platform/TextIndexStore.h"
 
 #include <QMap>
 #include <QString>
@@ -42,8 +43,9 @@ struct SearchOutcome {
 };
 
 // Every path of the history and of the index, once, whose file `exists`, that matches
-// `query` by its text or else by its name; with an empty query every such path.
-SearchOutcome searchCaptures(const QString& query, const QMap<QString, QString>& index,
+// `query` by its text or else by its name; with an empty query every such path. Only
+// the index entries that can match are read from `index`.
+SearchOutcome searchCaptures(const QString& query, TextIndexStore& index,
                              const std::vector<HistoryItem>& history,
                              const std::function<bool(const QString& path)>& exists);
 

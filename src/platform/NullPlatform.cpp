@@ -9,6 +9,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
+#include "platform/SqliteTextIndex.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/TextRecognizer.h"
 #include "platform/WindowList.h"
@@ -126,6 +127,7 @@ Platform Platform::null() {
     platform.desktop = std::make_unique<NullDesktop>();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.textIndexPath = SqliteTextIndex::standardPath();
     platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<NullScreenGrabber>();
     platform.screenAccess = std::make_unique<NullScreenAccess>();

@@ -37,6 +37,8 @@ struct Platform {
     QString applicationDirPath;
     // The user's XDG Pictures folder.
     QString picturesPath;
+    // The text index's database file; empty: beside the settings file.
+    QString textIndexPath;
 
     // Screen grabs by the capture helper, run synchronously on the main thread.
     std::unique_ptr<ScreenGrabber> screenGrabber;

@@ -10,6 +10,7 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
+#include "platform/SqliteTextIndex.h"
 #include "platform/TesseractTextRecognizer.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowList.h"
@@ -150,6 +151,7 @@ Platform Platform::system() {
     platform.screenshotFolders = ScreenshotWatcher::defaultFolders();
     platform.applicationDirPath = QCoreApplication::applicationDirPath();
     platform.picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    platform.textIndexPath = SqliteTextIndex::standardPath();
     platform.releaseFreedMemory = ::releaseFreedMemory;
     platform.screenGrabber = std::make_unique<ToolScreenGrabber>();
     platform.screenAccess = createScreenAccess();

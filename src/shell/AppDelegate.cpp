@@ -4,13 +4,16 @@
 #include "core/BringToFront.h"
 #include "core/OutputFolderPanels.h"
 #include "core/ScreenCoordinates.h"
+#include "library/TextSearch.h"
 #include "platform/ScreenPixels.h"
 #include "platform/Settings.h"
+#include "platform/SqliteTextIndex.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
@@ -25,13 +28,26 @@ Platform withOutputFolderPanels(Platform platform) {
     return platform;
 }
 
+// The platform's text index, or one beside its settings file (as in a platform made by
+// hand); its texts folded as the search folds its queries.
+std::unique_ptr<TextIndexStore> openTextIndex(const Platform& platform) {
+    QString file = platform.textIndexPath;
+    if (file.isEmpty()) {
+        const QFileInfo settings(platform.settings->path());
+        file = settings.absolutePath() + QLatin1Char('/') + settings.completeBaseName() +
+               QStringLiteral(".sqlite");
+    }
+    return std::make_unique<SqliteTextIndex>(file, foldedForSearch);
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(Platform platform, QObject* parent)
     : QObject(parent)
     , platform_(withOutputFolderPanels(std::move(platform)))
     , lastCapture_([this] { return preview_ ? preview_->sourceInUse() : std::nullopt; })
-    , captureRecords_(*platform_.settings, platform_.textRecognitionPool.get(), this)
+    , textIndex_(openTextIndex(platform_))
+    , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this)
     , pools_(platform_.textRecognitionPool.get())
     , context_{platform_,
                *platform_.settings,

@@ -20,6 +20,7 @@
 #include "motion/SceneSnap.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/Platform.h"
+#include "platform/TextIndexStore.h"
 #include "shell/FrameWindowDelegate.h"
 #include "shell/StyleControls.h"
 #include "style/StyleConfig.h"
@@ -331,6 +332,8 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     GlobalHotKey::Registration lastHotkeyRegistration_ = GlobalHotKey::Registration::unavailable;
 
     LastCapture lastCapture_;
+    // Made before the records, which write to it; gone after the pools, whose jobs do too.
+    std::unique_ptr<TextIndexStore> textIndex_;
     CaptureRecords captureRecords_;
     // After the platform: the pools wait for their jobs, which read the platform's
     // settings and recognition and the records, before those go.

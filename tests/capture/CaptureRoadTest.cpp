@@ -501,7 +501,7 @@ TEST_F(CaptureRoad, IndexCaptureTextStoresTheJoinedLinesInTheBackground) {
     EXPECT_FALSE(found) << "recognition runs in the background";
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
     EXPECT_TRUE(*found);
-    EXPECT_EQ(ocrTextIndex(app.settings()).value(source), QStringLiteral("Hello\nCaselume world"));
+    EXPECT_EQ(app.captureRecords().ocrTextIndex().value(source), QStringLiteral("Hello\nCaselume world"));
 
     // An unreadable file answers at once and leaves the index alone.
     std::optional<bool> unreadable;
@@ -515,7 +515,7 @@ TEST_F(CaptureRoad, IndexCaptureTextStoresTheJoinedLinesInTheBackground) {
     app.indexCaptureText(source, [&](bool result) { found = result; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
     EXPECT_FALSE(*found);
-    EXPECT_FALSE(ocrTextIndex(app.settings()).contains(source));
+    EXPECT_FALSE(app.captureRecords().ocrTextIndex().contains(source));
 }
 
 } // namespace

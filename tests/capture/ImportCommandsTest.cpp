@@ -94,8 +94,8 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
     EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
-    EXPECT_EQ(ocrTextIndex(app.settings()).value(lastOutput), QStringLiteral("Inbox\n3 unread"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
+    EXPECT_EQ(app.captureRecords().ocrTextIndex().value(lastOutput), QStringLiteral("Inbox\n3 unread"));
     // Each output's text was read once, from the file it was framed from: the framed
     // pictures are larger.
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
@@ -200,7 +200,7 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
     EXPECT_EQ(app.lastOutputURL(), last);
     EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 

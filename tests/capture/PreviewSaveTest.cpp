@@ -194,7 +194,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_TRUE(fileName.startsWith("iPhone Mockup "));
         EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(expected) == row.name; }));
+            QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(expected) == row.name; }));
         // Read once, from the grabbed screen area that the mockup frames.
         const std::vector<FakeTextRecognizer::Read> reads = recognizer->reads();
         ASSERT_EQ(reads.size(), readsBefore + 1);

@@ -1,7 +1,9 @@
 #include "core/CaptureRecords.h"
 
 #include "fakes/FakeTextRecognizer.h"
+#include "library/TextSearch.h"
 #include "platform/Settings.h"
+#include "platform/SqliteTextIndex.h"
 #include "platform/TextRecognitionPool.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,11 @@ class CaptureRecordsTest : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     Settings settings{dir.filePath("Caselume.conf")};
+    std::unique_ptr<SqliteTextIndex> index = openIndex();
+
+    std::unique_ptr<SqliteTextIndex> openIndex() {
+        return std::make_unique<SqliteTextIndex>(dir.filePath("TextIndex.sqlite"), foldedForSearch);
+    }
 
     // Writes raw text under a key, as a damaged or hand-edited settings file holds it.
     void storeRaw(const QString& key, const QString& raw) {
@@ -118,30 +125,135 @@ TEST_F(CaptureRecordsTest, MalformedHistoryElementsAreDroppedOneByOne) {
 }
 
 TEST_F(CaptureRecordsTest, TextIndexAddsReplacesAndRemovesEntries) {
-    EXPECT_TRUE(ocrTextIndex(settings).isEmpty());
+    EXPECT_TRUE(index->texts().isEmpty());
 
-    EXPECT_TRUE(storeCaptureText(settings, "/out/a.png", "Invoice\nTotal 42"));
-    EXPECT_TRUE(storeCaptureText(settings, "/out/b.png", "Hello"));
-    EXPECT_TRUE(storeCaptureText(settings, "/out/a.png", "Receipt"));
-    EXPECT_EQ(ocrTextIndex(settings),
-              (QMap<QString, QString>{{"/out/a.png", "Receipt"}, {"/out/b.png", "Hello"}}));
+    EXPECT_TRUE(storeCaptureText(*index, "/out/a.png", "Invoice\nTotal 42"));
+    EXPECT_TRUE(storeCaptureText(*index, "/out/b.png", "Hello"));
+    EXPECT_TRUE(storeCaptureText(*index, "/out/a.png", "Receipt"));
+    EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/out/a.png", "Receipt"}, {"/out/b.png", "Hello"}}));
 
-    EXPECT_FALSE(storeCaptureText(settings, "/out/b.png", ""));
-    EXPECT_FALSE(storeCaptureText(settings, "/out/never.png", ""));
-    EXPECT_EQ(ocrTextIndex(settings), (QMap<QString, QString>{{"/out/a.png", "Receipt"}}));
+    EXPECT_FALSE(storeCaptureText(*index, "/out/b.png", ""));
+    EXPECT_FALSE(storeCaptureText(*index, "/out/never.png", ""));
+    EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/out/a.png", "Receipt"}}));
     EXPECT_TRUE(captureHistory(settings).empty()) << "indexing leaves the history alone";
+    EXPECT_FALSE(settings.contains("ocrTextIndex")) << "the settings hold no index";
+
+    // Kept across a restart, with no size limit on a text.
+    const QString large = QString(QStringLiteral("Großes Bild ")).repeated(100'000);
+    storeCaptureText(*index, "/out/large.png", large);
+    index = openIndex();
+    EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/out/a.png", "Receipt"}, {"/out/large.png", large}}));
 }
 
-TEST_F(CaptureRecordsTest, MalformedIndexEntriesAreDroppedOneByOne) {
-    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha","/b.png":7,"/c.png":null,"/d.png":["x"],"/e.png":"Echo"})");
-    EXPECT_EQ(ocrTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/e.png", "Echo"}}));
+// Indexing jobs hand their texts over in whatever order they finish: each path keeps its
+// latest reading and no job's entry is lost, also when they store from two threads.
+TEST_F(CaptureRecordsTest, JobsFinishingInEitherOrderKeepEachOthersEntries) {
+    for (const bool firstFinishesFirst : {true, false}) {
+        SCOPED_TRACE(firstFinishesFirst ? "in order" : "the other way round");
+        const std::pair<const char*, const char*> first{"/out/first.png", "First"};
+        const std::pair<const char*, const char*> second{"/out/second.png", "Second"};
+        for (const auto& [path, text] :
+             firstFinishesFirst ? std::vector{first, second} : std::vector{second, first})
+            storeCaptureText(*index, path, text);
+        // The same path read twice: the reading stored last is the one kept.
+        storeCaptureText(*index, "/out/again.png", firstFinishesFirst ? "Old" : "New");
+        storeCaptureText(*index, "/out/again.png", firstFinishesFirst ? "New" : "Old");
+        EXPECT_EQ(index->texts(),
+                  (QMap<QString, QString>{{"/out/first.png", "First"},
+                                          {"/out/second.png", "Second"},
+                                          {"/out/again.png", firstFinishesFirst ? "New" : "Old"}}));
+    }
 
-    storeCaptureText(settings, "/f.png", "Foxtrot");
-    EXPECT_EQ(ocrTextIndex(settings),
-              (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/e.png", "Echo"}, {"/f.png", "Foxtrot"}}));
+    constexpr int PER_THREAD = 200;
+    auto storeMany = [this](const QString& prefix) {
+        for (int n = 0; n < PER_THREAD; ++n)
+            storeCaptureText(*index, QStringLiteral("/%1/%2.png").arg(prefix).arg(n),
+                             QStringLiteral("Text %1").arg(n));
+    };
+    std::unique_ptr<QThread> left(QThread::create(storeMany, QStringLiteral("left")));
+    std::unique_ptr<QThread> right(QThread::create(storeMany, QStringLiteral("right")));
+    left->start();
+    right->start();
+    ASSERT_TRUE(left->wait(10000) && right->wait(10000));
+    EXPECT_EQ(index->texts().size(), 3 + 2 * PER_THREAD);
+}
 
-    storeRaw("ocrTextIndex", R"(["/a.png","Alpha"])");
-    EXPECT_TRUE(ocrTextIndex(settings).isEmpty()) << "not a dictionary";
+// Earlier versions kept the index as JSON under "ocrTextIndex" in the settings file: the
+// first start moves it into the database and takes it out of the settings.
+TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        QMap<QString, QString> moved;
+        bool leftInSettings;
+    };
+    const std::vector<Case> cases = {
+        {"entries",
+         R"({"/a.png":"Alpha","/b.png":"Line 1\nLine 2"})",
+         {{"/a.png", "Alpha"}, {"/b.png", "Line 1\nLine 2"}},
+         false},
+        {"values that are not text dropped one by one",
+         R"({"/a.png":"Alpha","/b.png":7,"/c.png":null,"/d.png":["x"],"/e.png":"Echo"})",
+         {{"/a.png", "Alpha"}, {"/e.png", "Echo"}},
+         false},
+        {"an empty dictionary", "{}", {}, false},
+        {"not a dictionary: read as empty", R"(["/a.png","Alpha"])", {}, true},
+        {"not JSON: read as empty", R"({"/a.png":"Alph)", {}, true},
+    };
+    QObject owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index.reset();
+        QFile::remove(dir.filePath("TextIndex.sqlite"));
+        index = openIndex();
+        storeRaw("ocrTextIndex", c.stored);
+        CaptureRecords records(settings, *index, nullptr, &owner);
+        EXPECT_EQ(records.ocrTextIndex(), c.moved);
+        // The settings lose the index on the main thread once it is in the database.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(settings.contains("ocrTextIndex"), c.leftInSettings);
+        // A second start finds nothing more to move and keeps what it has.
+        CaptureRecords again(settings, *index, nullptr, &owner);
+        EXPECT_EQ(again.ocrTextIndex(), c.moved);
+    }
+
+    // Moved again after a start that ended before the settings lost it: what the database
+    // holds (indexed since) stays as it is.
+    storeCaptureText(*index, "/a.png", "Indexed since");
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha","/b.png":"Bravo"})");
+    CaptureRecords records(settings, *index, nullptr, &owner);
+    EXPECT_EQ(records.ocrTextIndex(),
+              (QMap<QString, QString>{{"/a.png", "Indexed since"}, {"/b.png", "Bravo"}}));
+}
+
+TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
+    // An index that cannot store anything: every write fails.
+    class FailingIndex : public TextIndexStore {
+      public:
+        void setText(const QString&, const QString&) override {}
+        void addTexts(const QMap<QString, QString>&) override {}
+        void addMissingTexts(const QMap<QString, QString>&, std::function<void(bool)> done) override {
+            done(false);
+        }
+        bool addTextsNow(const QMap<QString, QString>&) override { return false; }
+        bool isEmpty() override { return true; }
+        QMap<QString, QString> texts() override { return {}; }
+        std::vector<TextIndexEntry> entriesContaining(const QString&) override { return {}; }
+    } failing;
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
+    QObject owner;
+    CaptureRecords records(settings, failing, nullptr, &owner);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+
+    // Nor are they touched once the controller is gone.
+    {
+        QObject shortLived;
+        CaptureRecords moved(settings, *index, nullptr, &shortLived);
+        EXPECT_EQ(moved.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings.contains("ocrTextIndex"));
 }
 
 TEST(RecognizedTextJoin, LinesAreJoinedBySingleLineFeeds) {
@@ -181,29 +293,29 @@ TEST_F(CaptureRecordsTest, IndexingStoresTheRecognisedTextOnTheMainThread) {
     const QString path = writeImage("iPhone Mockup.png");
 
     std::optional<bool> found;
-    indexCaptureText(settings, pool, path, &controller, [&](bool f) {
+    indexCaptureText(*index, pool, path, &controller, [&](bool f) {
         EXPECT_EQ(QThread::currentThread(), controller.thread());
         found = f;
     });
     ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
     EXPECT_TRUE(*found);
-    EXPECT_EQ(ocrTextIndex(settings).value(path), "Caselume 2026\nInvoice");
+    EXPECT_EQ(index->texts().value(path), "Caselume 2026\nInvoice");
 
     // Indexed again without text: the entry goes.
     recognizer.setLines({});
     found.reset();
-    indexCaptureText(settings, pool, path, &controller, [&](bool f) { found = f; });
+    indexCaptureText(*index, pool, path, &controller, [&](bool f) { found = f; });
     ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
     EXPECT_FALSE(*found);
-    EXPECT_FALSE(ocrTextIndex(settings).contains(path));
+    EXPECT_FALSE(index->texts().contains(path));
 }
 
 TEST_F(CaptureRecordsTest, IndexingFailuresLeaveTheIndexAlone) {
     FakeTextRecognizer recognizer({"Hello"});
     TextRecognitionPool pool(recognizer);
     QObject controller;
-    storeCaptureText(settings, "/kept.png", "Kept");
-    const QMap<QString, QString> before = ocrTextIndex(settings);
+    storeCaptureText(*index, "/kept.png", "Kept");
+    const QMap<QString, QString> before = index->texts();
 
     // Not an image, or no file at all: false before the call returns, nothing recognised.
     QFile notImage(dir.filePath("notes.png"));
@@ -212,7 +324,7 @@ TEST_F(CaptureRecordsTest, IndexingFailuresLeaveTheIndexAlone) {
     notImage.close();
     for (const QString& path : {notImage.fileName(), dir.filePath("vanished.png")}) {
         std::optional<bool> found;
-        indexCaptureText(settings, pool, path, &controller, [&](bool f) { found = f; });
+        indexCaptureText(*index, pool, path, &controller, [&](bool f) { found = f; });
         ASSERT_TRUE(found.has_value()) << path.toStdString();
         EXPECT_FALSE(*found);
     }
@@ -222,22 +334,22 @@ TEST_F(CaptureRecordsTest, IndexingFailuresLeaveTheIndexAlone) {
     recognizer.setBroken(true);
     std::optional<bool> found;
     const QString image = writeImage("a.png");
-    indexCaptureText(settings, pool, image, &controller, [&](bool f) { found = f; });
+    indexCaptureText(*index, pool, image, &controller, [&](bool f) { found = f; });
     ASSERT_TRUE(processEventsUntil([&] { return found.has_value(); }));
     EXPECT_FALSE(*found);
-    EXPECT_EQ(ocrTextIndex(settings), before);
+    EXPECT_EQ(index->texts(), before);
 
     // The controller gone before the result comes back: nothing is stored or called.
     recognizer.setBroken(false);
     bool called = false;
     {
         QObject shortLived;
-        indexCaptureText(settings, pool, image, &shortLived, [&](bool) { called = true; });
+        indexCaptureText(*index, pool, image, &shortLived, [&](bool) { called = true; });
         pool.waitForDone();
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
-    EXPECT_EQ(ocrTextIndex(settings), before);
+    EXPECT_EQ(index->texts(), before);
 }
 
 TEST_F(CaptureRecordsTest, ManyIndexingJobsKeepEachOthersEntries) {
@@ -247,10 +359,10 @@ TEST_F(CaptureRecordsTest, ManyIndexingJobsKeepEachOthersEntries) {
     constexpr int FILES = 24;
     int finished = 0;
     for (int n = 0; n < FILES; ++n)
-        indexCaptureText(settings, pool, writeImage(QStringLiteral("%1.png").arg(n)), &controller,
+        indexCaptureText(*index, pool, writeImage(QStringLiteral("%1.png").arg(n)), &controller,
                          [&](bool) { ++finished; });
     ASSERT_TRUE(processEventsUntil([&] { return finished == FILES; }));
-    EXPECT_EQ(ocrTextIndex(settings).size(), FILES);
+    EXPECT_EQ(index->texts().size(), FILES);
 }
 
 TEST(TextRecognitionPool, NeverRunsMoreEnginesThanCores) {

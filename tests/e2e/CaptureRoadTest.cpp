@@ -151,9 +151,9 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
 
     // The text index holds the word the pattern shows, once recognition is done.
     recognitionPool->waitForDone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).contains(saved); }, 10000));
-    EXPECT_TRUE(ocrTextIndex(app.settings()).value(saved).contains(QStringLiteral("CASELUME")))
-        << ocrTextIndex(app.settings()).value(saved).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().contains(saved); }, 10000));
+    EXPECT_TRUE(app.captureRecords().ocrTextIndex().value(saved).contains(QStringLiteral("CASELUME")))
+        << app.captureRecords().ocrTextIndex().value(saved).toStdString();
 }
 
 // Return held on the frame captures once, and held again on the preview saves once:

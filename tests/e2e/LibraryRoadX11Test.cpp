@@ -146,7 +146,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
 
     // The search finds the capture by the word the pattern shows.
     recognitionPool->waitForDone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).contains(saved); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().contains(saved); }, 10000));
     run(QStringLiteral("Search Captures by Text…"));
     SearchWindow* search = app.ocrSearchWindow();
     ASSERT_TRUE(search);

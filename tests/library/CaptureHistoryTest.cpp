@@ -134,7 +134,7 @@ TEST_F(CaptureHistoryTest, ShownTwiceOneWindow) {
 TEST_F(CaptureHistoryTest, ClearHistoryEmptiesItAndClosesTheWindow) {
     const QString a = fake.writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
     fake.history = {{a, 3}};
-    fake.index = {{a, QStringLiteral("words")}};
+    fake.index.addTextsNow({{a, QStringLiteral("words")}});
     history.showHistory();
     QPointer<HistoryWindow> window = history.historyWindow();
     QTest::mouseClick(button(QStringLiteral("Clear History")), Qt::LeftButton);
@@ -143,7 +143,7 @@ TEST_F(CaptureHistoryTest, ClearHistoryEmptiesItAndClosesTheWindow) {
     EXPECT_FALSE(history.historyWindow());
     EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("History cleared")});
     EXPECT_TRUE(QFileInfo::exists(a));
-    EXPECT_EQ(fake.index.size(), 1);
+    EXPECT_EQ(fake.index.texts().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }

@@ -53,7 +53,7 @@ class CaptureSearchTest : public ::testing::Test {
 
 TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     fake.history = {{a, 200}, {b, 100}};
-    fake.index = {{a, QStringLiteral("Welcome to the CAFE")}, {b, QStringLiteral("Invoice")}};
+    fake.index.addTextsNow({{a, QStringLiteral("Welcome to the CAFE")}, {b, QStringLiteral("Invoice")}});
     search.searchOCRLibrary();
     SearchWindow* window = search.ocrSearchWindow();
     ASSERT_TRUE(window);
@@ -110,18 +110,34 @@ TEST_F(CaptureSearchTest, WithoutHistoryOrIndex) {
     EXPECT_TRUE(search.ocrSearchPaths().isEmpty());
 }
 
+TEST_F(CaptureSearchTest, AnIndexThatIsNoDatabaseReadsAsNoIndexYet) {
+    const QString file = fake.writeBytes(QStringLiteral("broken/TextIndex.sqlite"), QByteArray(8192, '\x01'));
+    SqliteTextIndex broken(file, foldedForSearch);
+    LibraryServices services = fake.services();
+    services.ocrTextIndex = &broken;
+    CaptureSearch fresh(services);
+    fresh.searchOCRLibrary();
+    EXPECT_EQ(fresh.ocrSearchWindow()->findChild<QLabel*>()->text(),
+              QStringLiteral("No index yet — press Rebuild Index."));
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath())
+                  .entryList({QStringLiteral("TextIndex.sqlite.set-aside-*")})
+                  .size(),
+              1);
+}
+
 TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {
     const QString other = QStringLiteral("/elsewhere/kept.png");
     fake.history = {{a, 3}, {notes, 2}, {b, 1}, {fake.path(QStringLiteral("gone.png")), 0}};
-    fake.index = {{other, QStringLiteral("kept")}, {a, QStringLiteral("old text")}};
+    fake.index.addTextsNow({{other, QStringLiteral("kept")}, {a, QStringLiteral("old text")}});
     search.searchOCRLibrary();
     search.rebuildOCRIndex();
     EXPECT_EQ(fake.flashes.first(), QStringLiteral("Indexing 3 captures…"));
     waitForFlash(QStringLiteral("Indexed 2 captures"));
-    EXPECT_EQ(fake.index.value(a), QStringLiteral("Total 12\nThank you"));
-    EXPECT_EQ(fake.index.value(b), QStringLiteral("Total 12\nThank you"));
-    EXPECT_EQ(fake.index.value(other), QStringLiteral("kept"));
-    EXPECT_FALSE(fake.index.contains(notes));
+    const QMap<QString, QString> index = fake.index.texts();
+    EXPECT_EQ(index.value(a), QStringLiteral("Total 12\nThank you"));
+    EXPECT_EQ(index.value(b), QStringLiteral("Total 12\nThank you"));
+    EXPECT_EQ(index.value(other), QStringLiteral("kept"));
+    EXPECT_FALSE(index.contains(notes));
     // The window was refreshed with the new index.
     EXPECT_TRUE(labels().contains(QStringLiteral("Total 12 Thank you")));
 }
@@ -129,10 +145,10 @@ TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {
 TEST_F(CaptureSearchTest, RebuildThatFindsNoTextKeepsOldEntries) {
     recognizer.setLines({});
     fake.history = {{a, 3}};
-    fake.index = {{a, QStringLiteral("old text")}};
+    fake.index.addTextsNow({{a, QStringLiteral("old text")}});
     search.rebuildOCRIndex();
     waitForFlash(QStringLiteral("Indexed 0 captures"));
-    EXPECT_EQ(fake.index.value(a), QStringLiteral("old text"));
+    EXPECT_EQ(fake.index.texts(), (QMap<QString, QString>{{a, QStringLiteral("old text")}}));
 }
 
 TEST_F(CaptureSearchTest, RebuildWithNothingToIndexStartsNoJob) {
@@ -150,7 +166,7 @@ TEST_F(CaptureSearchTest, RebuildPassesOverAFifoInTheHistory) {
     search.rebuildOCRIndex();
     EXPECT_EQ(fake.flashes.first(), QStringLiteral("Indexing 2 captures…"));
     waitForFlash(QStringLiteral("Indexed 1 captures"));
-    EXPECT_FALSE(fake.index.contains(fifo.path()));
+    EXPECT_FALSE(fake.index.texts().contains(fifo.path()));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // A stand-in for the controller's services that records what the library asked of it:
-// flashes, refits, reveals, opened files, the history, the index and the settings.
+// flashes, refits, reveals, opened files, the history and the settings; the text
+// index is a real one.
 #include "library/LibraryServices.h"
+#include "library/TextSearch.h"
+#include "platform/SqliteTextIndex.h"
 
 #include <QColor>
 #include <QDir>
@@ -28,7 +31,8 @@ struct FakeLibrary {
     std::optional<QString> lastOutput;
     std::vector<HistoryItem> history;
     int historyWrites = 0;
-    QMap<QString, QString> index;
+    // The text index, a real database in the temporary folder.
+    SqliteTextIndex index{dir.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch};
     QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
     RecognizeFileText recognize;
 
@@ -87,8 +91,7 @@ struct FakeLibrary {
             std::erase_if(history, [&](const HistoryItem& item) { return item.path == path; });
             history.insert(history.begin(), HistoryItem{path, double(now.toSecsSinceEpoch())});
         };
-        s.ocrTextIndex = [this] { return index; };
-        s.setOcrTextIndex = [this](const QMap<QString, QString>& stored) { index = stored; };
+        s.ocrTextIndex = &index;
         s.recognizeFileText = [this](const QString& path, QObject* context,
                                      std::function<void(const QString&)> done) {
             if (recognize) recognize(path, context, std::move(done));

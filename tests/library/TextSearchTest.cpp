@@ -1,6 +1,9 @@
 #include "library/TextSearch.h"
 
+#include "platform/SqliteTextIndex.h"
+
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,10 +66,24 @@ class SearchCapturesTest : public ::testing::Test {
     std::vector<HistoryItem> history{{"/c/new.png", 300}, {"/c/cafe menu.png", 250},
                                      {"/c/old.png", 100}, {"/c/new.png", 50},
                                      {"/c/gone.png", 40}, {"/c/plain.png", std::nullopt}};
-    QMap<QString, QString> index{{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
-                                 {"/c/old.png", letters(100)},
-                                 {"/c/indexed only.png", QStringLiteral("cafe receipt")},
-                                 {"/c/gone.png", QStringLiteral("cafe")}};
+    QTemporaryDir dir;
+    SqliteTextIndex index{dir.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch};
+    SqliteTextIndex emptyIndex{dir.filePath(QStringLiteral("Empty.sqlite")), foldedForSearch};
+
+    void SetUp() override {
+        ASSERT_TRUE(index.addTextsNow({{"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12")},
+                                       {"/c/old.png", letters(100)},
+                                       {"/c/indexed only.png", QStringLiteral("cafe receipt")},
+                                       {"/c/gone.png", QStringLiteral("cafe")}}));
+    }
+    // The paths found, sorted.
+    QStringList paths(const QString& query) {
+        QStringList found;
+        for (const SearchResult& result : searchCaptures(query, index, history, exists).results)
+            found << result.path;
+        found.sort();
+        return found;
+    }
 };
 
 TEST_F(SearchCapturesTest, TextMatchesNameFallbackNewestFirst) {
@@ -92,7 +109,8 @@ TEST_F(SearchCapturesTest, EmptyQueryListsEveryExistingCandidate) {
 }
 
 TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
-    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), {}, {}, exists).noCandidates);
+    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), emptyIndex, {}, exists).noCandidates);
+    EXPECT_FALSE(searchCaptures(QStringLiteral("x"), index, {}, exists).noCandidates);
     const SearchOutcome none = searchCaptures(QStringLiteral("xyz"), index, history, exists);
     EXPECT_FALSE(none.noCandidates);
     EXPECT_TRUE(none.results.empty());
@@ -146,23 +164,51 @@ TEST(MatchSnippet, TextsThatChangeLengthWhenFolded) {
     }
 }
 
-TEST(SearchCaptures, KoreanFileNamesMatchByName) {
+TEST_F(SearchCapturesTest, KoreanFileNamesMatchByName) {
     const QString meeting = QStringLiteral("/c/회의록 스크린샷 2024-05-01 at 10.22.13 PM-framed.png");
     const QString afternoon = QStringLiteral("/c/스크린샷 2024-05-01 오후.png");
-    const std::vector<HistoryItem> history{{meeting, 200}, {afternoon, 100}};
-    const auto exists = [](const QString&) { return true; };
-    const auto paths = [&](const QString& query) {
+    const std::vector<HistoryItem> koreanHistory{{meeting, 200}, {afternoon, 100}};
+    const auto anyExists = [](const QString&) { return true; };
+    const auto namesFound = [&](const QString& query) {
         QStringList found;
-        for (const SearchResult& result : searchCaptures(query, {}, history, exists).results) {
+        for (const SearchResult& result : searchCaptures(query, emptyIndex, koreanHistory, anyExists).results) {
             EXPECT_EQ(result.snippet, QStringLiteral("Matched by filename"));
             found.append(result.path);
         }
         return found;
     };
-    EXPECT_EQ(paths(QStringLiteral("png")), (QStringList{meeting, afternoon}));
-    EXPECT_EQ(paths(QStringLiteral("framed")), QStringList{meeting});
-    EXPECT_EQ(paths(QStringLiteral("오후")), QStringList{afternoon});
-    EXPECT_EQ(paths(QStringLiteral("스크린샷")), (QStringList{meeting, afternoon}));
+    EXPECT_EQ(namesFound(QStringLiteral("png")), (QStringList{meeting, afternoon}));
+    EXPECT_EQ(namesFound(QStringLiteral("framed")), QStringList{meeting});
+    EXPECT_EQ(namesFound(QStringLiteral("오후")), QStringList{afternoon});
+    EXPECT_EQ(namesFound(QStringLiteral("스크린샷")), (QStringList{meeting, afternoon}));
+}
+
+// The index answers short queries by a scan and longer ones by its trigram index: both
+// find the same texts and names as a plain search would.
+TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
+    ASSERT_TRUE(index.addTextsNow({{"/c/plain.png", QStringLiteral("Say \"hi\" to Ωmega — 12%")}}));
+    struct Row {
+        const char* name;
+        QString query;
+        QStringList paths;
+    };
+    const Row rows[] = {
+        {"one character, text and name",
+         QStringLiteral("É"),
+         {"/c/cafe menu.png", "/c/indexed only.png", "/c/new.png", "/c/plain.png"}},
+        {"two characters, only in a name", QStringLiteral("nu"), {"/c/cafe menu.png"}},
+        {"two characters", QStringLiteral("12"), {"/c/new.png", "/c/plain.png"}},
+        {"three characters across a blank", QStringLiteral("e r"), {"/c/indexed only.png"}},
+        {"only in a name, indexed file", QStringLiteral("plain.p"), {"/c/plain.png"}},
+        {"quotes are text, not query syntax", QStringLiteral("\"hi\""), {"/c/plain.png"}},
+        {"query syntax is text", QStringLiteral("hi OR cafe"), {}},
+        {"folded non-Latin text", QStringLiteral("ωMEGA"), {"/c/plain.png"}},
+        {"a mark alone folds to nothing", QStringLiteral("\u0301"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(paths(row.query), row.paths);
+    }
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(ImageToolsWiring, TheIndexRebuildReadsOnTheSamePoolAsGrabText) {
     app.recordHistory(capture);
     menuItem(QStringLiteral("Rebuild Text Index…"))->trigger();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return ocrTextIndex(app.settings()).value(capture) == "rebuilt"; }, 10000));
+        QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(capture) == "rebuilt"; }, 10000));
     ASSERT_EQ(recognizer->reads().size(), 1u);
     EXPECT_EQ(recognizer->reads().front().thread, TextRecognitionPool::THREAD_NAME);
     EXPECT_EQ(recognizer->reads().front().settings, TEXT_INDEX_READING);

@@ -1,0 +1,235 @@
+// The text index's three speed measures, each beside its reference in the same run:
+// - storing one entry into an index of 20,000 entries of 2 KB: the time the main thread
+//   spends in storeCaptureText, beside the earlier store, the whole index as one JSON
+//   value in the settings file, read, changed and written back at every step;
+// - a search for a 5-character word over 100,000 entries of 2 KB, beside a linear scan
+//   of the same texts (every text folded and matched, as the search did over a map);
+// - start-up, from making the controller to its frame shown, with a 20,000-entry index
+//   beside an empty one.
+// Each iteration times the measure and its reference back to back, in turns first, and
+// the counters give the medians, so that a loaded machine slows both alike.
+#include "core/CaptureRecords.h"
+#include "library/TextSearch.h"
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "platform/SqliteTextIndex.h"
+#include "shell/AppDelegate.h"
+#include "shell/OverlayWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace benchsupport;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "TextIndexBench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Times `measured` and `reference` once each, the one or the other first by turns.
+struct Pairs {
+    std::vector<double> measured;
+    std::vector<double> reference;
+    std::vector<double> ratios;
+
+    double run(const std::function<double()>& measure, const std::function<double()>& referenceRun) {
+        double seconds = 0;
+        double referenceSeconds = 0;
+        if (measured.size() % 2 == 0) {
+            referenceSeconds = referenceRun();
+            seconds = measure();
+        } else {
+            seconds = measure();
+            referenceSeconds = referenceRun();
+        }
+        measured.push_back(seconds);
+        reference.push_back(referenceSeconds);
+        ratios.push_back(seconds / referenceSeconds);
+        return seconds;
+    }
+};
+
+// About 2 KB of screen-like words; `seed` picks them.
+QString screenText(QRandomGenerator& random) {
+    static const char* words[] = {"order", "total",  "receipt", "settings", "message", "photo", "cafe",
+                                  "délai", "Straße", "account", "profile",  "search",  "today", "invoice"};
+    QString text;
+    while (text.size() < 2048) {
+        text += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
+        text += random.bounded(8) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    return text;
+}
+
+// `count` entries of about 2 KB, their files present on disk when `files` is set; one
+// in 5,000 also names a city.
+QMap<QString, QString> makeTexts(const QString& folder, int count, bool files) {
+    QRandomGenerator random(7);
+    QMap<QString, QString> texts;
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/capture %1.png").arg(i);
+        if (files) QFile(path).open(QIODevice::WriteOnly);
+        QString text = screenText(random);
+        if (i % 5000 == 4321) text += QStringLiteral(" Blue Bottle Café, Kyōto");
+        texts.insert(path, text);
+    }
+    return texts;
+}
+
+// The earlier store, kept here only as the reference: the index as one JSON dictionary
+// under "ocrTextIndex" in the settings file.
+bool settingsStoreCaptureText(Settings& settings, const QString& path, const QString& text) {
+    QMap<QString, QString> index = settingsTextIndex(settings);
+    if (text.isEmpty())
+        index.remove(path);
+    else
+        index.insert(path, text);
+    QJsonObject stored;
+    for (auto entry = index.begin(); entry != index.end(); ++entry)
+        stored.insert(entry.key(), entry.value());
+    settings.setJson(QStringLiteral("ocrTextIndex"), stored);
+    return !text.isEmpty();
+}
+
+void BM_StoreOneEntryBesideSettingsJson(benchmark::State& state) {
+    application();
+    QTemporaryDir folder;
+    const QMap<QString, QString> texts = makeTexts(folder.path(), 20'000, false);
+    SqliteTextIndex index(folder.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch);
+    index.addTextsNow(texts);
+    Settings settings(folder.filePath(QStringLiteral("Caselume.conf")));
+    QJsonObject stored;
+    for (auto entry = texts.begin(); entry != texts.end(); ++entry)
+        stored.insert(entry.key(), entry.value());
+    settings.setJson(QStringLiteral("ocrTextIndex"), stored);
+
+    QRandomGenerator random(11);
+    std::vector<double> committed;
+    int n = 0;
+    const auto storeInDatabase = [&] {
+        const QString path = folder.filePath(QStringLiteral("new %1.png").arg(n++));
+        const QString text = screenText(random);
+        double seconds = 0;
+        // The main thread's part, then the write itself, which a read waits for.
+        committed.push_back(secondsOf([&] {
+            seconds = secondsOf([&] { storeCaptureText(index, path, text); });
+            index.isEmpty();
+        }));
+        return seconds;
+    };
+    const auto storeInSettings = [&] {
+        const QString path = folder.filePath(QStringLiteral("new %1.png").arg(n++));
+        const QString text = screenText(random);
+        return secondsOf([&] { settingsStoreCaptureText(settings, path, text); });
+    };
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run(storeInDatabase, storeInSettings));
+    state.counters["main_thread_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["committed_ms"] = medianOf(committed) * 1000;
+    state.counters["settings_json_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_settings_json"] = medianOf(pairs.ratios);
+}
+
+// The search as it was over a map: every text folded and matched.
+size_t linearScan(const QString& query, const QMap<QString, QString>& texts) {
+    const QString foldedQuery = foldedForSearch(query);
+    size_t results = 0;
+    for (auto entry = texts.begin(); entry != texts.end(); ++entry) {
+        const QString name = entry.key().mid(entry.key().lastIndexOf(QLatin1Char('/')) + 1);
+        if (!matchSnippet(entry.value(), query) && !foldedForSearch(name).contains(foldedQuery)) continue;
+        results += QFileInfo::exists(entry.key());
+    }
+    return results;
+}
+
+void BM_SearchOf100kEntriesBesideLinearScan(benchmark::State& state) {
+    application();
+    QTemporaryDir folder;
+    const QMap<QString, QString> texts = makeTexts(folder.path(), 100'000, true);
+    SqliteTextIndex index(folder.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch);
+    index.addTextsNow(texts);
+    const QString query = QStringLiteral("kyoto");
+    size_t results = 0;
+    size_t scanned = 0;
+    const auto search = [&] {
+        return secondsOf([&] {
+            results = searchCaptures(query, index, {}, [](const QString& path) {
+                          return QFileInfo::exists(path);
+                      }).results.size();
+        });
+    };
+    const auto scan = [&] { return secondsOf([&] { scanned = linearScan(query, texts); }); };
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run(search, scan));
+    if (results != scanned) state.SkipWithError("the search and the scan disagree");
+    state.counters["results"] = double(results);
+    state.counters["search_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["linear_scan_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_linear_scan"] = medianOf(pairs.ratios);
+}
+
+// From making the controller to its frame shown, over a text index at `indexFile`.
+double startUp(const QString& folder, const QString& indexFile) {
+    Platform platform = Platform::null();
+    platform.settings = std::make_unique<Settings>(folder + QStringLiteral("/Caselume.conf"));
+    platform.textIndexPath = indexFile;
+    platform.picturesPath = folder + QStringLiteral("/Pictures");
+    return secondsOf([&] {
+        AppDelegate app(std::move(platform));
+        app.applicationDidFinishLaunching();
+        while (!app.window || !app.window->isVisible())
+            QCoreApplication::processEvents();
+    });
+}
+
+void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
+    application();
+    QTemporaryDir folder;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    const QString full = folder.filePath(QStringLiteral("Full.sqlite"));
+    const QString empty = folder.filePath(QStringLiteral("Empty.sqlite"));
+    const QMap<QString, QString> texts = makeTexts(folder.path(), 20'000, false);
+    // What a first start does once, off the main thread, with such an index left in the
+    // settings file.
+    const double move = secondsOf([&] { SqliteTextIndex(full, foldedForSearch).addTextsNow(texts); });
+    SqliteTextIndex(empty, foldedForSearch).isEmpty();
+    Pairs pairs;
+    for (auto _ : state)
+        state.SetIterationTime(pairs.run([&] { return startUp(folder.path(), full); },
+                                         [&] { return startUp(folder.path(), empty); }));
+    state.counters["with_20k_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["empty_index_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_empty_index"] = medianOf(pairs.ratios);
+    state.counters["move_from_settings_ms"] = move * 1000;
+}
+
+} // namespace
+
+BENCHMARK(BM_StoreOneEntryBesideSettingsJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_SearchOf100kEntriesBesideLinearScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(11);
+BENCHMARK(BM_StartUpWith20kEntriesBesideNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

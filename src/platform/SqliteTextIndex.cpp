@@ -1,0 +1,385 @@
+#include "platform/SqliteTextIndex.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t PRIVATE_FOLDER = 0700;
+constexpr mode_t PRIVATE_FILE = 0600;
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Columns small enough to stay in a row's first page come first.
+const char* const SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS entries(
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    text TEXT NOT NULL,
+    folded TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS search USING fts5(
+    folded, name, content='entries', content_rowid='id', tokenize='trigram case_sensitive 1');
+CREATE TRIGGER IF NOT EXISTS entries_added AFTER INSERT ON entries BEGIN
+    INSERT INTO search(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+CREATE TRIGGER IF NOT EXISTS entries_removed AFTER DELETE ON entries BEGIN
+    INSERT INTO search(search, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+END;
+CREATE TRIGGER IF NOT EXISTS entries_changed AFTER UPDATE ON entries BEGIN
+    INSERT INTO search(search, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+    INSERT INTO search(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+)sql";
+
+const char* const UPSERT = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
+                           "ON CONFLICT(path) DO UPDATE SET name = excluded.name, text = excluded.text, "
+                           "folded = excluded.folded WHERE text IS NOT excluded.text";
+const char* const ADD_MISSING = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
+                                "ON CONFLICT(path) DO NOTHING";
+const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
+
+// The trigram index answers only queries of three code points or more.
+constexpr qsizetype TRIGRAM = 3;
+
+QString fileName(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A prepared statement, finalised when it goes.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) {
+        code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+        prepared_ = code_ == SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return prepared_; }
+    // The last step's result, or the preparation's error.
+    int code() const { return code_; }
+    // The error that stopped a run of steps, SQLITE_OK when it ran to its end.
+    int failure() const { return code_ == SQLITE_DONE || code_ == SQLITE_ROW ? SQLITE_OK : code_; }
+    void bind(int index, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    // SQLITE_ROW, SQLITE_DONE or the error.
+    int step() {
+        code_ = sqlite3_step(statement_);
+        return code_;
+    }
+    void reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    QString text(int column) const {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+                                 sqlite3_column_bytes(statement_, column));
+    }
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+    int code_ = SQLITE_OK;
+    bool prepared_ = false;
+};
+
+int execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Takes every right of group and others off a file or folder of ours, and gives its
+// owner back the right to write a file: the store must be able to write its own.
+void makePrivate(const QByteArray& path, mode_t mode) {
+    struct stat info {};
+    if (stat(path.constData(), &info) != 0 || info.st_uid != geteuid()) return;
+    if ((info.st_mode & 07777) != mode) chmod(path.constData(), mode);
+}
+
+void makeFolder(const QString& folder) {
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray name = QFile::encodeName(folder);
+    mkdir(name.constData(), PRIVATE_FOLDER);
+    makePrivate(name, PRIVATE_FOLDER);
+}
+
+bool isRegularOrAbsent(const QByteArray& path) {
+    struct stat info {};
+    if (stat(path.constData(), &info) != 0) return true;
+    return S_ISREG(info.st_mode);
+}
+
+const char* const JOURNAL_SUFFIXES[] = {"-wal", "-shm"};
+
+// Whether anything is at `path` or at its journal files' names.
+bool isTaken(const QByteArray& path) {
+    struct stat info {};
+    if (lstat(path.constData(), &info) == 0) return true;
+    for (const char* suffix : JOURNAL_SUFFIXES)
+        if (lstat((path + suffix).constData(), &info) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+QString SqliteTextIndex::standardPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Caselume/TextIndex.sqlite");
+}
+
+SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold)
+    : file_(QFileInfo(file).absoluteFilePath())
+    , fold_(std::move(fold)) {
+    writer_.setMaxThreadCount(1);
+    open();
+}
+
+SqliteTextIndex::~SqliteTextIndex() {
+    writer_.waitForDone();
+    std::lock_guard lock(databaseMutex_);
+    applyQueued();
+    close();
+}
+
+bool SqliteTextIndex::isUnusable(int code) {
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SqliteTextIndex::tryOpen(const QString& path) {
+    const bool memory = path == QLatin1String(":memory:");
+    if (!memory) {
+        const QByteArray name = QFile::encodeName(path);
+        if (!isRegularOrAbsent(name)) return false;
+        for (const char* suffix : JOURNAL_SUFFIXES)
+            if (!isRegularOrAbsent(name + suffix)) return false;
+        // Made 0600 before SQLite opens it: its journal files take the database's mode.
+        // Non-blocking, in case something replaces the file meanwhile with a FIFO.
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, PRIVATE_FILE);
+        if (fd < 0 && errno != ELOOP) return false;
+        if (fd >= 0) ::close(fd);
+        makePrivate(name, PRIVATE_FILE);
+        for (const char* suffix : JOURNAL_SUFFIXES)
+            makePrivate(name + suffix, PRIVATE_FILE);
+    }
+    const QByteArray name = memory ? QByteArray(":memory:") : QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+    // A file we may only read is as good as none: nothing recognised could be kept.
+    bool usable = sqlite3_db_readonly(db_, "main") == 0;
+    if (usable && !memory) {
+        // Reading the journal mode reads the header: a file that is no database fails here.
+        Statement wal(db_, "PRAGMA journal_mode = WAL");
+        usable = wal.ok() && wal.step() == SQLITE_ROW && wal.text(0) == QLatin1String("wal");
+    }
+    // NORMAL in WAL mode: a commit survives the process being killed; only the last
+    // commits before a power cut can be lost.
+    usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
+             execute(db_, SCHEMA) == SQLITE_OK;
+    if (!usable) close();
+    return usable;
+}
+
+void SqliteTextIndex::open() {
+    makeFolder(QFileInfo(file_).absolutePath());
+    if (tryOpen(file_)) return;
+    startAfresh();
+}
+
+void SqliteTextIndex::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void SqliteTextIndex::startAfresh() {
+    close();
+    const QString stamp =
+        file_ + QLatin1String(SET_ASIDE_SUFFIX) +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    // Never onto an earlier one: renaming over it would delete it.
+    QString aside = stamp;
+    for (int n = 2; isTaken(QFile::encodeName(aside)); ++n)
+        aside = stamp + QLatin1Char('-') + QString::number(n);
+    const QByteArray from = QFile::encodeName(file_);
+    const QByteArray to = QFile::encodeName(aside);
+    bool setAside = std::rename(from.constData(), to.constData()) == 0 || errno == ENOENT;
+    for (const char* suffix : JOURNAL_SUFFIXES) {
+        // The journal belongs to the database it was written for.
+        if (std::rename((from + suffix).constData(), (to + suffix).constData()) != 0 && errno != ENOENT)
+            setAside = false;
+    }
+    if (setAside && tryOpen(file_)) return;
+    inMemory_ = true;
+    tryOpen(QStringLiteral(":memory:"));
+}
+
+void SqliteTextIndex::enqueue(Write write) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(write));
+    }
+    writer_.start([this] {
+        std::lock_guard lock(databaseMutex_);
+        applyQueued();
+    });
+}
+
+void SqliteTextIndex::setText(const QString& path, const QString& text) {
+    enqueue({{{path, text}}, Write::replaceOne, {}});
+}
+
+void SqliteTextIndex::addTexts(const QMap<QString, QString>& texts) {
+    enqueue({texts, Write::addOrReplace, {}});
+}
+
+void SqliteTextIndex::addMissingTexts(const QMap<QString, QString>& texts,
+                                      std::function<void(bool stored)> done) {
+    enqueue({texts, Write::addMissing, std::move(done)});
+}
+
+bool SqliteTextIndex::addTextsNow(const QMap<QString, QString>& texts) {
+    std::lock_guard lock(databaseMutex_);
+    applyQueued();
+    return apply({texts, Write::addOrReplace, {}});
+}
+
+void SqliteTextIndex::applyQueued() {
+    for (;;) {
+        Write write;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty()) return;
+            write = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        const bool stored = apply(write);
+        if (write.done) write.done(stored);
+    }
+}
+
+bool SqliteTextIndex::apply(const Write& write) {
+    int failure = SQLITE_OK;
+    if (applyOnce(write, failure)) return true;
+    if (!isUnusable(failure)) return false;
+    // The database broke under us: the write goes to a fresh one.
+    startAfresh();
+    return applyOnce(write, failure);
+}
+
+bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {
+    if (!db_) return false;
+    failure = execute(db_, "BEGIN IMMEDIATE");
+    if (failure != SQLITE_OK) return false;
+    Statement upsert(db_, write.kind == Write::addMissing ? ADD_MISSING : UPSERT);
+    Statement remove(db_, REMOVE);
+    failure = !upsert.ok() ? upsert.code() : remove.ok() ? SQLITE_OK : remove.code();
+    for (auto entry = write.texts.begin(); failure == SQLITE_OK && entry != write.texts.end(); ++entry) {
+        if (entry.value().isEmpty()) {
+            if (write.kind != Write::replaceOne) continue;
+            remove.bind(1, entry.key());
+            if (remove.step() != SQLITE_DONE) failure = remove.code();
+            remove.reset();
+            continue;
+        }
+        upsert.bind(1, entry.key());
+        upsert.bind(2, fold_(fileName(entry.key())));
+        upsert.bind(3, entry.value());
+        upsert.bind(4, fold_(entry.value()));
+        if (upsert.step() != SQLITE_DONE) failure = upsert.code();
+        upsert.reset();
+    }
+    if (failure == SQLITE_OK) failure = execute(db_, "COMMIT");
+    if (failure == SQLITE_OK) return true;
+    execute(db_, "ROLLBACK");
+    return false;
+}
+
+template <class Read> auto SqliteTextIndex::read(Read read) {
+    std::lock_guard lock(databaseMutex_);
+    applyQueued();
+    int failure = SQLITE_OK;
+    auto result = read(failure);
+    if (isUnusable(failure) && !inMemory_) {
+        // What could be read of a broken database is not shown: it starts afresh, empty.
+        startAfresh();
+        failure = SQLITE_OK;
+        result = read(failure);
+    }
+    return result;
+}
+
+bool SqliteTextIndex::isEmpty() {
+    return read([this](int& failure) {
+        if (!db_) return true;
+        Statement any(db_, "SELECT 1 FROM entries LIMIT 1");
+        const bool found = any.ok() && any.step() == SQLITE_ROW;
+        failure = any.failure();
+        return !found;
+    });
+}
+
+QMap<QString, QString> SqliteTextIndex::texts() {
+    return read([this](int& failure) {
+        QMap<QString, QString> texts;
+        if (!db_) return texts;
+        Statement all(db_, "SELECT path, text FROM entries");
+        while (all.ok() && all.step() == SQLITE_ROW)
+            texts.insert(all.text(0), all.text(1));
+        failure = all.failure();
+        if (failure != SQLITE_OK) texts.clear();
+        return texts;
+    });
+}
+
+std::vector<TextIndexEntry> SqliteTextIndex::entriesContaining(const QString& foldedQuery) {
+    return read([&](int& failure) {
+        std::vector<TextIndexEntry> entries;
+        if (!db_) return entries;
+        const bool trigrams = foldedQuery.toUcs4().size() >= TRIGRAM;
+        const char* sql = "SELECT path, text FROM entries";
+        if (trigrams)
+            sql = "SELECT e.path, e.text FROM search JOIN entries e ON e.id = search.rowid WHERE search "
+                  "MATCH ?1";
+        else if (!foldedQuery.isEmpty())
+            sql = "SELECT path, text FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0";
+        Statement query(db_, sql);
+        if (trigrams) {
+            // One phrase, matched as it stands: quoted, with its own quotes doubled.
+            QString phrase = foldedQuery;
+            phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            query.bind(1, QLatin1Char('"') + phrase + QLatin1Char('"'));
+        } else if (!foldedQuery.isEmpty()) {
+            query.bind(1, foldedQuery);
+        }
+        while (query.ok() && query.step() == SQLITE_ROW)
+            entries.push_back({query.text(0), query.text(1)});
+        failure = query.failure();
+        if (failure != SQLITE_OK) entries.clear();
+        return entries;
+    });
+}

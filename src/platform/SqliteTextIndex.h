@@ -1,0 +1,94 @@
+#pragma once
+// The text index in an SQLite database of its own (WAL journal), one row per path, with
+// a trigram full-text index over the folded texts and file names so that a query of
+// three characters or more reads only the rows that can match.
+//
+// One connection per store. Writes are queued and applied, one transaction each, on
+// the store's own thread; a read first applies whatever is still queued, so it sees
+// every write called before it. The folder is made 0700 and the database and its
+// journal files 0600: they hold the text of the user's captures.
+//
+// A database that cannot be used (corrupt, not a database, a directory or other
+// non-regular file in its place, not writable) is renamed aside, never deleted, and a
+// fresh one started in its place; where even that fails the index lives in memory for
+// the session.
+#include "platform/TextIndexStore.h"
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+struct sqlite3;
+
+class SqliteTextIndex final : public TextIndexStore {
+  public:
+    using Folding = std::function<QString(const QString&)>;
+
+    // Opens (or creates) the database at `file`, on the calling thread.
+    SqliteTextIndex(const QString& file, Folding fold);
+    // Applies the writes still queued, then closes the database.
+    ~SqliteTextIndex() override;
+    SqliteTextIndex(const SqliteTextIndex&) = delete;
+    SqliteTextIndex& operator=(const SqliteTextIndex&) = delete;
+
+    // In the user's XDG data folder: ~/.local/share/Caselume/TextIndex.sqlite.
+    static QString standardPath();
+    // The suffix of a database set aside, before the moment it was: "….set-aside-<UTC>".
+    static constexpr const char* SET_ASIDE_SUFFIX = ".set-aside-";
+
+    void setText(const QString& path, const QString& text) override;
+    void addTexts(const QMap<QString, QString>& texts) override;
+    void addMissingTexts(const QMap<QString, QString>& texts, std::function<void(bool stored)> done) override;
+    bool addTextsNow(const QMap<QString, QString>& texts) override;
+
+    bool isEmpty() override;
+    QMap<QString, QString> texts() override;
+    std::vector<TextIndexEntry> entriesContaining(const QString& foldedQuery) override;
+
+    // Whether the index is kept in memory only, its file being unusable and impossible
+    // to replace.
+    bool inMemory() const { return inMemory_; }
+
+  private:
+    struct Write {
+        enum Kind {
+            // A single path's reading: its empty text removes the entry.
+            replaceOne,
+            addOrReplace,
+            addMissing,
+        };
+        QMap<QString, QString> texts;
+        Kind kind = addOrReplace;
+        std::function<void(bool stored)> done;
+    };
+
+    void enqueue(Write write);
+    // With databaseMutex_ held: applies every queued write, oldest first.
+    void applyQueued();
+    bool apply(const Write& write);
+    bool applyOnce(const Write& write, int& failure);
+    // Opens file_, setting aside what is there when it cannot be used.
+    void open();
+    bool tryOpen(const QString& path);
+    void close();
+    // Renames the database and its journal files aside and opens a fresh one.
+    void startAfresh();
+    // Whether `code` says the database file itself is unusable.
+    static bool isUnusable(int code);
+    // Runs `read` after the queued writes; a database found broken starts afresh, empty.
+    template <class Read> auto read(Read read);
+
+    QString file_;
+    Folding fold_;
+    std::atomic<bool> inMemory_ = false;
+
+    std::mutex databaseMutex_; // the connection and everything done with it
+    sqlite3* db_ = nullptr;
+
+    std::mutex queueMutex_;
+    std::deque<Write> queue_;
+    QThreadPool writer_; // one thread: the writes' order is the calls'
+};

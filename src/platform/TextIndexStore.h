@@ -1,0 +1,44 @@
+#pragma once
+// The text index: a saved image's path -> the text recognised in it, its lines joined by
+// line feeds. No entry holds empty text. The store keeps each text's folded form (case
+// and accents taken off by the folding function it was made with) beside it, so that a
+// query is answered without folding every text again.
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct TextIndexEntry {
+    QString path;
+    QString text;
+
+    friend bool operator==(const TextIndexEntry&, const TextIndexEntry&) = default;
+};
+
+class TextIndexStore {
+  public:
+    virtual ~TextIndexStore() = default;
+
+    // Writes. Each is applied whole, one after another in the order of the calls, off the
+    // calling thread; a read made after the call sees it. Callable from any thread.
+    //
+    // Sets the text of `path`, replacing what was there; empty text removes its entry.
+    virtual void setText(const QString& path, const QString& text) = 0;
+    // Sets the text of every path in `texts` (empty texts are skipped) in one go; removes
+    // nothing.
+    virtual void addTexts(const QMap<QString, QString>& texts) = 0;
+    // Sets the text of every path in `texts` that has no entry yet, in one go; then calls
+    // `done` on the store's thread with whether they are stored.
+    virtual void addMissingTexts(const QMap<QString, QString>& texts,
+                                 std::function<void(bool stored)> done) = 0;
+    // addTexts, done before returning; whether the texts are stored.
+    virtual bool addTextsNow(const QMap<QString, QString>& texts) = 0;
+
+    // Reads.
+    virtual bool isEmpty() = 0;
+    virtual QMap<QString, QString> texts() = 0;
+    // The entries whose folded text or folded file name (the path's last component)
+    // contains `foldedQuery`; every entry when it is empty. In no particular order.
+    virtual std::vector<TextIndexEntry> entriesContaining(const QString& foldedQuery) = 0;
+};
