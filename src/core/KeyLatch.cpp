@@ -55,8 +55,12 @@ bool KeyLatch::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (!spent_.contains(key->key())) return false;
     if (type == QEvent::KeyRelease) {
-        // The release X sends between two repeats is not the key coming up.
-        if (!key->isAutoRepeat()) clear(key->key());
+        // The release X sends between two repeats is not the key coming up. Qt tells it
+        // by the press that follows at once, which it misses when the focus moves between
+        // the two: where the keyboard can say, it decides.
+        if (key->isAutoRepeat()) return false;
+        const std::optional<bool> isDown = keyboard_.isDown ? keyboard_.isDown(key->key()) : std::nullopt;
+        if (isDown != true) clear(key->key());
         return false;
     }
     // Taken here, the press is no shortcut either.
