@@ -37,31 +37,10 @@ struct Tally {
     }
 };
 
-std::vector<trust::PictureSpec> grid() {
-    std::vector<trust::PictureSpec> specs;
-    const QStringList families = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif"};
-    const std::vector<std::pair<int, int>> sizes = {{1, 12}, {1, 14}, {1, 17}, {2, 20}, {2, 24}, {2, 34}};
-    const std::vector<double> contrasts = {4.5, 7, 15};
-    quint32 seed = 100;
-    for (const QString& family : families)
-        for (const auto& [scale, pixels] : sizes)
-            for (double contrast : contrasts) {
-                trust::PictureSpec spec;
-                spec.seed = seed++;
-                spec.scene = trust::Scene(seed % 5);
-                spec.family = family;
-                spec.scale = scale;
-                spec.textPixels = pixels;
-                spec.contrast = contrast;
-                spec.framed = seed % 4 == 0;
-                specs.push_back(spec);
-            }
-    return specs;
-}
-
 Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QString* misses) {
     const trust::Picture picture = trust::makePicture(spec);
-    const std::vector<PixelationBox> boxes = findRedactionBoxes(picture.image, recognizer).value_or(std::vector<PixelationBox>{});
+    const std::vector<PixelationBox> boxes =
+        findRedactions(picture.image, recognizer).value_or(RedactionFindings{}).boxes;
     const QImage redacted = pixelatedImage(picture.image, boxes);
     Tally tally;
     tally.pictures = 1;
@@ -86,23 +65,25 @@ Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QStr
     for (const trust::PlantedItem& item : picture.items) {
         if (item.secret) continue;
         ++tally.decoys;
-        if (std::any_of(item.ink.begin(), item.ink.end(), [&](const QRect& ink) { return covered.intersects(ink); }))
+        if (std::any_of(item.ink.begin(), item.ink.end(),
+                        [&](const QRect& ink) { return covered.intersects(ink); }))
             ++tally.decoysHidden;
     }
     return tally;
 }
 
 void printTable(const char* title, const std::map<QString, Tally>& rows) {
-    std::printf("\n%-22s %8s %6s %10s %7s %14s\n", title, "pictures", "items", "not boxed", "leaked", "decoys hidden");
+    std::printf("\n%-22s %8s %6s %10s %7s %14s\n", title, "pictures", "items", "not boxed", "leaked",
+                "decoys hidden");
     for (const auto& [key, t] : rows)
-        std::printf("%-22s %8d %6d %10d %7d %8d of %-3d\n", qPrintable(key), t.pictures, t.items, t.notBoxed, t.leaked,
-                    t.decoysHidden, t.decoys);
+        std::printf("%-22s %8d %6d %10d %7d %8d of %-3d\n", qPrintable(key), t.pictures, t.items, t.notBoxed,
+                    t.leaked, t.decoysHidden, t.decoys);
 }
 
 void BM_TrustGrid(benchmark::State& state) {
     application();
     const TesseractTextRecognizer recognizer;
-    const std::vector<trust::PictureSpec> specs = grid();
+    const std::vector<trust::PictureSpec> specs = trust::grid();
     for (auto _ : state) {
         QMutex mutex;
         std::map<QString, Tally> bySize, byContrast, byFont, bySceneRows, total;
@@ -117,7 +98,8 @@ void BM_TrustGrid(benchmark::State& state) {
                 bySize[QStringLiteral("%1x %2px").arg(spec.scale).arg(spec.textPixels, 2)].add(tally);
                 byContrast[QStringLiteral("%1:1").arg(spec.contrast, 4)].add(tally);
                 byFont[spec.family].add(tally);
-                bySceneRows[QString::fromLatin1(trust::sceneName(spec.scene)) + (spec.framed ? " (some framed)" : "")]
+                bySceneRows[QString::fromLatin1(trust::sceneName(spec.scene)) +
+                            (spec.framed ? " (some framed)" : "")]
                     .add(tally);
                 total[QStringLiteral("all")].add(tally);
                 misses += missed;

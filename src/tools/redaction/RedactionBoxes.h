@@ -5,6 +5,7 @@
 #include "platform/TextRecognizer.h"
 
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <vector>
@@ -35,11 +36,37 @@ struct PixelationBox {
 // ("try", "use") that a join runs into a token is no part of it.
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
-// The box that hides one line: its box widened above and below by the larger of 2 pixels
+// The box that hides one line: its box widened above and below by the larger of 3 pixels
 // and 15 % of its height and at the sides by the larger of that and half its height,
 // rounded outward to whole pixels and clamped to the image. The cells are at least the
 // line's height, so that no cell shows a whole character.
 PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize);
+
+// One item found: where its characters lie (a line's box shared out evenly among the
+// line's characters), one rectangle per line it covers.
+struct RedactionItem {
+    std::vector<QRectF> place;
+    bool wholeLine = false; // a line taken for a word it shares with a match
+};
+
+// What one or more readings of a picture found: the boxes to pixelate and the distinct
+// items they hide.
+struct RedactionFindings {
+    std::vector<PixelationBox> boxes;
+    std::vector<RedactionItem> items;
+
+    // Adds the boxes not already here, and the items: one that overlaps an item here by
+    // half the smaller along both axes is the same item (read twice, or by two rules)
+    // and joins it; two items side by side on one row stay two. A line taken for a
+    // shared word is an item only where it overlaps no other.
+    void add(const RedactionFindings& more);
+    // The items that lie at least partly in an image of `imageSize`.
+    int itemCount(const QSize& imageSize) const;
+};
+
+// The boxes of redactionBoxes() and the items they hide: each match once, merged with the
+// matches that overlap it, and each line taken only for a shared word.
+RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const QSize& imageSize);
 
 // The boxes of linesToRedact(lines), in that order, without empty or repeated boxes.
 // Boxes on one row less than one and a half box heights apart become one box, in the

@@ -42,13 +42,13 @@ void expectNothingReadBack(const std::vector<PictureSpec>& slice) {
         const QImage redacted(dir.filePath(name + QStringLiteral("-redacted.png")));
         ASSERT_EQ(redacted.size(), picture.image.size());
 
-        const std::vector<PixelationBox> boxes = *findRedactionBoxes(picture.image, recognizer);
+        const std::vector<PixelationBox> boxes = findRedactions(picture.image, recognizer)->boxes;
         for (const trust::ItemResult& result : trust::attack(picture, redacted, boxes)) {
             EXPECT_TRUE(result.boxed) << name.toStdString() << ": " << result.item->kind.toStdString() << " "
                                       << result.item->text.toStdString() << " is not boxed";
-            EXPECT_FALSE(result.leaked) << name.toStdString() << ": " << result.item->kind.toStdString() << " "
-                                        << result.item->text.toStdString() << " read back as "
-                                        << result.evidence.toStdString();
+            EXPECT_FALSE(result.leaked)
+                << name.toStdString() << ": " << result.item->kind.toStdString() << " "
+                << result.item->text.toStdString() << " read back as " << result.evidence.toStdString();
         }
     }
 }
