@@ -434,9 +434,20 @@ class LineChoice {
             if (start >= end) continue;
             if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
             // The item itself is the least of the match that holds the rule: a blank taken out
-            // between two values on one row ("447-0544 priya64@…") joins no items.
+            // between two values on one row ("447-0544 priya64@…"), or a join to the value
+            // on the next row, joins no items.
             qsizetype itemStart = start, itemEnd = end;
-            if (mended) trimSentenceWords(reading, match.pattern, itemStart, itemEnd, true);
+            trimToRule(reading, match.pattern, itemStart, itemEnd);
+            // Nor do the stray words that a row join ran into it; a match that holds only
+            // with them hides its lines but is no item.
+            const qsizetype matchedEnd = itemEnd;
+            for (qsizetype cut = itemEnd - 1; cut > itemStart; --cut)
+                if (reading.joinedBefore[size_t(cut)]) {
+                    if (!isStrayEnd(reading, cut, itemEnd)) break;
+                    itemEnd = cut;
+                }
+            if (itemEnd != matchedEnd && !holdsAnyRule(reading.text.mid(itemStart, itemEnd - itemStart)))
+                itemEnd = itemStart;
             std::vector<ItemSpan> spans;
             for (qsizetype i = start; i < end; ++i)
                 found.push_back(reading.origin[size_t(i)].line);
@@ -450,7 +461,7 @@ class LineChoice {
             QString key;
             for (const ItemSpan& span : spans)
                 key += QStringLiteral("%1:%2-%3 ").arg(span.line).arg(span.from).arg(span.to);
-            if (!itemKeys_.contains(key)) {
+            if (!spans.empty() && !itemKeys_.contains(key)) {
                 itemKeys_.insert(key);
                 items_.push_back(std::move(spans));
                 matchTexts_.append(reading.text.mid(start, end - start));
@@ -508,11 +519,28 @@ class LineChoice {
             }
     }
 
+    // Takes off the pieces at either end of a match, between joins, while what is left
+    // still holds the rule.
+    void trimToRule(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
+        for (;;) {
+            qsizetype cut = start + 1;
+            while (cut < end && !reading.joinedBefore[size_t(cut)])
+                ++cut;
+            if (cut >= end || !holdsRule(pattern, reading.text.mid(cut, end - cut))) break;
+            start = cut;
+        }
+        for (;;) {
+            qsizetype cut = end - 1;
+            while (cut > start && !reading.joinedBefore[size_t(cut)])
+                --cut;
+            if (cut <= start || !holdsRule(pattern, reading.text.mid(start, cut - start))) break;
+            end = cut;
+        }
+    }
+
     // Takes off the words at either end of a match of a mended reading, between blanks
-    // taken out, while what is left still holds the rule; with `anyPiece`, whatever the
-    // pieces hold.
-    void trimSentenceWords(const Reading& reading, int pattern, qsizetype& start, qsizetype& end,
-                           bool anyPiece = false) const {
+    // taken out, while what is left still holds the rule.
+    void trimSentenceWords(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
         const auto nextBlank = [&](qsizetype from) {
             qsizetype i = from + 1;
             while (i < end && !reading.blankBefore[size_t(i)])
@@ -527,13 +555,13 @@ class LineChoice {
         };
         const QStringView text(reading.text);
         for (qsizetype cut = nextBlank(start); cut < end; cut = nextBlank(start)) {
-            if ((!anyPiece && !isProseWord(text.mid(start, cut - start))) ||
+            if (!isProseWord(text.mid(start, cut - start)) ||
                 !holdsRule(pattern, reading.text.mid(cut, end - cut)))
                 break;
             start = cut;
         }
         for (qsizetype cut = previousBlank(end); cut > start; cut = previousBlank(end)) {
-            if ((!anyPiece && !isProseWord(text.mid(cut, end - cut))) ||
+            if (!isProseWord(text.mid(cut, end - cut)) ||
                 !holdsRule(pattern, reading.text.mid(start, cut - start)))
                 break;
             end = cut;
@@ -544,8 +572,8 @@ class LineChoice {
     // left is sensitive without it and the join is no wrap: a value breaks only at the
     // end of a full row, and what wraps starts the row below. So a row above that ends
     // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it;
-    // nor does a piece of at most MAX_STRAY_PIECE characters below that more text follows
-    // on its row ("08" of "08:32:31 queue drained").
+    // nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
+    // their row ("08" of "08:32:31 queue drained", "08 59 31" of a clock read in pieces).
     void trimStrayPieces(const Reading& reading, qsizetype& start, qsizetype& end) const {
         const auto rowJoinAfter = [&](qsizetype from) {
             qsizetype i = from + 1;
@@ -565,15 +593,23 @@ class LineChoice {
             start = cut;
         }
         for (qsizetype cut = joinBefore(end); cut > start; cut = joinBefore(end)) {
-            const Reading::Origin& last = reading.origin[size_t(end - 1)];
             const bool rowJoin = isRowJoin(reading, cut);
-            const bool stray = end - cut <= MAX_STRAY_PIECE &&
-                               (rowJoin || reading.blankBefore[size_t(cut)]) &&
-                               textAfter(last.line, last.index);
+            const bool stray = isStrayEnd(reading, cut, end);
             const bool noWrap = rowJoin && !endsFullRow(reading.origin[size_t(cut - 1)].line);
             if ((!stray && !noWrap) || !holdsAnyRule(reading.text.mid(start, cut - start))) break;
             end = cut;
         }
+    }
+
+    // Whether characters [cut, end) that end a match are words of at most MAX_STRAY_PIECE
+    // characters that a join added and that more text follows on their row.
+    bool isStrayEnd(const Reading& reading, qsizetype cut, qsizetype end) const {
+        if (!isRowJoin(reading, cut) && !reading.blankBefore[size_t(cut)]) return false;
+        const QStringList words = reading.text.mid(cut, end - cut).split(u' ', Qt::SkipEmptyParts);
+        const Reading::Origin& last = reading.origin[size_t(end - 1)];
+        return std::all_of(words.begin(), words.end(),
+                           [](const QString& word) { return word.size() <= MAX_STRAY_PIECE; }) &&
+               textAfter(last.line, last.index);
     }
 
     // Whether other text lies on the row of `line` before its character `index`, or
@@ -775,7 +811,6 @@ struct LineChoiceResult {
     std::vector<size_t> chosen;
     std::vector<Ending> endings;
     std::vector<std::vector<ItemSpan>> items; // of the matches
-    std::vector<size_t> sharingLines;         // taken only for a word they share with a match
 };
 
 LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
@@ -802,14 +837,10 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     QSet<QString> matchWords;
     for (const QString& piece : choice.matchTexts())
         matchWords.unite(wordsOf(piece));
-    std::vector<size_t> sharing;
     if (!matchWords.isEmpty())
         for (size_t i : withText)
-            if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) {
-                choice.take(i);
-                sharing.push_back(i);
-            }
-    return {choice.chosen(), choice.endings(), choice.items(), sharing};
+            if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
+    return {choice.chosen(), choice.endings(), choice.items()};
 }
 
 // The margins around a line `height` pixels high: above and below, and at the sides.
@@ -907,14 +938,14 @@ QRectF characterSpan(const RecognizedLine& line, qsizetype from, qsizetype to) {
     return QRectF(line.box.x() + from * each, line.box.y(), (to - from) * each, line.box.height());
 }
 
-// Whether two places overlap by at least half the smaller along both axes: the same
-// item read again, not a neighbour on its row.
+// Whether two items are one: their places overlap by at least half the smaller along
+// both axes (the same item read again, not a neighbour on its row).
 bool sameItem(const RedactionItem& a, const RedactionItem& b) {
     for (const QRectF& x : a.place)
         for (const QRectF& y : b.place) {
             const QRectF common = x & y;
-            if (common.width() >= 0.5 * std::min(x.width(), y.width()) &&
-                common.height() >= 0.5 * std::min(x.height(), y.height()) && !common.isEmpty())
+            if (!common.isEmpty() && common.width() >= 0.5 * std::min(x.width(), y.width()) &&
+                common.height() >= 0.5 * std::min(x.height(), y.height()))
                 return true;
         }
     return false;
@@ -929,25 +960,17 @@ void RedactionFindings::add(const RedactionFindings& more) {
             boxes.push_back(box);
     for (const RedactionItem& item : more.items) {
         // An item found again joins the one found before, and joins together any it
-        // overlaps; a line taken for a shared word joins nothing together.
+        // overlaps.
         RedactionItem merged = item;
         for (auto it = items.begin(); it != items.end();) {
             if (!sameItem(*it, merged)) {
                 ++it;
                 continue;
             }
-            if (merged.wholeLine && !it->wholeLine) {
-                merged.place.clear();
-                break;
-            }
-            if (!merged.wholeLine && it->wholeLine) {
-                it = items.erase(it);
-                continue;
-            }
             merged.place.insert(merged.place.end(), it->place.begin(), it->place.end());
             it = items.erase(it);
         }
-        if (!merged.place.empty()) items.push_back(std::move(merged));
+        items.push_back(std::move(merged));
     }
 }
 
@@ -996,8 +1019,6 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
             item.place.push_back(characterSpan(lines[span.line], span.from, span.to));
         items.add({{}, {item}});
     }
-    for (size_t line : choice.sharingLines)
-        items.add({{}, {RedactionItem{{QRectF(lines[line].box)}, true}}});
     found.items = std::move(items.items);
 
     std::vector<PixelationBox>& boxes = found.boxes;

@@ -42,11 +42,10 @@ std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 // line's height, so that no cell shows a whole character.
 PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize);
 
-// One item found: where its characters lie (a line's box shared out evenly among the
-// line's characters), one rectangle per line it covers.
+// One item found: where its characters lie in each line it covers (the line's box shared
+// out evenly among the line's characters).
 struct RedactionItem {
     std::vector<QRectF> place;
-    bool wholeLine = false; // a line taken for a word it shares with a match
 };
 
 // What one or more readings of a picture found: the boxes to pixelate and the distinct
@@ -57,15 +56,15 @@ struct RedactionFindings {
 
     // Adds the boxes not already here, and the items: one that overlaps an item here by
     // half the smaller along both axes is the same item (read twice, or by two rules)
-    // and joins it; two items side by side on one row stay two. A line taken for a
-    // shared word is an item only where it overlaps no other.
+    // and joins it; two items side by side on one row stay two.
     void add(const RedactionFindings& more);
     // The items that lie at least partly in an image of `imageSize`.
     int itemCount(const QSize& imageSize) const;
 };
 
-// The boxes of redactionBoxes() and the items they hide: each match once, merged with the
-// matches that overlap it, and each line taken only for a shared word.
+// The boxes of redactionBoxes() and the items they hide: each match once (the least of it
+// that holds its rule), merged with the matches that overlap it. A line taken only for a
+// word it shares with a match is hidden but no item of its own.
 RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const QSize& imageSize);
 
 // The boxes of linesToRedact(lines), in that order, without empty or repeated boxes.

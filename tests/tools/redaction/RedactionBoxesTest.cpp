@@ -76,6 +76,14 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"an encoded key's body line",
          {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"},
          {0}},
+        // Taking the blanks out of a sentence never makes it part of the value below it.
+        {"a sentence with a house number above an address",
+         {"see you at 42 main street today", "ann@example.org if plans change"},
+         {1}},
+        {"the rows of a log above a token",
+         {"08:32:26 retrying in 5 seconds 7294", "08:32:28 cache warm, 312 entries 9510",
+          "08:32:29 worker started job 1486", "08:32:30 auth token ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt"},
+         {3}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
@@ -150,6 +158,13 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 246, 7, 10),
          false},
         {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+        {"a key ending its row above a row that was read",
+         {{"Access key", QRect(16, 120, 66, 13)},
+          {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc", QRect(155, 142, 218, 13)},
+          {"Rotates every ninety days", QRect(17, 164, 148, 13)},
+          {"Access key", QRect(16, 197, 66, 13)}},
+         QRect(17, 164, 40, 13),
+         false},
     };
     for (const TailRow& row : rows) {
         QRegion hidden;
@@ -195,6 +210,38 @@ TEST(RedactionBoxes, BoxesFollowTheLinesWithoutRepeatsOrEmptyBoxes) {
     ASSERT_EQ(boxes.size(), size_t(2));
     EXPECT_EQ(boxes[0].rect, QRect(0, 7, 320, 26));
     EXPECT_EQ(boxes[1].rect, QRect(0, 97, 320, 26));
+}
+
+// The items hidden, each counted once: two values side by side on one row are two, one
+// value matched by two rules or found by two readings is one.
+TEST(RedactionBoxes, ItemsAreCountedOnceEach) {
+    const QSize image(600, 400);
+    const RecognizedLine twoOnARow{"ann@example.org   (415) 555-0134", QRect(10, 10, 400, 20)};
+    const RecognizedLine jwt{
+        "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5Nd8Hh0y5nT7qZ",
+        QRect(10, 60, 580, 20)};
+    const RecognizedLine card{"Card 4111 1111 1111 1111", QRect(10, 110, 300, 20)};
+    struct CountRow {
+        const char* name;
+        std::vector<std::vector<RecognizedLine>> readings;
+        int items;
+    };
+    const std::vector<CountRow> rows = {
+        {"two values on one row", {{twoOnARow}}, 2},
+        {"the same row read twice", {{twoOnARow}, {twoOnARow}}, 2},
+        {"the row read as one line and as two pieces",
+         {{twoOnARow},
+          {{"ann@example.org", QRect(10, 10, 190, 20)}, {"(415) 555-0134", QRect(240, 10, 170, 20)}}},
+         2},
+        {"a token that two rules match", {{jwt}}, 1},
+        {"three lines, three items", {{twoOnARow, card}, {card}}, 3},
+    };
+    for (const CountRow& row : rows) {
+        RedactionFindings found;
+        for (const std::vector<RecognizedLine>& reading : row.readings)
+            found.add(findRedactions(reading, image));
+        EXPECT_EQ(found.itemCount(image), row.items) << row.name;
+    }
 }
 
 } // namespace
