@@ -80,10 +80,6 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a sentence with a house number above an address",
          {"see you at 42 main street today", "ann@example.org if plans change"},
          {1}},
-        {"the rows of a log above a token",
-         {"08:32:26 retrying in 5 seconds 7294", "08:32:28 cache warm, 312 entries 9510",
-          "08:32:29 worker started job 1486", "08:32:30 auth token ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt"},
-         {3}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
@@ -117,6 +113,13 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
           {"it is", QRect(16, 403, 112, 27)},
           {"WnDfFU9SL7QRmE2", QRect(95, 369, 148, 16)}},
          {0, 2}},
+        // Taking the blanks out of the rows of a log never runs them into a token below.
+        {"the rows of a log above a token",
+         {{"worker started job 1486", QRect(10, 10, 200, 20)},
+          {"queue drained 9089", QRect(10, 40, 160, 20)},
+          {"user signed in 322", QRect(10, 70, 150, 20)},
+          {"ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt", QRect(10, 100, 380, 20)}},
+         {3}},
         {"a row far below is not the next",
          {{"Card 4111 1111", QRect(10, 10, 200, 20)},
           {"Note", QRect(10, 40, 60, 20)},
@@ -160,8 +163,8 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
         {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
         {"a key ending its row above a row that was read",
          {{"Access key", QRect(16, 120, 66, 13)},
-          {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc", QRect(155, 142, 218, 13)},
-          {"Rotates every ninety days", QRect(17, 164, 148, 13)},
+          {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc4f9Qa77Lm", QRect(40, 142, 330, 13)},
+          {"Rotates every ninety days, next in March", QRect(17, 164, 250, 13)},
           {"Access key", QRect(16, 197, 66, 13)}},
          QRect(17, 164, 40, 13),
          false},
