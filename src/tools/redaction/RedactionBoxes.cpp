@@ -81,10 +81,18 @@ struct Reading {
 };
 
 // The positions of the single blanks between two token characters.
+// The blank after a command's short option ("-H 3021…", "-o file") parts the option from its
+// value.
+bool followsOption(const QString& t, qsizetype blank) {
+    static const QRegularExpression option(QStringLiteral("(?:^| )--?[A-Za-z]{1,2}$"));
+    return option.match(QStringView(t).left(blank)).hasMatch();
+}
+
 std::vector<qsizetype> strayBlanks(const QString& t) {
     std::vector<qsizetype> blanks;
     for (qsizetype i = 1; i + 1 < t.size(); ++i)
-        if (t[i] == u' ' && isTokenCharacter(t[i - 1]) && isTokenCharacter(t[i + 1])) blanks.push_back(i);
+        if (t[i] == u' ' && isTokenCharacter(t[i - 1]) && isTokenCharacter(t[i + 1]) && !followsOption(t, i))
+            blanks.push_back(i);
     return blanks;
 }
 

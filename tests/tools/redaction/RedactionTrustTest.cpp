@@ -123,11 +123,32 @@ TEST(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
 // Layouts the rules were not tuned on: prose with values inside and below sentences, a
 // dense log, two values to a row, keys ending their rows above captions. Nothing leaks,
 // the count is that of the planted items hidden, and at most one decoy in ten is hidden.
-TEST(RedactionTrust, HeldOutLayoutsLeakNothingCountWhatTheyHideAndKeepDecoysReadable) {
-    const SliceTally tally = expectNothingReadBack(trust::heldOut(), true);
+void expectHeldOutKept(std::initializer_list<quint32> seeds) {
+    std::vector<PictureSpec> slice;
+    for (const PictureSpec& spec : trust::heldOut())
+        if (std::find(seeds.begin(), seeds.end(), spec.seed) != seeds.end()) slice.push_back(spec);
+    ASSERT_FALSE(slice.empty());
+    const SliceTally tally = expectNothingReadBack(slice, true);
     ASSERT_GT(tally.decoys, 0);
     EXPECT_LE(tally.decoysHidden * 10, tally.decoys)
         << tally.decoysHidden << " of " << tally.decoys << " decoys hidden";
+}
+
+TEST(RedactionTrust, HeldOutProseKeepsItsSentences) {
+    expectHeldOutKept({901, 902, 903});
+}
+
+// A log of about seventy rows, in a monospaced font and in a proportional one.
+TEST(RedactionTrust, HeldOutDenseLogKeepsTheRowsAroundItsValues) {
+    expectHeldOutKept({904});
+}
+
+TEST(RedactionTrust, HeldOutDenseProportionalLogKeepsTheRowsAroundItsValues) {
+    expectHeldOutKept({905});
+}
+
+TEST(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbours) {
+    expectHeldOutKept({906, 907, 908, 909});
 }
 
 TEST(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
