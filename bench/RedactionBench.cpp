@@ -33,13 +33,18 @@ const QImage& screenshot() {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(40);
         painter.setFont(font);
-        const QStringList secrets = {"maria.k42@northwind.io",  "10.24.183.7",
-                                     "sk-GEvVG9bUg9N2HAS6YNHo", "AKIASA3PLDEA4KB6TVJF",
-                                     "ghp_mZeNycwqpdY3yKETW8PruHqu", "519-47-7388",
-                                     "(806) 522-0120",          "4319 8081 4204 3184",
-                                     "xoxb-6906408497-nfEMak5R", "c133ee233209be23f08b37297d2cfdd2"};
-        const QStringList labels = {"Wi-Fi", "Bluetooth", "Notifications", "Sounds", "Focus", "Screen Time",
-                                    "General", "Display", "Wallpaper", "Battery"};
+        const QStringList secrets = {"maria.k42@northwind.io",
+                                     "10.24.183.7",
+                                     "sk-GEvVG9bUg9N2HAS6YNHo",
+                                     "AKIASA3PLDEA4KB6TVJF",
+                                     "ghp_mZeNycwqpdY3yKETW8PruHqu",
+                                     "519-47-7388",
+                                     "(806) 522-0120",
+                                     "4319 8081 4204 3184",
+                                     "xoxb-6906408497-nfEMak5R",
+                                     "c133ee233209be23f08b37297d2cfdd2"};
+        const QStringList labels = {"Wi-Fi",       "Bluetooth", "Notifications", "Sounds",    "Focus",
+                                    "Screen Time", "General",   "Display",       "Wallpaper", "Battery"};
         int y = 200;
         for (int n = 0; n < 10; ++n) {
             painter.fillRect(QRect(48, y, 1083, 190), Qt::white);
@@ -71,7 +76,7 @@ void BM_AutoRedactionEndToEnd(benchmark::State& state) {
     QTemporaryDir dir;
     int items = 0;
     for (auto _ : state) {
-        const std::vector<PixelationBox> boxes = *findRedactionBoxes(image, recognizer());
+        const std::vector<PixelationBox> boxes = findRedactions(image, recognizer())->boxes;
         const QImage copy = pixelatedImage(image, boxes, &items);
         benchmark::DoNotOptimize(writePngFile(copy, dir.filePath("shot-redacted.png")));
     }

@@ -1,7 +1,9 @@
-// The whole trust grid of auto-redaction: generated phone screens in every font, text
-// size and contrast, each redacted with real recognition and then attacked with a
-// stronger reading. Prints the misses (items not boxed) and leaks (items read back)
-// by size, contrast and font, and the decoys hidden along the way.
+// The whole trust grid of auto-redaction, and the held-out pictures: generated phone
+// screens in every font, text size and contrast, each redacted with real recognition and
+// then attacked with a stronger reading. Prints the misses (items not boxed) and leaks
+// (items read back) of the grid by size, contrast and font, and for each corpus beside
+// them the decoys hidden along the way and the pictures whose count of items hidden is
+// that of the planted items hidden.
 #include "../tests/tools/redaction/TrustCorpus.h"
 #include "tools/redaction/AutoRedaction.h"
 #include "tools/redaction/PixelatedCopy.h"
@@ -26,9 +28,10 @@ QGuiApplication& application() {
 }
 
 struct Tally {
-    int pictures = 0, items = 0, notBoxed = 0, leaked = 0, decoys = 0, decoysHidden = 0;
+    int pictures = 0, items = 0, notBoxed = 0, leaked = 0, decoys = 0, decoysHidden = 0, countRight = 0;
     void add(const Tally& other) {
         pictures += other.pictures;
+        countRight += other.countRight;
         items += other.items;
         notBoxed += other.notBoxed;
         leaked += other.leaked;
@@ -37,31 +40,10 @@ struct Tally {
     }
 };
 
-std::vector<trust::PictureSpec> grid() {
-    std::vector<trust::PictureSpec> specs;
-    const QStringList families = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif"};
-    const std::vector<std::pair<int, int>> sizes = {{1, 12}, {1, 14}, {1, 17}, {2, 20}, {2, 24}, {2, 34}};
-    const std::vector<double> contrasts = {4.5, 7, 15};
-    quint32 seed = 100;
-    for (const QString& family : families)
-        for (const auto& [scale, pixels] : sizes)
-            for (double contrast : contrasts) {
-                trust::PictureSpec spec;
-                spec.seed = seed++;
-                spec.scene = trust::Scene(seed % 5);
-                spec.family = family;
-                spec.scale = scale;
-                spec.textPixels = pixels;
-                spec.contrast = contrast;
-                spec.framed = seed % 4 == 0;
-                specs.push_back(spec);
-            }
-    return specs;
-}
-
 Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QString* misses) {
     const trust::Picture picture = trust::makePicture(spec);
-    const std::vector<PixelationBox> boxes = findRedactionBoxes(picture.image, recognizer).value_or(std::vector<PixelationBox>{});
+    const RedactionFindings found = findRedactions(picture.image, recognizer).value_or(RedactionFindings{});
+    const std::vector<PixelationBox>& boxes = found.boxes;
     const QImage redacted = pixelatedImage(picture.image, boxes);
     Tally tally;
     tally.pictures = 1;
@@ -83,54 +65,75 @@ Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QStr
     QRegion covered;
     for (const PixelationBox& box : boxes)
         covered += box.rect;
+    int hiddenWhole = 0;
     for (const trust::PlantedItem& item : picture.items) {
+        hiddenWhole += std::all_of(item.ink.begin(), item.ink.end(), [&](const QRect& ink) {
+            return QRegion(ink).subtracted(covered).isEmpty();
+        });
         if (item.secret) continue;
         ++tally.decoys;
-        if (std::any_of(item.ink.begin(), item.ink.end(), [&](const QRect& ink) { return covered.intersects(ink); }))
+        if (std::any_of(item.ink.begin(), item.ink.end(),
+                        [&](const QRect& ink) { return covered.intersects(ink); }))
             ++tally.decoysHidden;
     }
+    // The count the command reports against the planted items it hid whole.
+    tally.countRight = found.itemCount(picture.image.size()) == hiddenWhole ? 1 : 0;
     return tally;
 }
 
 void printTable(const char* title, const std::map<QString, Tally>& rows) {
-    std::printf("\n%-22s %8s %6s %10s %7s %14s\n", title, "pictures", "items", "not boxed", "leaked", "decoys hidden");
+    std::printf("\n%-22s %8s %6s %10s %7s %20s %12s\n", title, "pictures", "items", "not boxed", "leaked",
+                "decoys hidden", "count right");
     for (const auto& [key, t] : rows)
-        std::printf("%-22s %8d %6d %10d %7d %8d of %-3d\n", qPrintable(key), t.pictures, t.items, t.notBoxed, t.leaked,
-                    t.decoysHidden, t.decoys);
+        std::printf("%-22s %8d %6d %10d %7d %8d of %-3d (%3.0f %%) %6d of %-3d\n", qPrintable(key),
+                    t.pictures, t.items, t.notBoxed, t.leaked, t.decoysHidden, t.decoys,
+                    t.decoys ? 100.0 * t.decoysHidden / t.decoys : 0.0, t.countRight, t.pictures);
 }
 
 void BM_TrustGrid(benchmark::State& state) {
     application();
     const TesseractTextRecognizer recognizer;
-    const std::vector<trust::PictureSpec> specs = grid();
+    const std::vector<trust::PictureSpec> grid = trust::grid();
+    const std::vector<trust::PictureSpec> heldOut = trust::heldOut();
+    std::vector<std::pair<QString, trust::PictureSpec>> specs;
+    for (const trust::PictureSpec& spec : grid)
+        specs.emplace_back(QStringLiteral("grid"), spec);
+    for (const trust::PictureSpec& spec : heldOut)
+        specs.emplace_back(QStringLiteral("held out"), spec);
     for (auto _ : state) {
         QMutex mutex;
         std::map<QString, Tally> bySize, byContrast, byFont, bySceneRows, total;
         QString misses;
         QThreadPool pool;
         pool.setMaxThreadCount(4);
-        for (const trust::PictureSpec& spec : specs)
-            pool.start([&, spec] {
+        for (const auto& [corpus, spec] : specs)
+            pool.start([&, corpus, spec] {
                 QString missed;
                 const Tally tally = run(spec, recognizer, &missed);
                 QMutexLocker lock(&mutex);
+                total[corpus].add(tally);
+                misses += missed;
+                if (corpus != QStringLiteral("grid")) return;
                 bySize[QStringLiteral("%1x %2px").arg(spec.scale).arg(spec.textPixels, 2)].add(tally);
                 byContrast[QStringLiteral("%1:1").arg(spec.contrast, 4)].add(tally);
                 byFont[spec.family].add(tally);
-                bySceneRows[QString::fromLatin1(trust::sceneName(spec.scene)) + (spec.framed ? " (some framed)" : "")]
+                bySceneRows[QString::fromLatin1(trust::sceneName(spec.scene)) +
+                            (spec.framed ? " (some framed)" : "")]
                     .add(tally);
-                total[QStringLiteral("all")].add(tally);
-                misses += missed;
             });
         pool.waitForDone();
         printTable("text size", bySize);
         printTable("contrast", byContrast);
         printTable("font", byFont);
         printTable("scene", bySceneRows);
-        printTable("total", total);
+        printTable("corpus", total);
         std::printf("\nmisses:\n%s\n", misses.isEmpty() ? "  none" : qPrintable(misses));
-        state.counters["leaked"] = total[QStringLiteral("all")].leaked;
-        state.counters["not_boxed"] = total[QStringLiteral("all")].notBoxed;
+        const Tally& all = total[QStringLiteral("grid")];
+        const Tally& held = total[QStringLiteral("held out")];
+        state.counters["leaked"] = all.leaked + held.leaked;
+        state.counters["not_boxed"] = all.notBoxed + held.notBoxed;
+        state.counters["grid_decoys_hidden"] = all.decoys ? double(all.decoysHidden) / all.decoys : 0;
+        state.counters["held_out_decoys_hidden"] = held.decoys ? double(held.decoysHidden) / held.decoys : 0;
     }
 }
 BENCHMARK(BM_TrustGrid)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -34,16 +34,12 @@ std::optional<RecognizedText> recognizeCloser(const QImage& image, const TextRec
 
 } // namespace
 
-std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image,
-                                                             const TextRecognizer& recognizer) {
+std::optional<RedactionFindings> findRedactions(const QImage& image, const TextRecognizer& recognizer) {
     const std::optional<RecognizedText> text = recognizer.recognizeText(image, REDACTION_RECOGNITION);
     if (!text) return std::nullopt;
-    std::vector<PixelationBox> boxes = redactionBoxes(text->lines, image.size());
+    RedactionFindings found = findRedactions(text->lines, image.size());
     const auto add = [&](const std::optional<RecognizedText>& more) {
-        if (!more) return;
-        for (const PixelationBox& box : redactionBoxes(more->lines, image.size()))
-            if (std::none_of(boxes.begin(), boxes.end(), [&](const PixelationBox& b) { return b.rect == box.rect; }))
-                boxes.push_back(box);
+        if (more) found.add(findRedactions(more->lines, image.size()));
     };
     RecognitionSettings local = REDACTION_RECOGNITION;
     local.localThreshold = true;
@@ -54,8 +50,8 @@ std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image
     const int lineHeight = medianLineHeight(text->lines);
     if (lineHeight > 0 && lineHeight < SMALL_LINE &&
         qint64(image.width()) * image.height() * CLOSER * CLOSER <= MAX_CLOSER_PIXELS)
-        add(recognizeCloser(pixelatedImage(image, boxes), recognizer));
-    return boxes;
+        add(recognizeCloser(pixelatedImage(image, found.boxes), recognizer));
+    return found;
 }
 
 AutoRedaction::AutoRedaction(ImageToolServices services, const TextRecognizer& recognizer, QObject* parent)
@@ -71,16 +67,17 @@ void AutoRedaction::autoRedactLastCapture() {
     }
     const TextRecognizer& recognizer = recognizer_;
     services_.run(this, [this, &recognizer, capture = std::move(*capture)]() -> std::function<void()> {
-        std::optional<std::vector<PixelationBox>> boxes = findRedactionBoxes(capture.image, recognizer);
+        std::optional<RedactionFindings> found = findRedactions(capture.image, recognizer);
         // Runs on the main thread only while this object lives.
-        return [this, capture, boxes = std::move(boxes)] {
-            if (!boxes) {
+        return [this, capture, found = std::move(found)] {
+            if (!found) {
                 services_.flash(redactionText::READ_FAILED);
                 return;
             }
-            writePixelatedCopy(services_, capture, *boxes,
+            writePixelatedCopy(services_, capture, found->boxes,
                                {redactionText::REDACTED_SUFFIX, redactionText::NO_MATCHES,
-                                redactionText::REDACT_FAILED, redactionText::redacted});
+                                redactionText::REDACT_FAILED, redactionText::redacted},
+                               found->itemCount(capture.image.size()));
         };
     });
 }

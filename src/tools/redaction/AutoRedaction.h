@@ -13,11 +13,12 @@
 inline constexpr RecognitionSettings REDACTION_RECOGNITION{.languageCorrection = false,
                                                            .layout = PageLayout::sparse};
 
-// The boxes that hide the sensitive text of `image`; none when the recogniser cannot
-// run. The picture is read twice, with one threshold for the page and with one per
-// neighbourhood, and once more half as large again when its text is small; the lines of
-// every reading count. Any thread.
-std::optional<std::vector<PixelationBox>> findRedactionBoxes(const QImage& image, const TextRecognizer& recognizer);
+// The boxes that hide the sensitive text of `image` and the distinct items they hide;
+// none when the recogniser cannot run. The picture is read twice, with one threshold for
+// the page and with one per neighbourhood, and once more half as large again when its
+// text is small; the lines of every reading count, and an item that several readings
+// find counts once. Any thread.
+std::optional<RedactionFindings> findRedactions(const QImage& image, const TextRecognizer& recognizer);
 
 class AutoRedaction : public QObject {
     Q_OBJECT

@@ -12,7 +12,8 @@ std::optional<LastCaptureImage> readLastCapture(const ImageToolServices& service
 }
 
 void writePixelatedCopy(const ImageToolServices& services, const LastCaptureImage& capture,
-                        const std::vector<PixelationBox>& boxes, const PixelatedCopyTexts& texts) {
+                        const std::vector<PixelationBox>& boxes, const PixelatedCopyTexts& texts,
+                        std::optional<int> items) {
     if (boxes.empty()) {
         services.flash(texts.nothingFound);
         return;
@@ -34,5 +35,5 @@ void writePixelatedCopy(const ImageToolServices& services, const LastCaptureImag
     }
     services.setLastCapture(path);
     services.recordHistory(path);
-    services.flash(texts.done(hidden));
+    services.flash(texts.done(items && *items > 0 ? *items : hidden));
 }

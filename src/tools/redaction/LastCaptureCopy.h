@@ -19,14 +19,17 @@ struct LastCaptureImage {
 std::optional<LastCaptureImage> readLastCapture(const ImageToolServices& services);
 
 struct PixelatedCopyTexts {
-    QString suffix;                     // "-redacted"
-    QString nothingFound;               // flashed when there are no boxes
-    QString failed;                     // flashed when the copy cannot be made or written
-    std::function<QString(int)> done;   // the success message for a count of boxes
+    QString suffix;                   // "-redacted"
+    QString nothingFound;             // flashed when there are no boxes
+    QString failed;                   // flashed when the copy cannot be made or written
+    std::function<QString(int)> done; // the success message for a count of boxes
 };
 
 // Pixelates `boxes` of the capture into "<name><suffix>.png" beside it, written
 // atomically; then makes it the last capture, records it in the history and flashes the
-// count. One message whatever happens; nothing written without boxes or on failure.
+// count: `items` when given (the things hidden, which boxes may share or split), else
+// the boxes that covered any pixel. One message whatever happens; nothing written
+// without boxes or on failure.
 void writePixelatedCopy(const ImageToolServices& services, const LastCaptureImage& capture,
-                        const std::vector<PixelationBox>& boxes, const PixelatedCopyTexts& texts);
+                        const std::vector<PixelationBox>& boxes, const PixelatedCopyTexts& texts,
+                        std::optional<int> items = std::nullopt);

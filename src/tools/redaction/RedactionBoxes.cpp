@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double MIN_MARGIN = 2;
+constexpr double MIN_MARGIN = 3;
 constexpr double MARGIN_OF_HEIGHT = 0.15;
 // Recognition may leave a faint or clipped character out of a line at either end: the
 // sides get about a character's width.
@@ -26,9 +26,13 @@ constexpr double ROW_GAP_CLOSED = 1.5;
 // many line heights.
 constexpr double TAIL_WIDTH = 4;
 constexpr double TAIL_BOTTOM = 3.5;
+constexpr double TAIL_LEFT_SLACK = 0.75;
 constexpr double TAIL_SEARCH_ROWS = 4;
 // A row is full when it ends within this many line heights of the text around it.
 constexpr double FULL_ROW_SLACK = 1.5;
+// Rows start at one edge of a block when their left ends lie within this many line
+// heights (recognition may lose a row's first character).
+constexpr double BLOCK_EDGE = 1.5;
 constexpr double MIN_CELL = 8;
 constexpr double CELLS_ACROSS = 30;
 // A long-token match made by taking blanks out must hold a piece at least this long
@@ -50,9 +54,11 @@ struct Reading {
         qsizetype index;
     };
     QString text;
-    std::vector<Origin> origin;     // per character
+    std::vector<Origin> origin; // per character
     // Per character: a blank was taken out just before it, or it is a mark read as a letter.
     std::vector<bool> joinedBefore;
+    // Per character: a blank was taken out just before it.
+    std::vector<bool> blankBefore;
 
     // A line after the first joins without a blank (a value wrapped onto the next row) or
     // with one (a row that recognition read as pieces); its first character starts a new
@@ -62,21 +68,31 @@ struct Reading {
             text.append(u' ');
             origin.push_back(origin.back());
             joinedBefore.push_back(false);
+            blankBefore.push_back(false);
         }
         const bool join = !text.isEmpty() && !blank;
         for (qsizetype i = 0; i < part.size(); ++i) {
             text.append(part[i]);
             origin.push_back({line, i});
             joinedBefore.push_back(join && i == 0);
+            blankBefore.push_back(false);
         }
     }
 };
 
 // The positions of the single blanks between two token characters.
+// The blank after a command's short option ("-H 3021…", "-o file") parts the option from its
+// value.
+bool followsOption(const QString& t, qsizetype blank) {
+    static const QRegularExpression option(QStringLiteral("(?:^| )--?[A-Za-z]{1,2}$"));
+    return option.match(QStringView(t).left(blank)).hasMatch();
+}
+
 std::vector<qsizetype> strayBlanks(const QString& t) {
     std::vector<qsizetype> blanks;
     for (qsizetype i = 1; i + 1 < t.size(); ++i)
-        if (t[i] == u' ' && isTokenCharacter(t[i - 1]) && isTokenCharacter(t[i + 1])) blanks.push_back(i);
+        if (t[i] == u' ' && isTokenCharacter(t[i - 1]) && isTokenCharacter(t[i + 1]) && !followsOption(t, i))
+            blanks.push_back(i);
     return blanks;
 }
 
@@ -94,6 +110,7 @@ Reading withoutBlanks(const Reading& reading, const std::vector<qsizetype>& posi
         out.text.append(reading.text[i]);
         out.origin.push_back(reading.origin[size_t(i)]);
         out.joinedBefore.push_back(takenOut || reading.joinedBefore[size_t(i)]);
+        out.blankBefore.push_back(takenOut || reading.blankBefore[size_t(i)]);
         takenOut = false;
     }
     return out;
@@ -101,11 +118,12 @@ Reading withoutBlanks(const Reading& reading, const std::vector<qsizetype>& posi
 
 // The reading with each mark that recognition puts in place of a token's letter
 // ("}", ")", "!", "/", ...: anything but a letter, a digit, a blank, punctuation of
-// prose or a separator the rules rely on, between two letters or digits) read as a
+// prose, an assignment's "=" or a separator the rules rely on, between two letters or
+// digits) read as a
 // letter. None when there is no
 // such mark.
 std::optional<Reading> withMarksAsLetters(const Reading& reading) {
-    static const QString KEPT = QStringLiteral("@._-:,;");
+    static const QString KEPT = QStringLiteral("@._-:,;=");
     Reading out = reading;
     bool changed = false;
     const QString& t = reading.text;
@@ -145,20 +163,27 @@ void addBlankVariants(const Reading& reading, std::vector<Reading>& readings) {
     if (blanks.size() >= size_t(MAX_TOKEN_PIECES)) readings.push_back(withoutBlanks(reading, blanks));
 }
 
-bool bridgesTakenOutBlank(const Reading& reading, const SensitiveMatch& match) {
-    for (qsizetype i = match.start; i < match.start + match.length; ++i)
-        if (reading.joinedBefore[size_t(i)]) return true;
+// Whether the character at `i` starts the next row of a chain, read on without a blank.
+bool isRowJoin(const Reading& reading, qsizetype i) {
+    return i > 0 && reading.joinedBefore[size_t(i)] && !reading.blankBefore[size_t(i)] &&
+           reading.origin[size_t(i)].line != reading.origin[size_t(i - 1)].line;
+}
+
+// Whether characters [start, end) hold a mend: a blank taken out or a mark read as a letter.
+bool bridgesMend(const Reading& reading, qsizetype start, qsizetype end) {
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (reading.blankBefore[size_t(i)] || (reading.joinedBefore[size_t(i)] && !isRowJoin(reading, i)))
+            return true;
     return false;
 }
 
 // Whether a match holds a piece between taken-out blanks of at least MIN_MIXED_PIECE
 // characters with letters and digits: what tells a broken token from words run together.
-bool holdsMixedPiece(const Reading& reading, const SensitiveMatch& match) {
+bool holdsMixedPiece(const Reading& reading, qsizetype start, qsizetype end) {
     qsizetype pieceLength = 0;
     bool letter = false, digit = false;
-    const qsizetype end = match.start + match.length;
-    for (qsizetype i = match.start; i <= end; ++i) {
-        if (i == end || (i > match.start && reading.joinedBefore[size_t(i)])) {
+    for (qsizetype i = start; i <= end; ++i) {
+        if (i == end || (i > start && reading.joinedBefore[size_t(i)])) {
             if (pieceLength >= MIN_MIXED_PIECE && letter && digit) return true;
             pieceLength = 0;
             letter = digit = false;
@@ -181,6 +206,9 @@ int longTokenPattern() {
 // the vendors' keys do. A run of lower-case letters and digits of that length (a short
 // digest) is not taken for one.
 constexpr qsizetype MIN_MISREAD_TOKEN = 20;
+// Vendors' keys mix cases throughout; a digest of lower-case letters and digits that
+// recognition misread shows a capital or two ("S" for "5", "B" for "8").
+constexpr int MIN_MISREAD_CAPITALS = 3;
 constexpr int MISREAD_TOKEN = -1;
 // What recognition leaves of sensitive text that the rules no longer see whole: a
 // private-key marker cut at the end of a row or with its words misread, an address whose
@@ -199,19 +227,21 @@ enum : int { AI_KEY = 2, CODE_TOKEN = 4, CHAT_TOKEN = 5, WEB_TOKEN = 8, WEBHOOK 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
     qsizetype start = -1;
-    bool upper = false, digit = false;
+    int upper = 0;
+    bool digit = false;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool inRun = i < text.size() && text[i].isLetterOrNumber();
         if (inRun) {
             if (start < 0) start = i;
-            upper = upper || text[i].isUpper();
+            upper += text[i].isUpper() ? 1 : 0;
             digit = digit || text[i].isDigit();
             continue;
         }
-        if (start >= 0 && i - start >= MIN_MISREAD_TOKEN && digit && upper)
+        if (start >= 0 && i - start >= MIN_MISREAD_TOKEN && digit && upper >= MIN_MISREAD_CAPITALS)
             matches.push_back({start, i - start, MISREAD_TOKEN});
         start = -1;
-        upper = digit = false;
+        upper = 0;
+        digit = false;
     }
     return matches;
 }
@@ -286,8 +316,10 @@ enum class Ending { whole, open, cut };
 Ending endingOf(int pattern, QStringView piece) {
     thread_local const QRegularExpression addressEnding(QStringLiteral(R"(\.[A-Za-z]{2,}$)"));
     switch (pattern) {
-    case MISREAD_MARKER: return piece.contains(u"KEY", Qt::CaseInsensitive) ? Ending::whole : Ending::cut;
-    case MISREAD_ADDRESS: return addressEnding.match(piece.toString()).hasMatch() ? Ending::whole : Ending::cut;
+    case MISREAD_MARKER:
+        return piece.contains(u"KEY", Qt::CaseInsensitive) ? Ending::whole : Ending::cut;
+    case MISREAD_ADDRESS:
+        return addressEnding.match(piece.toString()).hasMatch() ? Ending::whole : Ending::cut;
     case MISREAD_TOKEN:
     case MISREAD_PREFIX:
     case KEY_BODY:
@@ -296,8 +328,10 @@ Ending endingOf(int pattern, QStringView piece) {
     case CHAT_TOKEN:
     case WEB_TOKEN:
     case WEBHOOK:
-    case LONG_TOKEN: return Ending::open;
-    default: return Ending::whole;
+    case LONG_TOKEN:
+        return Ending::open;
+    default:
+        return Ending::whole;
     }
 }
 
@@ -306,14 +340,58 @@ Ending endingOf(int pattern, QStringView piece) {
 bool keepsTokenShape(int pattern, QStringView piece) {
     if (piece.size() < tokenMinimum(pattern)) return false;
     if (tokenMinimum(pattern) == 0) return true;
-    bool letter = false, upper = false, digit = false;
+    bool letter = false, digit = false;
+    int upper = 0;
     for (QChar c : piece) {
         letter = letter || c.isLetter();
-        upper = upper || c.isUpper();
+        upper += c.isUpper() ? 1 : 0;
         digit = digit || c.isDigit();
     }
-    return digit && (pattern == MISREAD_TOKEN ? upper : letter);
+    return digit && (pattern == MISREAD_TOKEN ? upper >= MIN_MISREAD_CAPITALS : letter);
 }
+
+// Whether `text` still holds a match of rule `pattern` in the rule's shape: what is left
+// of a match once a piece at its end is taken off.
+bool holdsRule(int pattern, const QString& text) {
+    for (const SensitiveMatch& match : redactionMatches(text))
+        if (match.pattern == pattern &&
+            keepsTokenShape(pattern, QStringView(text).mid(match.start, match.length)))
+            return true;
+    return false;
+}
+
+bool holdsAnyRule(const QString& text) {
+    for (const SensitiveMatch& match : redactionMatches(text))
+        if (keepsTokenShape(match.pattern, QStringView(text).mid(match.start, match.length))) return true;
+    return false;
+}
+
+// Whether a piece reads as a word of a sentence: letters in the case prose writes them
+// ("street", "Thursday"), or a number of at most three digits ("42"). A key's piece mixes
+// cases or holds letters and digits.
+bool isProseWord(QStringView piece) {
+    if (piece.isEmpty()) return false;
+    if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); }))
+        return piece.size() <= 3;
+    if (!std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetter(); })) return false;
+    return std::all_of(piece.begin() + 1, piece.end(), [](QChar c) { return c.isLower(); });
+}
+
+// A piece of at most this many characters shows nothing of a value worth reading: a join
+// that only adds one to a match that is sensitive without it is no wrap.
+constexpr qsizetype MAX_STRAY_PIECE = 3;
+
+constexpr double SAME_ROW = 0.5; // centre distance of pieces on one row, in line heights
+
+bool hasLetterOrNumber(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The recognised lines and character ranges that one found item covers.
+struct ItemSpan {
+    size_t line;
+    qsizetype from, to;
+};
 
 class LineChoice {
   public:
@@ -341,49 +419,97 @@ class LineChoice {
     bool taken(size_t line) const { return taken_[line]; }
     const std::vector<size_t>& chosen() const { return chosen_; }
     const std::vector<Ending>& endings() const { return endings_; }
+    const std::vector<std::vector<ItemSpan>>& items() const { return items_; }
+    // The text of each match taken, once.
+    const QStringList& matchTexts() const { return matchTexts_; }
 
   private:
     // Matches of a mended reading count when they bridge a mend and, for the token
     // rules, hold a real token piece: words of a sentence run together never count. A
-    // label word that a join ran into a match is no part of it.
-    void addMatches(const Reading& reading, bool mended, std::vector<size_t>& found) const {
+    // label word that a join ran into a match is no part of it, nor are the words of a
+    // sentence that taking blanks out ran into it, nor a short piece of the row above or
+    // below that only lengthens a match that holds without it.
+    void addMatches(const Reading& reading, bool mended, std::vector<size_t>& found) {
         for (const SensitiveMatch& match : redactionMatches(reading.text)) {
-            if (mended) {
-                if (!bridgesTakenOutBlank(reading, match)) continue;
-                if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, match)) continue;
-            }
             qsizetype start = match.start, end = match.start + match.length;
+            if (mended) {
+                trimSentenceWords(reading, match.pattern, start, end);
+                if (!bridgesMend(reading, start, end)) continue;
+                if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, start, end)) continue;
+            }
             trimLabelWords(reading, start, end);
+            trimStrayPieces(reading, start, end);
+            if (start >= end) continue;
             if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
+            // The item itself is the least of the match that holds the rule: a blank taken out
+            // between two values on one row ("447-0544 priya64@…"), or a join to the value
+            // on the next row, joins no items.
+            qsizetype itemStart = start, itemEnd = end;
+            trimToRule(reading, match.pattern, itemStart, itemEnd);
+            // Nor do the stray words that a row join ran into it; a match that holds only
+            // with them hides its lines but is no item.
+            const qsizetype matchedEnd = itemEnd;
+            for (qsizetype cut = itemEnd - 1; cut > itemStart; --cut)
+                if (reading.joinedBefore[size_t(cut)]) {
+                    if (!isStrayEnd(reading, cut, itemEnd)) break;
+                    itemEnd = cut;
+                }
+            if (itemEnd != matchedEnd && !holdsAnyRule(reading.text.mid(itemStart, itemEnd - itemStart)))
+                itemEnd = itemStart;
+            std::vector<ItemSpan> spans;
             for (qsizetype i = start; i < end; ++i)
                 found.push_back(reading.origin[size_t(i)].line);
+            for (qsizetype i = itemStart; i < itemEnd; ++i) {
+                const Reading::Origin& at = reading.origin[size_t(i)];
+                if (!spans.empty() && spans.back().line == at.line)
+                    spans.back().to = std::max(spans.back().to, at.index + 1);
+                else
+                    spans.push_back({at.line, at.index, at.index + 1});
+            }
+            QString key;
+            for (const ItemSpan& span : spans)
+                key += QStringLiteral("%1:%2-%3 ").arg(span.line).arg(span.from).arg(span.to);
+            if (!spans.empty() && !itemKeys_.contains(key)) {
+                itemKeys_.insert(key);
+                items_.push_back(std::move(spans));
+                matchTexts_.append(reading.text.mid(start, end - start));
+            }
             const Reading::Origin& last = reading.origin[size_t(end - 1)];
             if (last.index + 1 == lines_[last.line].text.size()) {
-                const Ending ending = endingOf(match.pattern, QStringView(reading.text).mid(start, end - start));
+                const Ending ending =
+                    endingOf(match.pattern, QStringView(reading.text).mid(start, end - start));
                 endings_[last.line] = std::max(endings_[last.line], ending);
             }
         }
     }
 
-    // Whether characters [from, to) of a reading are a short word of letters alone that
-    // stands between blanks in its line beside other text ("try" of "try 6582…"), or
-    // before a colon ("Address: 1840…").
-    bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to) const {
-        if (to - from >= MIN_MIXED_PIECE) return false;
+    // Whether characters [from, to) of a reading are a word of letters alone, short or
+    // written as prose writes it, that stands between blanks in its line beside other
+    // text ("try" of "try 6582…"), or before a colon ("Address: 1840…").
+    bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to, bool leading = false) const {
+        if (to - from >= MIN_MIXED_PIECE && !isProseWord(QStringView(reading.text).mid(from, to - from)))
+            return false;
         const size_t line = reading.origin[size_t(from)].line;
         for (qsizetype i = from; i < to; ++i)
             if (!reading.text[i].isLetter() || reading.origin[size_t(i)].line != line) return false;
         const QString& text = lines_[line].text;
-        const qsizetype first = reading.origin[size_t(from)].index, last = reading.origin[size_t(to - 1)].index;
+        const qsizetype first = reading.origin[size_t(from)].index,
+                        last = reading.origin[size_t(to - 1)].index;
         if (last - first != to - from - 1) return false;
         static const QString AFTER_WORD = QStringLiteral(" :,;");
         const bool standsAlone = (first == 0 || text[first - 1] == u' ') &&
                                  (last + 1 == text.size() || AFTER_WORD.contains(text[last + 1]));
-        return standsAlone && text.trimmed().size() > to - from;
+        // A word that starts a match before a separator is a key's prefix read apart from
+        // it ("xoxb -5496…").
+        const bool prefix = leading && last + 2 < text.size() && text[last + 1] == u' ' &&
+                            (text[last + 2] == u'-' || text[last + 2] == u'_');
+        return standsAlone && !prefix && text.trimmed().size() > to - from;
     }
 
     // Leaves out the label words before a match and ends it at the first label word
-    // inside it: what follows a label belongs to its own row.
+    // inside it: what follows a label belongs to its own row. When only what follows the
+    // label is sensitive on its own, what comes before it is no value: the match is
+    // dropped (left empty), as what follows is found on its own.
     void trimLabelWords(const Reading& reading, qsizetype& start, qsizetype& end) const {
         const auto nextJoin = [&](qsizetype from) {
             qsizetype i = from + 1;
@@ -391,19 +517,163 @@ class LineChoice {
                 ++i;
             return i;
         };
-        while (start < end && isLabelWord(reading, start, nextJoin(start)))
+        while (start < end && isLabelWord(reading, start, nextJoin(start), true))
             start = nextJoin(start);
         for (qsizetype piece = start; piece < end; piece = nextJoin(piece))
             if (piece > start && isLabelWord(reading, piece, nextJoin(piece))) {
-                end = piece;
+                const bool after = holdsAnyRule(reading.text.mid(nextJoin(piece), end - nextJoin(piece)));
+                end = after && !holdsAnyRule(reading.text.mid(start, piece - start)) ? start : piece;
                 break;
             }
+    }
+
+    // Takes off the pieces at either end of a match, between joins, while what is left
+    // still holds the rule.
+    void trimToRule(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
+        for (;;) {
+            qsizetype cut = start + 1;
+            while (cut < end && !reading.joinedBefore[size_t(cut)])
+                ++cut;
+            if (cut >= end || !holdsRule(pattern, reading.text.mid(cut, end - cut))) break;
+            start = cut;
+        }
+        for (;;) {
+            qsizetype cut = end - 1;
+            while (cut > start && !reading.joinedBefore[size_t(cut)])
+                --cut;
+            if (cut <= start || !holdsRule(pattern, reading.text.mid(start, cut - start))) break;
+            end = cut;
+        }
+    }
+
+    // Takes off the words at either end of a match of a mended reading, between blanks
+    // taken out, while what is left still holds the rule.
+    void trimSentenceWords(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
+        const auto nextBlank = [&](qsizetype from) {
+            qsizetype i = from + 1;
+            while (i < end && !reading.blankBefore[size_t(i)])
+                ++i;
+            return i;
+        };
+        const auto previousBlank = [&](qsizetype to) {
+            qsizetype i = to - 1;
+            while (i > start && !reading.blankBefore[size_t(i)])
+                --i;
+            return i;
+        };
+        const QStringView text(reading.text);
+        for (qsizetype cut = nextBlank(start); cut < end; cut = nextBlank(start)) {
+            if (!isProseWord(text.mid(start, cut - start)) ||
+                !holdsRule(pattern, reading.text.mid(cut, end - cut)))
+                break;
+            start = cut;
+        }
+        for (qsizetype cut = previousBlank(end); cut > start; cut = previousBlank(end)) {
+            if (!isProseWord(text.mid(cut, end - cut)) ||
+                !holdsRule(pattern, reading.text.mid(start, cut - start)))
+                break;
+            end = cut;
+        }
+    }
+
+    // Takes off what a join to another row added at either end of a match, when what is
+    // left is sensitive without it and the join is no wrap: a value breaks only at the
+    // end of a full row, and what wraps starts the row below. So a row above that ends
+    // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it;
+    // nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
+    // their row ("08" of "08:32:31 queue drained", "08 59 31" of a clock read in pieces).
+    void trimStrayPieces(const Reading& reading, qsizetype& start, qsizetype& end) const {
+        const auto rowJoinAfter = [&](qsizetype from) {
+            qsizetype i = from + 1;
+            while (i < end && !isRowJoin(reading, i))
+                ++i;
+            return i;
+        };
+        const auto joinBefore = [&](qsizetype to) {
+            qsizetype i = to - 1;
+            while (i > start && !reading.joinedBefore[size_t(i)])
+                --i;
+            return i;
+        };
+        for (qsizetype cut = rowJoinAfter(start); cut < end; cut = rowJoinAfter(start)) {
+            const size_t above = reading.origin[size_t(cut - 1)].line;
+            if (endsFullRow(above) || !holdsAnyRule(reading.text.mid(cut, end - cut))) break;
+            start = cut;
+        }
+        for (qsizetype cut = joinBefore(end); cut > start; cut = joinBefore(end)) {
+            const bool rowJoin = isRowJoin(reading, cut);
+            const bool stray = isStrayEnd(reading, cut, end);
+            const bool noWrap = rowJoin && !endsFullRow(reading.origin[size_t(cut - 1)].line);
+            if ((!stray && !noWrap) || !holdsAnyRule(reading.text.mid(start, cut - start))) break;
+            end = cut;
+        }
+    }
+
+    // Whether characters [cut, end) that end a match are words of at most MAX_STRAY_PIECE
+    // characters that a join added and that more text follows on their row.
+    bool isStrayEnd(const Reading& reading, qsizetype cut, qsizetype end) const {
+        if (!isRowJoin(reading, cut) && !reading.blankBefore[size_t(cut)]) return false;
+        const QStringList words = reading.text.mid(cut, end - cut).split(u' ', Qt::SkipEmptyParts);
+        const Reading::Origin& last = reading.origin[size_t(end - 1)];
+        return std::all_of(words.begin(), words.end(),
+                           [](const QString& word) { return word.size() <= MAX_STRAY_PIECE; }) &&
+               textAfter(last.line, last.index);
+    }
+
+    // Whether other text lies on the row of `line` before its character `index`, or
+    // after it.
+    bool textBefore(size_t line, qsizetype index) const {
+        const QString& text = lines_[line].text;
+        if (!text.left(index).trimmed().isEmpty()) return true;
+        return std::any_of(lines_.begin(), lines_.end(), [&](const RecognizedLine& other) {
+            return onRow(line, other) && other.box.right() < lines_[line].box.left();
+        });
+    }
+    bool textAfter(size_t line, qsizetype index) const {
+        const QString& text = lines_[line].text;
+        if (!text.mid(index + 1).trimmed().isEmpty()) return true;
+        return std::any_of(lines_.begin(), lines_.end(), [&](const RecognizedLine& other) {
+            return onRow(line, other) && other.box.left() > lines_[line].box.right();
+        });
+    }
+    bool onRow(size_t line, const RecognizedLine& other) const {
+        const QRect& a = lines_[line].box;
+        const double height = std::max(a.height(), other.box.height());
+        return &other != &lines_[line] && hasLetterOrNumber(other.text) &&
+               std::abs(other.box.center().y() - a.center().y()) < SAME_ROW * height;
+    }
+    // Whether the row of `line` ends within FULL_ROW_SLACK line heights of the right end
+    // of its block: the rows anywhere on the page that start where it starts (a chat's
+    // incoming bubbles, a terminal's lines).
+    bool endsFullRow(size_t line) const {
+        const double height = lines_[line].box.height();
+        const auto rowEdges = [&](size_t of) {
+            int left = lines_[of].box.left(), right = lines_[of].box.right();
+            for (const RecognizedLine& other : lines_)
+                if (onRow(of, other)) {
+                    left = std::min(left, other.box.left());
+                    right = std::max(right, other.box.right());
+                }
+            return std::pair(left, right);
+        };
+        const auto [left, right] = rowEdges(line);
+        int blockRight = right;
+        for (size_t other = 0; other < lines_.size(); ++other) {
+            if (!hasLetterOrNumber(lines_[other].text)) continue;
+            const auto [otherLeft, otherRight] = rowEdges(other);
+            if (std::abs(otherLeft - left) <= BLOCK_EDGE * height)
+                blockRight = std::max(blockRight, otherRight);
+        }
+        return right >= blockRight - FULL_ROW_SLACK * height;
     }
 
     const std::vector<RecognizedLine>& lines_;
     std::vector<bool> taken_;
     std::vector<size_t> chosen_;
-    mutable std::vector<Ending> endings_; // of the matches that run to each line's last character
+    std::vector<Ending> endings_; // of the matches that run to each line's last character
+    std::vector<std::vector<ItemSpan>> items_;
+    QSet<QString> itemKeys_;
+    QStringList matchTexts_;
 };
 
 // Pieces of three or more characters between the characters that are not letters,
@@ -425,7 +695,6 @@ QSet<QString> wordsOf(const QString& text) {
     return words;
 }
 
-
 // How lines follow each other on the page. Recognition in sparse layout returns a row's
 // pieces and the rules between them as lines of their own, in no reliable order, so
 // besides lines next to each other in recognition order, a line is read on with the next
@@ -439,14 +708,9 @@ using Chain = std::vector<ChainLink>;
 // A value wraps over at most this many rows of a phone screen (a JSON Web Token at
 // large text takes three).
 constexpr size_t MAX_CHAIN = 4;
-constexpr double ROW_BELOW_FROM = 0.6;  // centre distances, in line heights
+constexpr double ROW_BELOW_FROM = 0.6; // centre distances, in line heights
 constexpr double ROW_BELOW_TO = 2.6;
-constexpr double SAME_ROW = 0.5;
 constexpr double SAME_ROW_GAP = 4;
-
-bool hasLetterOrNumber(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
-}
 
 // Which lines read as text: with a letter or number, and not far flatter than the page's
 // lines (a rule of dashes that recognition reads as "eoeee").
@@ -467,8 +731,8 @@ std::vector<bool> linesReadingAsText(const std::vector<RecognizedLine>& lines) {
 
 // The lines that may continue line `i`: the nearest pieces on its row to the right and
 // the pieces that start the nearest row below, left of where `i` ends.
-std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines, const std::vector<size_t>& candidates,
-                                 size_t i) {
+std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines,
+                                 const std::vector<size_t>& candidates, size_t i) {
     const QRect& a = lines[i].box;
     std::vector<ChainLink> out;
     std::optional<size_t> right;
@@ -497,14 +761,15 @@ std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines, const
 }
 
 bool continuesToken(const QString& before, const QString& after) {
-    return !before.isEmpty() && !after.isEmpty() && isTokenCharacter(before.back()) && isTokenCharacter(after.front());
+    return !before.isEmpty() && !after.isEmpty() && isTokenCharacter(before.back()) &&
+           isTokenCharacter(after.front());
 }
 
 // Every chain of two or more lines to read as one: neighbours in recognition order, and
 // walks along the page from each line. A chain goes past two lines only while each joint
 // continues a token.
-std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines, const std::vector<size_t>& withText,
-                                   const std::vector<bool>& text) {
+std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines,
+                                   const std::vector<size_t>& withText, const std::vector<bool>& text) {
     std::vector<size_t> candidates;
     for (size_t i : withText)
         if (text[i]) candidates.push_back(i);
@@ -530,7 +795,8 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines, con
         if (chain.size() >= MAX_CHAIN) return;
         const size_t last = chain.back().line;
         for (const ChainLink& link : next[last]) {
-            if (std::any_of(chain.begin(), chain.end(), [&](const ChainLink& l) { return l.line == link.line; }))
+            if (std::any_of(chain.begin(), chain.end(),
+                            [&](const ChainLink& l) { return l.line == link.line; }))
                 continue;
             if (chain.size() >= 2 && !continuesToken(lines[last].text, lines[link.line].text)) continue;
             chain.push_back(link);
@@ -552,6 +818,7 @@ namespace {
 struct LineChoiceResult {
     std::vector<size_t> chosen;
     std::vector<Ending> endings;
+    std::vector<std::vector<ItemSpan>> items; // of the matches
 };
 
 LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
@@ -572,24 +839,34 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
         choice.addReading(joined);
     }
 
-    QStringList texts;
-    for (size_t i : withText)
-        texts.append(lines[i].text);
+    // Words shared with a match: of the matches taken above, in single lines and in lines
+    // read on along the page. The whole page run together would let a rule match across
+    // unrelated rows (the numbers of a log run into a card number).
     QSet<QString> matchWords;
-    for (const QString& piece : sensitiveMatches(texts.join(u' ')))
+    for (const QString& piece : choice.matchTexts())
         matchWords.unite(wordsOf(piece));
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return {choice.chosen(), choice.endings()};
+    return {choice.chosen(), choice.endings(), choice.items()};
+}
+
+// The margins around a line `height` pixels high: above and below, and at the sides.
+double marginAround(double height) {
+    return std::max(MIN_MARGIN, MARGIN_OF_HEIGHT * height);
+}
+double sideMargin(double height) {
+    return std::max(marginAround(height), SIDE_MARGIN_OF_HEIGHT * height);
 }
 
 // Where the rest of a value cut at the end of `line` would lie when recognition read
-// nothing of it: the start of the row below, from the left edge of the text around it.
-// For a value of open length, empty when a recognised line lies there or when the row
-// ends short of the text around it (nothing wrapped).
+// nothing of it: the start of the row below, from the left edge of the text around it to
+// the first text read on that row, so that with its margins it ends there. For a value of
+// open length, empty when that row was read from its start or when the value's row ends
+// short of the text around it (nothing wrapped); a value surely cut goes on there
+// whatever recognition read. It stops above a row further down that was read.
 QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool>& text, size_t line,
-                Ending ending) {
+                Ending ending, double marginHeight) {
     const QRect& box = lines[line].box;
     const double height = box.height();
     const double centre = box.center().y();
@@ -597,21 +874,29 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
     std::optional<int> right;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
-        if (i == line || !text[i] ||
-            std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height)
+        if (i == line || !text[i] || std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height)
             continue;
         left = std::min(left, other.left());
         right = std::max(right.value_or(other.right()), other.right());
     }
     if (ending == Ending::open && (!right || box.right() < *right - FULL_ROW_SLACK * height)) return QRect();
-    const QRect tail(QPoint(left, box.bottom() + 1),
-                     QPoint(int(std::ceil(box.left() + TAIL_WIDTH * height)),
-                            int(std::ceil(box.top() + TAIL_BOTTOM * height))));
-    // A value surely cut goes on there whatever recognition made of it.
-    if (ending == Ending::cut) return tail;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (text[i] && tail.contains(lines[i].box.center())) return QRect();
-    return tail;
+    // Recognition may have lost the first character of the rows around.
+    QRect tail(QPoint(int(std::floor(left - TAIL_LEFT_SLACK * height)), box.bottom() + 1),
+               QPoint(int(std::ceil(box.left() + TAIL_WIDTH * height)),
+                      int(std::ceil(box.top() + TAIL_BOTTOM * height))));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QRect& other = lines[i].box;
+        if (i == line || !text[i] || !other.intersects(tail)) continue;
+        if (other.center().y() - centre >= ROW_BELOW_TO * height)
+            tail.setBottom(
+                std::min(tail.bottom(), int(std::floor(other.top() - 1 - marginAround(marginHeight)))));
+        else if (ending == Ending::open && other.left() <= left + height)
+            return QRect();              // the row below was read from its start
+        else if (ending == Ending::open) // a value surely cut goes on there whatever recognition read
+            tail.setRight(
+                std::min(tail.right(), int(std::floor(other.left() - 1 - sideMargin(marginHeight)))));
+    }
+    return tail.isValid() ? tail : QRect();
 }
 
 } // namespace
@@ -620,20 +905,28 @@ std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
     return chooseLines(lines).chosen;
 }
 
-PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize) {
-    const double height = lineBox.height();
-    const double margin = std::max(MIN_MARGIN, MARGIN_OF_HEIGHT * height);
-    const double side = std::max(margin, SIDE_MARGIN_OF_HEIGHT * height);
-    const double left = std::max(0.0, std::floor(lineBox.x() - side));
-    const double top = std::max(0.0, std::floor(lineBox.y() - margin));
-    const double right = std::min(double(imageSize.width()), std::ceil(lineBox.x() + lineBox.width() + side));
-    const double bottom =
-        std::min(double(imageSize.height()), std::ceil(lineBox.y() + lineBox.height() + margin));
+namespace {
+
+// `rect` widened by the margins of a line `height` pixels high, rounded outward and
+// clamped to the image, with cells at least that high.
+PixelationBox boxAround(const QRect& rect, const QSize& imageSize, double height) {
+    const double margin = marginAround(height);
+    const double side = sideMargin(height);
+    const double left = std::max(0.0, std::floor(rect.x() - side));
+    const double top = std::max(0.0, std::floor(rect.y() - margin));
+    const double right = std::min(double(imageSize.width()), std::ceil(rect.x() + rect.width() + side));
+    const double bottom = std::min(double(imageSize.height()), std::ceil(rect.y() + rect.height() + margin));
     PixelationBox box;
     if (right > left && bottom > top)
         box.rect = QRect(int(left), int(top), int(right - left), int(bottom - top));
     box.cellSize = std::max({MIN_CELL, box.rect.width() / CELLS_ACROSS, height});
     return box;
+}
+
+} // namespace
+
+PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize) {
+    return boxAround(lineBox, imageSize, lineBox.height());
 }
 
 namespace {
@@ -646,22 +939,99 @@ bool onOneRowClose(const PixelationBox& a, const PixelationBox& b) {
     return gap <= ROW_GAP_CLOSED * std::max(a.rect.height(), b.rect.height());
 }
 
+// Where characters [from, to) of a line lie, its box shared out evenly among its
+// characters.
+QRectF characterSpan(const RecognizedLine& line, qsizetype from, qsizetype to) {
+    const double each = line.box.width() / double(std::max<qsizetype>(1, line.text.size()));
+    return QRectF(line.box.x() + from * each, line.box.y(), (to - from) * each, line.box.height());
+}
+
+// Whether two items are one: their places overlap by at least half the smaller along
+// both axes (the same item read again, not a neighbour on its row).
+bool sameItem(const RedactionItem& a, const RedactionItem& b) {
+    for (const QRectF& x : a.place)
+        for (const QRectF& y : b.place) {
+            const QRectF common = x & y;
+            if (!common.isEmpty() && common.width() >= 0.5 * std::min(x.width(), y.width()) &&
+                common.height() >= 0.5 * std::min(x.height(), y.height()))
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
-std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize) {
+void RedactionFindings::add(const RedactionFindings& more) {
+    for (const PixelationBox& box : more.boxes)
+        if (std::none_of(boxes.begin(), boxes.end(),
+                         [&](const PixelationBox& b) { return b.rect == box.rect; }))
+            boxes.push_back(box);
+    for (const RedactionItem& item : more.items) {
+        // An item found again joins the one found before, and joins together any it
+        // overlaps.
+        RedactionItem merged = item;
+        for (auto it = items.begin(); it != items.end();) {
+            if (!sameItem(*it, merged)) {
+                ++it;
+                continue;
+            }
+            merged.place.insert(merged.place.end(), it->place.begin(), it->place.end());
+            it = items.erase(it);
+        }
+        items.push_back(std::move(merged));
+    }
+}
+
+int RedactionFindings::itemCount(const QSize& imageSize) const {
+    const QRectF image(QPointF(0, 0), QSizeF(imageSize));
+    return int(std::count_if(items.begin(), items.end(), [&](const RedactionItem& item) {
+        return std::any_of(item.place.begin(), item.place.end(),
+                           [&](const QRectF& r) { return r.intersects(image); });
+    }));
+}
+
+RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const QSize& imageSize) {
     const LineChoiceResult choice = chooseLines(lines);
+    RedactionFindings found;
+    // Recognition boxes a line without its descenders or ascenders tightly: margins are
+    // at least those of the page's usual line.
+    std::vector<int> textHeights;
+    for (const RecognizedLine& line : lines)
+        if (hasLetterOrNumber(line.text)) textHeights.push_back(line.box.height());
+    double usual = 0;
+    if (!textHeights.empty()) {
+        std::nth_element(textHeights.begin(), textHeights.begin() + qsizetype(textHeights.size() / 2),
+                         textHeights.end());
+        usual = textHeights[textHeights.size() / 2];
+    }
     std::vector<QRect> lineBoxes;
-    for (size_t line : choice.chosen)
+    std::vector<double> heights;
+    for (size_t line : choice.chosen) {
         lineBoxes.push_back(lines[line].box);
+        heights.push_back(std::max<double>(lines[line].box.height(), usual));
+    }
     const std::vector<bool> text = linesReadingAsText(lines);
     for (size_t line : choice.chosen)
         if (choice.endings[line] != Ending::whole)
-            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line]); !tail.isEmpty())
+            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line],
+                                             std::max<double>(lines[line].box.height(), usual));
+                !tail.isEmpty()) {
                 lineBoxes.push_back(tail);
+                heights.push_back(std::max<double>(lines[line].box.height(), usual));
+            }
 
-    std::vector<PixelationBox> boxes;
-    for (const QRect& lineBox : lineBoxes) {
-        PixelationBox box = redactionBox(lineBox, imageSize);
+    RedactionFindings items;
+    for (const std::vector<ItemSpan>& spans : choice.items) {
+        RedactionItem item;
+        for (const ItemSpan& span : spans)
+            item.place.push_back(characterSpan(lines[span.line], span.from, span.to));
+        items.add({{}, {item}});
+    }
+    found.items = std::move(items.items);
+
+    std::vector<PixelationBox>& boxes = found.boxes;
+    for (size_t n = 0; n < lineBoxes.size(); ++n) {
+        PixelationBox box = boxAround(lineBoxes[n], imageSize, heights[n]);
         if (box.rect.isEmpty()) continue;
         // A box close beside others on its row takes them in, at the place of the first.
         size_t place = boxes.size();
@@ -679,5 +1049,9 @@ std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lin
                                        [&](const PixelationBox& b) { return b.rect == box.rect; });
         if (!known) boxes.insert(boxes.begin() + qsizetype(std::min(place, boxes.size())), box);
     }
-    return boxes;
+    return found;
+}
+
+std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize) {
+    return findRedactions(lines, imageSize).boxes;
 }

@@ -5,6 +5,7 @@
 #include "platform/TextRecognizer.h"
 
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <vector>
@@ -19,32 +20,60 @@ struct PixelationBox {
 // The indices of the lines to hide, each once: first the lines that hold sensitive text
 // on their own, then the lines that a match overlaps when neighbouring lines are read as
 // one (a value wrapped over them), then every line sharing a word of three or more
-// characters with any match of all the lines read together. Lines without text are never
-// taken. Neighbours are lines next to each other in recognition order, and along the
-// page: the next piece to the right on a row (joined with a blank) and the pieces that
-// start the row below (joined without one), up to four lines while each joint continues
+// characters with any of those matches. Lines without text are never taken. Neighbours are lines next to each
+// other in recognition order, and along the page: the next piece to the right on a row (joined with a blank)
+// and the pieces that start the row below (joined without one), up to four lines while each joint continues
 // a token.
 //
 // Recognition misreads tokens, so each reading is also tried mended: with the single
 // blanks between token characters taken out, and with marks inside a run of letters and
 // digits ("}", ")", "/") read as letters. Besides the rules, the lines keep what recognition
-// leaves of a secret: a run of 20 or more letters and digits with capitals and digits (a
-// key whose prefix or length was misread), a vendor's key prefix misread, a private-key
+// leaves of a secret: a run of 20 or more letters and digits with three or more capitals
+// and a digit (a key whose prefix or length was misread), a vendor's key prefix misread, a private-key
 // marker cut short, an address without its ending or with a stray mark at its "@", a
 // number with its last digit misread, and an encoded key's body lines. A label word
-// ("try", "use") that a join runs into a token is no part of it.
+// ("try", "use") that a join runs into a token is no part of it, nor are the words of a
+// sentence that taking blanks out runs into it, nor what a join to another row adds
+// where the value did not wrap (the row above ends short of its block, or the words
+// below are short and more text follows them on their row).
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
-// The box that hides one line: its box widened above and below by the larger of 2 pixels
+// The box that hides one line: its box widened above and below by the larger of 3 pixels
 // and 15 % of its height and at the sides by the larger of that and half its height,
 // rounded outward to whole pixels and clamped to the image. The cells are at least the
 // line's height, so that no cell shows a whole character.
 PixelationBox redactionBox(const QRect& lineBox, const QSize& imageSize);
 
+// One item found: where its characters lie in each line it covers (the line's box shared
+// out evenly among the line's characters).
+struct RedactionItem {
+    std::vector<QRectF> place;
+};
+
+// What one or more readings of a picture found: the boxes to pixelate and the distinct
+// items they hide.
+struct RedactionFindings {
+    std::vector<PixelationBox> boxes;
+    std::vector<RedactionItem> items;
+
+    // Adds the boxes not already here, and the items: one that overlaps an item here by
+    // half the smaller along both axes is the same item (read twice, or by two rules)
+    // and joins it; two items side by side on one row stay two.
+    void add(const RedactionFindings& more);
+    // The items that lie at least partly in an image of `imageSize`.
+    int itemCount(const QSize& imageSize) const;
+};
+
+// The boxes of redactionBoxes() and the items they hide: each match once (the least of it
+// that holds its rule), merged with the matches that overlap it. A line taken only for a
+// word it shares with a match is hidden but no item of its own.
+RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const QSize& imageSize);
+
 // The boxes of linesToRedact(lines), in that order, without empty or repeated boxes.
 // Boxes on one row less than one and a half box heights apart become one box, in the
-// place of the first. When a value runs to the end of its line and recognition read
-// nothing of the row below, the start of that row is hidden too: always for a value
-// surely cut (a marker without its last word, an address without its ending), and for a
-// key or token of open length when its row is as full as the rows around it.
+// place of the first. Margins are at least those of the page's usual line. When a value
+// runs to the end of its line, the start of the row below, left of any text read there,
+// is hidden too: always for a value surely cut (a marker without its last word, an
+// address without its ending), and for a key or token of open length when its row is as
+// full as the rows around it and the row below was not read from its start.
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize);

@@ -41,7 +41,9 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"key broken after its prefix", {"OPENAI_KEY sk- proj4f9Qa77Lm"}, {0}},
         {"a mark read inside a token", {"Token: ghp_mZeNycwqpdY3}yKETW8PruHqukAQEu"}, {0}},
         {"a misread key prefix", {"try AAIAMMCR7BETDFAXHJE3"}, {0}},
-        {"a wrapped address takes the short rest", {"Key: https://hooks.slack.com/services/TRX/BJFF5", "76U7"}, {0, 1}},
+        {"a wrapped address takes the short rest",
+         {"Key: https://hooks.slack.com/services/TRX/BJFF5", "76U7"},
+         {0, 1}},
         // Read together, the label's last word runs into the address: both are hidden.
         {"the line before an address", {"Contact", "ann@example.org"}, {1, 0}},
         // Words run together never make a token, even with a number among them.
@@ -51,9 +53,7 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a short word with digits is not a token piece",
          {"Connected to Office 5G network since yesterday afternoon at home"},
          {}},
-        {"twelve digits and a version are not secrets",
-         {"Order 123456789012", "Version 1.2.3"},
-         {}},
+        {"twelve digits and a version are not secrets", {"Order 123456789012", "Version 1.2.3"}, {}},
         // A 31-character digest is one short of a long token, and lower-case letters and
         // digits are no vendor's key shape: it stays, as does the number under a wrapped token.
         {"a 31-character digest", {"try d0a5e3c5261ad1592fcab5c64679730"}, {}},
@@ -73,7 +73,13 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a chat token with a zero for its o", {"x0xb-9662983733-c2e9HLI6WEfKUZ"}, {0}},
         {"a chat token with a stray first letter", {"Koxb-6484242473-eSjA4yK5PsejMM"}, {0}},
         {"a number with its last digit misread", {"it is 640-71-463!", "use (399) 607-927?"}, {0, 1}},
-        {"an encoded key's body line", {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"}, {0}},
+        {"an encoded key's body line",
+         {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"},
+         {0}},
+        // Taking the blanks out of a sentence never makes it part of the value below it.
+        {"a sentence with a house number above an address",
+         {"see you at 42 main street today", "ann@example.org if plans change"},
+         {1}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
@@ -99,15 +105,24 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
          {{"use sk-", QRect(10, 10, 60, 20)}, {"yTtnBZwaeciRYQWwyV", QRect(80, 10, 200, 20)}},
          {0, 1}},
         {"a code token's prefix read apart, with a blank for its underscore",
-         {{"try ghp", QRect(138, 280, 32, 10)}, {"A2MAdY 2dyjQ9vpB8RbfidrMegMFS2n6", QRect(180, 280, 199, 10)}},
+         {{"try ghp", QRect(138, 280, 32, 10)},
+          {"A2MAdY 2dyjQ9vpB8RbfidrMegMFS2n6", QRect(180, 280, 199, 10)}},
          {1, 0}},
         {"a key's end on the row below, read after another bubble",
          {{"try ghp_Jsd5xL50Z7vjmk", QRect(94, 340, 264, 17)},
           {"it is", QRect(16, 403, 112, 27)},
           {"WnDfFU9SL7QRmE2", QRect(95, 369, 148, 16)}},
          {0, 2}},
+        // Taking the blanks out of the rows of a log never runs them into a token below.
+        {"the rows of a log above a token",
+         {{"worker started job 1486", QRect(10, 10, 200, 20)},
+          {"queue drained 9089", QRect(10, 40, 160, 20)},
+          {"user signed in 322", QRect(10, 70, 150, 20)},
+          {"ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt", QRect(10, 100, 380, 20)}},
+         {3}},
         {"a row far below is not the next",
-         {{"Card 4111 1111", QRect(10, 10, 200, 20)}, {"Note", QRect(10, 40, 60, 20)},
+         {{"Card 4111 1111", QRect(10, 10, 200, 20)},
+          {"Note", QRect(10, 40, 60, 20)},
           {"1111 1111", QRect(10, 200, 200, 20)}},
          {}},
     };
@@ -146,6 +161,13 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 246, 7, 10),
          false},
         {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+        {"a key ending its row above a row that was read",
+         {{"Access key", QRect(16, 120, 66, 13)},
+          {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc4f9Qa77Lm", QRect(40, 142, 330, 13)},
+          {"Rotates every ninety days, next in March", QRect(17, 164, 250, 13)},
+          {"Access key", QRect(16, 197, 66, 13)}},
+         QRect(17, 164, 40, 13),
+         false},
     };
     for (const TailRow& row : rows) {
         QRegion hidden;
@@ -164,12 +186,13 @@ TEST(RedactionBoxes, BoxHasAMarginWholePixelsAndCellsAsTallAsTheLine) {
     };
     const QSize image(1000, 800);
     const std::vector<BoxRow> rows = {
-        {"15 % above and below, half the height at the sides", QRect(100, 50, 200, 20), QRect(90, 47, 220, 26), 20},
-        {"at least 2 pixels", QRect(100, 50, 200, 10), QRect(95, 48, 210, 14), 10},
+        {"15 % above and below, half the height at the sides", QRect(100, 50, 200, 20),
+         QRect(90, 47, 220, 26), 20},
+        {"at least 3 pixels", QRect(100, 50, 200, 10), QRect(95, 47, 210, 16), 10},
         {"fractions rounded outward", QRect(100, 50, 200, 15), QRect(92, 47, 216, 21), 15},
         {"wide box: a thirtieth of its width", QRect(0, 300, 1000, 20), QRect(0, 297, 1000, 26), 1000 / 30.0},
-        {"small line: 8-pixel cells", QRect(10, 10, 40, 4), QRect(8, 8, 44, 8), 8},
-        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(985, 788, 15, 12), 10},
+        {"small line: 8-pixel cells", QRect(10, 10, 40, 4), QRect(7, 7, 46, 10), 8},
+        {"clamped at the corner", QRect(990, 790, 10, 10), QRect(985, 787, 15, 13), 10},
         {"outside the image", QRect(1100, 900, 20, 10), QRect(), 10},
     };
     for (const BoxRow& row : rows) {
@@ -190,6 +213,38 @@ TEST(RedactionBoxes, BoxesFollowTheLinesWithoutRepeatsOrEmptyBoxes) {
     ASSERT_EQ(boxes.size(), size_t(2));
     EXPECT_EQ(boxes[0].rect, QRect(0, 7, 320, 26));
     EXPECT_EQ(boxes[1].rect, QRect(0, 97, 320, 26));
+}
+
+// The items hidden, each counted once: two values side by side on one row are two, one
+// value matched by two rules or found by two readings is one.
+TEST(RedactionBoxes, ItemsAreCountedOnceEach) {
+    const QSize image(600, 400);
+    const RecognizedLine twoOnARow{"ann@example.org   (415) 555-0134", QRect(10, 10, 400, 20)};
+    const RecognizedLine jwt{
+        "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5Nd8Hh0y5nT7qZ",
+        QRect(10, 60, 580, 20)};
+    const RecognizedLine card{"Card 4111 1111 1111 1111", QRect(10, 110, 300, 20)};
+    struct CountRow {
+        const char* name;
+        std::vector<std::vector<RecognizedLine>> readings;
+        int items;
+    };
+    const std::vector<CountRow> rows = {
+        {"two values on one row", {{twoOnARow}}, 2},
+        {"the same row read twice", {{twoOnARow}, {twoOnARow}}, 2},
+        {"the row read as one line and as two pieces",
+         {{twoOnARow},
+          {{"ann@example.org", QRect(10, 10, 190, 20)}, {"(415) 555-0134", QRect(240, 10, 170, 20)}}},
+         2},
+        {"a token that two rules match", {{jwt}}, 1},
+        {"three lines, three items", {{twoOnARow, card}, {card}}, 3},
+    };
+    for (const CountRow& row : rows) {
+        RedactionFindings found;
+        for (const std::vector<RecognizedLine>& reading : row.readings)
+            found.add(findRedactions(reading, image));
+        EXPECT_EQ(found.itemCount(image), row.items) << row.name;
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // the real auto-redaction with real text recognition; a stronger reading of the copy
 // may then find no piece of any secret. The whole grid runs as a benchmark.
 #include "tools/redaction/AutoRedaction.h"
+#include "tools/redaction/PixelatedCopy.h"
 #include "tools/redaction/TrustCorpus.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -14,43 +16,88 @@ namespace {
 using trust::PictureSpec;
 using trust::Scene;
 
-// Redacts each picture with the real command and attacks the copy: every planted secret
-// is boxed and none is read back.
-void expectNothingReadBack(const std::vector<PictureSpec>& slice) {
-    const TesseractTextRecognizer recognizer;
+// Runs "Auto-Redact Last Capture…" on `image`; the message it flashed and the copy.
+struct CommandResult {
+    QString flash;
+    QImage copy;
+};
+
+CommandResult redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer) {
     QThreadPool pool;
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    EXPECT_TRUE(image.save(path));
+    std::optional<QString> lastCapture = path;
+    QStringList flashes;
+    ImageToolServices services;
+    services.flash = [&](const QString& message) { flashes << message; };
+    services.lastCapture = [&] { return lastCapture; };
+    services.setLastCapture = [&](const QString& written) { lastCapture = written; };
+    services.recordHistory = [](const QString&) {};
+    services.copyText = [](const QString&) { return false; };
+    services.run = runOnPool(pool);
+    AutoRedaction redaction(services, recognizer);
+    redaction.autoRedactLastCapture();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!flashes.isEmpty(), 100000); }();
+    pool.waitForDone();
+    return {flashes.value(0), QImage(dir.filePath(QStringLiteral("shot-redacted.png")))};
+}
+
+// The number in "Redacted 3 items ✓"; -1 for any other message.
+int redactedCount(const QString& flash) {
+    static const QRegularExpression done(QStringLiteral("^Redacted (\\d+) items? ✓$"));
+    const QRegularExpressionMatch match = done.match(flash);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+struct SliceTally {
+    int decoys = 0;
+    int decoysHidden = 0;
+};
+
+// Redacts each picture with the real command and attacks the copy: every planted secret
+// is boxed and none is read back. With `countItems`, the command also reports as many
+// items as planted ones it hid whole.
+SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false) {
+    const TesseractTextRecognizer recognizer;
+    SliceTally tally;
     for (const PictureSpec& spec : slice) {
         const trust::Picture picture = trust::makePicture(spec);
-        const QString name = QStringLiteral("%1-%2").arg(trust::sceneName(spec.scene)).arg(spec.seed);
-        const QString path = dir.filePath(name + QStringLiteral(".png"));
-        ASSERT_TRUE(picture.image.save(path));
+        const std::string name =
+            QStringLiteral("%1-%2").arg(trust::sceneName(spec.scene)).arg(spec.seed).toStdString();
+        const CommandResult command = redactWithTheCommand(picture.image, recognizer);
+        EXPECT_TRUE(command.flash.startsWith(QStringLiteral("Redacted ")))
+            << name << ": " << command.flash.toStdString();
+        EXPECT_EQ(command.copy.size(), picture.image.size()) << name;
 
-        std::optional<QString> lastCapture = path;
-        QStringList flashes;
-        ImageToolServices services;
-        services.flash = [&](const QString& message) { flashes << message; };
-        services.lastCapture = [&] { return lastCapture; };
-        services.setLastCapture = [&](const QString& written) { lastCapture = written; };
-        services.recordHistory = [](const QString&) {};
-        services.copyText = [](const QString&) { return false; };
-        services.run = runOnPool(pool);
-        AutoRedaction redaction(services, recognizer);
-        redaction.autoRedactLastCapture();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!flashes.isEmpty(), 100000); }();
-        ASSERT_TRUE(flashes.front().startsWith(QStringLiteral("Redacted "))) << flashes.front().toStdString();
-        const QImage redacted(dir.filePath(name + QStringLiteral("-redacted.png")));
-        ASSERT_EQ(redacted.size(), picture.image.size());
-
-        const std::vector<PixelationBox> boxes = *findRedactionBoxes(picture.image, recognizer);
-        for (const trust::ItemResult& result : trust::attack(picture, redacted, boxes)) {
-            EXPECT_TRUE(result.boxed) << name.toStdString() << ": " << result.item->kind.toStdString() << " "
+        const std::vector<PixelationBox> boxes = findRedactions(picture.image, recognizer)->boxes;
+        for (const trust::ItemResult& result : trust::attack(picture, command.copy, boxes)) {
+            EXPECT_TRUE(result.boxed) << name << ": " << result.item->kind.toStdString() << " "
                                       << result.item->text.toStdString() << " is not boxed";
-            EXPECT_FALSE(result.leaked) << name.toStdString() << ": " << result.item->kind.toStdString() << " "
-                                        << result.item->text.toStdString() << " read back as "
-                                        << result.evidence.toStdString();
+            EXPECT_FALSE(result.leaked)
+                << name << ": " << result.item->kind.toStdString() << " " << result.item->text.toStdString()
+                << " read back as " << result.evidence.toStdString();
         }
+        QRegion covered;
+        for (const PixelationBox& box : boxes)
+            covered += box.rect;
+        int hiddenWhole = 0;
+        for (const trust::PlantedItem& item : picture.items) {
+            const bool whole = std::all_of(item.ink.begin(), item.ink.end(), [&](const QRect& ink) {
+                return QRegion(ink).subtracted(covered).isEmpty();
+            });
+            hiddenWhole += whole ? 1 : 0;
+            if (item.secret) continue;
+            ++tally.decoys;
+            if (std::any_of(item.ink.begin(), item.ink.end(),
+                            [&](const QRect& ink) { return covered.intersects(ink); }))
+                ++tally.decoysHidden;
+        }
+        if (countItems)
+            EXPECT_EQ(redactedCount(command.flash), hiddenWhole)
+                << name << ": " << command.flash.toStdString();
     }
+    return tally;
 }
 
 TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
@@ -71,6 +118,51 @@ TEST(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
         {130, Scene::chat, QStringLiteral("DejaVu Serif"), 2, 24, 4.5, false},
         {103, Scene::wrappedTokens, QStringLiteral("DejaVu Sans"), 1, 14, 4.5, true},
     });
+}
+
+// Layouts the rules were not tuned on: prose with values inside and below sentences, a
+// dense log, two values to a row, keys ending their rows above captions. Nothing leaks,
+// the count is that of the planted items hidden, and at most one decoy in ten is hidden.
+void expectHeldOutKept(std::initializer_list<quint32> seeds) {
+    std::vector<PictureSpec> slice;
+    for (const PictureSpec& spec : trust::heldOut())
+        if (std::find(seeds.begin(), seeds.end(), spec.seed) != seeds.end()) slice.push_back(spec);
+    ASSERT_FALSE(slice.empty());
+    const SliceTally tally = expectNothingReadBack(slice, true);
+    ASSERT_GT(tally.decoys, 0);
+    EXPECT_LE(tally.decoysHidden * 10, tally.decoys)
+        << tally.decoysHidden << " of " << tally.decoys << " decoys hidden";
+}
+
+TEST(RedactionTrust, HeldOutProseKeepsItsSentences) {
+    expectHeldOutKept({901, 902, 903});
+}
+
+// A log of about seventy rows, in a monospaced font and in a proportional one.
+TEST(RedactionTrust, HeldOutDenseLogKeepsTheRowsAroundItsValues) {
+    expectHeldOutKept({904});
+}
+
+TEST(RedactionTrust, HeldOutDenseProportionalLogKeepsTheRowsAroundItsValues) {
+    expectHeldOutKept({905});
+}
+
+TEST(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbours) {
+    expectHeldOutKept({906, 907, 908, 909});
+}
+
+TEST(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
+    QImage image(760, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(QColor(30, 30, 30));
+    painter.drawText(24, 90, QStringLiteral("ann.k42@northwind.io     (415) 555-0134"));
+    painter.end();
+    const TesseractTextRecognizer recognizer;
+    EXPECT_EQ(redactWithTheCommand(image, recognizer).flash, QStringLiteral("Redacted 2 items ✓"));
 }
 
 } // namespace

@@ -21,15 +21,31 @@
 
 namespace trust {
 
-enum class Scene { settings, chat, terminal, form, wrappedTokens };
+// The grid draws the first five; the held-out pictures draw the rest, layouts the rules
+// were never tuned on: prose with values inside sentences, a dense page of small rows,
+// two values on one row, and values that end their row above a row of prose.
+enum class Scene { settings, chat, terminal, form, wrappedTokens, prose, dense, contacts, keysEndingRows };
 
 inline const char* sceneName(Scene scene) {
     switch (scene) {
-    case Scene::settings: return "settings";
-    case Scene::chat: return "chat";
-    case Scene::terminal: return "terminal";
-    case Scene::form: return "form";
-    case Scene::wrappedTokens: return "wrapped";
+    case Scene::settings:
+        return "settings";
+    case Scene::chat:
+        return "chat";
+    case Scene::terminal:
+        return "terminal";
+    case Scene::form:
+        return "form";
+    case Scene::wrappedTokens:
+        return "wrapped";
+    case Scene::prose:
+        return "prose";
+    case Scene::dense:
+        return "dense";
+    case Scene::contacts:
+        return "contacts";
+    case Scene::keysEndingRows:
+        return "keys-ending-rows";
     }
     return "";
 }
@@ -74,10 +90,13 @@ class ItemMaker {
         return out;
     }
     QString digits(int count) { return chars("0123456789", count); }
-    QString alnum(int count) { return chars("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789", count); }
+    QString alnum(int count) {
+        return chars("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789", count);
+    }
     QString hex(int count) {
         QString out;
-        do out = chars("0123456789abcdef", count);
+        do
+            out = chars("0123456789abcdef", count);
         while (!std::any_of(out.begin(), out.end(), [](QChar c) { return c.isLetter(); }));
         return out;
     }
@@ -85,23 +104,32 @@ class ItemMaker {
     template <class T> const T& pick(const std::vector<T>& list) { return list[random_() % list.size()]; }
 
     QString email() {
-        static const std::vector<QString> names = {"maria.k", "j.okafor", "lena", "tom.berg", "priya", "sam.ortiz"};
-        static const std::vector<QString> domains = {"northwind.io", "mailbox.org", "contoso.com", "fastmail.fm"};
+        static const std::vector<QString> names = {"maria.k",  "j.okafor", "lena",
+                                                   "tom.berg", "priya",    "sam.ortiz"};
+        static const std::vector<QString> domains = {"northwind.io", "mailbox.org", "contoso.com",
+                                                     "fastmail.fm"};
         return pick(names) + digits(2) + u'@' + pick(domains);
     }
-    QString ipv4() { return QStringLiteral("10.%1.%2.%3").arg(number(0, 255)).arg(number(0, 255)).arg(number(2, 254)); }
+    QString ipv4() {
+        return QStringLiteral("10.%1.%2.%3").arg(number(0, 255)).arg(number(0, 255)).arg(number(2, 254));
+    }
     QString aiKey() { return QStringLiteral("sk-") + alnum(24); }
     QString cloudKey() { return QStringLiteral("AKIA") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ234567", 16); }
     QString codeToken() { return QStringLiteral("ghp_") + alnum(30); }
     QString chatToken() { return QStringLiteral("xoxb-") + digits(10) + u'-' + alnum(14); }
-    QString ssn() { return QStringLiteral("%1-%2-%3").arg(number(101, 665)).arg(number(10, 99)).arg(number(1000, 9999)); }
-    QString phone() { return QStringLiteral("(%1) %2-%3").arg(number(201, 989)).arg(number(200, 999)).arg(digits(4)); }
+    QString ssn() {
+        return QStringLiteral("%1-%2-%3").arg(number(101, 665)).arg(number(10, 99)).arg(number(1000, 9999));
+    }
+    QString phone() {
+        return QStringLiteral("(%1) %2-%3").arg(number(201, 989)).arg(number(200, 999)).arg(digits(4));
+    }
     QString card() { return QStringLiteral("4%1 %2 %3 %4").arg(digits(3), digits(4), digits(4), digits(4)); }
     QString jwt() { return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJ") + alnum(22) + u'.' + alnum(24); }
     QString privateKey() { return QStringLiteral("BEGIN RSA PRIVATE KEY"); }
     QString webhook() {
-        return QStringLiteral("https://hooks.slack.com/services/T") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8) +
-               QStringLiteral("/B") + chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
+        return QStringLiteral("https://hooks.slack.com/services/T") +
+               chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8) + QStringLiteral("/B") +
+               chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
     }
     QString longToken() { return hex(40); }
     // Decoys.
@@ -113,8 +141,12 @@ class ItemMaker {
 };
 
 // WCAG relative luminance of one sRGB channel value and back.
-inline double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-inline double encoded(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+inline double linear(double c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+inline double encoded(double l) {
+    return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+}
 inline double luminance(QColor c) {
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
@@ -140,7 +172,7 @@ class Painter {
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setFont(font_);
-        lineHeight_ = int(std::lround(spec.textPixels * 1.7));
+        lineHeight_ = int(std::lround(spec.textPixels * (spec.scene == Scene::dense ? 1.35 : 1.7)));
         margin_ = 16 * scale_;
         y_ = 60 * scale_;
     }
@@ -201,6 +233,28 @@ class Painter {
         y_ += used * lineHeight_;
         return used;
     }
+    // One row of plain text and items side by side, none wrapped.
+    struct Part {
+        QString text;
+        const PlantedItem* item = nullptr;
+    };
+    void row(int x, const std::vector<Part>& parts, QColor background) {
+        painter_.setPen(textColour(background, contrast_));
+        const QFontMetrics m = metrics();
+        const int baseline = y_ + m.ascent() + (lineHeight_ - m.height()) / 2;
+        int cursor = x;
+        for (const Part& part : parts) {
+            const QString text = part.item ? part.item->text : part.text;
+            painter_.drawText(cursor, baseline, text);
+            if (part.item) {
+                PlantedItem placed = *part.item;
+                placed.ink.push_back(m.tightBoundingRect(text).translated(cursor, baseline));
+                picture_.items.push_back(placed);
+            }
+            cursor += m.horizontalAdvance(text);
+        }
+        y_ += lineHeight_;
+    }
     // How many lines `prefix` + `item` take from x.
     int linesFor(int x, const QString& text) const {
         const QFontMetrics m = metrics();
@@ -238,17 +292,169 @@ inline PlantedItem decoy(const QString& text, const char* kind) {
 // Every rule's secret, and the decoys, in a seeded order.
 inline std::vector<PlantedItem> plantedItems(ItemMaker& make) {
     std::vector<PlantedItem> items = {
-        secret(make.email(), "e-mail"),          secret(make.ipv4(), "IPv4"),
-        secret(make.aiKey(), "AI key"),          secret(make.cloudKey(), "cloud key"),
-        secret(make.codeToken(), "code token"),  secret(make.chatToken(), "chat token"),
-        secret(make.ssn(), "SSN"),               secret(make.phone(), "phone"),
+        secret(make.email(), "e-mail"),
+        secret(make.ipv4(), "IPv4"),
+        secret(make.aiKey(), "AI key"),
+        secret(make.cloudKey(), "cloud key"),
+        secret(make.codeToken(), "code token"),
+        secret(make.chatToken(), "chat token"),
+        secret(make.ssn(), "SSN"),
+        secret(make.phone(), "phone"),
         secret(make.jwt(), "JWT"),
-        {make.privateKey(), QStringLiteral("private key"), true, {}, QStringLiteral("-----"), QStringLiteral("-----")},
-        secret(make.webhook(), "webhook"),       secret(make.card(), "card"),
-        secret(make.longToken(), "long token"),  decoy(make.orderNumber(), "12 digits"),
+        {make.privateKey(),
+         QStringLiteral("private key"),
+         true,
+         {},
+         QStringLiteral("-----"),
+         QStringLiteral("-----")},
+        secret(make.webhook(), "webhook"),
+        secret(make.card(), "card"),
+        secret(make.longToken(), "long token"),
+        decoy(make.orderNumber(), "12 digits"),
         decoy(make.shortToken(), "31 characters"),
     };
     return items;
+}
+
+// A message of short sentences with values inside them; every sentence row around a
+// value is a decoy.
+inline void drawProse(Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    p.line(p.left(), QStringLiteral("Re: plans for the launch"), nullptr, page);
+    static const std::vector<QString> sentences = {
+        "Thanks for the notes on the deck.", "The venue opens at 9 on level 3.",
+        "Keep this between us for now.",     "Let me know when it is done.",
+        "Please rotate it after the demo.",  "I will bring the printed copies.",
+        "Lunch is on me this time.",         "We moved the call to Thursday.",
+    };
+    const auto prose = [&](const QString& text) {
+        if (p.full()) return;
+        const PlantedItem row = decoy(text, "prose");
+        p.line(p.left(), QString(), &row, page);
+    };
+    const auto sentence = [&](const QString& before, const PlantedItem& value, const QString& after) {
+        if (p.full()) return;
+        p.row(p.left(), {Part{before}, Part{QString(), &value}, Part{after}}, page);
+    };
+    // An address that moved to the row below a sentence with a house number.
+    prose(QStringLiteral("see you at %1 main street today").arg(make.number(12, 98)));
+    sentence(QString(), secret(make.email(), "e-mail"), QStringLiteral(" if plans change"));
+    prose(make.pick(sentences));
+    sentence(QStringLiteral("Send it to "), secret(make.email(), "e-mail"), QStringLiteral(" by Friday"));
+    prose(make.pick(sentences));
+    sentence(QStringLiteral("Call me on "), secret(make.phone(), "phone"), QStringLiteral(" after six"));
+    prose(QStringLiteral("Order %1 ships Monday.").arg(make.orderNumber()));
+    sentence(QStringLiteral("The test box is "), secret(make.ipv4(), "IPv4"), QStringLiteral(" for now"));
+    prose(make.pick(sentences));
+    sentence(QStringLiteral("Use key "), secret(make.aiKey(), "AI key"), QString());
+    prose(make.pick(sentences));
+    sentence(QStringLiteral("My SSN is "), secret(make.ssn(), "SSN"), QStringLiteral(" on the form"));
+    prose(make.pick(sentences));
+    prose(QStringLiteral("Build %1 passed.").arg(make.shortToken().left(12)));
+    sentence(QStringLiteral("Card "), secret(make.card(), "card"), QString());
+    prose(make.pick(sentences));
+}
+
+// A log of small rows, about seventy to the page; a value every eighth row, the rows
+// around it decoys.
+inline void drawDense(Painter& p, ItemMaker& make, QColor page) {
+    static const std::vector<QString> rows = {
+        "worker started job",
+        "retrying in 5 seconds",
+        "cache warm, 312 entries",
+        "request took 84 ms",
+        "queue drained",
+        "listening on port",
+        "loaded settings from disk",
+        "scheduled the next sync",
+        "user signed in",
+        "connection closed",
+        "wrote 18 files to the archive",
+    };
+    const std::vector<std::pair<QString, PlantedItem>> values = {
+        {QStringLiteral("auth token "), secret(make.codeToken(), "code token")},
+        {QStringLiteral("user "), secret(make.email(), "e-mail")},
+        {QStringLiteral("export AWS_KEY="), secret(make.cloudKey(), "cloud key")},
+        {QStringLiteral("ssh "), secret(make.ipv4(), "IPv4")},
+        {QStringLiteral("charged card "), secret(make.card(), "card")},
+        {QStringLiteral("bot "), secret(make.chatToken(), "chat token")},
+        {QStringLiteral("digest "), secret(make.longToken(), "long token")},
+        {QStringLiteral("caller "), secret(make.phone(), "phone")},
+    };
+    int clock = make.number(0, 3000);
+    const auto stamp = [&] {
+        clock += make.number(1, 40);
+        return QStringLiteral("%1:%2:%3 ")
+            .arg(8 + clock / 3600, 2, 10, QLatin1Char('0'))
+            .arg(clock / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(clock % 60, 2, 10, QLatin1Char('0'));
+    };
+    size_t next = 0;
+    for (int n = 0; !p.full(); ++n) {
+        const int place = n % 8;
+        if (place == 7 && next < values.size()) {
+            p.line(p.left(), stamp() + values[next].first, &values[next].second, page);
+            ++next;
+        } else {
+            const QString text = stamp() + make.pick(rows) + QStringLiteral(" %1").arg(make.number(2, 9999));
+            // The three rows above a value and the one below it.
+            if (place >= 4 || (place == 0 && n > 0)) {
+                const PlantedItem row = decoy(text, "log row");
+                p.line(p.left(), QString(), &row, page);
+            } else {
+                p.line(p.left(), text, nullptr, page);
+            }
+        }
+    }
+}
+
+// A contact list: two values on most rows, a name row above them.
+inline void drawContacts(Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    p.line(p.left(), QStringLiteral("Contacts"), nullptr, page);
+    static const std::vector<QString> names = {"Ada Novak, design", "Ike Mensah, sales", "Rosa Lind, support",
+                                               "Hugo Varga, finance"};
+    const std::vector<std::pair<PlantedItem, PlantedItem>> pairs = {
+        {secret(make.email(), "e-mail"), secret(make.phone(), "phone")},
+        {secret(make.ipv4(), "IPv4"), secret(make.ipv4(), "IPv4")},
+        {secret(make.ssn(), "SSN"), secret(make.phone(), "phone")},
+        {secret(make.phone(), "phone"), secret(make.email(), "e-mail")},
+    };
+    for (size_t n = 0; n < pairs.size() && !p.full(); ++n) {
+        const PlantedItem name = decoy(names[n], "name");
+        p.line(p.left(), QString(), &name, page);
+        p.row(p.left(),
+              {Part{QString(), &pairs[n].first}, Part{QStringLiteral("   ")},
+               Part{QString(), &pairs[n].second}},
+              page);
+        const PlantedItem note =
+            decoy(QStringLiteral("Member since %1").arg(make.number(2009, 2024)), "note");
+        p.line(p.left(), QString(), &note, page);
+        p.gap(p.lineHeight() / 2);
+    }
+}
+
+// Keys shown right-aligned, so that each ends its row, under a label and above a row of
+// prose that recognition reads.
+inline void drawKeysEndingRows(Painter& p, ItemMaker& make, QColor page) {
+    p.line(p.left(), QStringLiteral("Developer keys"), nullptr, page);
+    static const std::vector<QString> captions = {"Last used 2 days ago from a laptop",
+                                                  "Created in March, never used", "Rotates every ninety days",
+                                                  "Shared with the build robot"};
+    const std::vector<PlantedItem> keys = {
+        secret(make.aiKey(), "AI key"),         secret(make.codeToken(), "code token"),
+        secret(make.chatToken(), "chat token"), secret(make.longToken(), "long token"),
+        secret(make.cloudKey(), "cloud key"),
+    };
+    for (const PlantedItem& key : keys) {
+        if (p.full()) break;
+        p.line(p.left(), QStringLiteral("Access key"), nullptr, page);
+        const int x = std::max(p.left(), p.right() - p.metrics().horizontalAdvance(key.text));
+        p.line(x, QString(), &key, page);
+        const PlantedItem caption = decoy(make.pick(captions), "caption");
+        p.line(p.left(), QString(), &caption, page);
+        p.gap(p.lineHeight() / 2);
+    }
 }
 
 inline void drawScene(Picture& picture, ItemMaker& make) {
@@ -258,7 +464,8 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
     picture.image.fill(page);
     Painter p(picture, spec);
     std::vector<PlantedItem> items = plantedItems(make);
-    static const std::vector<QString> labels = {"Account", "Address", "Key", "Token", "Number", "Contact", "Value"};
+    static const std::vector<QString> labels = {"Account", "Address", "Key",  "Token",
+                                                "Number",  "Contact", "Value"};
 
     // The status bar's clock and a title.
     p.line(p.left(), QStringLiteral("9:41"), nullptr, page);
@@ -291,7 +498,8 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
             const QString say = make.pick(std::vector<QString>{"here it is ", "use ", "it is ", "try "});
             const int right = mine ? p.right() - 10 * spec.scale : p.right() - p.width() / 5;
             const QFontMetrics m = p.metrics();
-            const int lines = std::max(1, (m.horizontalAdvance(say + item.text) + (right - x) - 1) / (right - x));
+            const int lines =
+                std::max(1, (m.horizontalAdvance(say + item.text) + (right - x) - 1) / (right - x));
             p.fill(QRect(x - 8 * spec.scale, p.y(), right - x + 16 * spec.scale, lines * p.lineHeight() + 4),
                    bubble, 12 * spec.scale);
             p.line(x, say, &item, bubble, right);
@@ -321,7 +529,8 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
             p.line(p.left() + 8 * spec.scale, QStringLiteral("Enter a value"), nullptr, field, -1,
                    textColour(field, std::max(4.5, spec.contrast * 0.6)));
             const int lines = p.linesFor(p.left() + 8 * spec.scale, item.text);
-            p.fill(QRect(p.left(), p.y(), p.right() - p.left(), lines * p.lineHeight()), field, 6 * spec.scale);
+            p.fill(QRect(p.left(), p.y(), p.right() - p.left(), lines * p.lineHeight()), field,
+                   6 * spec.scale);
             p.line(p.left() + 8 * spec.scale, QString(), &item, field, p.right() - 8 * spec.scale);
             p.gap(p.lineHeight() / 3);
         }
@@ -330,8 +539,9 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
     case Scene::wrappedTokens: {
         p.line(p.left(), QStringLiteral("API access"), nullptr, page);
         // The longest items, hard-wrapped at the phone's width, each under a caption.
-        std::stable_sort(items.begin(), items.end(),
-                         [](const PlantedItem& a, const PlantedItem& b) { return a.text.size() > b.text.size(); });
+        std::stable_sort(items.begin(), items.end(), [](const PlantedItem& a, const PlantedItem& b) {
+            return a.text.size() > b.text.size();
+        });
         for (const PlantedItem& item : items) {
             if (p.full()) break;
             p.line(p.left(), QStringLiteral("Copy this value"), nullptr, page);
@@ -340,6 +550,18 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
         }
         break;
     }
+    case Scene::prose:
+        drawProse(p, make, page);
+        break;
+    case Scene::dense:
+        drawDense(p, make, page);
+        break;
+    case Scene::contacts:
+        drawContacts(p, make, page);
+        break;
+    case Scene::keysEndingRows:
+        drawKeysEndingRows(p, make, page);
+        break;
     }
 }
 
@@ -383,6 +605,46 @@ inline Picture makePicture(const PictureSpec& spec) {
     return picture;
 }
 
+// The trust grid: every scene of the first five in each font, text size and contrast,
+// some of them framed.
+inline std::vector<PictureSpec> grid() {
+    std::vector<PictureSpec> specs;
+    const QStringList families = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif"};
+    const std::vector<std::pair<int, int>> sizes = {{1, 12}, {1, 14}, {1, 17}, {2, 20}, {2, 24}, {2, 34}};
+    const std::vector<double> contrasts = {4.5, 7, 15};
+    quint32 seed = 100;
+    for (const QString& family : families)
+        for (const auto& [scale, pixels] : sizes)
+            for (double contrast : contrasts) {
+                PictureSpec spec;
+                spec.seed = seed++;
+                spec.scene = Scene(seed % 5);
+                spec.family = family;
+                spec.scale = scale;
+                spec.textPixels = pixels;
+                spec.contrast = contrast;
+                spec.framed = seed % 4 == 0;
+                specs.push_back(spec);
+            }
+    return specs;
+}
+
+// Pictures held out from the grid: other layouts and fonts, to check that what holds on
+// the grid holds elsewhere.
+inline std::vector<PictureSpec> heldOut() {
+    return {
+        {901, Scene::prose, QStringLiteral("DejaVu Sans"), 1, 13, 4.5, false},
+        {902, Scene::prose, QStringLiteral("Liberation Serif"), 2, 24, 7, false},
+        {903, Scene::prose, QStringLiteral("Noto Sans"), 1, 14, 15, true},
+        {904, Scene::dense, QStringLiteral("DejaVu Sans Mono"), 2, 16, 7, false},
+        {905, Scene::dense, QStringLiteral("Liberation Sans"), 2, 15, 4.5, false},
+        {906, Scene::contacts, QStringLiteral("Nimbus Sans"), 1, 13, 7, false},
+        {907, Scene::contacts, QStringLiteral("DejaVu Serif"), 2, 26, 4.5, false},
+        {908, Scene::keysEndingRows, QStringLiteral("Liberation Sans"), 1, 13, 15, false},
+        {909, Scene::keysEndingRows, QStringLiteral("DejaVu Sans Mono"), 2, 24, 7, true},
+    };
+}
+
 // The 4-character alphanumeric pieces of a secret, lower-cased.
 inline QSet<QString> fragments(const QString& secretText) {
     QSet<QString> out;
@@ -411,9 +673,9 @@ inline QString alphanumericLower(const QString& text) {
 
 struct ItemResult {
     const PlantedItem* item = nullptr;
-    bool boxed = false;     // every ink pixel inside the redaction boxes
-    bool leaked = false;    // read back after redaction
-    QString evidence;       // what the attack read
+    bool boxed = false;  // every ink pixel inside the redaction boxes
+    bool leaked = false; // read back after redaction
+    QString evidence;    // what the attack read
 };
 
 inline QImage inverted(const QImage& image) {
@@ -435,7 +697,8 @@ inline std::vector<ItemResult> attack(const Picture& picture, const QImage& reda
     static const TesseractTextRecognizer strong(3.0);
     std::vector<RecognizedLine> readBack;
     for (const QImage& image : {redacted, inverted(redacted)}) {
-        const auto text = strong.recognizeText(image, {.languageCorrection = false, .layout = PageLayout::sparse});
+        const auto text =
+            strong.recognizeText(image, {.languageCorrection = false, .layout = PageLayout::sparse});
         if (text) readBack.insert(readBack.end(), text->lines.begin(), text->lines.end());
     }
     QRegion covered;
@@ -447,8 +710,9 @@ inline std::vector<ItemResult> attack(const Picture& picture, const QImage& reda
         if (!item.secret) continue;
         ItemResult result;
         result.item = &item;
-        result.boxed = std::all_of(item.ink.begin(), item.ink.end(),
-                                   [&](const QRect& ink) { return QRegion(ink).subtracted(covered).isEmpty(); });
+        result.boxed = std::all_of(item.ink.begin(), item.ink.end(), [&](const QRect& ink) {
+            return QRegion(ink).subtracted(covered).isEmpty();
+        });
         const QSet<QString> pieces = fragments(item.text);
         for (const RecognizedLine& line : readBack) {
             const bool over = std::any_of(item.ink.begin(), item.ink.end(),
