@@ -49,14 +49,6 @@ class Screenshots {
     }
 };
 
-StyleConfig benchStyle() {
-    StyleConfig style;
-    style.backdrop = Backdrop::sunset;
-    style.canvas = CanvasSize::portrait45;
-    style.island = true;
-    return style;
-}
-
 double oneAfterAnotherSeconds = 0;
 
 double processCpuSeconds() {

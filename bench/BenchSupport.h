@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include "style/StyleConfig.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -108,6 +110,40 @@ inline double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Times `measured` and `reference` once each, the one or the other first by turns.
+struct Pairs {
+    std::vector<double> measured;
+    std::vector<double> reference;
+    std::vector<double> ratios;
+
+    // The measured run's seconds.
+    double run(const std::function<double()>& measure, const std::function<double()>& referenceRun) {
+        double seconds = 0;
+        double referenceSeconds = 0;
+        if (measured.size() % 2 == 0) {
+            referenceSeconds = referenceRun();
+            seconds = measure();
+        } else {
+            seconds = measure();
+            referenceSeconds = referenceRun();
+        }
+        measured.push_back(seconds);
+        reference.push_back(referenceSeconds);
+        ratios.push_back(seconds / referenceSeconds);
+        return seconds;
+    }
+};
+
+// The style the framing benchmarks frame with: a backdrop, a canvas and the island, so
+// that every layer is drawn.
+inline StyleConfig benchStyle() {
+    StyleConfig style;
+    style.backdrop = Backdrop::sunset;
+    style.canvas = CanvasSize::portrait45;
+    style.island = true;
+    return style;
 }
 
 } // namespace benchsupport

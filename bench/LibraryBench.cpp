@@ -37,30 +37,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Times `measured` and `reference` once each, the one or the other first by turns.
-struct Pairs {
-    std::vector<double> measured;
-    std::vector<double> reference;
-    std::vector<double> ratios;
-
-    // The measured run's seconds.
-    double run(const std::function<double()>& measure, const std::function<double()>& referenceRun) {
-        double seconds = 0;
-        double referenceSeconds = 0;
-        if (measured.size() % 2 == 0) {
-            referenceSeconds = referenceRun();
-            seconds = measure();
-        } else {
-            seconds = measure();
-            referenceSeconds = referenceRun();
-        }
-        measured.push_back(seconds);
-        reference.push_back(referenceSeconds);
-        ratios.push_back(seconds / referenceSeconds);
-        return seconds;
-    }
-};
-
 QApplication& application() {
     static int argc = 1;
     static char name[] = "LibraryBench";

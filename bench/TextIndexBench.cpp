@@ -46,29 +46,6 @@ QApplication& application() {
     return app;
 }
 
-// Times `measured` and `reference` once each, the one or the other first by turns.
-struct Pairs {
-    std::vector<double> measured;
-    std::vector<double> reference;
-    std::vector<double> ratios;
-
-    double run(const std::function<double()>& measure, const std::function<double()>& referenceRun) {
-        double seconds = 0;
-        double referenceSeconds = 0;
-        if (measured.size() % 2 == 0) {
-            referenceSeconds = referenceRun();
-            seconds = measure();
-        } else {
-            seconds = measure();
-            referenceSeconds = referenceRun();
-        }
-        measured.push_back(seconds);
-        reference.push_back(referenceSeconds);
-        ratios.push_back(seconds / referenceSeconds);
-        return seconds;
-    }
-};
-
 // About 2 KB of screen-like words; `seed` picks them.
 QString screenText(QRandomGenerator& random) {
     static const char* words[] = {"order", "total",  "receipt", "settings", "message", "photo", "cafe",

@@ -29,12 +29,16 @@
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+using namespace benchsupport;
 
 namespace {
 
@@ -213,14 +217,6 @@ Screenshot textScreenshot(int seed) {
         s.lines.append(line.join(QLatin1Char(' ')));
     }
     return s;
-}
-
-StyleConfig benchStyle() {
-    StyleConfig style;
-    style.backdrop = Backdrop::sunset;
-    style.canvas = CanvasSize::portrait45;
-    style.island = true;
-    return style;
 }
 
 double seconds(const timeval& t) {
