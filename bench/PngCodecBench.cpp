@@ -188,7 +188,7 @@ BENCHMARK(BM_EncodeBesideLibspngAndQt)
     ->Arg(desktop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(3.0);
+    ->Iterations(25); // a round takes most of a second, nearly all of it the others' time
 
 // Decodes the file our encoder wrote (as the capture helper's grabs are) and, second
 // argument 1, the file Qt's writer wrote (as another program's might be).
@@ -230,6 +230,6 @@ BENCHMARK(BM_DecodeBesideLibspngAndQt)
     ->Args({desktop, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(3.0);
+    ->Iterations(60);
 
 } // namespace
