@@ -59,8 +59,7 @@ struct MenuCommand {
     QString title{};
     // Works while any window of the application is active; none for most rows.
     QKeySequence key{};
-    // Gets the row's item. None: the row's feature is not built yet, and the item is
-    // shown disabled.
+    // Gets the row's item. Every row but a submenu row has one.
     std::function<void(QAction*)> handler{};
     bool checkable = false;
     // The check mark when the menu is built.

@@ -1,9 +1,12 @@
 #pragma once
 // PNG encoding of canvases: 8-bit RGB when every pixel is opaque, else 8-bit RGBA with
 // alpha not premultiplied. Any thread.
+#include "platform/PngWriter.h"
+
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 class QThreadPool;
@@ -35,17 +38,16 @@ class PngStripeEncoder {
     // The whole file once every stripe is encoded; empty when one failed.
     QByteArray png() const;
 
+  private:
     struct Stripe {
         int firstRow = 0;
         int rowCount = 0;
         bool last = false;
-        QByteArray deflated;
-        unsigned long adler = 1;
-        unsigned long filteredLength = 0;
+        std::unique_ptr<png::RowDeflater> deflater;
         bool ok = false;
     };
+    void encodeStripe(Stripe& stripe);
 
-  private:
     const QImage& canvas_;
     bool opaque_;
     bool alone_;

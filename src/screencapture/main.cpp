@@ -6,9 +6,9 @@
 // image of exactly the size asked for. A window comes whole, even where it reaches off
 // the screen, except where the X server lacks the Composite extension: then its part on
 // the screen.
+#include "platform/PngWriter.h"
 #include "screencapture/CaptureRequest.h"
 #include "screencapture/OutputFile.h"
-#include "screencapture/PngStream.h"
 #include "screencapture/ScreenGrab.h"
 
 #include <cstdio>
@@ -90,8 +90,10 @@ std::optional<std::string> writePicture(Grab& picture, const std::string& path) 
     if (!file.open()) return file.errorString();
     const bool alpha = picture.alpha;
     const int channels = alpha ? 4 : 3;
-    PngStream png(picture.size, alpha ? PngStream::Channels::rgba : PngStream::Channels::rgb,
-                  [&file](const char* data, std::size_t size) { return file.write(data, size); });
+    png::StreamWriter png(picture.size.width, picture.size.height,
+                          alpha ? png::Channels::rgba : png::Channels::rgb, [&file](png::Bytes bytes) {
+                              return file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                          });
 
     // Beyond the part read, every pixel is opaque black.
     std::vector<unsigned char> black(std::size_t(png.rowBytes()), 0);

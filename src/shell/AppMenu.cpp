@@ -70,10 +70,7 @@ void AppDelegate::addMenuItem(const MenuCommand& command) {
         item->setShortcutContext(Qt::ApplicationShortcut);
         menuKeyActions_.append(item);
     }
-    if (command.handler)
-        connect(item, &QAction::triggered, this, [handler = command.handler, item] { handler(item); });
-    else
-        item->setEnabled(false);
+    connect(item, &QAction::triggered, this, [handler = command.handler, item] { handler(item); });
     item->setCheckable(command.checkable);
     item->setChecked(command.checkable && command.checked);
     if (!command.toolTip.isEmpty()) item->setToolTip(command.toolTip);

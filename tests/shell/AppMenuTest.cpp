@@ -11,7 +11,7 @@ struct Row {
     QString title; // empty for a separator
     QString key;   // portable text of the key equivalent
     bool enabled;
-    // Check mark when built: none for items without one.
+    // Check mark for a fresh user: none for items without one.
     std::optional<bool> checked = std::nullopt;
     bool submenu = false;
 };
@@ -20,7 +20,6 @@ const QString separator;
 
 TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
     start();
-    // Items whose commands belong to features not built yet are disabled.
     const std::vector<Row> rows = {
         {"Show Screenshots", "Ctrl+O", true},
         {"Ask Where to Save", "", true, true},

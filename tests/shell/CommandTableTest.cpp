@@ -1,8 +1,7 @@
-// The command table behind the application menu: every row is registered, by its
-// feature or as a row of a feature still to come, and the layout walks them in the
-// menu's order with their keys.
-#include "fakes/ShellFixture.h"
+// The command table behind the application menu: every row is registered by its
+// feature, and the layout walks them in the menu's order with their keys.
 #include "core/Layout.h"
+#include "fakes/ShellFixture.h"
 #include "shell/AppMenu.h"
 
 #include <QKeySequence>
@@ -13,8 +12,8 @@ using CommandTableTest = ShellFixture;
 
 struct Expected {
     QString title;
-    QString key; // portable text of the key
-    bool built;  // a handler is registered: the row's feature exists (never for a submenu)
+    QString key;  // portable text of the key
+    bool handled; // a handler is registered (every row but a submenu row)
 };
 
 TEST_F(CommandTableTest, EveryMenuRowInOrderWithItsKey) {
@@ -70,7 +69,7 @@ TEST_F(CommandTableTest, EveryMenuRowInOrderWithItsKey) {
             ASSERT_TRUE(command);
             EXPECT_EQ(command->title, expected.title);
             EXPECT_EQ(command->key.toString(QKeySequence::PortableText), expected.key);
-            EXPECT_EQ(bool(command->handler), expected.built);
+            EXPECT_EQ(bool(command->handler), expected.handled);
             // The four style rows fill their submenus instead of answering a command.
             const bool styleList = s == 1 && r < 4;
             EXPECT_EQ(bool(command->fillSubmenu), styleList);
