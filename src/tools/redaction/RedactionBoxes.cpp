@@ -428,7 +428,8 @@ class LineChoice {
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
         : lines_(lines)
         , taken_(lines.size(), false)
-        , endings_(lines.size(), Ending::whole) {}
+        , endings_(lines.size(), Ending::whole)
+        , misreadEnd_(lines.size(), false) {}
 
     // Takes the lines that the matches of `reading` overlap, in line order.
     void addReading(const Reading& reading) {
@@ -449,6 +450,7 @@ class LineChoice {
     bool taken(size_t line) const { return taken_[line]; }
     const std::vector<size_t>& chosen() const { return chosen_; }
     const std::vector<Ending>& endings() const { return endings_; }
+    const std::vector<bool>& misreadEnds() const { return misreadEnd_; }
     const std::vector<std::vector<ItemSpan>>& items() const { return items_; }
     // The text of each match taken, once.
     const QStringList& matchTexts() const { return matchTexts_; }
@@ -508,6 +510,7 @@ class LineChoice {
                     matchTexts_.append(reading.text.mid(start, end - start));
             }
             const Reading::Origin& last = reading.origin[size_t(end - 1)];
+            if (match.pattern == MISREAD_NUMBER) misreadEnd_[last.line] = true;
             if (last.index + 1 == lines_[last.line].text.size()) {
                 const Ending ending =
                     endingOf(match.pattern, QStringView(reading.text).mid(start, end - start));
@@ -713,6 +716,9 @@ class LineChoice {
     std::vector<bool> taken_;
     std::vector<size_t> chosen_;
     std::vector<Ending> endings_; // of the matches that run to each line's last character
+    // Lines holding a number whose last digit was misread: recognition's box of a
+    // character it misread may end short of its ink.
+    std::vector<bool> misreadEnd_;
     std::vector<std::vector<ItemSpan>> items_;
     QSet<QString> itemKeys_;
     QStringList matchTexts_;
@@ -860,6 +866,7 @@ namespace {
 struct LineChoiceResult {
     std::vector<size_t> chosen;
     std::vector<Ending> endings;
+    std::vector<bool> misreadEnds;
     std::vector<std::vector<ItemSpan>> items; // of the matches
 };
 
@@ -890,7 +897,7 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return {choice.chosen(), choice.endings(), choice.items()};
+    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items()};
 }
 
 // The margins around a line `height` pixels high: above and below, and at the sides.
@@ -1049,8 +1056,12 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
     std::vector<QRect> lineBoxes;
     std::vector<double> heights;
     for (size_t line : choice.chosen) {
-        lineBoxes.push_back(lines[line].box);
-        heights.push_back(std::max<double>(lines[line].box.height(), usual));
+        const double height = std::max<double>(lines[line].box.height(), usual);
+        QRect box = lines[line].box;
+        // A character's width more after a misread last digit.
+        if (choice.misreadEnds[line]) box.setRight(box.right() + int(std::ceil(height)));
+        lineBoxes.push_back(box);
+        heights.push_back(height);
     }
     const std::vector<bool> text = linesReadingAsText(lines);
     for (size_t line : choice.chosen)

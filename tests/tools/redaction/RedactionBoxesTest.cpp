@@ -180,6 +180,11 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 246, 7, 10),
          false},
         {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+        // Recognition's box of a last digit it misread ends short of the digit's ink.
+        {"a number with its last digit misread",
+         {{"it is 640-71-463!", QRect(138, 340, 77, 8)}},
+         QRect(208, 340, 12, 9),
+         true},
         {"a key ending its row above a row that was read",
          {{"Access key", QRect(16, 120, 66, 13)},
           {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc4f9Qa77Lm", QRect(40, 142, 330, 13)},
