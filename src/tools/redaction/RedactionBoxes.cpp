@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -222,7 +223,15 @@ constexpr int MISREAD_PREFIX = -5;
 // A social-security or phone number whose last digit was misread.
 constexpr int MISREAD_NUMBER = -6;
 // The rules of open length (indices into sensitivePatterns()).
-enum : int { AI_KEY = 2, CODE_TOKEN = 4, CHAT_TOKEN = 5, WEB_TOKEN = 8, WEBHOOK = 10, LONG_TOKEN = 12 };
+enum : int {
+    AI_KEY = 2,
+    CODE_TOKEN = 4,
+    CHAT_TOKEN = 5,
+    WEB_TOKEN = 8,
+    KEY_MARKER = 9,
+    WEBHOOK = 10,
+    LONG_TOKEN = 12
+};
 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
@@ -335,10 +344,31 @@ Ending endingOf(int pattern, QStringView piece) {
     }
 }
 
+// The length of a run as written. Recognition reads some fonts' "1" as two characters
+// ("l1", "1l"), so a hexadecimal digest grows by one for each such "1": in a run that
+// is hexadecimal apart from those letters and an "O" read for "0", an "l" or "I" beside
+// a "1" is not counted. A digest never holds those letters, and a key of a wider
+// alphabet holds other letters too, so its length counts as read.
+qsizetype writtenLength(QStringView piece) {
+    const auto isOne = [&](qsizetype i) { return i >= 0 && i < piece.size() && piece[i] == u'1'; };
+    qsizetype split = 0;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QChar c = piece[i];
+        if (c == u'l' || c == u'I') {
+            if (!isOne(i - 1) && !isOne(i + 1)) return piece.size();
+            ++split;
+        } else if (!isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0) && c != u'O') {
+            return piece.size();
+        }
+    }
+    return piece.size() - split;
+}
+
 // Whether what is left of a token rule's match once label words are taken off still has
 // the rule's length and its mix of letters and digits (capitals for a misread key).
 bool keepsTokenShape(int pattern, QStringView piece) {
     if (piece.size() < tokenMinimum(pattern)) return false;
+    if (pattern == longTokenPattern() && writtenLength(piece) < tokenMinimum(pattern)) return false;
     if (tokenMinimum(pattern) == 0) return true;
     bool letter = false, digit = false;
     int upper = 0;
@@ -398,7 +428,8 @@ class LineChoice {
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
         : lines_(lines)
         , taken_(lines.size(), false)
-        , endings_(lines.size(), Ending::whole) {}
+        , endings_(lines.size(), Ending::whole)
+        , misreadEnd_(lines.size(), false) {}
 
     // Takes the lines that the matches of `reading` overlap, in line order.
     void addReading(const Reading& reading) {
@@ -419,6 +450,7 @@ class LineChoice {
     bool taken(size_t line) const { return taken_[line]; }
     const std::vector<size_t>& chosen() const { return chosen_; }
     const std::vector<Ending>& endings() const { return endings_; }
+    const std::vector<bool>& misreadEnds() const { return misreadEnd_; }
     const std::vector<std::vector<ItemSpan>>& items() const { return items_; }
     // The text of each match taken, once.
     const QStringList& matchTexts() const { return matchTexts_; }
@@ -437,7 +469,7 @@ class LineChoice {
                 if (!bridgesMend(reading, start, end)) continue;
                 if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, start, end)) continue;
             }
-            trimLabelWords(reading, start, end);
+            trimLabelWords(reading, match.pattern, start, end);
             trimStrayPieces(reading, start, end);
             if (start >= end) continue;
             if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
@@ -472,9 +504,13 @@ class LineChoice {
             if (!spans.empty() && !itemKeys_.contains(key)) {
                 itemKeys_.insert(key);
                 items_.push_back(std::move(spans));
-                matchTexts_.append(reading.text.mid(start, end - start));
+                // A private-key marker is the same words for every key ("BEGIN", "KEY"):
+                // a line that shares them shows nothing of any secret.
+                if (match.pattern != KEY_MARKER && match.pattern != MISREAD_MARKER)
+                    matchTexts_.append(reading.text.mid(start, end - start));
             }
             const Reading::Origin& last = reading.origin[size_t(end - 1)];
+            if (match.pattern == MISREAD_NUMBER) misreadEnd_[last.line] = true;
             if (last.index + 1 == lines_[last.line].text.size()) {
                 const Ending ending =
                     endingOf(match.pattern, QStringView(reading.text).mid(start, end - start));
@@ -486,7 +522,9 @@ class LineChoice {
     // Whether characters [from, to) of a reading are a word of letters alone, short or
     // written as prose writes it, that stands between blanks in its line beside other
     // text ("try" of "try 6582…"), or before a colon ("Address: 1840…").
-    bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to, bool leading = false) const {
+    // `ownLine` also takes a capitalised word that is a line of its own before a token.
+    bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to, bool leading = false,
+                     bool ownLine = false) const {
         if (to - from >= MIN_MIXED_PIECE && !isProseWord(QStringView(reading.text).mid(from, to - from)))
             return false;
         const size_t line = reading.origin[size_t(from)].line;
@@ -503,21 +541,28 @@ class LineChoice {
         // it ("xoxb -5496…").
         const bool prefix = leading && last + 2 < text.size() && text[last + 1] == u' ' &&
                             (text[last + 2] == u'-' || text[last + 2] == u'_');
-        return standsAlone && !prefix && text.trimmed().size() > to - from;
+        // A capitalised word read as a line of its own is the label of the value read on
+        // after it ("Token", "Number"), whether the next piece of its row or the next
+        // line read: a digest or a key is never written in the case of prose.
+        const bool ownLabel =
+            leading && ownLine && to < reading.text.size() && reading.origin[size_t(to)].line != line &&
+            text.trimmed() == reading.text.mid(from, to - from) && to - from >= 3 &&
+            reading.text[from].isUpper() && isProseWord(QStringView(reading.text).mid(from, to - from));
+        return standsAlone && !prefix && (text.trimmed().size() > to - from || ownLabel);
     }
 
     // Leaves out the label words before a match and ends it at the first label word
     // inside it: what follows a label belongs to its own row. When only what follows the
     // label is sensitive on its own, what comes before it is no value: the match is
     // dropped (left empty), as what follows is found on its own.
-    void trimLabelWords(const Reading& reading, qsizetype& start, qsizetype& end) const {
+    void trimLabelWords(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
         const auto nextJoin = [&](qsizetype from) {
             qsizetype i = from + 1;
             while (i < end && !reading.joinedBefore[size_t(i)])
                 ++i;
             return i;
         };
-        while (start < end && isLabelWord(reading, start, nextJoin(start), true))
+        while (start < end && isLabelWord(reading, start, nextJoin(start), true, tokenMinimum(pattern) > 0))
             start = nextJoin(start);
         for (qsizetype piece = start; piece < end; piece = nextJoin(piece))
             if (piece > start && isLabelWord(reading, piece, nextJoin(piece))) {
@@ -671,6 +716,9 @@ class LineChoice {
     std::vector<bool> taken_;
     std::vector<size_t> chosen_;
     std::vector<Ending> endings_; // of the matches that run to each line's last character
+    // Lines holding a number whose last digit was misread: recognition's box of a
+    // character it misread may end short of its ink.
+    std::vector<bool> misreadEnd_;
     std::vector<std::vector<ItemSpan>> items_;
     QSet<QString> itemKeys_;
     QStringList matchTexts_;
@@ -818,6 +866,7 @@ namespace {
 struct LineChoiceResult {
     std::vector<size_t> chosen;
     std::vector<Ending> endings;
+    std::vector<bool> misreadEnds;
     std::vector<std::vector<ItemSpan>> items; // of the matches
 };
 
@@ -848,7 +897,7 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return {choice.chosen(), choice.endings(), choice.items()};
+    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items()};
 }
 
 // The margins around a line `height` pixels high: above and below, and at the sides.
@@ -1007,8 +1056,12 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
     std::vector<QRect> lineBoxes;
     std::vector<double> heights;
     for (size_t line : choice.chosen) {
-        lineBoxes.push_back(lines[line].box);
-        heights.push_back(std::max<double>(lines[line].box.height(), usual));
+        const double height = std::max<double>(lines[line].box.height(), usual);
+        QRect box = lines[line].box;
+        // A character's width more after a misread last digit.
+        if (choice.misreadEnds[line]) box.setRight(box.right() + int(std::ceil(height)));
+        lineBoxes.push_back(box);
+        heights.push_back(height);
     }
     const std::vector<bool> text = linesReadingAsText(lines);
     for (size_t line : choice.chosen)

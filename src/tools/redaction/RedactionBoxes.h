@@ -35,7 +35,10 @@ struct PixelationBox {
 // ("try", "use") that a join runs into a token is no part of it, nor are the words of a
 // sentence that taking blanks out runs into it, nor what a join to another row adds
 // where the value did not wrap (the row above ends short of its block, or the words
-// below are short and more text follows them on their row).
+// below are short and more text follows them on their row), nor a capitalised word read
+// as a line of its own before a token ("Token", "Number"). A digest counts at the length
+// it was written: an "l" or "I" that recognition reads beside a "1" is not counted. The
+// words of a private-key marker are the same for every key and hide no other line.
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines);
 
 // The box that hides one line: its box widened above and below by the larger of 3 pixels

@@ -58,6 +58,18 @@ TEST(RedactionBoxes, LinesToRedact) {
         // digits are no vendor's key shape: it stays, as does the number under a wrapped token.
         {"a 31-character digest", {"try d0a5e3c5261ad1592fcab5c64679730"}, {}},
         {"a 31-character digest under a caption", {"Copy this value", "0d1f60b13e9e349fd3f39e738b5e39e"}, {}},
+        // Recognition reads a "1" of some fonts as "l1": a digest of 31 is read as 32 but
+        // holds a letter no digest has. A key of 32 read the same way, or one of a wider
+        // alphabet, stays a token.
+        {"a 31-character digest with a 1 read as l1", {"try 455e6060d909f98al1f36af33791e324"}, {}},
+        {"a 31-character digest with 1l and an O for 0", {"echo e41e7b1947ee7df31018571c3c1laOcb"}, {}},
+        {"a 32-character digest with a 1 read as l1", {"try 3f786850e387550fdab836ed7e6dc88l1"}, {0}},
+        {"a 32-character key of a wider alphabet holding l1", {"try kT4qZ9wXl1mN8pR2sV6yB3cD7fG5hJ0a"}, {0}},
+        // The words of a private-key marker are those of every key: a row that shares them
+        // shares no secret.
+        {"a labelled number under a private-key marker",
+         {"-----BEGIN RSA PRIVATE KEY-----", "Key: 017150727924"},
+         {0}},
         {"the labelled row under a token",
          {"Contact: fd03d942f25eba22bebf5e432a401e61c49db281", "Address: 184073645734"},
          {0}},
@@ -120,6 +132,13 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
           {"user signed in 322", QRect(10, 70, 150, 20)},
           {"ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt", QRect(10, 100, 380, 20)}},
          {3}},
+        // A capitalised label read as a piece of its own is no part of the value beside it.
+        {"a digest beside its label",
+         {{"Token", QRect(10, 10, 50, 20)}, {"20fee27918af49998a0eb680b57a06", QRect(70, 10, 300, 20)}},
+         {}},
+        {"a token beside its label",
+         {{"Token", QRect(10, 10, 50, 20)}, {"3f786850e387550fdab836ed7e6dc881de23", QRect(70, 10, 330, 20)}},
+         {1}},
         {"a row far below is not the next",
          {{"Card 4111 1111", QRect(10, 10, 200, 20)},
           {"Note", QRect(10, 40, 60, 20)},
@@ -161,6 +180,11 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 246, 7, 10),
          false},
         {"an address", {{"Mail: ann@example.org", QRect(16, 221, 335, 14)}}, QRect(17, 246, 7, 10), false},
+        // Recognition's box of a last digit it misread ends short of the digit's ink.
+        {"a number with its last digit misread",
+         {{"it is 640-71-463!", QRect(138, 340, 77, 8)}},
+         QRect(208, 340, 12, 9),
+         true},
         {"a key ending its row above a row that was read",
          {{"Access key", QRect(16, 120, 66, 13)},
           {"sk-uUPQWTXV8Z4DeNSGKYUBZXEhc4f9Qa77Lm", QRect(40, 142, 330, 13)},
