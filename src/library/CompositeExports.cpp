@@ -46,17 +46,6 @@ QString appStoreSetMessage(int written) {
 
 } // namespace
 
-std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style) {
-    const std::optional<QImage> image = readImageFile(source);
-    if (!image) return std::nullopt;
-    StyleConfig phoneOnly = style;
-    phoneOnly.backdrop = Backdrop::none;
-    phoneOnly.canvas = CanvasSize::auto_;
-    QImage render = renderPhoneMockup(*image, phoneOnly);
-    if (render.isNull()) return std::nullopt;
-    return render;
-}
-
 std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
                                         const QString& folder) {
     std::array<bool, 3> written{};
@@ -70,9 +59,9 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
         width = std::max(width, slide.width);
         height = std::max(height, slide.height);
     }
-    const QImage memory = blankExportCanvas(width, height);
-    if (memory.isNull()) return written;
-    uchar* const pixels = const_cast<uchar*>(memory.constBits()); // ours alone: no detach
+    const std::optional<QImage> memory = canvasImage(width, height, {});
+    if (!memory) return written;
+    uchar* const pixels = const_cast<uchar*>(memory->constBits()); // ours alone: no detach
 
     for (size_t i = 0; i < slides.size(); ++i) {
         const AppStoreSlide& slide = slides[i];
@@ -139,8 +128,10 @@ void CompositeExports::exportAppStoreSet() {
     if (!source) return flash(NO_RAW_SOURCE);
     const StyleConfig style = services_.style();
 
-    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
-    if (!phone) {
+    std::optional<QImage> phone;
+    try {
+        phone = phoneOnlyRender(*source, style);
+    } catch (const std::exception&) {
         refit();
         return flash(failed(APP_STORE_SET));
     }
@@ -217,8 +208,10 @@ void CompositeExports::exportTiltedFrame() {
     if (!source) return flash(NO_RAW_SOURCE);
     const StyleConfig style = services_.style();
 
-    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
-    if (!phone) {
+    std::optional<QImage> phone;
+    try {
+        phone = phoneOnlyRender(*source, style);
+    } catch (const std::exception&) {
         refit();
         return flash(failed(TILTED_FRAME));
     }

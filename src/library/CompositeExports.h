@@ -12,11 +12,6 @@
 #include <array>
 #include <optional>
 
-// The raw source at `source` framed as the phone alone on transparency: `style` with no
-// backdrop and the canvas that follows the phone. None when the source cannot be read
-// or the render cannot be made. Reentrant.
-std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style);
-
 // Draws the three store slides and writes each as "<name>.png" in `folder` with the
 // project's PNG encoder, the stripes of all three drawn and encoded at once on the
 // calling thread and the free image workers; which of them were written, in slide
