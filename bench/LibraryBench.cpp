@@ -110,7 +110,7 @@ void BM_AppStoreSetExportBesideQtSave(benchmark::State& state) {
     application();
     StyleConfig style;
     style.backdrop = Backdrop::sunset;
-    const QImage phone = *phoneOnlyImage(Source::shared().path, style);
+    const QImage phone = phoneOnlyRender(Source::shared().path, style);
     std::vector<QImage> slides;
     for (const AppStoreSlide& slide : appStoreSlides())
         slides.push_back(*drawAppStoreSlide(slide, phone, currentBackdropColors(style)));
@@ -175,4 +175,7 @@ void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_AppStoreSetExportBesideQtSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_HistoryWindowOpenBesideOneByOneDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_HistoryWindowOpenBesideOneByOneDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);

@@ -29,22 +29,27 @@ RGBColor bandColor(const RGBColor& bottom) {
     return {bottom.red * 0.65, bottom.green * 0.65, bottom.blue * 0.65, 1.0};
 }
 
-bool drawAppStoreSlideRows(const QImage& canvas, const AppStoreSlide& slide, const QImage& phone,
-                           const BackdropColors& colors, int firstRow, int rowCount) {
+namespace {
+
+CanvasDrawing slideDrawing(const AppStoreSlide& slide, const QImage& phone, const BackdropColors& colors) {
     const SlideLayout layout = slideLayout(slide, phone.width(), phone.height());
-    return drawCanvasRows(canvas, firstRow, rowCount, [&](Canvas& target, const QRectF& bounds) {
+    return [layout, &slide, &phone, &colors](Canvas& target, const QRectF& bounds) {
         drawBackdrop(target, bounds, colors);
         target.painter.fillRect(target.qtRect(QRectF(0, 0, slide.width, layout.band)),
                                 toQColor(bandColor(colors.bottom)));
         target.painter.drawImage(target.qtRect(layout.phone), phone);
-    });
+    };
+}
+
+} // namespace
+
+bool drawAppStoreSlideRows(const QImage& canvas, const AppStoreSlide& slide, const QImage& phone,
+                           const BackdropColors& colors, int firstRow, int rowCount) {
+    return drawCanvasRows(canvas, firstRow, rowCount, slideDrawing(slide, phone, colors));
 }
 
 std::optional<QImage> drawAppStoreSlide(const AppStoreSlide& slide, const QImage& phone,
                                         const BackdropColors& colors) {
     if (phone.isNull()) return std::nullopt;
-    QImage canvas = blankExportCanvas(slide.width, slide.height);
-    if (canvas.isNull() || !drawAppStoreSlideRows(canvas, slide, phone, colors, 0, slide.height))
-        return std::nullopt;
-    return canvas;
+    return canvasImage(slide.width, slide.height, slideDrawing(slide, phone, colors));
 }

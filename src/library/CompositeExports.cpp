@@ -9,6 +9,7 @@
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
 #include "platform/PngEncoder.h"
+#include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -46,17 +48,6 @@ QString appStoreSetMessage(int written) {
 
 } // namespace
 
-std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style) {
-    const std::optional<QImage> image = readImageFile(source);
-    if (!image) return std::nullopt;
-    StyleConfig phoneOnly = style;
-    phoneOnly.backdrop = Backdrop::none;
-    phoneOnly.canvas = CanvasSize::auto_;
-    QImage render = renderPhoneMockup(*image, phoneOnly);
-    if (render.isNull()) return std::nullopt;
-    return render;
-}
-
 std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColors& colors,
                                         const QString& folder) {
     std::array<bool, 3> written{};
@@ -70,9 +61,9 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
         width = std::max(width, slide.width);
         height = std::max(height, slide.height);
     }
-    const QImage memory = blankExportCanvas(width, height);
-    if (memory.isNull()) return written;
-    uchar* const pixels = const_cast<uchar*>(memory.constBits()); // ours alone: no detach
+    const std::optional<QImage> memory = canvasImage(width, height, {});
+    if (!memory) return written;
+    uchar* const pixels = const_cast<uchar*>(memory->constBits()); // ours alone: no detach
 
     for (size_t i = 0; i < slides.size(); ++i) {
         const AppStoreSlide& slide = slides[i];
@@ -134,155 +125,118 @@ void CompositeExports::flash(const QString& message) const {
     if (services_.flash) services_.flash(message);
 }
 
+void CompositeExports::run(const QString& feature, bool refits, const std::function<QString()>& steps) const {
+    QString message;
+    try {
+        message = steps();
+    } catch (const ExportCancelled&) {
+        message = EXPORT_CANCELLED;
+    } catch (const std::exception&) {
+        message = failed(feature);
+    }
+    // The refit lays the bar out again and rewrites its status line: the message comes last.
+    if (refits) refit();
+    flash(message);
+}
+
+QString CompositeExports::save(const QImage& image, const QString& prefix) const {
+    const QString path = destination(prefix + dateStamp() + QStringLiteral(".png"), false).path;
+    writePNGImage(image, path);
+    services_.setLastOutputURL(path);
+    services_.recordHistory(path);
+    services_.revealInFolder(path);
+    return path;
+}
+
 void CompositeExports::exportAppStoreSet() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
     const StyleConfig style = services_.style();
-
-    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
-    if (!phone) {
-        refit();
-        return flash(failed(APP_STORE_SET));
-    }
-
-    ExportTarget folder;
-    try {
-        folder = destination(QStringLiteral("App Store Set ") + dateStamp(), true);
-    } catch (const ExportCancelled&) {
-        refit();
-        return flash(EXPORT_CANCELLED);
-    } catch (const std::exception&) {
-        refit();
-        return flash(failed(APP_STORE_SET));
-    }
-
-    const std::array<bool, 3> written =
-        writeAppStoreSlides(*phone, currentBackdropColors(style), folder.path);
-    int count = 0;
-    for (size_t i = 0; i < written.size(); ++i) {
-        if (!written[i]) continue;
-        services_.recordHistory(
-            QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
-        ++count;
-    }
-    if (count > 0) {
-        services_.revealInFolder(folder.path);
-    } else if (folder.createdFolder) {
-        // Only an empty folder goes: rmdir refuses one that holds anything.
-        QDir().rmdir(folder.path);
-    }
-    refit();
-    flash(appStoreSetMessage(count));
+    run(APP_STORE_SET, true, [&] {
+        const QImage phone = phoneOnlyRender(*source, style);
+        const ExportTarget folder = destination(APP_STORE_SET + QStringLiteral(" ") + dateStamp(), true);
+        const std::array<bool, 3> written =
+            writeAppStoreSlides(phone, currentBackdropColors(style), folder.path);
+        int count = 0;
+        for (size_t i = 0; i < written.size(); ++i) {
+            if (!written[i]) continue;
+            services_.recordHistory(
+                QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
+            ++count;
+        }
+        if (count > 0) {
+            services_.revealInFolder(folder.path);
+        } else if (folder.createdFolder) {
+            // Only an empty folder goes: rmdir refuses one that holds anything.
+            QDir().rmdir(folder.path);
+        }
+        return appStoreSetMessage(count);
+    });
 }
 
 void CompositeExports::exportMultiPhoneStage() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
     const StyleConfig style = services_.style();
-    // From here on every way out brings the controls and the frame in line first.
-    auto finish = [this](const QString& message) {
-        refit();
-        flash(message);
-    };
-
-    const std::optional<QImage> sourceImage = readImageFile(*source);
-    if (!sourceImage) return finish(failed(MULTI_PHONE_STAGE));
-    std::vector<StageRender> renders;
-    for (ModelPreset model : STAGE_MODELS) {
-        QImage render = renderPhoneMockup(*sourceImage, stageRenderStyle(style, model));
-        if (render.isNull()) return finish(failed(MULTI_PHONE_STAGE));
-        renders.push_back({std::move(render), title(model)});
-    }
-    const std::optional<QImage> stage = drawMultiPhoneStage(renders);
-    if (!stage) return finish(failed(MULTI_PHONE_STAGE));
-
-    QString path;
-    try {
-        path = destination(QStringLiteral("Multi-Phone Stage ") + dateStamp() + QStringLiteral(".png"), false)
-                   .path;
-        writePNGImage(*stage, path);
-    } catch (const ExportCancelled&) {
-        return finish(EXPORT_CANCELLED);
-    } catch (const std::exception&) {
-        return finish(failed(MULTI_PHONE_STAGE));
-    }
-    services_.setLastOutputURL(path);
-    services_.recordHistory(path);
-    services_.revealInFolder(path);
-    finish(QStringLiteral("Multi-Phone Stage saved ✓"));
+    run(MULTI_PHONE_STAGE, true, [&] {
+        const std::optional<QImage> sourceImage = readImageFile(*source);
+        if (!sourceImage) throw CaptureError::unreadableImage();
+        std::vector<StageRender> renders;
+        for (ModelPreset model : STAGE_MODELS) {
+            QImage render = renderPhoneMockup(*sourceImage, stageRenderStyle(style, model));
+            if (render.isNull()) throw CaptureError::cannotCreateImage();
+            renders.push_back({std::move(render), title(model)});
+        }
+        const std::optional<QImage> stage = drawMultiPhoneStage(renders);
+        if (!stage) throw CaptureError::cannotCreateImage();
+        save(*stage, MULTI_PHONE_STAGE + QStringLiteral(" "));
+        return QStringLiteral("Multi-Phone Stage saved ✓");
+    });
 }
 
 void CompositeExports::exportTiltedFrame() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
     const StyleConfig style = services_.style();
-
-    const std::optional<QImage> phone = phoneOnlyImage(*source, style);
-    if (!phone) {
-        refit();
-        return flash(failed(TILTED_FRAME));
-    }
-    const std::optional<QImage> tilted = drawTiltedFrame(*phone, currentBackdropColors(style));
-    if (!tilted) return flash(failed(TILTED_FRAME));
-
-    QString path;
-    try {
-        path =
-            destination(QStringLiteral("Tilted Frame ") + dateStamp() + QStringLiteral(".png"), false).path;
-        writePNGImage(*tilted, path);
-    } catch (const ExportCancelled&) {
-        refit();
-        return flash(EXPORT_CANCELLED);
-    } catch (const std::exception&) {
-        refit();
-        return flash(failed(TILTED_FRAME));
-    }
-    services_.setLastOutputURL(path);
-    services_.recordHistory(path);
-    services_.revealInFolder(path);
-    refit();
-    flash(QStringLiteral("Tilted Frame saved ✓"));
+    run(TILTED_FRAME, true, [&] {
+        const std::optional<QImage> tilted =
+            drawTiltedFrame(phoneOnlyRender(*source, style), currentBackdropColors(style));
+        if (!tilted) throw CaptureError::cannotCreateImage();
+        save(*tilted, TILTED_FRAME + QStringLiteral(" "));
+        return QStringLiteral("Tilted Frame saved ✓");
+    });
 }
 
 void CompositeExports::exportSessionStory() {
-    const QString noCaptures = QStringLiteral("No captures in history yet");
-    const std::vector<HistoryItem> chosen =
-        chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
+    // Drawn from the capture history, not the raw source: the frame window is left as it is.
+    run(SESSION_STORY, false, [&] {
+        const QString noCaptures = QStringLiteral("No captures in history yet");
+        const std::vector<HistoryItem> chosen =
+            chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
 
-    struct Opened {
-        HistoryItem record;
-        std::unique_ptr<ImageFileReader> reader;
-    };
-    std::vector<Opened> opened;
-    for (const HistoryItem& record : chosen) {
-        std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(record.path);
-        if (!reader) continue;
-        opened.push_back({record, std::move(reader)});
-    }
-    if (opened.empty()) return flash(noCaptures);
+        struct Opened {
+            HistoryItem record;
+            std::unique_ptr<ImageFileReader> reader;
+        };
+        std::vector<Opened> opened;
+        for (const HistoryItem& record : chosen) {
+            std::unique_ptr<ImageFileReader> reader = ImageFileReader::open(record.path);
+            if (!reader) continue;
+            opened.push_back({record, std::move(reader)});
+        }
+        if (opened.empty()) return noCaptures;
 
-    std::vector<StoryPicture> pictures;
-    for (Opened& file : opened) {
-        std::optional<QImage> image = file.reader->read();
-        if (!image) continue;
-        pictures.push_back({std::move(*image), storyLabel(file.record.date, file.record.path)});
-    }
-    if (pictures.empty()) return flash(noCaptures);
-    const std::optional<QImage> story = drawSessionStory(pictures, currentBackdropColors(services_.style()));
-    if (!story) return flash(failed(SESSION_STORY));
-
-    QString path;
-    try {
-        path =
-            destination(QStringLiteral("Session Story ") + dateStamp() + QStringLiteral(".png"), false).path;
-        writePNGImage(*story, path);
-    } catch (const ExportCancelled&) {
-        return flash(EXPORT_CANCELLED);
-    } catch (const std::exception&) {
-        return flash(failed(SESSION_STORY));
-    }
-    services_.setLastOutputURL(path);
-    services_.recordHistory(path);
-    services_.revealInFolder(path);
-    flash(QStringLiteral("Session Story saved — %1 shots ✓").arg(pictures.size()));
+        std::vector<StoryPicture> pictures;
+        for (Opened& file : opened) {
+            std::optional<QImage> image = file.reader->read();
+            if (!image) continue;
+            pictures.push_back({std::move(*image), storyLabel(file.record.date, file.record.path)});
+        }
+        if (pictures.empty()) return noCaptures;
+        const std::optional<QImage> story =
+            drawSessionStory(pictures, currentBackdropColors(services_.style()));
+        if (!story) throw CaptureError::cannotCreateImage();
+        save(*story, SESSION_STORY + QStringLiteral(" "));
+        return QStringLiteral("Session Story saved — %1 shots ✓").arg(pictures.size());
+    });
 }

@@ -10,12 +10,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
-
-// The raw source at `source` framed as the phone alone on transparency: `style` with no
-// backdrop and the canvas that follows the phone. None when the source cannot be read
-// or the render cannot be made. Reentrant.
-std::optional<QImage> phoneOnlyImage(const QString& source, const StyleConfig& style);
 
 // Draws the three store slides and writes each as "<name>.png" in `folder` with the
 // project's PNG encoder, the stripes of all three drawn and encoded at once on the
@@ -44,6 +40,13 @@ class CompositeExports {
     ExportTarget destination(const QString& name, bool isFolder) const;
     void refit() const;
     void flash(const QString& message) const;
+    // The closing of every export: runs `steps` and flashes the message it returns, or
+    // "Export cancelled" for a cancelled panel and "<feature> failed" for anything else
+    // it throws, after the refit when the export `refits`.
+    void run(const QString& feature, bool refits, const std::function<QString()>& steps) const;
+    // Asks where "<prefix><date stamp>.png" goes, writes `image` there, makes it the last
+    // output, records it and reveals it; its path. Throws what the panel or the write throws.
+    QString save(const QImage& image, const QString& prefix) const;
 
     LibraryServices services_;
 };

@@ -1,7 +1,6 @@
 #include "library/ExportCanvas.h"
 
 #include "platform/ImageFile.h"
-#include "platform/Memory.h"
 #include "style/MockupRenderer.h"
 
 #include <QFontDatabase>
@@ -28,15 +27,6 @@ QImage pointSizedImage(int width, int height) {
 
 } // namespace
 
-QImage blankExportCanvas(int width, int height) {
-    if (width <= 0 || height <= 0 || !withinImageLimits(width, height)) return {};
-    // Zero-filled by the system, and so already transparent; its own mapping spares a
-    // fault per small page of a fresh canvas, which costs more than drawing it.
-    QImage canvas = imageInOwnMemory(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (!canvas.isNull()) setPointSized(canvas);
-    return canvas;
-}
-
 bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const CanvasDrawing& draw) {
     if (canvas.isNull()) return false;
     firstRow = std::max(firstRow, 0);
@@ -46,8 +36,8 @@ bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const Canv
     // detach, which bits() would do on every thread at once. The whole canvas and a clip,
     // rather than a view of the rows moved into place, so that every coordinate rounds
     // as it does when the canvas is drawn whole.
-    QImage whole(const_cast<uchar*>(canvas.constBits()), canvas.width(), canvas.height(), canvas.bytesPerLine(),
-                 canvas.format());
+    QImage whole(const_cast<uchar*>(canvas.constBits()), canvas.width(), canvas.height(),
+                 canvas.bytesPerLine(), canvas.format());
     setPointSized(whole);
     QPainter painter;
     if (!painter.begin(&whole)) return false;
@@ -58,12 +48,6 @@ bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const Canv
     Canvas target{painter, double(canvas.height())};
     draw(target, QRectF(0, 0, canvas.width(), canvas.height()));
     return true;
-}
-
-std::optional<QImage> exportCanvas(int width, int height, const CanvasDrawing& draw) {
-    QImage canvas = blankExportCanvas(width, height);
-    if (canvas.isNull() || !drawCanvasRows(canvas, 0, height, draw)) return std::nullopt;
-    return canvas;
 }
 
 void drawBackdrop(Canvas& canvas, const QRectF& bounds, const BackdropColors& colors) {

@@ -16,22 +16,12 @@ inline int wholePixelsUp(double extent) {
     return int(std::ceil(extent - 1e-9));
 }
 
-// A transparent ARGB32 premultiplied canvas at 72 dpi, so that a font's point size is its
-// size in canvas pixels; a null image when the size is not positive or beyond the image
-// limits or the memory cannot be had. Drawn on with drawCanvasRows.
-QImage blankExportCanvas(int width, int height);
-
 // Runs `draw` as for canvasImage, in canvas coordinates of the whole `canvas`, clipped
 // to its rows [firstRow, firstRow + rowCount) (Qt's row numbers, top row 0): the rows
 // come out as when the canvas is drawn whole, and no other pixel changes. Calls on rows
 // that do not overlap may run at once on different threads while nothing else uses
 // `canvas`. False for a null canvas or when no painter could be begun.
 bool drawCanvasRows(const QImage& canvas, int firstRow, int rowCount, const CanvasDrawing& draw);
-
-// A transparent ARGB32 premultiplied canvas at 72 dpi, so that a font's point size is
-// its size in canvas pixels. `draw` runs once as for canvasImage. None, without
-// allocating or drawing, when the size is not positive or beyond the image limits.
-std::optional<QImage> exportCanvas(int width, int height, const CanvasDrawing& draw);
 
 // Fills `bounds` with the backdrop's vertical gradient, top colour at the top edge.
 // Drawn without antialiasing, so that the canvas's edges stay fully opaque.

@@ -49,7 +49,7 @@ std::optional<QImage> drawMultiPhoneStage(const std::vector<StageRender>& render
     const QFont font = exportLabelFont(layout.titlePoints);
     QColor titleColour(Qt::white);
     titleColour.setAlphaF(0.9f);
-    return exportCanvas(layout.width, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
+    return canvasImage(layout.width, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
         drawBackdrop(canvas, bounds, colors);
         for (size_t i = 0; i < renders.size(); ++i) {
             const QRectF& phone = layout.phones[i];

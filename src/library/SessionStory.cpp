@@ -92,7 +92,7 @@ std::optional<QImage> drawSessionStory(const std::vector<StoryPicture>& pictures
     const QFont font = exportLabelFont(LABEL_POINTS * layout.scale);
     QColor labelColour(Qt::white);
     labelColour.setAlphaF(0.85f);
-    return exportCanvas(layout.width, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
+    return canvasImage(layout.width, layout.height, [&](Canvas& canvas, const QRectF& bounds) {
         drawBackdrop(canvas, bounds, colors);
         for (size_t i = 0; i < pictures.size(); ++i) {
             const StoryRow& row = layout.rows[i];

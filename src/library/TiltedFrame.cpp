@@ -60,7 +60,7 @@ std::optional<QImage> drawTiltedFrame(const QImage& phone, const BackdropColors&
         to << QPointF(corner.x(), layout.canvasHeight - corner.y());
     QTransform warp;
     if (!QTransform::quadToQuad(from, to, warp)) return std::nullopt;
-    return exportCanvas(layout.canvasWidth, layout.canvasHeight, [&](Canvas& canvas, const QRectF& bounds) {
+    return canvasImage(layout.canvasWidth, layout.canvasHeight, [&](Canvas& canvas, const QRectF& bounds) {
         QPainter& painter = canvas.painter;
         drawBackdrop(canvas, bounds, colors);
 

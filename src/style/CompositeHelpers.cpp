@@ -1,12 +1,19 @@
 #include "style/CompositeHelpers.h"
 
 #include "platform/ImageFile.h"
-#include "platform/TempFolder.h"
+#include "platform/Memory.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// 72 dots per inch in dots per metre: one point per pixel.
+constexpr int POINT_PER_PIXEL_DOTS_PER_METRE = 2835;
+
+} // namespace
 
 BackdropColors currentBackdropColors(const StyleConfig& style) {
     switch (style.backdrop) {
@@ -28,15 +35,20 @@ std::optional<PixelSizedImage> pixelSizedImage(const QString& path) {
 }
 
 std::optional<QImage> canvasImage(int width, int height, const CanvasDrawing& draw) {
-    if (width <= 0 || height <= 0) return std::nullopt;
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (width <= 0 || height <= 0 || !withinImageLimits(width, height)) return std::nullopt;
+    // Zero-filled by the system, and so already transparent; its own mapping spares a
+    // fault per small page of a fresh canvas, which costs more than drawing it.
+    QImage canvas = imageInOwnMemory(width, height, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) return std::nullopt;
-    canvas.fill(Qt::transparent);
+    canvas.setDotsPerMeterX(POINT_PER_PIXEL_DOTS_PER_METRE);
+    canvas.setDotsPerMeterY(POINT_PER_PIXEL_DOTS_PER_METRE);
+    if (!draw) return canvas;
     {
         QPainter painter;
         if (!painter.begin(&canvas)) return std::nullopt;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::TextAntialiasing);
         Canvas target{painter, double(height)};
         draw(target, QRectF(0, 0, width, height));
     }
@@ -57,13 +69,13 @@ void writePNGImage(const QImage& image, const QString& path) {
     }
 }
 
-QString phoneOnlyRender(const QString& source, const StyleConfig& style) {
+QImage phoneOnlyRender(const QString& source, const StyleConfig& style) {
+    const std::optional<QImage> image = readImageFile(source);
+    if (!image) throw CaptureError::unreadableImage();
     StyleConfig phoneOnly = style;
     phoneOnly.backdrop = Backdrop::none;
     phoneOnly.canvas = CanvasSize::auto_;
-    const auto destination = temporaryFilePath(QStringLiteral("phone-only-"));
-    // Without a private folder the render has nowhere safe to go: a failed save.
-    if (!destination) throw CaptureError::cannotSaveImage();
-    createPhoneMockup(source, *destination, phoneOnly);
-    return *destination;
+    QImage render = renderPhoneMockup(*image, phoneOnly);
+    if (render.isNull()) throw CaptureError::cannotCreateImage();
+    return render;
 }

@@ -43,9 +43,12 @@ struct Canvas {
 };
 using CanvasDrawing = std::function<void(Canvas& canvas, const QRectF& bounds)>;
 
-// A transparent ARGB32 premultiplied canvas of width x height pixels on which draw runs
-// once, with antialiasing and smooth image scaling on and bounds (0, 0, width, height).
-// None, without calling draw, when the canvas or its painter cannot be made.
+// A transparent ARGB32 premultiplied canvas of width x height pixels at 72 dpi, so that a
+// font's point size is its size in canvas pixels, on which draw runs once, with
+// antialiasing, smooth image scaling and text antialiasing on and bounds
+// (0, 0, width, height); an empty draw leaves the canvas blank. None, without allocating
+// or drawing, when the size is not positive or beyond the image limits, and none when
+// the memory or the painter cannot be had.
 std::optional<QImage> canvasImage(int width, int height, const CanvasDrawing& draw);
 
 // A failed file write, carrying the file system's own message.
@@ -61,7 +64,8 @@ class FileWriteError : public std::runtime_error {
 // FileWriteError when the file cannot be written.
 void writePNGImage(const QImage& image, const QString& path);
 
-// Renders source as the phone alone (style with backdrop none and canvas auto) into a
-// new "phone-only-" file in the private temporary folder and returns its path; the
-// caller deletes it. Throws what the renderer throws.
-QString phoneOnlyRender(const QString& source, const StyleConfig& style);
+// The image at source framed as the phone alone on transparency: style with backdrop
+// none and the canvas that follows the phone, rendered in memory. Throws
+// CaptureError::unreadableImage when the source cannot be read and
+// CaptureError::cannotCreateImage when the render cannot be made. Reentrant.
+QImage phoneOnlyRender(const QString& source, const StyleConfig& style);

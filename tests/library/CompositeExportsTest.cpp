@@ -151,6 +151,16 @@ TEST_F(CompositeExportsTest, AnUnreadableRawSourceFailsTheRender) {
     EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
 }
 
+// A phone whose tilted canvas would pass the tallest image the exports make: the
+// render succeeds, the canvas cannot be had, and the frame window is still refitted.
+TEST_F(CompositeExportsTest, ATiltedCanvasTooTallStillRefits) {
+    fake.lastSource = fake.writeImage(QStringLiteral("tmp/tall.png"), 1000, 15500, QColor(30, 30, 230));
+    exports.exportTiltedFrame();
+    expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
+    EXPECT_FALSE(fake.lastOutput);
+    EXPECT_TRUE(fake.history.empty());
+}
+
 // Drawn and encoded in stripes on every core, the slides one after another on shared
 // memory, each file holds its slide as drawn whole: no seam between stripes, no row out
 // of place, nothing left over from the slide before.

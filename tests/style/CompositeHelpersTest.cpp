@@ -131,11 +131,8 @@ TEST(PhoneOnlyRender, ThePhoneAloneOnATransparentCanvas) {
     style.backdrop = Backdrop::sunset;
     style.canvas = CanvasSize::story;
     const StyleConfig before = style;
-    const QString rendered = phoneOnlyRender(dir.filePath("source.png"), style);
+    const QImage image = phoneOnlyRender(dir.filePath("source.png"), style);
 
-    EXPECT_TRUE(QFileInfo(rendered).fileName().startsWith("phone-only-"));
-    const QImage image(rendered);
-    QFile::remove(rendered);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(1590, 2288));
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
