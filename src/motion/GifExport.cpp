@@ -65,19 +65,21 @@ void sweepStaleGifParts(const QString& folder, int staleAfter) {
 
 namespace {
 
-bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames) {
+// Runs on `pool`, and borrows its free threads for the frames.
+bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool) {
     auto reader = openMovieFrameReader(from);
     if (!reader) return false;
     const std::vector<double> times = gifSampleTimes(reader->duration(), fps, maxFrames);
     if (times.empty()) return false;
-    const std::vector<QImage> frames = reader->framesAt(times);
+    const std::vector<QImage> frames = reader->framesAt(times, pool);
     reader.reset();
     if (frames.empty()) return false;
 
     QTemporaryFile temporary(gifPartTemplate(to));
     if (!temporary.open()) return false;
     temporary.close();
-    if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps))) return false;
+    if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps), nullptr, pool))
+        return false;
     // The temporary file was made private; the GIF reads like the movie beside it.
     if (!giveNewFileMode(temporary.fileName())) return false;
     // rename(2) replaces a file that appeared at the target meanwhile, in one step.
@@ -100,5 +102,7 @@ void exportGIF(const QString& from, const QString& to, double fps, int maxFrames
         return;
     }
     if (!pool) pool = QThreadPool::globalInstance();
-    pool->start([from, to, fps, maxFrames, finish] { finish(writeGifFromMovie(from, to, fps, maxFrames)); });
+    pool->start([from, to, fps, maxFrames, finish, pool] {
+        finish(writeGifFromMovie(from, to, fps, maxFrames, pool));
+    });
 }
