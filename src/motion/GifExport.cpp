@@ -1,6 +1,6 @@
 #include "motion/GifExport.h"
 
-#include "core/CaptureFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/GifWriter.h"
 #include "platform/MovieFrameReader.h"
 
@@ -10,12 +10,10 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames) {
     std::vector<double> times;
@@ -75,18 +73,14 @@ bool writeGifFromMovie(const QString& from, const QString& to, double fps, int m
     reader.reset();
     if (frames.empty()) return false;
 
-    QTemporaryFile temporary(gifPartTemplate(to));
-    if (!temporary.open()) return false;
-    temporary.close();
-    if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps), nullptr, pool))
-        return false;
-    // The temporary file was made private; the GIF reads like the movie beside it.
-    if (!giveNewFileMode(temporary.fileName())) return false;
-    // rename(2) replaces a file that appeared at the target meanwhile, in one step.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    // The rename replaces a file that appeared at the target meanwhile, in one step; the GIF
+    // gets the mode a new file gets, like the movie beside it.
+    return writeThroughPart(
+        to,
+        [&](const QString& part) {
+            return writeAnimatedGif(part, frames, gifDelayCentiseconds(fps), nullptr, pool);
+        },
+        gifPartTemplate(to));
 }
 
 } // namespace
