@@ -30,7 +30,7 @@ QString partName(const QString& path, const QString& partTemplate) {
 } // namespace
 
 bool writeThroughPart(const QString& path, const std::function<bool(const QString& part)>& fill,
-                      const QString& partTemplate) {
+                      const QString& partTemplate, bool replaceExisting) {
     QString part;
     QByteArray partFile;
     int fd = -1;
@@ -42,8 +42,13 @@ bool writeThroughPart(const QString& path, const std::function<bool(const QStrin
     }
     if (fd < 0) return false;
     const bool closed = ::close(fd) == 0;
-    if (!closed || !fill(part) ||
-        std::rename(partFile.constData(), QFile::encodeName(path).constData()) != 0) {
+    const QByteArray target = QFile::encodeName(path);
+    const auto moved = [&] {
+        if (replaceExisting) return std::rename(partFile.constData(), target.constData()) == 0;
+        return ::renameat2(AT_FDCWD, partFile.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+               0;
+    };
+    if (!closed || !fill(part) || !moved()) {
         const int reason = errno;
         ::unlink(partFile.constData());
         errno = reason;

@@ -10,6 +10,7 @@
 // part is removed and the earlier file stays, errno telling why. `partTemplate` names the
 // part, its "XXXXXX" standing for six random letters or digits; empty: "." + the file
 // name + "-" + a random number + ".part". No fsync: the file need not survive a power cut,
-// and syncing would often take longer than making it.
+// and syncing would often take longer than making it. With `replaceExisting` false the
+// part never goes over a file at `path`, even one that appeared meanwhile: that fails.
 bool writeThroughPart(const QString& path, const std::function<bool(const QString& part)>& fill,
-                      const QString& partTemplate = {});
+                      const QString& partTemplate = {}, bool replaceExisting = true);
