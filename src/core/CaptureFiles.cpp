@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-
 bool isOwnRawSourceCopy(const QString& path, const QString& tempFolder) {
     const QFileInfo file(path);
     return file.fileName().startsWith(LAST_SOURCE_TEMP_PREFIX) &&

@@ -45,8 +45,13 @@ bool writeThroughPart(const QString& path, const std::function<bool(const QStrin
     const QByteArray target = QFile::encodeName(path);
     const auto moved = [&] {
         if (replaceExisting) return std::rename(partFile.constData(), target.constData()) == 0;
-        return ::renameat2(AT_FDCWD, partFile.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-               0;
+        if (::renameat2(AT_FDCWD, partFile.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // A file system without the flag: a hard link also refuses an existing name.
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        if (::link(partFile.constData(), target.constData()) != 0) return false;
+        ::unlink(partFile.constData());
+        return true;
     };
     if (!closed || !fill(part) || !moved()) {
         const int reason = errno;
