@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -186,12 +188,20 @@ void BM_GifExport(benchmark::State& state) {
     const QString movie = sixSecondMovie();
     const QString gif = session->folder.filePath(QStringLiteral("ours.gif"));
     const QString reference = session->folder.filePath(QStringLiteral("reference.gif"));
+    // As in the application: the export is a job on a bounded pool and borrows the pool's
+    // other threads.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto reader = openMovieFrameReader(movie);
-        const auto frames = reader->framesAt(gifSampleTimes(reader->duration(), 10, 60));
-        writeAnimatedGif(gif, frames, gifDelayCentiseconds(10));
+        std::vector<QImage> frames;
+        pool.start([&] {
+            auto reader = openMovieFrameReader(movie);
+            frames = reader->framesAt(gifSampleTimes(reader->duration(), 10, 60), &pool);
+            writeAnimatedGif(gif, frames, gifDelayCentiseconds(10), nullptr, &pool);
+        });
+        pool.waitForDone();
         const double ours = timer.elapsed() / 1000.0;
 
         timer.restart();

@@ -1,14 +1,12 @@
 #include "core/CaptureFiles.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
 
 bool isOwnRawSourceCopy(const QString& path, const QString& tempFolder) {
     const QFileInfo file(path);
@@ -44,30 +42,20 @@ bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExi
     QFile pending(pendingPath);
     if (!pending.open(QIODevice::ReadOnly)) return false;
 
-    // The partial copy is hidden and removed on every failure.
-    QTemporaryFile part(folder + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
-    if (!part.open()) return false;
-    while (!pending.atEnd()) {
-        const QByteArray chunk = pending.read(1 << 20);
-        if (chunk.isEmpty() || part.write(chunk) != chunk.size()) return false;
-    }
-    if (pending.error() != QFileDevice::NoError || !part.flush()) return false;
-    part.close();
-    // Temporary files are private; the saved mockup reads like any other new file.
-    if (!giveNewFileMode(part.fileName())) return false;
-
-    if (replaceExisting) {
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(part.fileName()).toStdString(),
-                                QFile::encodeName(target).toStdString(), error);
-        if (error) return false;
-        part.setAutoRemove(false);
-        return true;
-    }
-    // Never over an existing file, even one that appeared since the name was chosen.
-    if (!part.rename(target)) return false;
-    part.setAutoRemove(false);
-    return true;
+    // The partial copy is hidden and removed on every failure; the saved mockup reads like
+    // any other new file.
+    return writeThroughPart(
+        target,
+        [&pending](const QString& partPath) {
+            QFile part(partPath);
+            if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            while (!pending.atEnd()) {
+                const QByteArray chunk = pending.read(1 << 20);
+                if (chunk.isEmpty() || part.write(chunk) != chunk.size()) return false;
+            }
+            return pending.error() == QFileDevice::NoError && part.flush();
+        },
+        folder + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"), replaceExisting);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "motion/GifExport.h"
 
-#include "core/CaptureFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/GifWriter.h"
 #include "platform/MovieFrameReader.h"
 
@@ -10,12 +10,10 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames) {
     std::vector<double> times;
@@ -65,26 +63,24 @@ void sweepStaleGifParts(const QString& folder, int staleAfter) {
 
 namespace {
 
-bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames) {
+// Runs on `pool`, and borrows its free threads for the frames.
+bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool) {
     auto reader = openMovieFrameReader(from);
     if (!reader) return false;
     const std::vector<double> times = gifSampleTimes(reader->duration(), fps, maxFrames);
     if (times.empty()) return false;
-    const std::vector<QImage> frames = reader->framesAt(times);
+    const std::vector<QImage> frames = reader->framesAt(times, pool);
     reader.reset();
     if (frames.empty()) return false;
 
-    QTemporaryFile temporary(gifPartTemplate(to));
-    if (!temporary.open()) return false;
-    temporary.close();
-    if (!writeAnimatedGif(temporary.fileName(), frames, gifDelayCentiseconds(fps))) return false;
-    // The temporary file was made private; the GIF reads like the movie beside it.
-    if (!giveNewFileMode(temporary.fileName())) return false;
-    // rename(2) replaces a file that appeared at the target meanwhile, in one step.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    // The rename replaces a file that appeared at the target meanwhile, in one step; the GIF
+    // gets the mode a new file gets, like the movie beside it.
+    return writeThroughPart(
+        to,
+        [&](const QString& part) {
+            return writeAnimatedGif(part, frames, gifDelayCentiseconds(fps), nullptr, pool);
+        },
+        gifPartTemplate(to));
 }
 
 } // namespace
@@ -100,5 +96,7 @@ void exportGIF(const QString& from, const QString& to, double fps, int maxFrames
         return;
     }
     if (!pool) pool = QThreadPool::globalInstance();
-    pool->start([from, to, fps, maxFrames, finish] { finish(writeGifFromMovie(from, to, fps, maxFrames)); });
+    pool->start([from, to, fps, maxFrames, finish, pool] {
+        finish(writeGifFromMovie(from, to, fps, maxFrames, pool));
+    });
 }

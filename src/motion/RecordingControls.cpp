@@ -1,6 +1,7 @@
 #include "motion/RecordingControls.h"
 
 #include "core/AppSettings.h"
+#include "core/BackgroundWork.h"
 #include "core/CaptureRecords.h"
 #include "core/CommandTable.h"
 #include "core/FeatureContext.h"
@@ -47,6 +48,7 @@ RecordingControlsDependencies recordingControlsDependencies(FeatureContext& cont
     Platform& platform = context.platform;
     RecordingControlsDependencies d;
     d.flash = context.flash;
+    d.backgroundPool = &context.pools.userInitiated();
     d.screenAccessGranted = [&platform, flash = context.flash] {
         return checkScreenAccess(platform.screenAccess.get(), flash);
     };
@@ -253,11 +255,15 @@ void RecordingControls::exportLastVideoAsGIF() {
     });
     gifTargets_.insert(target);
     QPointer<RecordingControls> guard(this);
-    exportGIF(*lastVideo_, target, 10.0, 60, [guard, target](bool written) {
-        if (!guard) return;
-        guard->gifTargets_.remove(target);
-        guard->dependencies_.flash(written ? QStringLiteral("GIF exported ✓") : QStringLiteral("GIF export failed"));
-    });
+    exportGIF(
+        *lastVideo_, target, 10.0, 60,
+        [guard, target](bool written) {
+            if (!guard) return;
+            guard->gifTargets_.remove(target);
+            guard->dependencies_.flash(written ? QStringLiteral("GIF exported ✓")
+                                               : QStringLiteral("GIF export failed"));
+        },
+        dependencies_.backgroundPool);
 }
 
 void RecordingControls::sweepStaleGifParts() {

@@ -25,6 +25,7 @@
 
 class CommandTable;
 class QAction;
+class QThreadPool;
 class QWidget;
 struct FeatureContext;
 
@@ -55,6 +56,8 @@ struct RecordingControlsDependencies {
     std::function<void(const QString& title)> setMenuTitle;
     // Puts a top-level window on every desktop once it is shown.
     std::function<void(QWidget* window)> joinAllDesktops;
+    // Where GIF exports run; unset: Qt's global pool.
+    QThreadPool* backgroundPool = nullptr;
     // Defaults: a FramedVideoRecorder; QSystemTrayIcon::isSystemTrayAvailable(); the
     // current time; a fresh upper-case UUID.
     std::function<std::unique_ptr<VideoRecorder>(const RecordingArea& area, const StyleConfig& style,

@@ -1,5 +1,7 @@
 #include "platform/GifWriter.h"
 
+#include "platform/BorrowedThreads.h"
+
 #include <QFile>
 
 #include <gif_lib.h>
@@ -13,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -102,50 +103,70 @@ Indices remap(const QImage& frame, const std::vector<Rgb>& palette, const Neares
     return indices;
 }
 
-// Remaps frames on worker threads, roughly in order, while the caller writes the ones
-// ready: frame i is handed out once it and the one before are done.
+// Remaps frames on helper threads, roughly in order, while the caller writes the ones
+// ready: frame i is handed out once it and the one before are done. The caller remaps the
+// next frame itself while the one it waits for is not done, so it finishes alone when no
+// thread of the pool was free.
 class ParallelRemap {
   public:
-    ParallelRemap(const std::vector<QImage>& frames, const std::vector<Rgb>& palette, const NearestColour& nearest,
-                  int threads)
+    ParallelRemap(const std::vector<QImage>& frames, const std::vector<Rgb>& palette,
+                  const NearestColour& nearest, QThreadPool* pool)
         : frames_(frames)
+        , palette_(palette)
+        , nearest_(nearest)
         , indexed_(frames.size())
         , done_(frames.size(), false) {
-        for (int t = 0; t < std::min(threads, int(frames.size())); ++t)
-            pool_.emplace_back([this, &palette, &nearest] {
-                for (size_t i = nextItem_++; i < frames_.size() && !stopping_; i = nextItem_++) {
-                    Indices indices = remap(frames_[i], palette, nearest);
-                    std::lock_guard lock(mutex_);
-                    indexed_[i] = std::move(indices);
-                    done_[i] = true;
-                    changed_.notify_all();
-                }
-            });
+        const int helpers = pool ? std::min(pool->maxThreadCount(), int(frames.size())) : 0;
+        for (int t = 0; t < helpers; ++t)
+            if (!helpers_.tryStart(pool, [this] {
+                    for (size_t i = nextItem_++; i < frames_.size() && !stopping_; i = nextItem_++)
+                        remapItem(i);
+                }))
+                break;
     }
 
     ~ParallelRemap() {
         stopping_ = true;
-        for (auto& thread : pool_)
-            thread.join();
+        helpers_.wait();
     }
 
     // Waits for frame i; the frames before i - 1 are let go of.
     const uint8_t* frame(size_t i) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return bool(done_[i]); });
+        while (!done_[i]) {
+            lock.unlock();
+            const size_t item = nextItem_++;
+            if (item < frames_.size()) {
+                remapItem(item);
+                lock.lock();
+                continue;
+            }
+            lock.lock();
+            changed_.wait(lock, [&] { return bool(done_[i]); });
+        }
         if (i >= 2) indexed_[i - 2].reset();
         return indexed_[i].get();
     }
 
   private:
+    void remapItem(size_t i) {
+        Indices indices = remap(frames_[i], palette_, nearest_);
+        std::lock_guard lock(mutex_);
+        indexed_[i] = std::move(indices);
+        done_[i] = true;
+        changed_.notify_all();
+    }
+
     const std::vector<QImage>& frames_;
+    const std::vector<Rgb>& palette_;
+    const NearestColour& nearest_;
     std::vector<Indices> indexed_;
     std::vector<bool> done_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::atomic<size_t> nextItem_{0};
     std::atomic<bool> stopping_{false};
-    std::vector<std::thread> pool_;
+    BorrowedThreads helpers_;
 };
 
 struct LiqDeleter {
@@ -163,7 +184,7 @@ struct GifCloser {
 } // namespace
 
 bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, int delayCentiseconds,
-                      QString* error, int threads) {
+                      QString* error, QThreadPool* pool) {
     auto fail = [error](const QString& reason) {
         if (error) *error = reason;
         return false;
@@ -173,8 +194,8 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
     for (const QImage& frame : frames)
         if (frame.size() != size || frame.format() != QImage::Format_RGBA8888)
             return fail(QStringLiteral("The frames differ in size or format."));
-    if (size.width() > 65535 || size.height() > 65535) return fail(QStringLiteral("The frames are too large."));
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (size.width() > 65535 || size.height() > 65535)
+        return fail(QStringLiteral("The frames are too large."));
 
     // One palette for all frames.
     std::unique_ptr<liq_attr, LiqDeleter> attributes(liq_attr_create());
@@ -206,7 +227,7 @@ bool writeAnimatedGif(const QString& path, const std::vector<QImage>& frames, in
 
     const NearestColour nearest(palette);
     if (!nearest.isValid()) return fail(QStringLiteral("Out of memory for the palette."));
-    ParallelRemap remapped(frames, palette, nearest, threads);
+    ParallelRemap remapped(frames, palette, nearest, pool);
 
     std::array<GifColorType, 256> colours{};
     for (size_t i = 0; i < palette.size(); ++i)

@@ -1,5 +1,7 @@
 #include "platform/ImageFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include "platform/HeifLayout.h"
 #include "platform/ImageWorkers.h"
 #include "platform/Memory.h"
@@ -677,30 +679,20 @@ class HeifImageReader final : public ImageFileReader {
 
 } // namespace
 
-// No fsync: the file need not
-// survive a power cut, and syncing would often take longer than the whole render.
 bool writeFileAtomically(const QString& path, const QByteArray& data) {
-    const QFileInfo target(path);
-    const QString temporary =
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-') +
-        QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += n;
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written != data.size() || !closed ||
-        ::rename(temporaryName.constData(), QFile::encodeName(path)) != 0) {
-        ::unlink(temporaryName.constData());
-        return false;
-    }
-    return true;
+    return writeThroughPart(path, [&data](const QString& part) {
+        const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        qsizetype written = 0;
+        while (written < data.size()) {
+            const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += n;
+        }
+        const bool closed = ::close(fd) == 0;
+        return written == data.size() && closed;
+    });
 }
 
 bool withinImageLimits(qint64 width, qint64 height) {

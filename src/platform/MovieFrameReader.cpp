@@ -1,17 +1,17 @@
 #include "platform/MovieFrameReader.h"
 
+#include "platform/BorrowedThreads.h"
 #include "platform/ImageFile.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -61,38 +61,43 @@ class FFmpegFrameReader : public MovieFrameReader {
         return std::numeric_limits<double>::quiet_NaN();
     }
 
-    std::vector<QImage> framesAt(const std::vector<double>& times) override {
+    std::vector<QImage> framesAt(const std::vector<double>& times, QThreadPool* pool) override {
         // Decoding is forward and serial (the decoder has threads of its own); each picture
-        // picked is turned into an image on converter threads meanwhile, and let go of
-        // then, so the decoder's own pictures are reused.
+        // picked is turned into an image on helper threads meanwhile, and let go of then,
+        // so the decoder's own pictures are reused. Pictures the helpers have not taken up
+        // are converted here, so this thread alone does it all when none could start.
         std::vector<QImage> frames;
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<std::pair<size_t, AVFrame*>> waiting;
         bool decodingEnded = false;
-        const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        // Converts the first waiting picture, with `lock` held on entry and on return.
+        auto convertOne = [&](std::unique_lock<std::mutex>& lock) {
+            auto [index, picture] = waiting.front();
+            waiting.pop_front();
+            lock.unlock();
+            QImage image = toImage(picture);
+            av_frame_free(&picture);
+            lock.lock();
+            frames[index] = std::move(image);
+        };
         auto convert = [&] {
             std::unique_lock lock(mutex);
             for (;;) {
                 changed.wait(lock, [&] { return !waiting.empty() || decodingEnded; });
                 if (waiting.empty()) return;
-                auto [index, picture] = waiting.front();
-                waiting.pop_front();
-                changed.notify_all();
-                lock.unlock();
-                QImage image = toImage(picture);
-                av_frame_free(&picture);
-                lock.lock();
-                frames[index] = std::move(image);
+                convertOne(lock);
             }
         };
+        const int helpersWanted = pool ? std::max(1, pool->maxThreadCount() - 1) : 0;
+        BorrowedThreads helpers;
 
         std::vector<size_t> shownAt; // per time: the index of the frame that holds its picture
         frames.reserve(times.size());
         bool haveCurrent = decodeInto(current_);
         bool haveNext = haveCurrent && decodeInto(next_);
-        std::vector<std::thread> pool;
-        bool picked = false; // current_ is already on its way to an image
+        bool picked = false;   // current_ is already on its way to an image
+        bool poolBusy = false; // a helper could not start: no more are asked for
         for (double t : times) {
             if (!haveCurrent) break;
             while (haveNext && seconds(next_) <= t) {
@@ -106,26 +111,27 @@ class FFmpegFrameReader : public MovieFrameReader {
             }
             AVFrame* picture = av_frame_clone(current_);
             if (!picture) break;
+            if (!poolBusy && helpers.started() < helpersWanted) poolBusy = !helpers.tryStart(pool, convert);
             std::unique_lock lock(mutex);
-            // Few pictures wait: the rest of the decoder's memory stays in use.
-            changed.wait(lock, [&] { return waiting.size() < threads; });
             frames.emplace_back();
             shownAt.push_back(frames.size() - 1);
             waiting.emplace_back(frames.size() - 1, picture);
+            // Few pictures wait, one per helper: the rest of the decoder's memory stays in
+            // use. Beyond that this thread converts instead of waiting.
+            while (waiting.size() > size_t(helpers.started()))
+                convertOne(lock);
             lock.unlock();
             changed.notify_all();
-            // Converters beside this thread, at least one.
-            if (pool.size() < std::max<size_t>(1, threads - 1)) pool.emplace_back(convert);
             picked = true;
         }
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             decodingEnded = true;
+            changed.notify_all();
+            while (!waiting.empty())
+                convertOne(lock);
         }
-        changed.notify_all();
-        if (pool.empty()) pool.emplace_back(convert);
-        for (auto& thread : pool)
-            thread.join();
+        helpers.wait();
 
         // A picture shown at several times is one image; the list ends before the first
         // picture that could not be converted.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
+
 class MovieFrameReader {
   public:
     enum class OpenError { unreadable, noVideoTrack };
@@ -18,8 +20,9 @@ class MovieFrameReader {
     // Format_RGBA8888 at the movie's pixel size, found by decoding the movie forward
     // once: the frame shown at t is the last one that starts at or before t, or the
     // first frame for a t before it. Stops at a decoding error: the list then holds the
-    // frames found so far.
-    virtual std::vector<QImage> framesAt(const std::vector<double>& times) = 0;
+    // frames found so far. Pictures are converted on the threads of `pool` free at the
+    // start besides the calling one (none: on the calling thread alone).
+    virtual std::vector<QImage> framesAt(const std::vector<double>& times, QThreadPool* pool = nullptr) = 0;
 };
 
 // The reader of the movie at `path`, or why there is none.

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,31 @@ std::vector<QImage> movingFrames(int count) {
     return frames;
 }
 
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST(GifWriterTest, SameFileWhateverTheNumberOfThreads) {
     QTemporaryDir folder;
     const auto frames = movingFrames(7);
     const QString one = folder.filePath(QStringLiteral("one.gif"));
     const QString many = folder.filePath(QStringLiteral("many.gif"));
-    ASSERT_TRUE(writeAnimatedGif(one, frames, 10, nullptr, 1));
-    ASSERT_TRUE(writeAnimatedGif(many, frames, 10, nullptr, 4));
-    QFile a(one), b(many);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
+    const QString busy = folder.filePath(QStringLiteral("busy.gif"));
+    ASSERT_TRUE(writeAnimatedGif(one, frames, 10));
+    QThreadPool four;
+    four.setMaxThreadCount(4);
+    ASSERT_TRUE(writeAnimatedGif(many, frames, 10, nullptr, &four));
+    // Written by a job on a pool of one thread, which has none to spare for it.
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    bool written = false;
+    single.start([&] { written = writeAnimatedGif(busy, frames, 10, nullptr, &single); });
+    ASSERT_TRUE(single.waitForDone(30000));
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(contents(one).isEmpty());
+    EXPECT_EQ(contents(one), contents(many));
+    EXPECT_EQ(contents(one), contents(busy));
 
     // Each frame as written, the box where it was drawn.
     QImageReader reader(many);
@@ -60,7 +75,8 @@ TEST(GifWriterTest, SameFileWhateverTheNumberOfThreads) {
 TEST(GifWriterTest, UnwritablePathFails) {
     QTemporaryDir folder;
     QString error;
-    EXPECT_FALSE(writeAnimatedGif(folder.filePath(QStringLiteral("missing/out.gif")), movingFrames(5), 10, &error, 3));
+    EXPECT_FALSE(
+        writeAnimatedGif(folder.filePath(QStringLiteral("missing/out.gif")), movingFrames(5), 10, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

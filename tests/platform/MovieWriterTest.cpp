@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,14 @@ class MovieWriterTest : public ::testing::Test {
     QString path() const { return folder_.filePath(QStringLiteral("movie.mp4")); }
 
     // The frames at each whole frame time, read back.
-    std::vector<QImage> readBack(int count) const {
+    std::vector<QImage> readBack(int count, QThreadPool* pool = nullptr) const {
         auto reader = openMovieFrameReader(path());
         EXPECT_TRUE(reader);
         if (!reader) return {};
         std::vector<double> times;
         for (int i = 0; i < count; ++i)
             times.push_back((i + 0.5) / 30);
-        return reader->framesAt(times);
+        return reader->framesAt(times, pool);
     }
 
     QTemporaryDir folder_;
@@ -64,6 +65,18 @@ TEST_F(MovieWriterTest, ColoursComeBackThroughTheMovie) {
         EXPECT_LE(largestChannelDifference(frames[i].pixelColor(32, 24), colours[i]), 4)
             << "colour " << i << " came back as " << frames[i].pixelColor(32, 24).name().toStdString();
     }
+
+    // The same pictures converted on a pool's threads, and by a job already on a pool of one
+    // thread, which has none to spare and converts them all itself.
+    QThreadPool four;
+    four.setMaxThreadCount(4);
+    EXPECT_EQ(readBack(count, &four), frames);
+    QThreadPool one;
+    one.setMaxThreadCount(1);
+    std::vector<QImage> alone;
+    one.start([&] { alone = readBack(count, &one); });
+    ASSERT_TRUE(one.waitForDone(30000));
+    EXPECT_EQ(alone, frames);
 }
 
 // Each frame changes only one area, told to the writer, which converts only what changed
