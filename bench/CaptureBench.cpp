@@ -150,7 +150,7 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
         app.grabScreenArea(area, height);
-        while (app.captureRoad().grabPending)
+        while (app.captureRoad().grabPending())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.

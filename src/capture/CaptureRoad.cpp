@@ -11,6 +11,7 @@
 #include "core/LastCapture.h"
 #include "core/OutputNames.h"
 #include "core/ScreenAccessCheck.h"
+#include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/Compositor.h"
 #include "platform/Panels.h"
@@ -63,17 +64,19 @@ QString freshTemporaryFile(const QString& prefix) {
 
 } // namespace
 
-CaptureRoad::CaptureRoad(FeatureContext& context, PreviewSession& preview,
-                         std::function<bool()> selectionOpen, QObject* parent)
+CaptureRoad::CaptureRoad(FeatureContext& context, PreviewSession& preview, QObject* parent)
     : QObject(parent)
     , context_(context)
-    , preview_(preview)
-    , selectionOpen_(std::move(selectionOpen)) {}
+    , preview_(preview) {}
+
+bool CaptureRoad::grabPending() const {
+    return context_.activity.grabPending();
+}
 
 void CaptureRoad::capture() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (grabPending || selectionOpen_() || !frame.frameWindow()) return;
-    if (!checkScreenAccess(context_.platform.screenAccess.get(), context_.flash)) return;
+    if (grabPending() || context_.activity.selectionWindowOpen() || !frame.frameWindow()) return;
+    if (!checkScreenAccess(context_.platform.screenAccess.get(), context_.frameWindow)) return;
     if (!QGuiApplication::primaryScreen()) return;
     const Rect screenArea = frame.phoneScreenAreaOnScreen();
     // The user is told the region in points; the tool reads X pixels, taken while the
@@ -82,7 +85,7 @@ void CaptureRoad::capture() {
         captureRegion(QRectF(screenArea.x, screenArea.y, screenArea.width, screenArea.height), globalSpaceHeight()));
     const QRect pixels = frame.phoneScreenAreaInPixels();
 
-    grabPending = true;
+    context_.activity.setGrabPending(true);
     frame.hideFrame();
     QTimer::singleShot(GRAB_DELAY_MS, this, [this, pixels, region] { grabPixels(pixels, region); });
 }
@@ -90,7 +93,7 @@ void CaptureRoad::capture() {
 void CaptureRoad::grabScreenArea(const Rect& screenArea, double firstScreenHeight) {
     const QRectF area(screenArea.x, screenArea.y, screenArea.width, screenArea.height);
     const QRectF topLeft = toQtRectF(screenArea, firstScreenHeight);
-    grabPending = true;
+    context_.activity.setGrabPending(true);
     grabPixels(wholePixels(ScreenPixelMap::current().toPixels(topLeft)),
                regionString(captureRegion(area, firstScreenHeight)));
 }
@@ -114,7 +117,7 @@ void CaptureRoad::grabPixels(const QRect& pixels, const QString& region) {
 
 void CaptureRoad::finishGrab(const GrabResult& grab, const QString& rawGrab, const QString& outputName,
                              const QString& region) {
-    const auto endPending = qScopeGuard([this] { grabPending = false; });
+    const auto endPending = qScopeGuard([this] { context_.activity.setGrabPending(false); });
     // Only after the alert is dismissed, so the grab is there while the user reads it.
     const auto removeRawGrab = qScopeGuard([&] {
         if (!rawGrab.isEmpty()) removeTemporaryFile(rawGrab);
@@ -132,8 +135,8 @@ void CaptureRoad::finishGrab(const GrabResult& grab, const QString& rawGrab, con
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
     }
-    context_.frameWindow.showFrame();
-    context_.flash(CAPTURE_FAILED_MESSAGE);
+    context_.frameWindow.bringFrameToFront();
+    context_.frameWindow.flash(CAPTURE_FAILED_MESSAGE);
     if (context_.platform.panels) context_.platform.panels->warning(CAPTURE_FAILED_MESSAGE, failure);
 }
 
@@ -153,7 +156,7 @@ void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outp
         clipboard->setImage(image);
     }
     if (context_.platform.sound) context_.platform.sound->play(CAPTURE_SOUND);
-    context_.frameWindow.showFrame();
+    context_.frameWindow.bringFrameToFront();
 
     const QString pending = freshTemporaryFile(PENDING_TEMP_PREFIX);
     QFile composedFile(composed);
@@ -174,18 +177,18 @@ void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outp
 
 void CaptureRoad::captureFrontWindow() {
     // It brings the frame back at its end, which must wait until a pending grab is over.
-    if (grabPending) return;
+    if (grabPending()) return;
     const std::optional<FrontWindowInfo> front = frontWindowInfo();
     if (!front) {
-        context_.flash(NO_WINDOW_TO_CAPTURE_MESSAGE);
+        context_.frameWindow.flash(NO_WINDOW_TO_CAPTURE_MESSAGE);
         return;
     }
     const std::optional<QString> rawGrab = temporaryFilePath(WINDOW_TEMP_PREFIX);
     if (!rawGrab) {
-        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        context_.frameWindow.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
-    grabPending = true;
+    context_.activity.setGrabPending(true);
     const quint32 id = front->id;
     const auto grab = [this, id, path = *rawGrab](bool frameHidden) {
         context_.platform.screenGrabber->grabWindowAsync(
@@ -204,18 +207,18 @@ void CaptureRoad::captureFrontWindow() {
 }
 
 void CaptureRoad::finishWindowGrab(const GrabResult& grab, const QString& rawGrab, bool frameHidden) {
-    const auto endPending = qScopeGuard([this] { grabPending = false; });
+    const auto endPending = qScopeGuard([this] { context_.activity.setGrabPending(false); });
     const auto removeRawGrab = qScopeGuard([&] { removeTemporaryFile(rawGrab); });
     if (!grab.grabbed()) {
-        if (frameHidden) context_.frameWindow.showFrame();
-        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        if (frameHidden) context_.frameWindow.bringFrameToFront();
+        context_.frameWindow.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
         return;
     }
     try {
         openCapturedMockup(rawGrab, captureOutputName());
     } catch (const std::exception&) {
-        context_.frameWindow.showFrame();
-        context_.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
+        context_.frameWindow.bringFrameToFront();
+        context_.frameWindow.flash(WINDOW_CAPTURE_FAILED_MESSAGE);
     }
 }
 

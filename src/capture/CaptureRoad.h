@@ -20,9 +20,7 @@ struct GrabResult;
 class CaptureRoad : public QObject {
     Q_OBJECT
   public:
-    // `selectionOpen` says whether the content-selection overlay is open.
-    CaptureRoad(FeatureContext& context, PreviewSession& preview, std::function<bool()> selectionOpen,
-                QObject* parent = nullptr);
+    CaptureRoad(FeatureContext& context, PreviewSession& preview, QObject* parent = nullptr);
 
     // The Capture command of the bar, Return and the hot key: hides the frame and grabs
     // the phone's screen area 0.4 s later. Ignored while a grab is pending and while
@@ -41,8 +39,8 @@ class CaptureRoad : public QObject {
     // The front-most ordinary window of another program; none when there is none.
     std::optional<FrontWindowInfo> frontWindowInfo() const;
 
-    // Set from hiding the frame for a capture to the end of its grab step.
-    bool grabPending = false;
+    // From hiding the frame for a capture to the end of its grab step.
+    bool grabPending() const;
 
   private:
     // Starts grabbing `pixels` (X pixels of the root window); `region` is the same area
@@ -58,5 +56,4 @@ class CaptureRoad : public QObject {
 
     FeatureContext& context_;
     PreviewSession& preview_;
-    std::function<bool()> selectionOpen_;
 };

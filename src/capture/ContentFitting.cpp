@@ -5,6 +5,8 @@
 #include "capture/ScreenAreas.h"
 #include "core/BringToFront.h"
 #include "core/FrameWindowControl.h"
+#include "core/MenuKeys.h"
+#include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/Platform.h"
 #include "platform/WindowList.h"
@@ -42,18 +44,17 @@ class OverlayCloseWatch : public QObject {
 
 } // namespace
 
-ContentFitting::ContentFitting(FeatureContext& context, std::function<bool()> grabPending, QObject* parent)
+ContentFitting::ContentFitting(FeatureContext& context, QObject* parent)
     : QObject(parent)
-    , context_(context)
-    , grabPending_(std::move(grabPending)) {}
+    , context_(context) {}
 
 ContentFitting::~ContentFitting() {
-    delete contentSelectionWindow;
+    delete selectionWindow_;
 }
 
 void ContentFitting::selectContent() {
     FrameWindowControl& frame = context_.frameWindow;
-    if (contentSelectionWindow || grabPending_() || !frame.frameWindow() || frame.geometryLocked()) return;
+    if (selectionWindow_ || context_.activity.grabPending() || !frame.frameWindow() || frame.geometryLocked()) return;
     QScreen* screen = frame.frameScreen();
     if (!screen) return;
 
@@ -69,25 +70,27 @@ void ContentFitting::selectContent() {
     auto* overlay = new ContentSelectionWindow(screen, frame.screenRatio(), completion);
     new OverlayCloseWatch(overlay, [self, overlay] {
         QTimer::singleShot(0, self, [self, overlay] {
-            if (self && self->contentSelectionWindow == overlay)
+            if (self && self->selectionWindow_ == overlay)
                 self->endContentSelection(std::nullopt, nullptr);
         });
     });
-    context_.installMenuKeys(overlay);
-    contentSelectionWindow = overlay;
+    context_.menuKeys.installMenuKeys(overlay);
+    selectionWindow_ = overlay;
+    context_.activity.setSelectionWindow(overlay);
     frame.hideFrame();
     overlay->open();
 }
 
 void ContentFitting::endContentSelection(std::optional<Rect> selection, QScreen* screen) {
-    if (ContentSelectionWindow* overlay = contentSelectionWindow) {
-        contentSelectionWindow = nullptr;
+    if (ContentSelectionWindow* overlay = selectionWindow_) {
+        selectionWindow_ = nullptr;
+        context_.activity.setSelectionWindow(nullptr);
         overlay->hide();
         overlay->deleteLater();
     }
-    context_.frameWindow.showFrame();
+    context_.frameWindow.bringFrameToFront();
     if (!selection || !screen) {
-        context_.flash(SELECTION_CANCELLED_MESSAGE);
+        context_.frameWindow.flash(SELECTION_CANCELLED_MESSAGE);
         return;
     }
     applyContentSelection(*selection, screen);
@@ -103,8 +106,8 @@ void ContentFitting::applyContentSelection(const Rect& selection, QScreen* scree
         context_.frameWindow.setBarAbovePhone(placement.controlsAbovePhone);
         context_.frameWindow.placeFrame(placement.frame, false);
     }
-    context_.frameWindow.showFrame();
-    context_.flash(contentPlacementMessage(placement.outcome));
+    context_.frameWindow.bringFrameToFront();
+    context_.frameWindow.flash(contentPlacementMessage(placement.outcome));
 }
 
 std::optional<FitTarget> ContentFitting::bestWindowUnderPhone() const {
@@ -124,7 +127,7 @@ void ContentFitting::smartFit() {
     if (!frame.frameWindow() || frame.geometryLocked()) return;
     const std::optional<FitTarget> target = bestWindowUnderPhone();
     if (!target) {
-        context_.flash(NO_WINDOW_UNDERNEATH_MESSAGE);
+        context_.frameWindow.flash(NO_WINDOW_UNDERNEATH_MESSAGE);
         return;
     }
     frame.setBarAbovePhone(false);
@@ -134,7 +137,7 @@ void ContentFitting::smartFit() {
     frame.placeFrame(
         smartFitFrame(target->rect, currentScreenAreas(), frame.visibleFrame(), frame.screenRatio()), true,
         [self, message = fitMessage(target->ownerName)] {
-            if (self) self->context_.flash(message);
+            if (self) self->context_.frameWindow.flash(message);
         });
 }
 
@@ -143,14 +146,14 @@ void ContentFitting::snapFrameToFrontWindow() {
     if (!frame.frameWindow() || frame.geometryLocked()) return;
     const std::optional<FrontWindowInfo> front = queryFrontWindow(context_.platform.windowList.get());
     if (!front) {
-        context_.flash(NO_WINDOW_TO_SNAP_MESSAGE);
+        context_.frameWindow.flash(NO_WINDOW_TO_SNAP_MESSAGE);
         return;
     }
     const Rect bounds{front->bounds.x(), front->bounds.y(), front->bounds.width(), front->bounds.height()};
     frame.placeFrame(snapFrame(bounds, globalSpaceHeight(), currentScreenAreas(), frame.visibleFrame(),
                                frame.screenRatio(), frame.barAbovePhone()),
                      false);
-    context_.flash(SNAPPED_MESSAGE);
+    context_.frameWindow.flash(SNAPPED_MESSAGE);
 }
 
 void ContentFitting::balanceFrame() {
@@ -158,7 +161,7 @@ void ContentFitting::balanceFrame() {
     const std::optional<Rect> visible = frame.visibleFrame();
     if (!frame.frameWindow() || !visible || frame.geometryLocked()) return;
     frame.placeFrame(balancedFrame(*visible, frame.screenRatio(), frame.barAbovePhone()), false);
-    context_.flash(BALANCED_MESSAGE);
+    context_.frameWindow.flash(BALANCED_MESSAGE);
 }
 
 void ContentFitting::registerCommands(CommandTable& table) {

@@ -18,8 +18,7 @@ class QScreen;
 class ContentFitting : public QObject {
     Q_OBJECT
   public:
-    // `grabPending` says whether a capture's grab is pending.
-    ContentFitting(FeatureContext& context, std::function<bool()> grabPending, QObject* parent = nullptr);
+    explicit ContentFitting(FeatureContext& context, QObject* parent = nullptr);
     ~ContentFitting() override;
 
     // "Select Content" and the bar's "Select": hides the frame and opens the overlay in
@@ -37,13 +36,13 @@ class ContentFitting : public QObject {
     // Puts this feature's rows into the application menu's table.
     void registerCommands(CommandTable& table);
 
-    // The open region-selection overlay.
-    ContentSelectionWindow* contentSelectionWindow = nullptr;
+    // The open region-selection overlay; null while none is open.
+    ContentSelectionWindow* selectionWindow() const { return selectionWindow_; }
 
   private:
     // The end of a selection: the overlay goes and the frame comes back.
     void endContentSelection(std::optional<Rect> selection, QScreen* screen);
 
     FeatureContext& context_;
-    std::function<bool()> grabPending_;
+    ContentSelectionWindow* selectionWindow_ = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "core/BackgroundWork.h"
 #include "core/CaptureFiles.h"
 #include "core/CaptureRecords.h"
+#include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/StyleControl.h"
 #include "platform/Desktop.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
@@ -35,7 +37,7 @@ void FramingRuns::importScreenshots() {
     const QStringList files = context_.platform.panels->chooseFiles(
         QStringLiteral("Import Screenshots"), QStringLiteral("Frame Them"), IMAGE_FILES_FILTER);
     if (files.isEmpty()) return;
-    context_.flash(importProgressMessage(int(files.size())));
+    context_.frameWindow.flash(importProgressMessage(int(files.size())));
     startFraming(FramingRun::import, files,
                  [folder = lastSaveDirectory(context_.platform)] { return folder; });
 }
@@ -59,7 +61,7 @@ void FramingRuns::startFraming(FramingRun run, const QStringList& inputs,
 
 void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const QString& outputFolder,
                                 const StyleConfig& snapshot) {
-    context_.changeStyle(snapshot);
+    context_.styleControl.changeStyle(snapshot);
     // The run's images are gone; the heap would otherwise keep their pages while idle.
     if (context_.platform.releaseFreedMemory) context_.platform.releaseFreedMemory();
 
@@ -79,13 +81,13 @@ void FramingRuns::finishFraming(FramingRun run, const FramingTally& tally, const
         if (context_.platform.panels) context_.platform.panels->warning(title, text);
         return;
     }
-    context_.flash(isImport ? importSuccessMessage(tally) : batchSuccessMessage(tally));
+    context_.frameWindow.flash(isImport ? importSuccessMessage(tally) : batchSuccessMessage(tally));
     if (!context_.platform.panels) return;
     const int chosen = context_.platform.panels->alert(title, text, {SHOW_IN_FOLDER, QStringLiteral("OK")});
     if (chosen != 0 || !context_.platform.desktop) return;
     // The file browser may answer later; the flash goes only while the runs are alive.
     auto openFailed = [guard = QPointer<FramingRuns>(this)] {
-        if (guard) guard->context_.flash(OPEN_FOLDER_FAILED_MESSAGE);
+        if (guard) guard->context_.frameWindow.flash(OPEN_FOLDER_FAILED_MESSAGE);
     };
     if (isImport && tally.lastOutput)
         context_.platform.desktop->reveal(*tally.lastOutput, openFailed);
@@ -100,14 +102,14 @@ void FramingRuns::batchFrameFolder() {
     if (!chosen || chosen->isEmpty()) return;
     const std::optional<QStringList> inputs = listBatchInputs(*chosen);
     if (!inputs) {
-        context_.flash(COULD_NOT_READ_FOLDER);
+        context_.frameWindow.flash(COULD_NOT_READ_FOLDER);
         return;
     }
     if (inputs->isEmpty()) {
-        context_.flash(NO_SCREENSHOTS_IN_FOLDER);
+        context_.frameWindow.flash(NO_SCREENSHOTS_IN_FOLDER);
         return;
     }
-    context_.flash(batchProgressMessage(int(inputs->size())));
+    context_.frameWindow.flash(batchProgressMessage(int(inputs->size())));
     // The folder's name and place are settled now; it is made by the run.
     startFraming(FramingRun::batch, *inputs,
                  [chosenFolder = *chosen, fallback = lastSaveDirectory(context_.platform),

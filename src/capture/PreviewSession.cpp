@@ -11,8 +11,10 @@
 #include "core/FrameWindowControl.h"
 #include "core/KeyLatch.h"
 #include "core/LastCapture.h"
+#include "core/MenuKeys.h"
 #include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
+#include "core/StyleControl.h"
 #include "platform/ImageFile.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
@@ -81,7 +83,7 @@ void PreviewSession::showCapturePreview(const QImage& image, const std::optional
         previewCanvasPopup->setToolTip(QStringLiteral("Size of the finished image"));
         previewBackdropPopup->setToolTip(QStringLiteral("Background behind the phone"));
         previewFramePopup->setToolTip(QStringLiteral("Phone frame color"));
-        context_.attachStylePopups(popups());
+        context_.styleControl.attachStylePopups(popups());
         refreshPreviewPopups();
     }
 
@@ -92,7 +94,7 @@ void PreviewSession::showCapturePreview(const QImage& image, const std::optional
         if (context_.keyLatch.take(Qt::Key_Return)) savePreview();
     });
     connect(preview, &PreviewWindow::closing, this, &PreviewSession::windowWillClose);
-    context_.installMenuKeys(preview);
+    context_.menuKeys.installMenuKeys(preview);
 
     // Beside the frame window, in global bottom-left points; centred on the screen when
     // neither side has room.
@@ -117,7 +119,7 @@ void PreviewSession::showCapturePreview(const QImage& image, const std::optional
 }
 
 void PreviewSession::refreshPreviewPopups() {
-    context_.showStyleIn(popups());
+    context_.styleControl.showStyleIn(popups());
 }
 
 StylePopups PreviewSession::popups() const {
@@ -138,7 +140,7 @@ void PreviewSession::rerenderPreviewIfNeeded() {
     try {
         image = createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
     } catch (const std::exception&) {
-        context_.flash(REDRAW_FAILED_MESSAGE);
+        context_.frameWindow.flash(REDRAW_FAILED_MESSAGE);
         return;
     }
     if (image.isNull()) return;
@@ -190,15 +192,15 @@ void PreviewSession::savePreview() {
     } else {
         target = uniqueOutputPath(lastSaveDirectory(context_.platform), fileName);
     }
-    context_.frameWindow.showFrame();
+    context_.frameWindow.bringFrameToFront();
 
     if (!target) {
-        context_.flash(notSavedMessage(onClipboard));
+        context_.frameWindow.flash(notSavedMessage(onClipboard));
         endPreview();
         return;
     }
     if (!saveCopy(pending, *target, ask)) {
-        context_.flash(SAVE_FAILED_MESSAGE);
+        context_.frameWindow.flash(SAVE_FAILED_MESSAGE);
         // The capture stays in its preview, unless another preview has taken its place.
         if (preview && !previewWindow) {
             previewWindow = preview;
@@ -217,7 +219,7 @@ void PreviewSession::savePreview() {
     context_.lastCapture.lastOutputURL = saved;
     context_.captureRecords.recordHistory(saved);
     indexFramedOutput(context_, this, saved, source);
-    context_.flash(savedMessage(onClipboard));
+    context_.frameWindow.flash(savedMessage(onClipboard));
     endPreview();
 }
 
@@ -239,8 +241,8 @@ void PreviewSession::discardPreview() {
     if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
     pendingMockupURL.reset();
     pendingFileName.reset();
-    context_.frameWindow.showFrame();
-    context_.flash(discardedMessage(onClipboard));
+    context_.frameWindow.bringFrameToFront();
+    context_.frameWindow.flash(discardedMessage(onClipboard));
 }
 
 void PreviewSession::windowWillClose(QWidget* closing) {
@@ -261,7 +263,7 @@ void PreviewSession::openFileInPreview(const QString& url) {
     const std::unique_ptr<QFile> source = openRegularFile(url);
     if (!pending || !source || !writeFileAtomically(*pending, source->readAll())) {
         if (pending) removeTemporaryFile(*pending);
-        context_.flash(OPEN_CAPTURE_FAILED_MESSAGE);
+        context_.frameWindow.flash(OPEN_CAPTURE_FAILED_MESSAGE);
         return;
     }
     context_.lastCapture.lastOutputURL = url;

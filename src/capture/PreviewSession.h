@@ -3,6 +3,7 @@
 // restyles from and its style pop-ups, and Save, Discard, close and re-render. At most
 // one preview is open. Main thread only.
 #include "core/FeatureContext.h"
+#include "core/StyleControl.h"
 
 #include <QComboBox>
 #include <QImage>

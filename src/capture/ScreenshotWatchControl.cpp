@@ -58,9 +58,9 @@ bool ScreenshotWatchControl::startScreenshotWatch() {
         delete watcher;
         // At launch the bar does not exist yet: the message waits for it.
         if (context_.frameWindow.frameWindow())
-            context_.flash(*failure);
+            context_.frameWindow.flash(*failure);
         else
-            QTimer::singleShot(0, this, [this, message = *failure] { context_.flash(message); });
+            QTimer::singleShot(0, this, [this, message = *failure] { context_.frameWindow.flash(message); });
         return false;
     }
     connect(watcher, &ScreenshotWatcher::screenshotsAdded, this,
@@ -82,9 +82,9 @@ void ScreenshotWatchControl::toggleWatchScreenshots(QAction* sender) {
     if (sender) sender->setChecked(on);
     if (!on) {
         stopScreenshotWatch();
-        context_.flash(WATCH_OFF_MESSAGE);
+        context_.frameWindow.flash(WATCH_OFF_MESSAGE);
     } else if (startScreenshotWatch()) {
-        context_.flash(WATCH_ON_MESSAGE);
+        context_.frameWindow.flash(WATCH_ON_MESSAGE);
     }
 }
 
@@ -106,7 +106,7 @@ void ScreenshotWatchControl::screenshotQueryUpdated(const QList<AddedScreenshot>
 void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotPath) {
     if (!ScreenshotWatcher::isStillImageName(screenshotPath)) return;
     if (preview_.previewWindow) {
-        context_.flash(SCREENSHOT_SKIPPED_MESSAGE);
+        context_.frameWindow.flash(SCREENSHOT_SKIPPED_MESSAGE);
         return;
     }
     std::optional<QString> pending;
@@ -132,7 +132,7 @@ void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotP
         // A pending file that was written but cannot be shown would otherwise lie
         // in the temporary folder until the next launch.
         if (pending) removeTemporaryFile(*pending);
-        context_.flash(SCREENSHOT_FAILED_MESSAGE);
+        context_.frameWindow.flash(SCREENSHOT_FAILED_MESSAGE);
     }
 }
 

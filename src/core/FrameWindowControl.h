@@ -4,6 +4,7 @@
 #include "core/Geometry.h"
 
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -37,7 +38,10 @@ class FrameWindowControl {
     virtual void placeFrame(const Rect& frame, bool animated, std::function<void()> placed = {}) = 0;
     virtual void hideFrame() = 0;
     // Shows the frame window as the active window, in front of other programs' windows.
-    virtual void showFrame() = 0;
+    virtual void bringFrameToFront() = 0;
+    // Shows a one-line status message in the bar's size label; the size text comes back
+    // 2.5 s later.
+    virtual void flash(const QString& message) = 0;
     // While a recording watches the screen area, the hole is the plain screen rectangle
     // and the island is not drawn, so no pixel of ours is in a grab.
     virtual void setPlainScreenArea(bool plain) = 0;

@@ -1,10 +1,11 @@
 #include "core/ScreenAccessCheck.h"
 
+#include "core/FrameWindowControl.h"
 #include "platform/ScreenAccess.h"
 
-bool checkScreenAccess(ScreenAccess* access, const std::function<void(const QString&)>& flash) {
+bool checkScreenAccess(ScreenAccess* access, FrameWindowControl& frame) {
     if (access && access->isGranted()) return true;
     if (access) access->request();
-    if (flash) flash(NO_SCREEN_ACCESS_MESSAGE);
+    frame.flash(NO_SCREEN_ACCESS_MESSAGE);
     return false;
 }

@@ -3,13 +3,12 @@
 // road, the framed recording and Scene Snap say the same thing and ask the same way.
 #include <QString>
 
-#include <functional>
-
+class FrameWindowControl;
 class ScreenAccess;
 
 inline const QString NO_SCREEN_ACCESS_MESSAGE = QStringLiteral("Screen capture needs an X11 session");
 
 // Whether grabs can see other programs' windows now. When they cannot (or there is no
-// `access` at all), access is asked for, `flash` says why nothing happens and the
-// caller starts nothing.
-bool checkScreenAccess(ScreenAccess* access, const std::function<void(const QString&)>& flash);
+// `access` at all), access is asked for, the frame's flash says why nothing happens and
+// the caller starts nothing.
+bool checkScreenAccess(ScreenAccess* access, FrameWindowControl& frame);

@@ -7,6 +7,8 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/MenuKeys.h"
+#include "core/StyleControl.h"
 #include "platform/Desktop.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
@@ -37,7 +39,7 @@ std::vector<CaptureRecord> recordsOf(const std::vector<HistoryItem>& items) {
 LibraryServices libraryServices(FeatureContext& context, std::function<void(const QString&)> openFileInPreview) {
     FeatureContext* c = &context;
     LibraryServices services;
-    services.flash = context.flash;
+    services.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     services.lastSaveDirectory = [c] { return lastSaveDirectory(c->platform); };
     services.setLastSaveDirectory = [c](const QString& folder) { setLastSaveDirectory(c->settings, folder); };
     services.askWhereToSave = [c] { return askWhereToSave(c->settings); };
@@ -47,17 +49,17 @@ LibraryServices libraryServices(FeatureContext& context, std::function<void(cons
             return c->platform.panels->chooseNewFolder(request.title, request.startFolder, request.name);
         return c->platform.panels->chooseSaveFile(request.title, request.startFolder, request.name);
     };
-    services.frameToFront = [c] { c->frameWindow.showFrame(); };
+    services.frameToFront = [c] { c->frameWindow.bringFrameToFront(); };
     services.refitFrame = [c] {
         // A copy: the live style is what changeStyle replaces.
         const StyleConfig live = c->style;
-        c->changeStyle(live);
+        c->styleControl.changeStyle(live);
     };
     services.revealInFolder = [c](const QString& path) {
         if (c->platform.desktop) c->platform.desktop->reveal(path);
     };
     services.openFileInPreview = std::move(openFileInPreview);
-    services.installMenuKeys = context.installMenuKeys;
+    services.installMenuKeys = [&keys = context.menuKeys](QWidget* window) { keys.installMenuKeys(window); };
     services.style = [c] { return c->style; };
     services.lastSourceURL = [c] { return c->lastCapture.lastSourceURL; };
     services.setLastOutputURL = [c](const QString& path) { c->lastCapture.lastOutputURL = path; };

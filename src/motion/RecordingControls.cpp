@@ -47,10 +47,10 @@ RecordingControlsDependencies recordingControlsDependencies(FeatureContext& cont
     FrameWindowControl& frame = context.frameWindow;
     Platform& platform = context.platform;
     RecordingControlsDependencies d;
-    d.flash = context.flash;
+    d.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     d.backgroundPool = &context.pools.userInitiated();
-    d.screenAccessGranted = [&platform, flash = context.flash] {
-        return checkScreenAccess(platform.screenAccess.get(), flash);
+    d.screenAccessGranted = [&platform, &frame] {
+        return checkScreenAccess(platform.screenAccess.get(), frame);
     };
     d.recordingArea = [&frame]() -> std::optional<RecordingArea> {
         const QRect pixels = frame.phoneScreenAreaInPixels();
@@ -74,7 +74,7 @@ RecordingControlsDependencies recordingControlsDependencies(FeatureContext& cont
     };
     // The frame's geometry lock follows the recorder itself (FrameWindowControl::geometryLocked).
     d.setRecordingLook = [&frame](bool on) { frame.setPlainScreenArea(on); };
-    d.bringFrameToFront = [&frame] { frame.showFrame(); };
+    d.bringFrameToFront = [&frame] { frame.bringFrameToFront(); };
     d.showWarning = [&platform](const QString& title, const QString& text) {
         if (platform.panels) platform.panels->warning(title, text);
     };

@@ -24,9 +24,9 @@
 SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::function<bool()> pollsPaused) {
     FrameWindowControl& frame = context.frameWindow;
     SceneSnapDependencies d;
-    d.flash = context.flash;
+    d.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     d.screenAccessGranted = [&context] {
-        return checkScreenAccess(context.platform.screenAccess.get(), context.flash);
+        return checkScreenAccess(context.platform.screenAccess.get(), context.frameWindow);
     };
     d.sceneArea = [&frame]() -> std::optional<QRect> {
         if (!frame.frameWindow()) return std::nullopt;

@@ -49,26 +49,21 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , textIndex_(openTextIndex(platform_))
     , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this)
     , pools_(platform_.textRecognitionPool.get())
+    , styleControls_(std::make_unique<StyleControls>(*platform_.settings, style, *this, *this))
     , context_{platform_,
                *platform_.settings,
                style,
-               [this](const StyleConfig& newStyle) { styleControls_->changeStyle(newStyle); },
-               [this](const StylePopups& popups) { styleControls_->attachStylePopups(popups); },
-               [this](const StylePopups& popups) { styleControls_->showStyleIn(popups); },
-               [this](const QString& message) { flash(message); },
-               [this](QWidget* target) { installMenuKeys(target); },
+               *styleControls_,
+               *this,
                lastCapture_,
                captureRecords_,
                pools_,
                *this,
+               activity_,
                keyLatch_}
     , preview_(std::make_unique<PreviewSession>(context_))
-    , styleControls_(std::make_unique<StyleControls>(context_, style, *preview_,
-                                                     [this] { resizeWindowForCurrentRatio(); }))
-    , contentFitting_(std::make_unique<ContentFitting>(
-          context_, [this] { return captureRoad_ && captureRoad_->grabPending; }))
-    , captureRoad_(std::make_unique<CaptureRoad>(
-          context_, *preview_, [this] { return contentFitting_->contentSelectionWindow != nullptr; }))
+    , contentFitting_(std::make_unique<ContentFitting>(context_))
+    , captureRoad_(std::make_unique<CaptureRoad>(context_, *preview_))
     , screenshotWatch_(std::make_unique<ScreenshotWatchControl>(context_, *preview_))
     , framingRuns_(std::make_unique<FramingRuns>(context_))
     , library_(std::make_unique<CaptureLibrary>(context_,
@@ -80,6 +75,9 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , sceneSnap_(std::make_unique<SceneSnap>(sceneSnapDependencies(
           context_, [this] { return preview_->previewWindow != nullptr || markupEditor() != nullptr; }))) {
     style = StyleConfig::load(settings());
+    connect(styleControls_.get(), &StyleControls::frameRefitNeeded, this, [this] { resizeWindowForCurrentRatio(); });
+    connect(styleControls_.get(), &StyleControls::previewRedrawNeeded, preview_.get(),
+            &PreviewSession::rerenderPreviewIfNeeded);
     // A quit that does not come through the menu (the session ending) finishes a recording too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { recordingControls_->finishBeforeQuit(); });
 }
@@ -102,7 +100,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationShouldHandleReopen() {
     // While a grab is pending the frame stays hidden: it would land in the grab.
-    if (!window || captureRoad_->grabPending) return;
+    if (!window || activity_.grabPending()) return;
     for (const QPointer<QWidget>& ours : caselumeWindows_)
         if (ours && ours->isVisible()) return;
     // Panels and alerts are modal dialogs of their own. Other top-levels, such as the one
@@ -141,7 +139,7 @@ double AppDelegate::backingScale() const {
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-void AppDelegate::showFrame() {
+void AppDelegate::bringFrameToFront() {
     bringToFront(window.get());
 }
 

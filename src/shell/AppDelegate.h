@@ -14,6 +14,8 @@
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
 #include "core/KeyLatch.h"
+#include "core/MenuKeys.h"
+#include "core/ScreenActivity.h"
 #include "core/LastCapture.h"
 #include "library/CaptureLibrary.h"
 #include "motion/RecordingControls.h"
@@ -62,7 +64,7 @@ class QTimer;
 class QWidget;
 class Settings;
 
-class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWindowControl {
+class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWindowControl, public MenuKeys {
     Q_OBJECT
   public:
     explicit AppDelegate(Platform platform, QObject* parent = nullptr);
@@ -80,7 +82,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     QMenu* applicationMenu() const { return appMenu_.get(); }
     // Makes the menu's keys work while `window` is the active window. Every Caselume
     // window calls it once when built, which also makes it one that re-opening counts.
-    void installMenuKeys(QWidget* window);
+    void installMenuKeys(QWidget* window) override;
 
     Settings& settings() const { return *platform_.settings; }
 
@@ -108,7 +110,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void showScreenshots();
     // Shows a one-line status message in the size label; the size text comes back
     // 2.5 s later.
-    void flash(const QString& message);
+    void flash(const QString& message) override;
 
     // ---- Geometry and sizing (window frames in global points, origin bottom left) ----
     double portraitRatio() const;
@@ -171,6 +173,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     FramingRuns& framingRuns() const { return *framingRuns_; }
     CaptureRecords& captureRecords() { return captureRecords_; }
     KeyLatch& keyLatch() { return keyLatch_; }
+    ScreenActivity& activity() { return activity_; }
 
     // ---- Content selection and frame fitting (ContentFitting) ----
     void selectContent() { contentFitting_->selectContent(); }
@@ -284,7 +287,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void placeFrame(const Rect& frame, bool animated, std::function<void()> placed = {}) override {
         setWindowFrame(frame, animated, std::move(placed));
     }
-    void showFrame() override;
+    void bringFrameToFront() override;
     void setPlainScreenArea(bool plain) override;
     bool geometryLocked() const override { return recordingControls_ && recordingControls_->isRecording(); }
 
@@ -339,9 +342,10 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     // settings and recognition and the records, before those go.
     BackgroundPools pools_;
     KeyLatch keyLatch_;
+    ScreenActivity activity_;
+    std::unique_ptr<StyleControls> styleControls_;
     FeatureContext context_;
     std::unique_ptr<PreviewSession> preview_;
-    std::unique_ptr<StyleControls> styleControls_;
     std::unique_ptr<ContentFitting> contentFitting_;
     std::unique_ptr<CaptureRoad> captureRoad_;
     std::unique_ptr<ScreenshotWatchControl> screenshotWatch_;

@@ -1,8 +1,8 @@
 #include "shell/StyleControls.h"
 
-#include "capture/PreviewSession.h"
 #include "core/BringToFront.h"
 #include "core/FrameWindowControl.h"
+#include "core/MenuKeys.h"
 #include "platform/Settings.h"
 #include "shell/BarStyle.h"
 #include "shell/PhoneView.h"
@@ -68,13 +68,13 @@ void addStyleEntries(QMenu* submenu, QList<QAction*>& field, E current, Title ti
 
 } // namespace
 
-StyleControls::StyleControls(FeatureContext& context, StyleConfig& style, PreviewSession& preview,
-                             std::function<void()> refitFrame, QObject* parent)
+StyleControls::StyleControls(Settings& settings, StyleConfig& style, FrameWindowControl& frame, MenuKeys& menuKeys,
+                             QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , settings_(settings)
     , style_(style)
-    , preview_(preview)
-    , refitFrame_(std::move(refitFrame)) {}
+    , frame_(frame)
+    , menuKeys_(menuKeys) {}
 
 StyleControls::~StyleControls() = default;
 
@@ -176,18 +176,18 @@ void StyleControls::showStyleIn(const StylePopups& popups) {
 void StyleControls::applyStyleChange(const std::function<void(StyleConfig&)>& change, const QString& message,
                                      StyleChangeSteps steps) {
     change(style_);
-    style_.save(context_.settings);
+    style_.save(settings_);
     refreshStyleControls();
     // Resized before the flash, so the layout's size text does not replace the message.
-    if (steps.refitFrame && refitFrame_) refitFrame_();
-    if (!message.isEmpty()) context_.flash(message);
-    if (steps.redrawPreview) preview_.rerenderPreviewIfNeeded();
+    if (steps.refitFrame) emit frameRefitNeeded();
+    if (!message.isEmpty()) frame_.flash(message);
+    if (steps.redrawPreview) emit previewRedrawNeeded();
 }
 
 void StyleControls::changeStyle(const StyleConfig& newStyle) {
     // Another model would refit the frame, which a recording holds still: the rest of
     // the style changes, the model stays.
-    const bool keepModel = context_.frameWindow.geometryLocked();
+    const bool keepModel = frame_.geometryLocked();
     applyStyleChange(
         [&newStyle, keepModel](StyleConfig& s) {
             const ModelPreset model = s.model;
@@ -277,7 +277,7 @@ void StyleControls::applyFinish(FrameFinish finish) {
 void StyleControls::applyModel(ModelPreset model) {
     // Another model refits the frame: refused like every other change of its geometry
     // while a recording runs. The menu goes back to the model in use.
-    if (context_.frameWindow.geometryLocked()) {
+    if (frame_.geometryLocked()) {
         refreshStyleControls();
         return;
     }
@@ -308,7 +308,7 @@ void StyleControls::pickCustomBackdropColor() {
         // Every change the user makes applies at once, for the rest of the run.
         connect(colorPanel_.get(), &QColorDialog::currentColorChanged, this,
                 &StyleControls::customBackdropColorChanged);
-        context_.installMenuKeys(colorPanel_.get());
+        menuKeys_.installMenuKeys(colorPanel_.get());
     }
     const RGBColor& c = style_.customBackdropColor;
     {

@@ -3,7 +3,7 @@
 // application menu, the custom backdrop colour panel, and the one road by which a choice
 // in any of them (or a feature's new style) becomes the live style. Main thread.
 #include "core/CommandTable.h"
-#include "core/FeatureContext.h"
+#include "core/StyleControl.h"
 #include "style/StyleConfig.h"
 
 #include <QList>
@@ -13,14 +13,16 @@
 #include <functional>
 #include <memory>
 
+class FrameWindowControl;
+class MenuKeys;
 class PhoneView;
-class PreviewSession;
 class QAction;
 class QColor;
 class QColorDialog;
 class QComboBox;
 class QPushButton;
 class QWidget;
+class Settings;
 
 // How far one change of the live style reaches beyond storing it and showing it in
 // every control.
@@ -32,16 +34,15 @@ struct StyleChangeSteps {
     bool redrawPreview = true;
 };
 
-class StyleControls : public QObject {
+class StyleControls : public QObject, public StyleControl {
     Q_OBJECT
   public:
     // The tag of a backdrop pop-up's "Rounded corners" item, outside every raw value.
     static constexpr int roundedCornersTag = 9001;
 
-    // `style` is the controller's live style, which only this object writes; `refitFrame`
-    // gives the frame window the live model's screen ratio.
-    StyleControls(FeatureContext& context, StyleConfig& style, PreviewSession& preview,
-                  std::function<void()> refitFrame, QObject* parent = nullptr);
+    // `style` is the controller's live style, which only this object writes.
+    StyleControls(Settings& settings, StyleConfig& style, FrameWindowControl& frame, MenuKeys& menuKeys,
+                  QObject* parent = nullptr);
     ~StyleControls() override;
 
     // Builds the bar's three pop-ups inside `bar`. The bar's colour swatch and the phone
@@ -58,14 +59,14 @@ class StyleControls : public QObject {
                           StyleChangeSteps steps = {});
     // A feature's new style (an import's restored snapshot, a picked colour): stored,
     // shown and the frame refitted, without a flash or a preview redraw.
-    void changeStyle(const StyleConfig& newStyle);
+    void changeStyle(const StyleConfig& newStyle) override;
 
     // Brings the bar, the menu and the phone view in line with the live style.
     void refreshStyleControls();
     // Fills a window's style pop-ups and connects them to the style commands.
-    void attachStylePopups(const StylePopups& popups);
+    void attachStylePopups(const StylePopups& popups) override;
     // Brings a window's style pop-ups in line with the live style.
-    void showStyleIn(const StylePopups& popups);
+    void showStyleIn(const StylePopups& popups) override;
     void addRoundedCornersItem(QComboBox* popup);
     void markRoundedItem(QComboBox* popup);
 
@@ -100,11 +101,17 @@ class StyleControls : public QObject {
     QAction* islandMenuItem = nullptr;
     QAction* roundedMenuItem = nullptr;
 
+  signals:
+    // The frame window should take the live model's screen ratio (sent before the flash).
+    void frameRefitNeeded();
+    // An open preview should be drawn again in the live style.
+    void previewRedrawNeeded();
+
   private:
-    FeatureContext& context_;
+    Settings& settings_;
     StyleConfig& style_;
-    PreviewSession& preview_;
-    std::function<void()> refitFrame_;
+    FrameWindowControl& frame_;
+    MenuKeys& menuKeys_;
     // The frame window's, set when the bar is built.
     QPushButton* backdropSwatch_ = nullptr;
     PhoneView* phoneView_ = nullptr;

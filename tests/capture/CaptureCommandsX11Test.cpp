@@ -58,7 +58,7 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     AppDelegate& app = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     app.selectContent();
-    ContentSelectionWindow* overlay = app.contentFitting().contentSelectionWindow;
+    ContentSelectionWindow* overlay = app.contentFitting().selectionWindow();
     ASSERT_NE(overlay, nullptr);
     // Without a compositor the overlay shows a moment later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }));
@@ -72,7 +72,7 @@ TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     QTest::mouseMove(view, QPoint(850, 500));
     QTest::mouseMove(view, QPoint(1000, 200));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(1000, 200));
-    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_EQ(label(), QStringLiteral("Content selected ✓"));
     QTRY_VERIFY(app.window->isVisible());
     QTest::qWait(300);

@@ -72,11 +72,11 @@ class CaptureRoad : public ShellFixture {
     // Capture, then wait for the grab step to end.
     void captureAndWait(AppDelegate& app) {
         app.capture();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     }
     void captureFrontWindowAndWait(AppDelegate& app) {
         app.captureFrontWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     }
 
     // The region string the tool must get for the frame as it stands, in points.
@@ -101,10 +101,10 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     const QString labelBefore = label();
 
     app.capture();
-    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending());
     EXPECT_FALSE(app.window->isVisible()) << "the frame is hidden before the grab";
     EXPECT_TRUE(recordedCalls().isEmpty()) << "the grab waits for the frame to go";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
 
     const QStringList call = recordedCalls();
     ASSERT_EQ(call.size(), 4);
@@ -163,11 +163,11 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
 
     send(QPointer<QWidget>(app.window.get()), true, false);
-    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending());
     for (int i = 0; i < 3; ++i)
         QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                              true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     QPointer<QWidget> preview = app.preview().previewWindow;
     ASSERT_TRUE(preview);
 
@@ -175,7 +175,7 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
         for (const bool repeat : {true, true, false})
             send(window, true, repeat);
         QTest::qWait(50);
-        EXPECT_FALSE(app.captureRoad().grabPending);
+        EXPECT_FALSE(app.captureRoad().grabPending());
     }
     EXPECT_EQ(grabs(), 1);
     EXPECT_EQ(savedFiles(), 0);
@@ -191,7 +191,7 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     QTest::qWait(50);
     EXPECT_EQ(savedFiles(), 1);
     EXPECT_EQ(grabs(), 1);
-    EXPECT_FALSE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending());
 }
 
 TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {
@@ -256,10 +256,10 @@ TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
     const int turnsWhenStarted = turns;
     QTest::qWait(400);
-    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending());
     EXPECT_GT(turns, turnsWhenStarted + 5) << "the event loop turns during the grab";
     EXPECT_FALSE(app.window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(app.preview().previewWindow);
     EXPECT_TRUE(app.window->isVisible());
@@ -333,7 +333,7 @@ TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
     EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
     EXPECT_EQ(screenAccess->requests, 1);
     EXPECT_TRUE(app.window->isVisible());
-    EXPECT_FALSE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending());
     QTest::qWait(600);
     EXPECT_TRUE(recordedCalls().isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
@@ -347,8 +347,8 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     whileWarning = [&] {
         app.capture();
         app.selectContent();
-        EXPECT_TRUE(app.captureRoad().grabPending);
-        EXPECT_FALSE(app.contentFitting().contentSelectionWindow);
+        EXPECT_TRUE(app.captureRoad().grabPending());
+        EXPECT_FALSE(app.contentFitting().selectionWindow());
     };
 
     app.capture();
@@ -358,20 +358,20 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     app.captureFrontWindow(); // would run the tool and show the frame
     app.applicationShouldHandleReopen();
     app.selectContent(); // its dimmed overlay would land in the grab
-    EXPECT_FALSE(app.contentFitting().contentSelectionWindow);
+    EXPECT_FALSE(app.contentFitting().selectionWindow());
     EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(app.window->isVisible());
 
     ContentSelectionWindow overlay(QGuiApplication::primaryScreen(), 0.5, [](std::optional<Rect>) {});
-    app.contentFitting().contentSelectionWindow = &overlay;
+    app.activity().setSelectionWindow(&overlay);
     app.capture();
-    EXPECT_FALSE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending());
     EXPECT_TRUE(app.window->isVisible());
-    app.contentFitting().contentSelectionWindow = nullptr;
+    app.activity().setSelectionWindow(nullptr);
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4);
 

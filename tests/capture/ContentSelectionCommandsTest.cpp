@@ -17,7 +17,7 @@ using SelectContent = CaptureCommandsFixture;
 // The overlay of the open selection, once the controller has one.
 ContentSelectionView* openSelection(AppDelegate& app) {
     app.selectContent();
-    return app.contentFitting().contentSelectionWindow ? app.contentFitting().contentSelectionWindow->view() : nullptr;
+    return app.contentFitting().selectionWindow() ? app.contentFitting().selectionWindow()->view() : nullptr;
 }
 
 TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
@@ -26,14 +26,14 @@ TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
     QTest::qWait(300);
     ContentSelectionView* view = openSelection(app);
     ASSERT_NE(view, nullptr);
-    ContentSelectionWindow* overlay = app.contentFitting().contentSelectionWindow;
+    ContentSelectionWindow* overlay = app.contentFitting().selectionWindow();
     EXPECT_FALSE(app.window->isVisible());
     EXPECT_TRUE(overlay->isVisible());
 
     // The bar's button and the menu item change nothing while the overlay is open.
     app.fitButton->click();
     app.selectContent();
-    EXPECT_EQ(app.contentFitting().contentSelectionWindow, overlay);
+    EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
 
     // A drag from Qt (50, 350) to (750, 50): the height governs (700 / 300 is wider than
     // the landscape screen), a 300-point-high selection from the press point.
@@ -42,8 +42,8 @@ TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
     QTest::mouseMove(view, QPoint(400, 200));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(750, 50));
     // The frame comes back in a later turn of the event loop, once the overlay is gone.
-    EXPECT_EQ(app.contentFitting().contentSelectionWindow, overlay);
-    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
+    EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_TRUE(app.window->isVisible());
     EXPECT_EQ(label(), QStringLiteral("Content selected ✓"));
 
@@ -64,7 +64,7 @@ TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
     ContentSelectionView* view = openSelection(app);
     ASSERT_NE(view, nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
-    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_TRUE(app.window->isVisible());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
     EXPECT_EQ(globalFrame(app.window.get()), before);
@@ -72,7 +72,7 @@ TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
     view = openSelection(app);
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
-    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
     EXPECT_EQ(globalFrame(app.window.get()), before);
 }
@@ -80,8 +80,8 @@ TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
 TEST_F(SelectContent, AnOverlayClosedByTheWindowManagerStillBringsTheFrameBack) {
     AppDelegate& app = start();
     ASSERT_NE(openSelection(app), nullptr);
-    app.contentFitting().contentSelectionWindow->close();
-    QTRY_VERIFY(app.contentFitting().contentSelectionWindow == nullptr);
+    app.contentFitting().selectionWindow()->close();
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_TRUE(app.window->isVisible());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
 }

@@ -136,8 +136,8 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
         app.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
         QTest::keyClick(app.window.get(), Qt::Key_Return);
-        ASSERT_TRUE(app.captureRoad().grabPending);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+        ASSERT_TRUE(app.captureRoad().grabPending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
         ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
         ASSERT_TRUE(app.lastSourceURL());
         const QImage grabbed = QImage(*app.lastSourceURL()).convertToFormat(QImage::Format_RGB32);
@@ -234,7 +234,7 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
     EXPECT_TRUE(screenPixels(1).contains(info->pixelBounds));
 
     app.captureFrontWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(app.preview().previewWindow);
     const QImage grabbed = QImage(*app.lastSourceURL()).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());

@@ -95,9 +95,9 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
     QTest::keyClick(app.window.get(), Qt::Key_Return);
     // The key starts the capture at once, the frame goes with it.
-    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending());
     EXPECT_FALSE(app.window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
     ASSERT_TRUE(app.preview().previewWindow);
     ASSERT_TRUE(app.lastSourceURL() && app.preview().pendingMockupURL && app.preview().pendingFileName);
@@ -184,7 +184,7 @@ TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
         const QPointer<QWidget> preview = app.preview().previewWindow;
         QTest::qWait(2500);
         EXPECT_EQ(app.preview().previewWindow, preview) << "one capture";
-        EXPECT_FALSE(app.captureRoad().grabPending);
+        EXPECT_FALSE(app.captureRoad().grabPending());
         EXPECT_EQ(savedFiles(), before) << "no save";
         ASSERT_TRUE(key("keyup"));
 
@@ -195,7 +195,7 @@ TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
         QTest::qWait(2500);
         EXPECT_EQ(savedFiles(), before + 1) << "one save";
         EXPECT_FALSE(app.preview().previewWindow) << "no capture after it";
-        EXPECT_FALSE(app.captureRoad().grabPending);
+        EXPECT_FALSE(app.captureRoad().grabPending());
         ASSERT_TRUE(key("keyup"));
         QTest::qWait(100);
     }
@@ -218,7 +218,7 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
     EXPECT_GT(info->pixelBounds.width(), 500) << "with openbox's frame";
 
     app.captureFrontWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
     ASSERT_TRUE(app.lastSourceURL());
     const QImage grabbed = rgb(QImage(*app.lastSourceURL()));

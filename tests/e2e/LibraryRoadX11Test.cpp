@@ -89,7 +89,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
 
     // Capture and save through the controller.
     app.capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending && app.preview().previewWindow; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending() && app.preview().previewWindow; },
                                 20000))
         << app.sizeLabel->text().toStdString();
     app.savePreview();

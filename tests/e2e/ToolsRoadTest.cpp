@@ -45,7 +45,7 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
 
     // Capture, then Return on the preview saves it: the saved mockup is the last capture.
     app.capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
     ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
     app.preview().previewWindow->activateWindow();

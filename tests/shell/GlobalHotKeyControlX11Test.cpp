@@ -28,9 +28,9 @@ TEST_F(GlobalHotkeyOnX, APressStartsACaptureOnlyWhileTheSettingIsOn) {
 
     pressHotKey();
     // Capture hides the frame and holds the grab for 0.4 s.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.captureRoad().grabPending; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.captureRoad().grabPending(); }, 3000));
     EXPECT_FALSE(app.window->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(app.window->isVisible());
 
     QAction* item = menuItem(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"));
@@ -39,7 +39,7 @@ TEST_F(GlobalHotkeyOnX, APressStartsACaptureOnlyWhileTheSettingIsOn) {
     EXPECT_EQ(label(), QStringLiteral("Global hotkey off"));
     pressHotKey();
     QTest::qWait(300);
-    EXPECT_FALSE(app.captureRoad().grabPending);
+    EXPECT_FALSE(app.captureRoad().grabPending());
     EXPECT_TRUE(app.window->isVisible());
 }
 

@@ -140,7 +140,7 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         EXPECT_EQ(app.window->geometry(), before);
         EXPECT_FALSE(app.isLandscape);
         EXPECT_TRUE(app.window->isVisible());
-        EXPECT_EQ(app.contentFitting().contentSelectionWindow, nullptr);
+        EXPECT_EQ(app.contentFitting().selectionWindow(), nullptr);
         EXPECT_EQ(app.style.model, model);
     }
 

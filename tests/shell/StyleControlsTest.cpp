@@ -231,10 +231,10 @@ TEST_F(StyleControlsTest, ReturnCapturesAtOnce) {
     app.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
     QTest::keyClick(app.window.get(), Qt::Key_Return);
-    EXPECT_TRUE(app.captureRoad().grabPending);
+    EXPECT_TRUE(app.captureRoad().grabPending());
     EXPECT_FALSE(app.window->isVisible());
     // The grab ends before the fixture goes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 5000));
 }
 
 TEST_F(StyleControlsTest, BarPopUpsShowTheirArrowAndUncutTitles) {

@@ -3,21 +3,22 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/StyleControl.h"
 #include "platform/ImageFile.h"
 #include "tools/backdrop/AutoBackdrop.h"
 #include "tools/backdrop/ColorSampler.h"
 
 BackdropColorServices backdropColorServices(FeatureContext& context) {
     BackdropColorServices services;
-    services.flash = context.flash;
+    services.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     services.setCustomBackdrop = [&context](const RGBColor& color) {
         StyleConfig changed = context.style;
         changed.customBackdropColor = color;
         changed.backdrop = Backdrop::custom;
-        context.changeStyle(changed);
+        context.styleControl.changeStyle(changed);
     };
     FrameWindowControl& frameWindow = context.frameWindow;
-    services.bringFrameToFront = [&frameWindow] { frameWindow.showFrame(); };
+    services.bringFrameToFront = [&frameWindow] { frameWindow.bringFrameToFront(); };
     LastCapture& lastCapture = context.lastCapture;
     services.lastCapture = [&lastCapture] { return lastCapture.lastOutputURL; };
     return services;

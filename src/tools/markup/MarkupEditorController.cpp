@@ -1,7 +1,9 @@
 #include "tools/markup/MarkupEditorController.h"
 
 #include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
+#include "core/MenuKeys.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "tools/markup/MarkupEditorWindow.h"
@@ -32,7 +34,7 @@ std::optional<QString> runOpenImagePanel() {
 
 MarkupEditorServices markupEditorServices(FeatureContext& context) {
     MarkupEditorServices services;
-    services.flash = context.flash;
+    services.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     LastCapture& lastCapture = context.lastCapture;
     services.lastCaptureChanged = [&lastCapture](const QString& path) { lastCapture.lastOutputURL = path; };
     services.lastCapture = [&lastCapture] { return lastCapture.lastOutputURL; };
@@ -51,7 +53,7 @@ MarkupEditorServices markupEditorServices(FeatureContext& context) {
         return platform.panels->chooseSaveFile(QStringLiteral("Save Edited Image"), suggested.absolutePath(),
                                                suggested.fileName());
     };
-    services.installMenuKeys = context.installMenuKeys;
+    services.installMenuKeys = [&keys = context.menuKeys](QWidget* window) { keys.installMenuKeys(window); };
     return services;
 }
 

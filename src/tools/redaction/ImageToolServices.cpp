@@ -3,6 +3,7 @@
 #include "core/BackgroundWork.h"
 #include "core/CaptureRecords.h"
 #include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
 
 #include <QClipboard>
@@ -26,7 +27,7 @@ bool copyTextToClipboard(const QString& text) {
 
 ImageToolServices imageToolServices(FeatureContext& context) {
     ImageToolServices services;
-    services.flash = context.flash;
+    services.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
     LastCapture& lastCapture = context.lastCapture;
     services.lastCapture = [&lastCapture] { return lastCapture.lastOutputURL; };
     services.setLastCapture = [&lastCapture](const QString& path) { lastCapture.lastOutputURL = path; };
