@@ -3,6 +3,7 @@
 // restyles from and its style pop-ups, and Save, Discard, close and re-render. At most
 // one preview is open. Main thread only.
 #include "core/FeatureContext.h"
+#include "core/PreviewOpener.h"
 #include "core/StyleControl.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@
 
 #include <optional>
 
-class PreviewSession : public QObject {
+class PreviewSession : public QObject, public PreviewOpener {
     Q_OBJECT
   public:
     explicit PreviewSession(FeatureContext& context, QObject* parent = nullptr);
@@ -37,7 +38,7 @@ class PreviewSession : public QObject {
     // other window is left alone.
     void windowWillClose(QWidget* closing);
     // Opens a saved image as a fixed preview that saves under the file's own name.
-    void openFileInPreview(const QString& url);
+    void openFileInPreview(const QString& url) override;
     // Deletes the pending files a quit or crash left in the temporary folder.
     void sweepStalePendingTemps();
     // The raw source the open preview restyles from; none without a restylable preview.
