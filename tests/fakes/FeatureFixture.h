@@ -32,6 +32,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,7 +104,9 @@ class FeatureFixture : public ::testing::Test {
     std::function<std::optional<QString>()> sourceInUse;
     LastCapture lastCapture{[this] { return sourceInUse ? sourceInUse() : std::nullopt; }};
     SqliteTextIndex textIndex{dir.filePath(QStringLiteral("Caselume.sqlite")), foldedForSearch};
-    CaptureRecords captureRecords{settings, textIndex, recognitionPool, nullptr};
+    // What the records' background answers are delivered through: none arrives without it.
+    QObject recordsOwner;
+    CaptureRecords captureRecords{settings, textIndex, recognitionPool, &recordsOwner};
     BackgroundPools pools{recognitionPool};
     ScreenActivity activity;
     KeyLatch keyLatch;

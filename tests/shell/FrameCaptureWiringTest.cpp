@@ -1,0 +1,131 @@
+// What the frame window itself adds to capturing and selecting content: its Return key
+// and the spent-key latch, the bar's Select button, and a re-open that must not show the
+// frame into a pending grab. Through the controller, with a stand-in capture tool.
+#include "capture/ContentSelectionView.h"
+#include "capture/ContentSelectionWindow.h"
+#include "fakes/ShellFixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class FrameCaptureWiring : public ShellFixture {
+  protected:
+    void SetUp() override {
+        QImage picture(264, 572, QImage::Format_RGB32);
+        picture.fill(QColor(20, 120, 220));
+        ASSERT_TRUE(picture.save(grab(), "PNG"));
+    }
+    // A stand-in tool: every call first appends its arguments, one a line, to calls.txt;
+    // then the script body runs.
+    QString tool(const QByteArray& body) {
+        const QString path = dir.filePath(QStringLiteral("tool-%1").arg(++tools));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(calls()) + "'\n" +
+                   "for last; do :; done\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // Writes the test's picture where the helper would.
+    QString grabbingTool() { return tool("cp '" + QFile::encodeName(grab()) + "' \"$last\""); }
+    QString grab() const { return dir.filePath(QStringLiteral("grab.png")); }
+    QString calls() const { return dir.filePath(QStringLiteral("calls.txt")); }
+    QStringList recordedCalls() const {
+        QFile file(calls());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    int tools = 0;
+};
+
+// One press of Return, one capture and one save, however long the key stays down: its
+// repeats, and a press as if the focus had brought the key along, start nothing more on
+// the preview or on the frame until it is let go.
+TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
+    grabTool = grabbingTool();
+    settings.setBoolean(QStringLiteral("askWhereToSave"), false);
+    const QString saved = dir.filePath(QStringLiteral("Saved"));
+    settings.setText(QStringLiteral("lastSaveDirectory"), saved);
+    AppDelegate& app = start();
+    auto send = [](const QPointer<QWidget>& window, bool press, bool repeat) {
+        if (!window) return;
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window || window->isActiveWindow(); }));
+        // Gone meanwhile only when a press too many saved.
+        if (window)
+            QTest::simulateEvent(window, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+    };
+    auto grabs = [&] { return recordedCalls().size() / 4; };
+    auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
+
+    send(QPointer<QWidget>(app.window.get()), true, false);
+    EXPECT_TRUE(app.captureRoad().grabPending());
+    for (int i = 0; i < 3; ++i)
+        QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                             true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
+    QPointer<QWidget> preview = app.preview().previewWindow;
+    ASSERT_TRUE(preview);
+
+    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
+        for (const bool repeat : {true, true, false})
+            send(window, true, repeat);
+        QTest::qWait(50);
+        EXPECT_FALSE(app.captureRoad().grabPending());
+    }
+    EXPECT_EQ(grabs(), 1);
+    EXPECT_EQ(savedFiles(), 0);
+    EXPECT_EQ(app.preview().previewWindow, preview);
+
+    // Let go, the next press saves, once.
+    send(preview, false, false);
+    send(preview, true, false);
+    EXPECT_FALSE(app.preview().previewWindow);
+    EXPECT_EQ(savedFiles(), 1);
+    for (const bool repeat : {true, false})
+        send(QPointer<QWidget>(app.window.get()), true, repeat);
+    QTest::qWait(50);
+    EXPECT_EQ(savedFiles(), 1);
+    EXPECT_EQ(grabs(), 1);
+    EXPECT_FALSE(app.captureRoad().grabPending());
+}
+
+TEST_F(FrameCaptureWiring, AReopenDuringAPendingGrabLeavesTheFrameHidden) {
+    grabTool = tool("exit 1");
+    AppDelegate& app = start();
+    app.capture();
+    app.applicationShouldHandleReopen();
+    EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
+    QTest::qWait(100);
+    app.applicationShouldHandleReopen();
+    EXPECT_FALSE(app.window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
+    EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
+    EXPECT_TRUE(app.window->isVisible());
+}
+
+// The bar's Select button opens the selection overlay, and changes nothing while it is
+// open.
+TEST_F(FrameCaptureWiring, TheBarsSelectButtonOpensOneSelectionOverlay) {
+    AppDelegate& app = start();
+    app.fitButton->click();
+    ContentSelectionWindow* overlay = app.contentFitting().selectionWindow();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(app.window->isVisible());
+    app.fitButton->click();
+    EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
+
+    QTest::keyClick(overlay->view(), Qt::Key_Escape);
+    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
+    EXPECT_TRUE(app.window->isVisible());
+}
+
+} // namespace
