@@ -1,94 +1,110 @@
-// "Select Content" through the controller, on the offscreen platform.
+// "Select Content" on its feature over a frame window that records what it was asked,
+// on the offscreen platform.
+#include "capture/CaptureFixture.h"
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/FrameRule.h"
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/CaptureCommandsFixture.h"
 
 #include "RectTestSupport.h"
 
-#include <QPushButton>
 #include <QTest>
 
 namespace {
 
-using SelectContent = CaptureCommandsFixture;
+class SelectContent : public CaptureFixture {
+  protected:
+    void SetUp() override {
+        frame.makeWindow();
+        frame.visible = visibleFrame(frame.frameScreen());
+        contentFitting().registerCommands(menu);
+    }
 
-// The overlay of the open selection, once the controller has one.
-ContentSelectionView* openSelection(AppDelegate& app) {
-    app.selectContent();
-    return app.contentFitting().selectionWindow() ? app.contentFitting().selectionWindow()->view() : nullptr;
-}
+    // The menu row's command, as the menu item runs it.
+    void run(MenuRow row) {
+        const MenuCommand* command = menu.command(row);
+        ASSERT_TRUE(command && command->handler);
+        command->handler(nullptr);
+    }
+    // The overlay of the open selection, once the feature has one.
+    ContentSelectionView* openSelection() {
+        run(MenuRow::selectContent);
+        return contentFitting().selectionWindow() ? contentFitting().selectionWindow()->view() : nullptr;
+    }
+    bool frameShown() const { return frame.window && frame.window->isVisible(); }
+
+    CommandTable menu;
+};
 
 TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
-    AppDelegate& app = start();
-    app.rotatePhone(); // landscape: a wide selection fits the offscreen screen
-    QTest::qWait(300);
-    ContentSelectionView* view = openSelection(app);
+    // Landscape: a wide selection fits the offscreen screen.
+    frame.ratio = screenRatio(portraitRatio(style.model), /*isLandscape=*/true);
+    frame.barAbove = true;
+    ContentSelectionView* view = openSelection();
     ASSERT_NE(view, nullptr);
-    ContentSelectionWindow* overlay = app.contentFitting().selectionWindow();
-    EXPECT_FALSE(app.window->isVisible());
+    ContentSelectionWindow* overlay = contentFitting().selectionWindow();
+    EXPECT_FALSE(frameShown());
     EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(menuKeys.windows, std::vector<QWidget*>{overlay}) << "the menu's keys work over the overlay";
 
-    // The bar's button and the menu item change nothing while the overlay is open.
-    app.fitButton->click();
-    app.selectContent();
-    EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
+    // The menu item and the bar's button change nothing while the overlay is open.
+    run(MenuRow::selectContent);
+    contentFitting().selectContent();
+    EXPECT_EQ(contentFitting().selectionWindow(), overlay);
 
     // A drag from Qt (50, 350) to (750, 50): the height governs (700 / 300 is wider than
     // the landscape screen), a 300-point-high selection from the press point.
-    const double ratio = app.screenRatio();
+    const double ratio = frame.ratio;
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(50, 350));
     QTest::mouseMove(view, QPoint(400, 200));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(750, 50));
     // The frame comes back in a later turn of the event loop, once the overlay is gone.
-    EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
-    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_EQ(contentFitting().selectionWindow(), overlay);
+    EXPECT_TRUE(frame.placedFrames.empty());
+    QTRY_VERIFY(contentFitting().selectionWindow() == nullptr);
+    EXPECT_TRUE(frameShown());
     EXPECT_EQ(label(), QStringLiteral("Content selected ✓"));
 
     const double screenHeight = globalSpaceHeight();
     const Rect selection{50, screenHeight - 350, 300 * ratio, 300};
     // Room below the selection: the bar goes below and the phone's screen lies on it.
-    EXPECT_FALSE(app.controlsAbovePhone);
-    expectNear(globalFrame(app.window.get()),
+    EXPECT_FALSE(frame.barAbove);
+    ASSERT_EQ(frame.placedFrames.size(), 1u);
+    expectNear(frame.placedFrames.back(),
                {selection.x - BEZEL, selection.y - BEZEL - GAP - BAR_H, selection.width + 2 * BEZEL,
                 selection.height + 2 * BEZEL + GAP + BAR_H},
                "placed frame", 1.0);
 }
 
 TEST_F(SelectContent, EscapeAndAClickCancelAndBringTheFrameBackUnchanged) {
-    AppDelegate& app = start();
-    const Rect before = globalFrame(app.window.get());
-
-    ContentSelectionView* view = openSelection(app);
+    ContentSelectionView* view = openSelection();
     ASSERT_NE(view, nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
-    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
-    EXPECT_TRUE(app.window->isVisible());
+    QTRY_VERIFY(contentFitting().selectionWindow() == nullptr);
+    EXPECT_TRUE(frameShown());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
-    EXPECT_EQ(globalFrame(app.window.get()), before);
+    EXPECT_TRUE(frame.placedFrames.empty());
 
-    view = openSelection(app);
+    view = openSelection();
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
-    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
+    QTRY_VERIFY(contentFitting().selectionWindow() == nullptr);
+    EXPECT_TRUE(frameShown());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
-    EXPECT_EQ(globalFrame(app.window.get()), before);
+    EXPECT_TRUE(frame.placedFrames.empty());
 }
 
 TEST_F(SelectContent, AnOverlayClosedByTheWindowManagerStillBringsTheFrameBack) {
-    AppDelegate& app = start();
-    ASSERT_NE(openSelection(app), nullptr);
-    app.contentFitting().selectionWindow()->close();
-    QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
-    EXPECT_TRUE(app.window->isVisible());
+    ASSERT_NE(openSelection(), nullptr);
+    contentFitting().selectionWindow()->close();
+    QTRY_VERIFY(contentFitting().selectionWindow() == nullptr);
+    EXPECT_TRUE(frameShown());
     EXPECT_EQ(label(), QStringLiteral("Selection cancelled"));
 }
 
 TEST_F(SelectContent, PlacementsThatFailLeaveTheFrameWhereItWas) {
-    AppDelegate& app = start();
-    QScreen* screen = screenOf(app.window.get());
+    QScreen* screen = frame.frameScreen();
     const Rect visible = *visibleFrame(screen);
     struct Row {
         const char* name;
@@ -104,11 +120,11 @@ TEST_F(SelectContent, PlacementsThatFailLeaveTheFrameWhereItWas) {
          QStringLiteral("Select a larger content area")},
     };
     for (const Row& row : rows) {
-        const Rect before = globalFrame(app.window.get());
-        app.applyContentSelection(row.selection, screen);
+        frame.window->hide();
+        contentFitting().applyContentSelection(row.selection, screen);
         EXPECT_EQ(label(), row.message) << row.name;
-        EXPECT_EQ(globalFrame(app.window.get()), before) << row.name;
-        EXPECT_TRUE(app.window->isVisible()) << row.name;
+        EXPECT_TRUE(frame.placedFrames.empty()) << row.name;
+        EXPECT_TRUE(frameShown()) << row.name;
     }
 }
 
