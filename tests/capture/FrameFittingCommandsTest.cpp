@@ -1,17 +1,44 @@
-// Fit, snap and balance through the controller, on the offscreen platform with a
-// window list of the test's own.
+// Fit, snap and balance on their feature, on the offscreen platform with a window list
+// of the test's own and a frame window that records where it was asked to go.
+#include "capture/CaptureFixture.h"
+#include "core/FrameRule.h"
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/CaptureCommandsFixture.h"
 
 #include "RectTestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
-using FrameFitting = CaptureCommandsFixture;
+class FrameFitting : public CaptureFixture {
+  protected:
+    void SetUp() override {
+        frame.makeWindow();
+        frame.visible = visibleFrame(frame.frameScreen());
+        contentFitting().registerCommands(menu);
+    }
+
+    // Landscape, as the frame first stands once turned: the offscreen screen is too low
+    // for portrait candidates.
+    void turnToLandscape() {
+        frame.ratio = screenRatio(portraitRatio(style.model), /*isLandscape=*/true);
+        setGlobalFrame(frame.window.get(), frameForWidth(560 + 2 * BEZEL, frame.visible->center(),
+                                                         frame.ratio, frame.visible, false));
+    }
+
+    // The menu row's command, as the menu item runs it.
+    void run(MenuRow row) {
+        const MenuCommand* command = menu.command(row);
+        ASSERT_TRUE(command && command->handler);
+        command->handler(nullptr);
+    }
+
+    CommandTable menu;
+};
 
 // A window list entry at Qt's top-left global coordinates.
 WindowInfo otherWindow(std::uint32_t number, const QRectF& qtBounds, const QString& owner,
@@ -20,32 +47,36 @@ WindowInfo otherWindow(std::uint32_t number, const QRectF& qtBounds, const QStri
 }
 
 TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
-    AppDelegate& app = start();
-    app.rotatePhone(); // landscape: the offscreen screen is too low for portrait candidates
-    QTest::qWait(300);
-    app.controlsAbovePhone = true;
+    turnToLandscape();
+    frame.barAbove = true;
     const double H = globalSpaceHeight();
-    const QRectF frameQt = toQtRectF(globalFrame(app.window.get()), H);
+    const QRectF frameQt = toQtRectF(globalFrame(frame.window.get()), H);
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     windowList->windows = {
         // In front and under the frame, but ours, a panel, or too small: never chosen.
         otherWindow(1, frameQt.adjusted(-40, -40, 40, 40), "Caselume", pid),
         otherWindow(2, frameQt.adjusted(-40, -40, 40, 40), "Panel", 4242, WindowInfo::LAYER_DOCK),
         otherWindow(3, QRectF(frameQt.topLeft(), QSizeF(200, 200)), "Tiny"),
-        // Overlaps nothing, then the one under the frame.
+        // Overlaps less, then the one under the frame.
         otherWindow(4, QRectF(0, 0, 320, 300), "Far"),
         otherWindow(5, QRectF(frameQt.center() - QPointF(300, 180), QSizeF(600, 360)), "Browser"),
     };
 
-    app.smartFit();
-    EXPECT_FALSE(app.controlsAbovePhone);
+    frame.holdPlacements = true;
+    run(MenuRow::fitToWindowUnderneath);
+    EXPECT_FALSE(frame.barAbove);
     const Rect target = fromQtRect(windowList->windows[4].bounds, H);
     // The frame glides there; once it stands it fills the target's height less 28 points,
-    // and the bar says where it went (the glide's layouts must not have eaten the message).
-    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, target.height - 28, 2000);
-    QTest::qWait(100);
+    // and the bar says where it went: the message waits for the glide, whose layouts would
+    // overwrite it.
+    ASSERT_EQ(frame.placedFrames.size(), 1u);
+    EXPECT_TRUE(frame.flashes.isEmpty());
+    ASSERT_EQ(frame.heldPlacements.size(), 1u);
+    frame.heldPlacements.front()();
     EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
-    const Rect fitted = globalFrame(app.window.get());
+    EXPECT_EQ(frame.events, (QStringList{"place", "flash:Fit to Browser ✓"}));
+    const Rect fitted = frame.placedFrames.back();
+    EXPECT_NEAR(fitted.height, target.height - 28, 1);
     EXPECT_NEAR(fitted.midX(), target.midX(), 1);
     EXPECT_NEAR(fitted.midY(), target.midY(), 1);
     EXPECT_GE(fitted.minX(), target.minX() + 14 - 1);
@@ -53,8 +84,6 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
 }
 
 TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
-    AppDelegate& app = start();
-    const Rect before = globalFrame(app.window.get());
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     struct Row {
         const char* name;
@@ -70,26 +99,25 @@ TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
     for (const Row& row : rows) {
         windowList->windows = row.windows;
         windowList->available = row.available;
-        app.smartFit();
+        run(MenuRow::fitToWindowUnderneath);
         EXPECT_EQ(label(), QStringLiteral("No window found underneath")) << row.name;
-        app.snapFrameToFrontWindow();
+        run(MenuRow::snapFrameToFrontWindow);
         EXPECT_EQ(label(), QStringLiteral("No window to snap to")) << row.name;
-        EXPECT_EQ(globalFrame(app.window.get()), before) << row.name;
+        EXPECT_TRUE(frame.placedFrames.empty()) << row.name;
     }
 }
 
 TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
-    AppDelegate& app = start();
-    app.rotatePhone();
-    QTest::qWait(300);
-    app.controlsAbovePhone = true;
+    turnToLandscape();
+    frame.barAbove = true;
     windowList->windows = {otherWindow(7, {100, 40, 500, 520}, "Editor"),
                            otherWindow(8, {0, 0, 700, 500}, "Back")};
-    app.snapFrameToFrontWindow();
+    run(MenuRow::snapFrameToFrontWindow);
     EXPECT_EQ(label(), QStringLiteral("Snapped to front window ✓"));
-    EXPECT_TRUE(app.controlsAbovePhone);
+    EXPECT_TRUE(frame.barAbove);
     const Rect front = fromQtRect(QRectF(100, 40, 500, 520), globalSpaceHeight());
-    const Rect snapped = globalFrame(app.window.get());
+    ASSERT_EQ(frame.placedFrames.size(), 1u);
+    const Rect snapped = frame.placedFrames.back();
     // In landscape the width decides: the frame is exactly as wide as the window.
     EXPECT_NEAR(snapped.width, front.width, 1);
     EXPECT_NEAR(snapped.midX(), front.midX(), 1);
@@ -97,17 +125,17 @@ TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
 }
 
 TEST_F(FrameFitting, BalanceGivesThePhoneScreen80PercentOfTheVisibleHeight) {
-    AppDelegate& app = start();
-    app.rotatePhone();
-    QTest::qWait(300);
-    app.balanceFrame();
+    turnToLandscape();
+    run(MenuRow::balanceFrame);
     EXPECT_EQ(label(), QStringLiteral("Balanced — centered with room to breathe ✓"));
-    const Rect visible = *app.visibleFrame();
-    const Rect balanced = globalFrame(app.window.get());
+    const Rect visible = *frame.visible;
+    ASSERT_EQ(frame.placedFrames.size(), 1u);
+    const Rect balanced = frame.placedFrames.back();
     EXPECT_NEAR(balanced.midX(), visible.midX(), 1);
     EXPECT_NEAR(balanced.midY(), visible.midY(), 1);
-    EXPECT_NEAR(app.phoneScreenArea().height,
-                std::min(0.8 * visible.height, (visible.width - 24) / app.screenRatio()), 1);
+    // The phone's screen is the frame less its bezels, gap and bar.
+    EXPECT_NEAR(balanced.height - FRAME_CHROME_H,
+                std::min(0.8 * visible.height, (visible.width - 24) / frame.ratio), 1);
 }
 
 } // namespace

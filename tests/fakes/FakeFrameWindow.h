@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ class FakeFrameWindow : public FrameWindowControl {
     QStringList flashes;
     std::vector<Rect> placedFrames;
     int broughtToFront = 0;
+    // While set, what a placement runs once the frame stands waits here for the test, as
+    // it waits for a glide of the real frame.
+    bool holdPlacements = false;
+    std::vector<std::function<void()>> heldPlacements;
 
     // Makes the frame window (a plain widget) and shows it.
     QWidget& makeWindow() {
@@ -56,7 +61,10 @@ class FakeFrameWindow : public FrameWindowControl {
     void placeFrame(const Rect& frame, bool, std::function<void()> placed = {}) override {
         placedFrames.push_back(frame);
         events << QStringLiteral("place");
-        if (placed) placed();
+        if (placed && holdPlacements)
+            heldPlacements.push_back(std::move(placed));
+        else if (placed)
+            placed();
     }
     void hideFrame() override {
         events << QStringLiteral("hide");
