@@ -1,8 +1,10 @@
-// What the frame window itself adds to capturing and selecting content: its Return key
-// and the spent-key latch, the bar's Select button, and a re-open that must not show the
-// frame into a pending grab. Through the controller, with a stand-in capture tool.
+// What the frame window itself adds to capturing and placing the frame: its Return key
+// and the spent-key latch, the bar's Select button, a re-open that must not show the
+// frame into a pending grab, and a glide whose message outlasts it. Through the
+// controller, with a stand-in capture tool and a window list of the test's own.
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
+#include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
 
 #include <QFile>
@@ -126,6 +128,24 @@ TEST_F(FrameCaptureWiring, TheBarsSelectButtonOpensOneSelectionOverlay) {
     QTest::keyClick(overlay->view(), Qt::Key_Escape);
     QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
     EXPECT_TRUE(app.window->isVisible());
+}
+
+// Fit glides the frame onto the window under it; the bar says where it went once the
+// frame stands, after the glide's layouts that rewrite the bar's label.
+TEST_F(FrameCaptureWiring, AFitGlidesTheFrameAndItsMessageOutlastsTheGlide) {
+    AppDelegate& app = start();
+    menuItem(QStringLiteral("Rotate 90°"))->trigger(); // the offscreen screen is too low for portrait
+    QTest::qWait(300);
+    const double H = globalSpaceHeight();
+    const QRectF frameQt = toQtRectF(globalFrame(app.window.get()), H);
+    const QRectF browser(frameQt.center() - QPointF(300, 180), QSizeF(600, 360));
+    windowList->windows = {FakeWindowList::window(5, browser, "Browser")};
+
+    menuItem(QStringLiteral("Fit to Window Underneath"))->trigger();
+    EXPECT_EQ(toQtRectF(globalFrame(app.window.get()), H), frameQt) << "it glides";
+    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, browser.height() - 28, 2000);
+    QTest::qWait(100);
+    EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
 }
 
 } // namespace
