@@ -21,18 +21,12 @@
 class MovieWriter;
 class ScreenRegionGrabber;
 
-// The area under the phone's screen, fixed for a whole recording.
-struct RecordingArea {
-    QRectF points;     // global points; only the size is read (for the canvas)
-    double pixelScale; // X pixels per point on the area's screen
-    QRect pixels;      // the same area in X pixels of the root window: what is grabbed
-};
-
 class FramedVideoRecorder : public VideoRecorder {
   public:
     static constexpr int FRAMES_PER_SECOND = 30;
 
-    using GrabberFactory = std::function<std::unique_ptr<ScreenRegionGrabber>(const QRect& pixels, QString* error)>;
+    using GrabberFactory =
+        std::function<std::unique_ptr<ScreenRegionGrabber>(const QRect& pixels, QString* error)>;
     using WriterFactory =
         std::function<std::unique_ptr<MovieWriter>(const QString& path, const QSize& size, QString* error)>;
 
@@ -110,4 +104,13 @@ class FramedVideoRecorder : public VideoRecorder {
     std::atomic<int> deadlines_{0};
     std::atomic<int> grabbed_{0};
     std::atomic<int> appended_{0};
+};
+
+// The recorders of the application's recordings.
+class FramedVideoRecorderFactory : public VideoRecorderFactory {
+  public:
+    std::unique_ptr<VideoRecorder> createRecorder(const RecordingArea& area, const StyleConfig& style,
+                                                  const QString& moviePath) override {
+        return std::make_unique<FramedVideoRecorder>(area, style, moviePath);
+    }
 };

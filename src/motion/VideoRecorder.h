@@ -1,11 +1,23 @@
 #pragma once
 // What the recording controls need of one recording, so that tests can hand them a
 // recorder that records nothing.
+#include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct StyleConfig;
+
+// The area under the phone's screen, fixed for a whole recording.
+struct RecordingArea {
+    QRectF points;     // global points; only the size is read (for the canvas)
+    double pixelScale; // X pixels per point on the area's screen
+    QRect pixels;      // the same area in X pixels of the root window: what is grabbed
+};
 
 class VideoRecorder {
   public:
@@ -30,4 +42,14 @@ class VideoRecorder {
     virtual void stop(Completion completion) = 0;
     // Waits until the completion of stop() has run, at most `timeout`; true when it has.
     virtual bool waitUntilStopped(std::chrono::milliseconds timeout) = 0;
+};
+
+// Makes the recorder of each new recording. Main thread.
+class VideoRecorderFactory {
+  public:
+    virtual ~VideoRecorderFactory() = default;
+    // A recorder of `area`, framed in `style`, writing the movie to `moviePath`; not
+    // started yet.
+    virtual std::unique_ptr<VideoRecorder> createRecorder(const RecordingArea& area, const StyleConfig& style,
+                                                          const QString& moviePath) = 0;
 };

@@ -3,9 +3,12 @@
 // its stop completes, and fires its callbacks.
 #include "motion/VideoRecorder.h"
 
+#include <QStringList>
+
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class FakeVideoRecorder : public VideoRecorder {
   public:
@@ -49,4 +52,23 @@ class FakeVideoRecorder : public VideoRecorder {
 
   private:
     std::shared_ptr<Control> control_;
+};
+
+// Makes fake recorders and keeps what each was made for; `nextReady` decides whether the
+// next one becomes ready.
+class FakeVideoRecorderFactory : public VideoRecorderFactory {
+  public:
+    std::unique_ptr<VideoRecorder> createRecorder(const RecordingArea& area, const StyleConfig&,
+                                                  const QString& moviePath) override {
+        areas.push_back(area);
+        moviePaths << moviePath;
+        recorders.push_back(std::make_shared<FakeVideoRecorder::Control>());
+        recorders.back()->ready = nextReady;
+        return std::make_unique<FakeVideoRecorder>(recorders.back());
+    }
+
+    bool nextReady = true;
+    std::vector<RecordingArea> areas;
+    QStringList moviePaths;
+    std::vector<std::shared_ptr<FakeVideoRecorder::Control>> recorders;
 };
