@@ -39,7 +39,6 @@ class FramedVideoRecorder : public VideoRecorder {
 
     void start() override;
     bool isReady() const override;
-    void setCallbacks(std::function<void()> startFailed, std::function<void()> streamStopped) override;
     void stop(Completion completion) override;
     bool waitUntilStopped(std::chrono::milliseconds timeout) override;
 
@@ -60,8 +59,7 @@ class FramedVideoRecorder : public VideoRecorder {
         QImage image;
         qint64 ticks = 0;
     };
-    // What the main thread, the capture thread and the worker share; outlives the
-    // recorder for a start failure still on its way to the main thread.
+    // What the main thread, the capture thread and the worker share.
     struct Shared {
         std::mutex mutex;
         std::condition_variable changed;
@@ -71,8 +69,6 @@ class FramedVideoRecorder : public VideoRecorder {
         bool workerBusy = false;
         std::optional<Sample> pending;
         std::optional<QString> streamError;
-        std::function<void()> startFailed;
-        std::function<void()> streamStopped;
         Completion completion;
     };
 
@@ -91,7 +87,7 @@ class FramedVideoRecorder : public VideoRecorder {
     bool ready_ = false;                  // main thread
     std::unique_ptr<MovieWriter> writer_; // set in start(), then only the worker touches it
     std::unique_ptr<VideoFrameCompositor> compositor_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    const std::unique_ptr<Shared> shared_ = std::make_unique<Shared>();
     std::thread captureThread_;
     std::thread sampleThread_;
 

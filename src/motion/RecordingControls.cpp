@@ -83,20 +83,14 @@ void RecordingControls::startRecording() {
     recorder_ = std::move(recorder);
     setRecordingIndicator(true);
     VideoRecorder* current = recorder_.get();
-    QPointer<RecordingControls> guard(this);
-    recorder_->setCallbacks(
-        [guard, current] {
-            if (guard) guard->startFailed(current);
+    connect(current, &VideoRecorder::startFailed, this, [this, current] { startFailed(current); });
+    // Sent on the recorder's thread: the stop waits for the main thread.
+    connect(
+        current, &VideoRecorder::streamStopped, this,
+        [this, current] {
+            if (recorder_.get() == current) toggleVideoRecording();
         },
-        // On the recorder's thread: the step waits for the main thread.
-        [guard, current] {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, current] {
-                    if (guard && guard->recorder_.get() == current) guard->toggleVideoRecording();
-                },
-                Qt::QueuedConnection);
-        });
+        Qt::QueuedConnection);
     context_.frameWindow.flash(QStringLiteral("Recording… click the red Stop button to finish"));
 }
 

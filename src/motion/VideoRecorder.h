@@ -1,6 +1,7 @@
 #pragma once
 // What the recording controls need of one recording, so that tests can hand them a
 // recorder that records nothing.
+#include <QObject>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -19,29 +20,33 @@ struct RecordingArea {
     QRect pixels;      // the same area in X pixels of the root window: what is grabbed
 };
 
-class VideoRecorder {
+class VideoRecorder : public QObject {
+    Q_OBJECT
   public:
     // The finished movie's path, or none and the error (none when there is no reason to
     // give, for example when no frame ever arrived).
     using Completion = std::function<void(std::optional<QString> movie, std::optional<QString> error)>;
 
-    virtual ~VideoRecorder() = default;
+    ~VideoRecorder() override = default;
     // Main thread, once. Sets up the movie writer at once and, when that worked, starts
     // the screen stream in the background; returns before the stream runs.
     virtual void start() = 0;
     // Settled when start() returns: false means nothing was started and nothing needs
     // stopping.
     virtual bool isReady() const = 0;
-    // `startFailed` runs on the main thread, never inside start(), at most once, and
-    // never once stop() has been called; `streamStopped` runs on the recorder's own
-    // thread when the screen can no longer be read. Set on the main thread.
-    virtual void setCallbacks(std::function<void()> startFailed, std::function<void()> streamStopped) = 0;
     // Main thread, once. Ends the stream and finishes the movie after the last frame
     // already taken; `completion` runs once, on the calling thread when nothing was
     // started, else on the recorder's own thread.
     virtual void stop(Completion completion) = 0;
     // Waits until the completion of stop() has run, at most `timeout`; true when it has.
     virtual bool waitUntilStopped(std::chrono::milliseconds timeout) = 0;
+
+  signals:
+    // The screen stream could not be started. On the main thread, never inside start(),
+    // at most once, and never once stop() has been called.
+    void startFailed();
+    // The screen can no longer be read. On the recorder's own thread.
+    void streamStopped();
 };
 
 // Makes the recorder of each new recording. Main thread.
