@@ -3,7 +3,6 @@
 #include "platform/MovieWriter.h"
 #include "platform/ScreenRegionGrabber.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 
@@ -79,12 +78,6 @@ bool FramedVideoRecorder::isReady() const {
     return ready_;
 }
 
-void FramedVideoRecorder::setCallbacks(std::function<void()> startFailed, std::function<void()> streamStopped) {
-    std::lock_guard lock(shared_->mutex);
-    shared_->startFailed = std::move(startFailed);
-    shared_->streamStopped = std::move(streamStopped);
-}
-
 void FramedVideoRecorder::stop(Completion completion) {
     std::unique_lock lock(shared_->mutex);
     if (shared_->stopRequested) return;
@@ -126,20 +119,16 @@ void FramedVideoRecorder::capture() {
 
     std::unique_lock lock(shared_->mutex);
     if (!grabber && !shared_->stopRequested) {
-        // Reported on the main thread, and only while no stop has been asked for there.
-        std::weak_ptr<Shared> weak = shared_;
+        // Reported on the main thread, and only while no stop has been asked for there; a
+        // recorder deleted first drops the call.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak] {
-                const auto shared = weak.lock();
-                if (!shared) return;
-                std::function<void()> callback;
+            this,
+            [this] {
                 {
-                    std::lock_guard lock(shared->mutex);
-                    if (shared->stopRequested) return;
-                    callback = std::move(shared->startFailed);
+                    std::lock_guard lock(shared_->mutex);
+                    if (shared_->stopRequested) return;
                 }
-                if (callback) callback();
+                emit startFailed();
             },
             Qt::QueuedConnection);
     }
@@ -157,7 +146,8 @@ void FramedVideoRecorder::capture() {
     std::optional<long long> firstFrame;
     long long frame = 0;
     while (grabber && !shared_->stopRequested) {
-        if (shared_->changed.wait_until(lock, deadline(start, frame), [this] { return shared_->stopRequested; }))
+        if (shared_->changed.wait_until(lock, deadline(start, frame),
+                                        [this] { return shared_->stopRequested; }))
             break;
         lock.unlock();
         const QImage image = grabber->grab();
@@ -165,9 +155,8 @@ void FramedVideoRecorder::capture() {
         lock.lock();
         if (image.isNull()) {
             shared_->streamError = SCREEN_LOST;
-            std::function<void()> callback = shared_->streamStopped;
             lock.unlock();
-            if (callback) callback();
+            emit streamStopped();
             lock.lock();
             break;
         }

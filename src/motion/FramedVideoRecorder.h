@@ -21,18 +21,12 @@
 class MovieWriter;
 class ScreenRegionGrabber;
 
-// The area under the phone's screen, fixed for a whole recording.
-struct RecordingArea {
-    QRectF points;     // global points; only the size is read (for the canvas)
-    double pixelScale; // X pixels per point on the area's screen
-    QRect pixels;      // the same area in X pixels of the root window: what is grabbed
-};
-
 class FramedVideoRecorder : public VideoRecorder {
   public:
     static constexpr int FRAMES_PER_SECOND = 30;
 
-    using GrabberFactory = std::function<std::unique_ptr<ScreenRegionGrabber>(const QRect& pixels, QString* error)>;
+    using GrabberFactory =
+        std::function<std::unique_ptr<ScreenRegionGrabber>(const QRect& pixels, QString* error)>;
     using WriterFactory =
         std::function<std::unique_ptr<MovieWriter>(const QString& path, const QSize& size, QString* error)>;
 
@@ -45,7 +39,6 @@ class FramedVideoRecorder : public VideoRecorder {
 
     void start() override;
     bool isReady() const override;
-    void setCallbacks(std::function<void()> startFailed, std::function<void()> streamStopped) override;
     void stop(Completion completion) override;
     bool waitUntilStopped(std::chrono::milliseconds timeout) override;
 
@@ -66,8 +59,7 @@ class FramedVideoRecorder : public VideoRecorder {
         QImage image;
         qint64 ticks = 0;
     };
-    // What the main thread, the capture thread and the worker share; outlives the
-    // recorder for a start failure still on its way to the main thread.
+    // What the main thread, the capture thread and the worker share.
     struct Shared {
         std::mutex mutex;
         std::condition_variable changed;
@@ -77,8 +69,6 @@ class FramedVideoRecorder : public VideoRecorder {
         bool workerBusy = false;
         std::optional<Sample> pending;
         std::optional<QString> streamError;
-        std::function<void()> startFailed;
-        std::function<void()> streamStopped;
         Completion completion;
     };
 
@@ -97,7 +87,7 @@ class FramedVideoRecorder : public VideoRecorder {
     bool ready_ = false;                  // main thread
     std::unique_ptr<MovieWriter> writer_; // set in start(), then only the worker touches it
     std::unique_ptr<VideoFrameCompositor> compositor_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    const std::unique_ptr<Shared> shared_ = std::make_unique<Shared>();
     std::thread captureThread_;
     std::thread sampleThread_;
 
@@ -110,4 +100,13 @@ class FramedVideoRecorder : public VideoRecorder {
     std::atomic<int> deadlines_{0};
     std::atomic<int> grabbed_{0};
     std::atomic<int> appended_{0};
+};
+
+// The recorders of the application's recordings.
+class FramedVideoRecorderFactory : public VideoRecorderFactory {
+  public:
+    std::unique_ptr<VideoRecorder> createRecorder(const RecordingArea& area, const StyleConfig& style,
+                                                  const QString& moviePath) override {
+        return std::make_unique<FramedVideoRecorder>(area, style, moviePath);
+    }
 };

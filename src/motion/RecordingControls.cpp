@@ -22,9 +22,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QSystemTrayIcon>
-#include <QUuid>
 
 #include <cmath>
 
@@ -43,59 +41,12 @@ QIcon recordingIcon() {
 
 } // namespace
 
-RecordingControlsDependencies recordingControlsDependencies(FeatureContext& context) {
-    FrameWindowControl& frame = context.frameWindow;
-    Platform& platform = context.platform;
-    RecordingControlsDependencies d;
-    d.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
-    d.backgroundPool = &context.pools.userInitiated();
-    d.screenAccessGranted = [&platform, &frame] {
-        return checkScreenAccess(platform.screenAccess.get(), frame);
-    };
-    d.recordingArea = [&frame]() -> std::optional<RecordingArea> {
-        const QRect pixels = frame.phoneScreenAreaInPixels();
-        if (!frame.frameWindow() || pixels.isEmpty()) return std::nullopt;
-        return RecordingArea{toQtRectF(frame.phoneScreenAreaOnScreen(), globalSpaceHeight()), frame.backingScale(),
-                             pixels};
-    };
-    d.frameWindowFrame = [&frame] {
-        const QWidget* window = frame.frameWindow();
-        return window ? QRectF(window->frameGeometry()) : QRectF();
-    };
-    d.visibleScreenFrame = [&frame] {
-        const QScreen* screen = frame.frameScreen();
-        return screen ? QRectF(screen->availableGeometry()) : QRectF();
-    };
-    d.lastSaveFolder = [&platform] { return lastSaveDirectory(platform); };
-    d.style = [&context] { return context.style; };
-    d.recordHistory = [&context](const QString& path) { context.captureRecords.recordHistory(path); };
-    d.revealInFolder = [&platform](const QString& path) {
-        if (platform.desktop) platform.desktop->reveal(path);
-    };
-    // The frame's geometry lock follows the recorder itself (FrameWindowControl::geometryLocked).
-    d.setRecordingLook = [&frame](bool on) { frame.setPlainScreenArea(on); };
-    d.bringFrameToFront = [&frame] { frame.bringFrameToFront(); };
-    d.showWarning = [&platform](const QString& title, const QString& text) {
-        if (platform.panels) platform.panels->warning(title, text);
-    };
-    d.joinAllDesktops = [&platform](QWidget* window) {
-        if (platform.desktop) platform.desktop->joinAllDesktops(window);
-    };
-    return d;
-}
-
-RecordingControls::RecordingControls(RecordingControlsDependencies dependencies, QObject* parent)
+RecordingControls::RecordingControls(FeatureContext& context, MotionClock& clock, bool (*trayAvailable)(),
+                                     QObject* parent)
     : QObject(parent)
-    , dependencies_(std::move(dependencies)) {
-    if (!dependencies_.createRecorder)
-        dependencies_.createRecorder = [](const RecordingArea& area, const StyleConfig& style, const QString& path) {
-            return std::make_unique<FramedVideoRecorder>(area, style, path);
-        };
-    if (!dependencies_.trayAvailable) dependencies_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    if (!dependencies_.now) dependencies_.now = [] { return QDateTime::currentDateTime(); };
-    if (!dependencies_.uuid)
-        dependencies_.uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
-}
+    , context_(context)
+    , clock_(clock)
+    , trayAvailable_(trayAvailable) {}
 
 RecordingControls::~RecordingControls() {
     hideStopPanel();
@@ -106,105 +57,114 @@ void RecordingControls::toggleVideoRecording() {
     if (recorder_) {
         stopRecording();
     } else if (stopping_) {
-        dependencies_.flash(QStringLiteral("Still stopping the last recording — try again in a moment"));
+        context_.frameWindow.flash(
+            QStringLiteral("Still stopping the last recording — try again in a moment"));
     } else {
         startRecording();
     }
 }
 
 void RecordingControls::startRecording() {
-    if (dependencies_.screenAccessGranted && !dependencies_.screenAccessGranted()) return;
-    const std::optional<RecordingArea> area = dependencies_.recordingArea();
+    if (!checkScreenAccess(context_.platform.screenAccess.get(), context_.frameWindow)) return;
+    const std::optional<RecordingArea> area = recordingArea();
     if (!area) return;
-    const QString folder = dependencies_.lastSaveFolder();
+    const QString folder = lastSaveDirectory(context_.platform);
     QDir().mkpath(folder); // a failure shows as a recorder that is not ready
-    const QString path = QDir(folder).filePath(framedVideoFileName(dependencies_.now(), dependencies_.uuid()));
-    std::unique_ptr<VideoRecorder> recorder = dependencies_.createRecorder(*area, dependencies_.style(), path);
+    const QString path = QDir(folder).filePath(framedVideoFileName(clock_.now(), clock_.uuid()));
+    std::unique_ptr<VideoRecorder> recorder = recorders_->createRecorder(*area, context_.style, path);
     showStopPanel(*area);
     recorder->start();
     if (!recorder->isReady()) {
         hideStopPanel();
-        dependencies_.bringFrameToFront();
-        dependencies_.flash(QStringLiteral("Could not start recording"));
+        context_.frameWindow.bringFrameToFront();
+        context_.frameWindow.flash(QStringLiteral("Could not start recording"));
         return;
     }
     recorder_ = std::move(recorder);
     setRecordingIndicator(true);
     VideoRecorder* current = recorder_.get();
-    QPointer<RecordingControls> guard(this);
-    recorder_->setCallbacks([guard, current] { if (guard) guard->startFailed(current); },
-                            // On the recorder's thread: the step waits for the main thread.
-                            [guard, current] {
-                                QMetaObject::invokeMethod(
-                                    QCoreApplication::instance(),
-                                    [guard, current] {
-                                        if (guard && guard->recorder_.get() == current) guard->toggleVideoRecording();
-                                    },
-                                    Qt::QueuedConnection);
-                            });
-    dependencies_.flash(QStringLiteral("Recording… click the red Stop button to finish"));
+    connect(current, &VideoRecorder::startFailed, this, [this, current] { startFailed(current); });
+    // Sent on the recorder's thread: the stop waits for the main thread.
+    connect(
+        current, &VideoRecorder::streamStopped, this,
+        [this, current] {
+            if (recorder_.get() == current) toggleVideoRecording();
+        },
+        Qt::QueuedConnection);
+    context_.frameWindow.flash(QStringLiteral("Recording… click the red Stop button to finish"));
 }
 
 void RecordingControls::stopRecording() {
     stopping_ = true;
     std::unique_ptr<VideoRecorder> recorder = std::move(recorder_);
     setRecordingIndicator(false);
-    stopAndKeep(std::move(recorder), [this](VideoRecorder* finished, std::optional<QString> movie,
-                                            std::optional<QString> error) { finishRecording(finished, movie, error); });
+    stopAndKeep(std::move(recorder), true);
 }
 
-void RecordingControls::stopAndKeep(
-    std::unique_ptr<VideoRecorder> recorder,
-    std::function<void(VideoRecorder*, std::optional<QString>, std::optional<QString>)> done) {
+void RecordingControls::stopAndKeep(std::unique_ptr<VideoRecorder> recorder, bool reportResult) {
     VideoRecorder* stopped = recorder.get();
     finishing_.push_back(std::move(recorder));
     QPointer<RecordingControls> guard(this);
-    stopped->stop([guard, stopped, done](std::optional<QString> movie, std::optional<QString> error) {
+    stopped->stop([guard, stopped, reportResult](std::optional<QString> movie, std::optional<QString> error) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, stopped, done, movie, error] {
+            [guard, stopped, reportResult, movie, error] {
                 if (!guard) return;
-                done(stopped, movie, error);
+                if (reportResult) guard->finishRecording(movie, error);
                 // Gone only now, on the main thread: its threads have ended or are ending.
                 auto& finishing = guard->finishing_;
-                std::erase_if(finishing, [stopped](const auto& recorder) { return recorder.get() == stopped; });
+                std::erase_if(finishing,
+                              [stopped](const auto& recorder) { return recorder.get() == stopped; });
             },
             Qt::QueuedConnection);
     });
 }
 
-void RecordingControls::finishRecording(VideoRecorder*, std::optional<QString> movie, std::optional<QString> error) {
+void RecordingControls::finishRecording(std::optional<QString> movie, std::optional<QString> error) {
     stopping_ = false;
-    dependencies_.bringFrameToFront();
+    context_.frameWindow.bringFrameToFront();
     if (!movie) {
-        dependencies_.flash(error ? QStringLiteral("Video recording failed: ") + *error
-                                  : QStringLiteral("Video recording failed"));
+        context_.frameWindow.flash(error ? QStringLiteral("Video recording failed: ") + *error
+                                         : QStringLiteral("Video recording failed"));
         return;
     }
     lastVideo_ = movie;
-    dependencies_.recordHistory(*movie);
-    dependencies_.revealInFolder(*movie);
-    dependencies_.flash(QStringLiteral("Video saved ✓ — Export Last Video as GIF… for a GIF"));
+    context_.captureRecords.recordHistory(*movie);
+    if (context_.platform.desktop) context_.platform.desktop->reveal(*movie);
+    context_.frameWindow.flash(QStringLiteral("Video saved ✓ — Export Last Video as GIF… for a GIF"));
 }
 
 void RecordingControls::startFailed(VideoRecorder* recorder) {
     if (!recorder_ || recorder_.get() != recorder) return;
     std::unique_ptr<VideoRecorder> failed = std::move(recorder_);
     setRecordingIndicator(false);
-    stopAndKeep(std::move(failed), [](VideoRecorder*, std::optional<QString>, std::optional<QString>) {});
-    dependencies_.bringFrameToFront();
-    dependencies_.showWarning(QStringLiteral("Caselume can't record the screen"),
-                              QStringLiteral("Screen recording needs an X11 session."));
+    stopAndKeep(std::move(failed), false);
+    context_.frameWindow.bringFrameToFront();
+    if (context_.platform.panels)
+        context_.platform.panels->warning(QStringLiteral("Caselume can't record the screen"),
+                                          QStringLiteral("Screen recording needs an X11 session."));
+}
+
+std::optional<RecordingArea> RecordingControls::recordingArea() const {
+    const FrameWindowControl& frame = context_.frameWindow;
+    const QRect pixels = frame.phoneScreenAreaInPixels();
+    if (!frame.frameWindow() || pixels.isEmpty()) return std::nullopt;
+    return RecordingArea{toQtRectF(frame.phoneScreenAreaOnScreen(), globalSpaceHeight()),
+                         frame.backingScale(), pixels};
 }
 
 void RecordingControls::showStopPanel(const RecordingArea& area) {
     if (stopPanel_) return;
-    stopPanel_ = new StopPanel([this] { toggleVideoRecording(); });
+    stopPanel_ = new StopPanel();
+    connect(stopPanel_, &StopPanel::stopRequested, this, &RecordingControls::toggleVideoRecording);
+    const QWidget* frame = context_.frameWindow.frameWindow();
+    const std::optional<Rect> visible = context_.frameWindow.visibleFrame();
     const QRectF geometry =
-        stopPanelGeometry(dependencies_.frameWindowFrame(), dependencies_.visibleScreenFrame(), area.points);
+        stopPanelGeometry(frame ? QRectF(frame->frameGeometry()) : QRectF(),
+                          visible ? toQtRectF(*visible, globalSpaceHeight()) : QRectF(), area.points);
     stopPanel_->move(int(std::round(geometry.x())), int(std::round(geometry.y())));
     stopPanel_->show();
-    if (dependencies_.joinAllDesktops) dependencies_.joinAllDesktops(stopPanel_);
+    if (context_.platform.desktop) context_.platform.desktop->joinAllDesktops(stopPanel_);
 }
 
 void RecordingControls::hideStopPanel() {
@@ -213,14 +173,14 @@ void RecordingControls::hideStopPanel() {
 
 void RecordingControls::setRecordingIndicator(bool on) {
     if (videoMenuItem_) videoMenuItem_->setText(on ? STOP_TITLE : RECORD_TITLE);
-    if (dependencies_.setMenuTitle) dependencies_.setMenuTitle(on ? STOP_TITLE : RECORD_TITLE);
-    dependencies_.setRecordingLook(on);
+    // The frame's geometry lock follows isRecording() itself.
+    context_.frameWindow.setPlainScreenArea(on);
     if (!on) {
         hideStopPanel();
         delete statusItem_;
         return;
     }
-    if (statusItem_ || !dependencies_.trayAvailable()) return;
+    if (statusItem_ || !trayAvailable_()) return;
     statusItem_ = new QSystemTrayIcon(recordingIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Recording the phone screen — click to stop"));
     auto* menu = new QMenu();
@@ -237,7 +197,8 @@ bool RecordingControls::finishBeforeQuit(std::chrono::milliseconds timeout) {
     if (recorder_) stopRecording();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (const auto& recorder : finishing_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (!recorder->waitUntilStopped(std::max(left, std::chrono::milliseconds(0)))) return false;
     }
     // The completions wait as posted calls: run them now, before the process ends.
@@ -247,12 +208,13 @@ bool RecordingControls::finishBeforeQuit(std::chrono::milliseconds timeout) {
 
 void RecordingControls::exportLastVideoAsGIF() {
     if (!lastVideo_) {
-        dependencies_.flash(QStringLiteral("No video recorded yet"));
+        context_.frameWindow.flash(QStringLiteral("No video recorded yet"));
         return;
     }
-    const QString target = gifExportPath(*lastVideo_, motionDateStamp(dependencies_.now()), [this](const QString& path) {
-        return gifTargets_.contains(path) || QFile::exists(path);
-    });
+    const QString target =
+        gifExportPath(*lastVideo_, motionDateStamp(clock_.now()), [this](const QString& path) {
+            return gifTargets_.contains(path) || QFile::exists(path);
+        });
     gifTargets_.insert(target);
     QPointer<RecordingControls> guard(this);
     exportGIF(
@@ -260,14 +222,14 @@ void RecordingControls::exportLastVideoAsGIF() {
         [guard, target](bool written) {
             if (!guard) return;
             guard->gifTargets_.remove(target);
-            guard->dependencies_.flash(written ? QStringLiteral("GIF exported ✓")
-                                               : QStringLiteral("GIF export failed"));
+            guard->context_.frameWindow.flash(written ? QStringLiteral("GIF exported ✓")
+                                                      : QStringLiteral("GIF export failed"));
         },
-        dependencies_.backgroundPool);
+        &context_.pools.userInitiated());
 }
 
 void RecordingControls::sweepStaleGifParts() {
-    ::sweepStaleGifParts(dependencies_.lastSaveFolder());
+    ::sweepStaleGifParts(lastSaveDirectory(context_.platform));
 }
 
 void RecordingControls::registerCommands(CommandTable& table) {

@@ -7,6 +7,7 @@
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
 #include "core/ScreenAccessCheck.h"
+#include "core/ScreenActivity.h"
 #include "motion/MotionNames.h"
 #include "platform/Platform.h"
 #include "platform/ScreenRegionGrabber.h"
@@ -21,37 +22,23 @@
 
 #include <exception>
 
-SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::function<bool()> pollsPaused) {
-    FrameWindowControl& frame = context.frameWindow;
-    SceneSnapDependencies d;
-    d.flash = [&frame = context.frameWindow](const QString& message) { frame.flash(message); };
-    d.screenAccessGranted = [&context] {
-        return checkScreenAccess(context.platform.screenAccess.get(), context.frameWindow);
-    };
-    d.sceneArea = [&frame]() -> std::optional<QRect> {
-        if (!frame.frameWindow()) return std::nullopt;
-        return frame.phoneScreenAreaInPixels();
-    };
-    // Keeps its grabber open while the area stays where it is.
-    d.grabRegion = [reader = std::make_shared<ScreenRegionReader>()](const QRect& pixels) {
-        return reader->read(pixels);
-    };
-    d.pollsPaused = std::move(pollsPaused);
-    d.outputFolder = [&context] { return screenshotsDirectory(context.platform); };
-    d.style = [&context] { return context.style; };
-    d.retainRawSource = [&context](const QString& path) { context.lastCapture.retainRawSource(path); };
-    d.setLastOutput = [&context](const QString& path) { context.lastCapture.lastOutputURL = path; };
-    d.recordHistory = [&context](const QString& path) { context.captureRecords.recordHistory(path); };
-    d.setPlainScreenArea = [&frame](bool watching) { frame.setPlainScreenArea(watching); };
-    return d;
+ScratchFiles& ScratchFiles::privateFolder() {
+    static ScratchFiles files;
+    return files;
 }
 
-SceneSnap::SceneSnap(SceneSnapDependencies dependencies, QObject* parent)
+std::optional<QString> ScratchFiles::freshPath(const QString& prefix) {
+    return temporaryFilePath(prefix);
+}
+
+SceneSnap::SceneSnap(FeatureContext& context, SceneGrabber* grabber, MotionClock& clock,
+                     ScratchFiles& scratch, QObject* parent)
     : QObject(parent)
-    , dependencies_(std::move(dependencies)) {
-    if (!dependencies_.temporaryFile) dependencies_.temporaryFile = temporaryFilePath;
-    if (!dependencies_.clock) dependencies_.clock = [] { return SceneSnapWatch::Clock::now(); };
-    if (!dependencies_.now) dependencies_.now = [] { return QDateTime::currentDateTime(); };
+    , context_(context)
+    , ownGrabber_(grabber ? nullptr : std::make_unique<SceneGrabber>())
+    , grabber_(grabber ? *grabber : *ownGrabber_)
+    , clock_(clock)
+    , scratch_(scratch) {
     timer_.setInterval(POLL_INTERVAL);
     connect(&timer_, &QTimer::timeout, this, &SceneSnap::pollSceneSnap);
 }
@@ -59,56 +46,58 @@ SceneSnap::SceneSnap(SceneSnapDependencies dependencies, QObject* parent)
 void SceneSnap::toggleSceneSnap() {
     if (active_) {
         stop();
-        dependencies_.flash(QStringLiteral("Scene Snap off — %1 scenes saved").arg(count_));
+        context_.frameWindow.flash(QStringLiteral("Scene Snap off — %1 scenes saved").arg(count_));
         return;
     }
-    if (dependencies_.screenAccessGranted && !dependencies_.screenAccessGranted()) {
+    if (!checkScreenAccess(context_.platform.screenAccess.get(), context_.frameWindow)) {
         setChecked(false); // the menu item checked itself when chosen
         return;
     }
     active_ = true;
-    dependencies_.setPlainScreenArea(true);
+    context_.frameWindow.setPlainScreenArea(true);
     watch_ = SceneSnapWatch();
     count_ = 0;
     timer_.start();
     setChecked(true);
-    dependencies_.flash(QStringLiteral("Scene Snap on — watching (cap %1)").arg(SCENE_CAP));
+    context_.frameWindow.flash(QStringLiteral("Scene Snap on — watching (cap %1)").arg(SCENE_CAP));
 }
 
 void SceneSnap::stop() {
     active_ = false;
-    dependencies_.setPlainScreenArea(false);
+    context_.frameWindow.setPlainScreenArea(false);
     timer_.stop();
     setChecked(false);
 }
 
 void SceneSnap::pollSceneSnap() {
-    if (!active_ || dependencies_.pollsPaused()) return;
+    if (!active_ || context_.activity.previewOrEditorOpen()) return;
     std::optional<QImage> image;
     std::optional<SceneSignature> signature;
-    if (const auto area = dependencies_.sceneArea()) image = dependencies_.grabRegion(*area);
+    if (context_.frameWindow.frameWindow())
+        image = grabber_.grab(context_.frameWindow.phoneScreenAreaInPixels());
     if (image) signature = sceneSignature(*image);
     if (!signature) {
         if (watch_.grabFailed() == SceneSnapWatch::Outcome::stopFailed) {
             stop();
-            dependencies_.flash(QStringLiteral("Scene Snap stopped — screen grab failed"));
+            context_.frameWindow.flash(QStringLiteral("Scene Snap stopped — screen grab failed"));
         }
         return;
     }
-    if (watch_.grabbed(*signature, dependencies_.clock()) == SceneSnapWatch::Outcome::save) saveSceneSnap(*image);
+    if (watch_.grabbed(*signature, clock_.steadyNow()) == SceneSnapWatch::Outcome::save)
+        saveSceneSnap(*image);
 }
 
 void SceneSnap::saveSceneSnap(const QImage& image) {
     if (count_ >= SCENE_CAP) {
         stop();
-        dependencies_.flash(QStringLiteral("Scene Snap stopped — %1-scene cap").arg(SCENE_CAP));
+        context_.frameWindow.flash(QStringLiteral("Scene Snap stopped — %1-scene cap").arg(SCENE_CAP));
         return;
     }
     const QString failed = QStringLiteral("Scene Snap stopped — capture failed");
-    const auto temporary = dependencies_.temporaryFile(QStringLiteral("scene-snap-"));
+    const auto temporary = scratch_.freshPath(QStringLiteral("scene-snap-"));
     if (!temporary) {
         stop();
-        dependencies_.flash(failed);
+        context_.frameWindow.flash(failed);
         return;
     }
     // From here on the temporary file goes on every way out, a failed write's too.
@@ -122,34 +111,33 @@ void SceneSnap::saveSceneSnap(const QImage& image) {
         return; // no PNG could be made of this grab: skip it, keep watching
     } catch (const std::exception&) {
         stop();
-        dependencies_.flash(failed);
+        context_.frameWindow.flash(failed);
         return;
     }
-    dependencies_.retainRawSource(*temporary);
+    context_.lastCapture.retainRawSource(*temporary);
 
-    const QString folder = dependencies_.outputFolder();
+    const QString folder = screenshotsDirectory(context_.platform);
     if (!QDir().mkpath(folder)) {
         stop();
-        dependencies_.flash(failed);
+        context_.frameWindow.flash(failed);
         return;
     }
-    const QString saved = QDir(folder).filePath(sceneFileName(dependencies_.now()));
+    const QString saved = QDir(folder).filePath(sceneFileName(clock_.now()));
     try {
-        createPhoneMockup(*temporary, saved, dependencies_.style());
+        createPhoneMockup(*temporary, saved, context_.style);
     } catch (const std::exception&) {
         stop();
-        dependencies_.flash(failed);
+        context_.frameWindow.flash(failed);
         return;
     }
     ++count_;
-    dependencies_.setLastOutput(saved);
-    dependencies_.recordHistory(saved);
-    dependencies_.flash(QStringLiteral("Scene %1 saved ✓").arg(count_));
+    context_.lastCapture.lastOutputURL = saved;
+    context_.captureRecords.recordHistory(saved);
+    context_.frameWindow.flash(QStringLiteral("Scene %1 saved ✓").arg(count_));
 }
 
 void SceneSnap::setChecked(bool on) {
     if (sceneSnapMenuItem_) sceneSnapMenuItem_->setChecked(on);
-    if (dependencies_.setChecked) dependencies_.setChecked(on);
 }
 
 void SceneSnap::registerCommands(CommandTable& table) {

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StopPanel::StopPanel(std::function<void()> stop)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus)
+StopPanel::StopPanel()
+    : QWidget(nullptr,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , button_(new QPushButton(QStringLiteral("●  REC  —  Stop"), this))
     , opacity_(new QGraphicsOpacityEffect(button_)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -26,7 +26,7 @@ StopPanel::StopPanel(std::function<void()> stop)
                                           " border-radius: 20px; font-size: 15px; font-weight: bold; }"));
     opacity_->setOpacity(1.0);
     button_->setGraphicsEffect(opacity_);
-    connect(button_, &QPushButton::clicked, this, [stop = std::move(stop)] { stop(); });
+    connect(button_, &QPushButton::clicked, this, &StopPanel::stopRequested);
     blinkTimer_.setInterval(BLINK_INTERVAL);
     connect(&blinkTimer_, &QTimer::timeout, this, &StopPanel::blink);
     blinkTimer_.start();

@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 class QGraphicsOpacityEffect;
 class QPushButton;
 
@@ -15,11 +13,15 @@ class StopPanel : public QWidget {
   public:
     static constexpr std::chrono::milliseconds BLINK_INTERVAL{700};
 
-    explicit StopPanel(std::function<void()> stop);
+    StopPanel();
 
     // The button's opacity now: 1.0, then 0.55 after the first tick, and so on.
     double buttonOpacity() const;
     QPushButton* button() const { return button_; }
+
+  signals:
+    // The button was clicked.
+    void stopRequested();
 
   private:
     void blink();

@@ -71,9 +71,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , markupEditor_(std::make_unique<MarkupEditorController>(context_))
     , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
     , redactionTools_(std::make_unique<RedactionTools>(context_))
-    , recordingControls_(std::make_unique<RecordingControls>(recordingControlsDependencies(context_)))
-    , sceneSnap_(std::make_unique<SceneSnap>(sceneSnapDependencies(
-          context_, [this] { return preview_->previewWindow != nullptr || markupEditor() != nullptr; }))) {
+    , recordingControls_(std::make_unique<RecordingControls>(context_))
+    , sceneSnap_(std::make_unique<SceneSnap>(context_)) {
     style = StyleConfig::load(settings());
     connect(styleControls_.get(), &StyleControls::frameRefitNeeded, this, [this] { resizeWindowForCurrentRatio(); });
     connect(styleControls_.get(), &StyleControls::previewRedrawNeeded, preview_.get(),

@@ -122,8 +122,9 @@ TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
 
 TEST_F(FramedVideoRecorderTest, ContentLandsInTheScreenOfEachFrameInOrder) {
     // Red for the first 15 grabs, then blue.
-    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(),
-                                 grabber([](int grab) { return grab < 15 ? QColor(230, 20, 20) : QColor(20, 20, 230); }));
+    FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber([](int grab) {
+                                     return grab < 15 ? QColor(230, 20, 20) : QColor(20, 20, 230);
+                                 }));
     recorder.start();
     QTest::qWait(1000);
     ASSERT_TRUE(stopAndWait(recorder).movie);
@@ -146,7 +147,8 @@ TEST_F(FramedVideoRecorderTest, ContentLandsInTheScreenOfEachFrameInOrder) {
 TEST_F(FramedVideoRecorderTest, BusyWriterDropsFramesInsteadOfQueueingThem) {
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red),
                                  [](const QString& path, const QSize& size, QString* error) {
-                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error), 100ms);
+                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error),
+                                                                         100ms);
                                  });
     recorder.start();
     QTest::qWait(1000);
@@ -178,7 +180,7 @@ TEST_F(FramedVideoRecorderTest, StopBeforeTheStreamExistsStartsNoCapture) {
                                                                                       &grabs);
                                  });
     recorder.start();
-    recorder.setCallbacks([&] { startFailed = true; }, {});
+    QObject::connect(&recorder, &VideoRecorder::startFailed, [&] { startFailed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.load(); }, 5000));
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<Result>();
@@ -204,7 +206,8 @@ TEST_F(FramedVideoRecorderTest, StartFailureComesOnTheMainThreadOnceAndNeverAfte
         bool onMain = false;
         recorder.start();
         ASSERT_TRUE(recorder.isReady());
-        recorder.setCallbacks([&] { ++calls, onMain = QThread::currentThread() == qApp->thread(); }, {});
+        QObject::connect(&recorder, &VideoRecorder::startFailed,
+                         [&] { ++calls, onMain = QThread::currentThread() == qApp->thread(); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
         QTest::qWait(100);
         EXPECT_EQ(calls, 1);
@@ -218,7 +221,7 @@ TEST_F(FramedVideoRecorderTest, StartFailureComesOnTheMainThreadOnceAndNeverAfte
         FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), failingOpen);
         int calls = 0;
         recorder.start();
-        recorder.setCallbacks([&] { ++calls; }, {});
+        QObject::connect(&recorder, &VideoRecorder::startFailed, [&] { ++calls; });
         QThread::msleep(200);
         stopAndWait(recorder);
         QTest::qWait(100);
@@ -227,8 +230,8 @@ TEST_F(FramedVideoRecorderTest, StartFailureComesOnTheMainThreadOnceAndNeverAfte
 }
 
 TEST_F(FramedVideoRecorderTest, WriterThatCannotBeMadeLeavesTheRecorderNotReady) {
-    FramedVideoRecorder recorder(AREA, StyleConfig(), folder_.filePath(QStringLiteral("missing/folder/a.mp4")),
-                                 grabber(red));
+    FramedVideoRecorder recorder(AREA, StyleConfig(),
+                                 folder_.filePath(QStringLiteral("missing/folder/a.mp4")), grabber(red));
     recorder.start();
     EXPECT_FALSE(recorder.isReady());
     bool called = false;
@@ -240,8 +243,8 @@ TEST_F(FramedVideoRecorderTest, WriterThatCannotBeMadeLeavesTheRecorderNotReady)
     EXPECT_TRUE(called) << "completes at once, on the calling thread";
 
     // An area whose canvas would pass the limit is refused the same way.
-    FramedVideoRecorder huge({QRectF(0, 0, 20000, 100), 1, QRect(0, 0, 20000, 100)}, StyleConfig(), moviePath(),
-                             grabber(red));
+    FramedVideoRecorder huge({QRectF(0, 0, 20000, 100), 1, QRect(0, 0, 20000, 100)}, StyleConfig(),
+                             moviePath(), grabber(red));
     huge.start();
     EXPECT_FALSE(huge.isReady());
     EXPECT_TRUE(huge.canvasSize().isEmpty());
@@ -252,7 +255,7 @@ TEST_F(FramedVideoRecorderTest, ScreenThatGoesAwayStopsTheStreamAndTheMovieIsFin
     std::atomic<bool> onMain = true;
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red, 10));
     recorder.start();
-    recorder.setCallbacks({}, [&] {
+    QObject::connect(&recorder, &VideoRecorder::streamStopped, [&] {
         onMain = QThread::currentThread() == qApp->thread();
         streamStopped = true;
     });
@@ -271,7 +274,8 @@ TEST_F(FramedVideoRecorderTest, ScreenThatGoesAwayStopsTheStreamAndTheMovieIsFin
 TEST_F(FramedVideoRecorderTest, FailedAppendIsReportedAndLeavesNoFile) {
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red),
                                  [](const QString& path, const QSize& size, QString* error) {
-                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error), 0ms, 5);
+                                     return std::make_unique<SlowWriter>(createMovieWriter(path, size, error),
+                                                                         0ms, 5);
                                  });
     recorder.start();
     QTest::qWait(600);

@@ -1,18 +1,18 @@
 // Recording, GIF export and Scene Snap against the real X server: a window of ours
 // changes colour on a timer while the recorder or Scene Snap watch it.
-#include "motion/FramedVideoRecorder.h"
+#include "core/AppSettings.h"
+#include "fakes/FeatureFixture.h"
 #include "fakes/TestWindows.h"
+#include "motion/FramedVideoRecorder.h"
 #include "motion/GifExport.h"
 #include "motion/SceneSnap.h"
 #include "motion/StopPanel.h"
 #include "motion/StopPanelPlacement.h"
 #include "platform/MovieFrameReader.h"
 #include "platform/ScreenPixels.h"
-#include "platform/ScreenRegionGrabber.h"
 
 #include <QDir>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -34,10 +34,7 @@ bool near(QColor actual, QColor expected, int tolerance = 40) {
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-class MotionX11Test : public ::testing::Test {
-  protected:
-    QTemporaryDir folder_;
-};
+class MotionX11Test : public FeatureFixture {};
 
 TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     ColourWindow window({300, 200, 300, 420}, Qt::Widget);
@@ -48,7 +45,7 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     ASSERT_EQ(area.pixels.size(), QSize(260, 380));
 
     // The stop panel stands where the controls put it: outside the recorded area.
-    StopPanel panel([] {});
+    StopPanel panel;
     const QRectF visible = window.screen()->availableGeometry();
     const QRectF panelGeometry = stopPanelGeometry(window.frameGeometry(), visible, area.points);
     panel.move(panelGeometry.topLeft().toPoint());
@@ -58,7 +55,7 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     const QColor colours[] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(40, 50, 230)};
     window.setColour(colours[0]);
     QTest::qWait(100);
-    const QString movie = folder_.filePath("Framed Video.mp4");
+    const QString movie = dir.filePath("Framed Video.mp4");
     FramedVideoRecorder recorder(area, StyleConfig(), movie);
     recorder.start();
     ASSERT_TRUE(recorder.isReady());
@@ -90,14 +87,15 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
         // The whole screen area shows the window's colour: nothing of ours is in it.
         for (double fx : {0.3, 0.5, 0.7})
             for (double fy : {0.2, 0.5, 0.8}) {
-                const QColor pixel = frames[size_t(i)].pixelColor(int(canvas.width() * fx), int(canvas.height() * fy));
-                EXPECT_TRUE(near(pixel, colours[i])) << "second " << i << " at " << fx << "," << fy << ": "
-                                                     << pixel.name().toStdString();
+                const QColor pixel =
+                    frames[size_t(i)].pixelColor(int(canvas.width() * fx), int(canvas.height() * fy));
+                EXPECT_TRUE(near(pixel, colours[i]))
+                    << "second " << i << " at " << fx << "," << fy << ": " << pixel.name().toStdString();
             }
     }
 
     // The GIF of it.
-    const QString gif = folder_.filePath("Framed Video.gif");
+    const QString gif = dir.filePath("Framed Video.gif");
     std::optional<bool> written;
     exportGIF(movie, gif, 10, 60, [&](bool ok) { written = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 30000));
@@ -118,34 +116,23 @@ TEST_F(MotionX11Test, SceneSnapSavesEachMarkedChangeOnly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(300);
     const QRect pixels = areaOf(window).pixels;
-    ScreenRegionReader reader;
-    QStringList flashes, history;
-    const QString output = folder_.filePath("Caselume");
-
-    SceneSnapDependencies dependencies;
-    dependencies.flash = [&](const QString& message) { flashes << message; };
-    dependencies.sceneArea = [&] { return std::optional<QRect>(pixels); };
-    dependencies.grabRegion = [&](const QRect& area) { return reader.read(area); };
-    dependencies.pollsPaused = [] { return false; };
-    dependencies.outputFolder = [&] { return output; };
-    dependencies.style = [] { return StyleConfig(); };
-    dependencies.retainRawSource = [](const QString&) {};
-    dependencies.setLastOutput = [](const QString&) {};
-    dependencies.recordHistory = [&](const QString& path) { history << path; };
-    dependencies.setPlainScreenArea = [](bool) {};
-    dependencies.setChecked = [](bool) {};
-    SceneSnap snap(dependencies);
+    // The frame window stands aside, unshown: only the area it names is watched.
+    frame.window = std::make_unique<QWidget>();
+    frame.screenAreaPixels = pixels;
+    const QString output = screenshotsDirectory(platform);
+    SceneSnap snap(context());
+    auto history = [&] { return captureRecords.history(); };
 
     snap.toggleSceneSnap();
     QTimer::singleShot(1500, &window, [&] { window.setColour(Qt::white); });
     QTimer::singleShot(5500, &window, [&] { window.setColour(Qt::black); });
     QTest::qWait(4500);
-    EXPECT_EQ(history.size(), 1);
+    EXPECT_EQ(history().size(), 1u);
     QTest::qWait(4000);
     snap.toggleSceneSnap();
-    EXPECT_EQ(history.size(), 2) << flashes.join(" | ").toStdString();
+    EXPECT_EQ(history().size(), 2u) << frame.flashes.join(" | ").toStdString();
     EXPECT_EQ(QDir(output).entryList({"Scene *.png"}).size(), 2);
-    EXPECT_EQ(flashes.last(), QStringLiteral("Scene Snap off — 2 scenes saved"));
+    EXPECT_EQ(frame.flashes.last(), QStringLiteral("Scene Snap off — 2 scenes saved"));
 }
 
 } // namespace

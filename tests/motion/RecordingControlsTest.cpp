@@ -1,6 +1,8 @@
 #include "motion/RecordingControls.h"
 
-#include "fakes/FakeVideoRecorder.h"
+#include "core/AppSettings.h"
+#include "core/ScreenCoordinates.h"
+#include "motion/MotionFixture.h"
 #include "motion/StopPanel.h"
 
 #include <QAction>
@@ -16,58 +18,50 @@
 
 namespace {
 
-class RecordingControlsTest : public ::testing::Test {
+class RecordingControlsTest : public MotionFixture {
   protected:
     RecordingControlsTest() {
-        dependencies_.flash = [this](const QString& message) { flashes_ << message; };
-        dependencies_.recordingArea = [this] { return area_; };
-        dependencies_.frameWindowFrame = [] { return QRectF(500, 100, 400, 600); };
-        dependencies_.visibleScreenFrame = [] { return QRectF(0, 0, 1920, 1080); };
-        dependencies_.lastSaveFolder = [this] { return saveFolder_; };
-        dependencies_.style = [] { return StyleConfig(); };
-        dependencies_.recordHistory = [this](const QString& path) { history_ << path; };
-        dependencies_.revealInFolder = [this](const QString& path) { revealed_ << path; };
-        dependencies_.setRecordingLook = [this](bool on) { recordingLook_ = on; };
-        dependencies_.bringFrameToFront = [this] { ++frontCalls_; };
-        dependencies_.showWarning = [this](const QString& title, const QString& text) { warnings_ << title + "|" + text; };
-        dependencies_.setMenuTitle = [this](const QString& title) { menuTitle_ = title; };
-        dependencies_.createRecorder = [this](const RecordingArea&, const StyleConfig&, const QString& path) {
-            moviePaths_ << path;
-            recorders_.push_back(std::make_shared<FakeVideoRecorder::Control>());
-            recorders_.back()->ready = nextReady_;
-            return std::make_unique<FakeVideoRecorder>(recorders_.back());
-        };
-        dependencies_.trayAvailable = [] { return true; };
-        dependencies_.now = [] { return QDateTime(QDate(2025, 5, 6), QTime(14, 7, 8)); };
-        dependencies_.uuid = [this] { return QStringLiteral("%1BCDEF01-2345-6789-ABCD-EF0123456789").arg(++uuids_); };
+        setLastSaveDirectory(settings, saveFolder_);
+        // The frame window's outer frame at (500, 100, 400, 600), whatever its borders.
+        QWidget& window = frame.makeWindow();
+        const QRect inner = window.geometry(), outer = window.frameGeometry();
+        window.setGeometry(QRect(500, 100, 400, 600)
+                               .adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                         inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+        const double height = globalSpaceHeight();
+        frame.screenArea = fromQtRect(QRectF(512, 112, 376, 500), height);
+        frame.screenAreaPixels = QRect(512, 112, 376, 500);
+        frame.visible = fromQtRect(QRectF(0, 0, 1920, 1080), height);
     }
 
-    // Lets the queued calls of completions and callbacks run.
-    static void settle() { QTest::qWait(20); }
+    // The controls, their rows registered and the record row's item made.
+    RecordingControls& controls() {
+        if (!controls_) {
+            controls_ = std::make_unique<RecordingControls>(context(), clock, [] { return true; });
+            controls_->setRecorderFactory(recorders);
+            controls_->registerCommands(commands);
+            recordItem_ = menuItem(MenuRow::recordFramedVideo);
+        }
+        return *controls_;
+    }
+    QString menuTitle() const { return recordItem_->text(); }
+    FakeVideoRecorder::Control& last() { return *recorders.recorders.back(); }
+    const QStringList& flashes() const { return frame.flashes; }
 
-    FakeVideoRecorder::Control& last() { return *recorders_.back(); }
-
-    QTemporaryDir folder_;
-    QString saveFolder_ = folder_.filePath("Movies/new");
-    std::optional<RecordingArea> area_ = RecordingArea{QRectF(512, 112, 376, 500), 1, QRect(512, 112, 376, 500)};
-    bool nextReady_ = true;
-    QStringList flashes_, history_, revealed_, warnings_, moviePaths_;
-    QString menuTitle_ = RecordingControls::RECORD_TITLE;
-    bool recordingLook_ = false;
-    int frontCalls_ = 0;
-    int uuids_ = 0;
-    std::vector<std::shared_ptr<FakeVideoRecorder::Control>> recorders_;
-    RecordingControlsDependencies dependencies_;
+    QString saveFolder_ = dir.filePath("Movies/new");
+    std::unique_ptr<RecordingControls> controls_;
+    QAction* recordItem_ = nullptr;
 };
 
 TEST_F(RecordingControlsTest, RecordStopAndSave) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
     ASSERT_TRUE(controls.isRecording());
-    EXPECT_EQ(moviePaths_, QStringList{saveFolder_ + "/Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.mp4"});
+    EXPECT_EQ(recorders.moviePaths,
+              QStringList{saveFolder_ + "/Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.mp4"});
     EXPECT_TRUE(QDir(saveFolder_).exists()) << "the last save folder is made";
-    EXPECT_EQ(menuTitle_, QStringLiteral("Stop Recording Video"));
-    EXPECT_TRUE(recordingLook_);
+    EXPECT_EQ(menuTitle(), QStringLiteral("Stop Recording Video"));
+    EXPECT_TRUE(frame.plainScreenArea);
     ASSERT_TRUE(controls.stopPanel());
     EXPECT_TRUE(controls.stopPanel()->isVisible());
     EXPECT_EQ(controls.stopPanel()->button()->text(), QStringLiteral("●  REC  —  Stop"));
@@ -77,46 +71,46 @@ TEST_F(RecordingControlsTest, RecordStopAndSave) {
     EXPECT_TRUE(controls.stopPanel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     ASSERT_TRUE(controls.statusItem());
     EXPECT_EQ(controls.statusItem()->contextMenu()->actions().first()->text(), QStringLiteral("● REC  Stop"));
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Recording… click the red Stop button to finish"));
+    EXPECT_EQ(flashes().last(), QStringLiteral("Recording… click the red Stop button to finish"));
 
     controls.toggleVideoRecording();
     EXPECT_FALSE(controls.isRecording());
     EXPECT_TRUE(controls.isStopping());
     EXPECT_EQ(last().stops, 1);
-    EXPECT_EQ(menuTitle_, RecordingControls::RECORD_TITLE);
-    EXPECT_FALSE(recordingLook_);
+    EXPECT_EQ(menuTitle(), RecordingControls::RECORD_TITLE);
+    EXPECT_FALSE(frame.plainScreenArea);
     EXPECT_FALSE(controls.stopPanel());
     EXPECT_FALSE(controls.statusItem());
-    const int flashesAtStop = flashes_.size();
+    const int flashesAtStop = flashes().size();
 
     // A start while the movie is finished is refused.
     controls.toggleVideoRecording();
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Still stopping the last recording — try again in a moment"));
-    EXPECT_EQ(recorders_.size(), 1u);
+    EXPECT_EQ(flashes().last(), QStringLiteral("Still stopping the last recording — try again in a moment"));
+    EXPECT_EQ(recorders.recorders.size(), 1u);
 
     // The completion comes from the recorder's thread.
-    std::thread([&] { last().complete(moviePaths_.first(), std::nullopt); }).join();
+    std::thread([&] { last().complete(recorders.moviePaths.first(), std::nullopt); }).join();
     settle();
     EXPECT_FALSE(controls.isStopping());
-    EXPECT_EQ(controls.lastVideoPath(), moviePaths_.first());
-    EXPECT_EQ(history_, QStringList{moviePaths_.first()});
-    EXPECT_EQ(revealed_, QStringList{moviePaths_.first()});
-    EXPECT_GE(frontCalls_, 1);
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Video saved ✓ — Export Last Video as GIF… for a GIF"));
-    EXPECT_EQ(flashes_.size(), flashesAtStop + 2);
+    EXPECT_EQ(controls.lastVideoPath(), recorders.moviePaths.first());
+    EXPECT_EQ(historyPaths(), QStringList{recorders.moviePaths.first()});
+    EXPECT_EQ(desktop.revealed, std::vector<QString>{recorders.moviePaths.first()});
+    EXPECT_GE(frame.broughtToFront, 1);
+    EXPECT_EQ(flashes().last(), QStringLiteral("Video saved ✓ — Export Last Video as GIF… for a GIF"));
+    EXPECT_EQ(flashes().size(), flashesAtStop + 2);
     EXPECT_TRUE(last().destroyed);
 
     // The next recording gets another name and replaces the last video.
     controls.toggleVideoRecording();
     controls.toggleVideoRecording();
-    last().complete(moviePaths_.last(), std::nullopt);
+    last().complete(recorders.moviePaths.last(), std::nullopt);
     settle();
-    EXPECT_NE(moviePaths_[0], moviePaths_[1]);
-    EXPECT_EQ(controls.lastVideoPath(), moviePaths_.last());
+    EXPECT_NE(recorders.moviePaths[0], recorders.moviePaths[1]);
+    EXPECT_EQ(controls.lastVideoPath(), recorders.moviePaths.last());
 }
 
 TEST_F(RecordingControlsTest, EveryStopRoadEndsTheSameWay) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
     controls.stopPanel()->button()->click();
     EXPECT_FALSE(controls.isRecording());
@@ -141,42 +135,42 @@ TEST_F(RecordingControlsTest, EveryStopRoadEndsTheSameWay) {
 }
 
 TEST_F(RecordingControlsTest, FailedMoviesSayWhy) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
     controls.toggleVideoRecording();
     last().complete(std::nullopt, QStringLiteral("disk full"));
     settle();
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Video recording failed: disk full"));
+    EXPECT_EQ(flashes().last(), QStringLiteral("Video recording failed: disk full"));
     controls.toggleVideoRecording();
     controls.toggleVideoRecording();
     last().complete(std::nullopt, std::nullopt);
     settle();
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Video recording failed"));
+    EXPECT_EQ(flashes().last(), QStringLiteral("Video recording failed"));
     EXPECT_FALSE(controls.lastVideoPath());
-    EXPECT_TRUE(history_.isEmpty());
+    EXPECT_TRUE(captureRecords.history().empty());
 }
 
 TEST_F(RecordingControlsTest, RecorderNotReadyOrNoScreen) {
-    RecordingControls controls(dependencies_);
-    nextReady_ = false;
+    RecordingControls& controls = this->controls();
+    recorders.nextReady = false;
     controls.toggleVideoRecording();
     EXPECT_FALSE(controls.isRecording());
     EXPECT_FALSE(controls.stopPanel());
-    EXPECT_EQ(frontCalls_, 1);
-    EXPECT_EQ(flashes_.last(), QStringLiteral("Could not start recording"));
-    EXPECT_EQ(menuTitle_, RecordingControls::RECORD_TITLE);
-    EXPECT_FALSE(recordingLook_);
+    EXPECT_EQ(frame.broughtToFront, 1);
+    EXPECT_EQ(flashes().last(), QStringLiteral("Could not start recording"));
+    EXPECT_EQ(menuTitle(), RecordingControls::RECORD_TITLE);
+    EXPECT_FALSE(frame.plainScreenArea);
     EXPECT_EQ(last().stops, 0);
 
-    area_.reset();
-    const int flashes = flashes_.size();
+    frame.screenAreaPixels = QRect();
+    const int flashCount = flashes().size();
     controls.toggleVideoRecording();
-    EXPECT_EQ(recorders_.size(), 1u);
-    EXPECT_EQ(flashes_.size(), flashes) << "no screen: nothing happens, silently";
+    EXPECT_EQ(recorders.recorders.size(), 1u);
+    EXPECT_EQ(flashes().size(), flashCount) << "no screen: nothing happens, silently";
 }
 
 TEST_F(RecordingControlsTest, StartFailureOpensTheAlertUnlessAlreadyStopped) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
     last().startFailed();
     EXPECT_FALSE(controls.isRecording());
@@ -184,24 +178,25 @@ TEST_F(RecordingControlsTest, StartFailureOpensTheAlertUnlessAlreadyStopped) {
     EXPECT_FALSE(controls.stopPanel());
     EXPECT_FALSE(controls.statusItem());
     EXPECT_EQ(last().stops, 1);
-    EXPECT_EQ(warnings_, QStringList{"Caselume can't record the screen|Screen recording needs an X11 session."});
-    const int flashes = flashes_.size();
+    EXPECT_EQ(warnings, (std::vector<std::pair<QString, QString>>{
+                            {"Caselume can't record the screen", "Screen recording needs an X11 session."}}));
+    const int flashCount = flashes().size();
     last().complete(std::nullopt, std::nullopt);
     settle();
-    EXPECT_EQ(flashes_.size(), flashes) << "the dropped recording's result is not reported";
-    EXPECT_TRUE(history_.isEmpty());
+    EXPECT_EQ(flashes().size(), flashCount) << "the dropped recording's result is not reported";
+    EXPECT_TRUE(captureRecords.history().empty());
 
     // Already stopped: the late failure says nothing.
     controls.toggleVideoRecording();
     controls.toggleVideoRecording();
     last().startFailed();
-    EXPECT_EQ(warnings_.size(), 1);
+    EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(controls.isStopping());
     EXPECT_EQ(last().stops, 1);
 }
 
 TEST_F(RecordingControlsTest, StopButtonBlinks) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
     StopPanel* panel = controls.stopPanel();
     EXPECT_DOUBLE_EQ(panel->buttonOpacity(), 1.0);
@@ -212,19 +207,19 @@ TEST_F(RecordingControlsTest, StopButtonBlinks) {
 }
 
 TEST_F(RecordingControlsTest, QuitFinishesTheRecordingFirst) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.toggleVideoRecording();
-    const auto control = recorders_.back();
+    const auto control = recorders.recorders.back();
     // The recorder finishes on its own thread while quit waits.
-    std::thread finisher([control, path = moviePaths_.last()] {
+    std::thread finisher([control, path = recorders.moviePaths.last()] {
         while (control->stops == 0)
             std::this_thread::yield();
         control->complete(path, std::nullopt);
     });
     EXPECT_TRUE(controls.finishBeforeQuit());
     finisher.join();
-    EXPECT_EQ(history_, moviePaths_);
-    EXPECT_EQ(controls.lastVideoPath(), moviePaths_.last());
+    EXPECT_EQ(historyPaths(), recorders.moviePaths);
+    EXPECT_EQ(controls.lastVideoPath(), recorders.moviePaths.last());
     EXPECT_FALSE(controls.isStopping());
 
     // A recorder that does not finish in time: quit goes on.
@@ -233,16 +228,17 @@ TEST_F(RecordingControlsTest, QuitFinishesTheRecordingFirst) {
 }
 
 TEST_F(RecordingControlsTest, GifExportNeedsAVideo) {
-    RecordingControls controls(dependencies_);
+    RecordingControls& controls = this->controls();
     controls.exportLastVideoAsGIF();
-    EXPECT_EQ(flashes_.last(), QStringLiteral("No video recorded yet"));
+    EXPECT_EQ(flashes().last(), QStringLiteral("No video recorded yet"));
     // A recorded movie that has gone since.
     controls.toggleVideoRecording();
     controls.toggleVideoRecording();
-    last().complete(folder_.filePath("gone.mp4"), std::nullopt);
+    last().complete(dir.filePath("gone.mp4"), std::nullopt);
     settle();
     controls.exportLastVideoAsGIF();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return flashes_.last() == QStringLiteral("GIF export failed"); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return flashes().last() == QStringLiteral("GIF export failed"); }, 5000));
 }
 
 } // namespace

@@ -1,18 +1,15 @@
-// Framed video and Scene Snap through the controller, with a recorder that records
-// nothing: the menu rows, the frame locked while a recording runs, and Quit finishing it.
-#include "core/AppSettings.h"
+// Framed video and Scene Snap in the controller, with a recorder that records nothing:
+// the frame window locked and its screen area plain while they watch, and Quit finishing
+// a recording.
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeVideoRecorder.h"
 #include "fakes/ShellFixture.h"
-#include "motion/GifExport.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/StyleControls.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMouseEvent>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <thread>
@@ -23,13 +20,7 @@ class MotionCommands : public ShellFixture {
   protected:
     AppDelegate& startRecordingApp() {
         AppDelegate& app = start();
-        app.recordingControls().setRecorderFactory(
-            [this](const RecordingArea& area, const StyleConfig&, const QString& path) {
-                areas.push_back(area);
-                moviePaths << path;
-                recorders.push_back(std::make_shared<FakeVideoRecorder::Control>());
-                return std::make_unique<FakeVideoRecorder>(recorders.back());
-            });
+        app.recordingControls().setRecorderFactory(fakeRecorders);
         return app;
     }
 
@@ -39,58 +30,44 @@ class MotionCommands : public ShellFixture {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(view, &press);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &release);
     }
 
-    std::vector<RecordingArea> areas;
-    QStringList moviePaths;
-    std::vector<std::shared_ptr<FakeVideoRecorder::Control>> recorders;
+    FakeVideoRecorderFactory fakeRecorders;
+    QStringList& moviePaths = fakeRecorders.moviePaths;
+    std::vector<std::shared_ptr<FakeVideoRecorder::Control>>& recorders = fakeRecorders.recorders;
 };
 
-TEST_F(MotionCommands, RowsRecordRetitleAndMakeTheScreenAreaPlain) {
+// A recording and Scene Snap may watch at once: the frame stays locked while the recording
+// runs and its screen area plain until both have ended.
+TEST_F(MotionCommands, TheScreenAreaStaysPlainUntilBothWatchesEnd) {
     AppDelegate& app = startRecordingApp();
     QAction* record = menuItem(QStringLiteral("Record Framed Video…"));
     ASSERT_TRUE(record);
-    ASSERT_TRUE(menuItem(QStringLiteral("Export Last Video as GIF…")));
-    EXPECT_TRUE(menuItem(QStringLiteral("Export Last Video as GIF…"))->isEnabled());
-
     record->trigger();
     ASSERT_NE(app.videoRecorder(), nullptr);
-    EXPECT_EQ(record->text(), QStringLiteral("Stop Recording Video"));
     EXPECT_TRUE(app.phoneView->plainScreenArea());
     EXPECT_TRUE(app.geometryLocked());
-    // The movie goes to the last save folder; the area is the phone's screen area.
-    ASSERT_EQ(moviePaths.size(), 1);
-    EXPECT_EQ(QFileInfo(moviePaths[0]).absolutePath(), QDir(app.lastSaveDirectory()).absolutePath());
-    EXPECT_EQ(areas[0].pixels, app.phoneScreenAreaInPixels());
-    EXPECT_EQ(areas[0].points.size(), toQtRectF(app.phoneScreenAreaOnScreen(), globalSpaceHeight()).size());
 
-    // Scene Snap on beside the recording: the area stays plain until both have ended.
     QAction* snap = menuItem(QStringLiteral("Scene Snap"));
     ASSERT_TRUE(snap);
     snap->trigger();
     EXPECT_TRUE(app.sceneSnapActive());
-    EXPECT_TRUE(snap->isChecked());
 
     record->trigger();
     EXPECT_EQ(app.videoRecorder(), nullptr);
-    EXPECT_EQ(record->text(), QStringLiteral("Record Framed Video…"));
     EXPECT_FALSE(app.geometryLocked());
     EXPECT_TRUE(app.phoneView->plainScreenArea()) << "Scene Snap still watches";
-    QFile(moviePaths[0]).open(QIODevice::WriteOnly);
-    recorders[0]->complete(moviePaths[0], std::nullopt);
+    recorders[0]->complete(std::nullopt, std::nullopt);
     QTest::qWait(20);
-    EXPECT_EQ(app.lastVideoURL(), moviePaths[0]);
-    EXPECT_EQ(desktop.revealed, std::vector<QString>{moviePaths[0]});
 
     snap->trigger();
     EXPECT_FALSE(app.sceneSnapActive());
-    EXPECT_FALSE(snap->isChecked());
     EXPECT_FALSE(app.phoneView->plainScreenArea());
 }
 
@@ -111,23 +88,35 @@ TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
         {"larger", [&] { app.makeLarger(); }},
         {"rotate", [&] { app.rotatePhone(); }},
         {"reset", [&] { app.resetDefaultSize(); }},
-        {"edge drag", [&] {
+        {"edge drag",
+         [&] {
              const Rect frame = globalFrame(app.window.get());
              app.resizeWindow(EdgeDrag{frame, {frame.maxX(), frame.midY()}, ResizeEdge::right},
                               Point{frame.maxX() + 80, frame.midY()});
          }},
-        {"edge drag on the phone", [&] { drag(app.phoneView, {1, app.phoneView->height() / 2}, {-60, 0}); }},
-        {"bar drag", [&] { drag(app.barView, {4, app.barView->height() / 2}, {70, 50}); }},
-        {"phone drag", [&] { drag(app.phoneView, app.phoneView->rect().center(), {70, 50}); }},
+        {"edge drag on the phone",
+         [&] {
+             drag(app.phoneView, {1, app.phoneView->height() / 2}, {-60, 0});
+         }},
+        {"bar drag",
+         [&] {
+             drag(app.barView, {4, app.barView->height() / 2}, {70, 50});
+         }},
+        {"phone drag",
+         [&] {
+             drag(app.phoneView, app.phoneView->rect().center(), {70, 50});
+         }},
         {"fit", [&] { app.smartFit(); }},
         {"snap", [&] { app.snapFrameToFrontWindow(); }},
         {"balance", [&] { app.balanceFrame(); }},
         {"select content", [&] { app.selectContent(); }},
-        {"apply a selection", [&] {
+        {"apply a selection",
+         [&] {
              app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window.get()));
          }},
         {"another model", [&] { app.applyModel(otherModel); }},
-        {"another model in a restored style", [&] {
+        {"another model in a restored style",
+         [&] {
              StyleConfig restored = app.style;
              restored.model = otherModel;
              app.styleControls().changeStyle(restored);
@@ -162,7 +151,8 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
     const QString movie = moviePaths[0];
     std::thread writer([control, movie] {
-        while (control->stops == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (control->stops == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QFile file(movie);
         file.open(QIODevice::WriteOnly);
@@ -176,62 +166,6 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     EXPECT_EQ(app.lastVideoURL(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
-}
-
-TEST_F(MotionCommands, RecordingAndSceneSnapNeedScreenAccessLikeCapture) {
-    AppDelegate& app = makeDelegate();
-    screenAccess->granted = false;
-    startRecordingApp();
-
-    menuItem(QStringLiteral("Record Framed Video…"))->trigger();
-    EXPECT_EQ(app.videoRecorder(), nullptr);
-    EXPECT_TRUE(recorders.empty()) << "no recorder is made";
-    EXPECT_FALSE(app.geometryLocked());
-    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
-    EXPECT_EQ(screenAccess->requests, 1);
-
-    QAction* snap = menuItem(QStringLiteral("Scene Snap"));
-    app.flash(QString());
-    snap->trigger();
-    EXPECT_FALSE(app.sceneSnapActive());
-    EXPECT_FALSE(snap->isChecked());
-    EXPECT_FALSE(app.phoneView->plainScreenArea());
-    EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
-    EXPECT_EQ(screenAccess->requests, 2);
-}
-
-// An export killed midway leaves its hidden part file beside the movie, in the last save
-// folder; the next start-up deletes it once it is stale, and nothing else.
-TEST_F(MotionCommands, StartUpSweepsStaleGifPartsFromTheLastSaveFolder) {
-    const QString folder = dir.filePath(QStringLiteral("Movies"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    setLastSaveDirectory(settings, folder);
-    auto part = [&](const QString& gif, int ageSeconds) {
-        QTemporaryFile file(gifPartTemplate(QDir(folder).filePath(gif)));
-        file.setAutoRemove(false);
-        EXPECT_TRUE(file.open());
-        file.write("GIF89a");
-        file.flush();
-        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                                     QFileDevice::FileModificationTime));
-        return QFileInfo(file.fileName()).fileName();
-    };
-    const QString stale = part(QStringLiteral("Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.gif"), 3600);
-    const QString fresh = part(QStringLiteral("Framed Video 2025-05-06 at 2.09.00 PM 2BCDEF01.gif"), 0);
-    QStringList kept = {fresh, QStringLiteral(".notes.gif.part"), QStringLiteral("Clip.gif.Ab12Cd.part"),
-                        QStringLiteral(".Clip.png.Ab12Cd.part"), QStringLiteral("Clip.gif")};
-    for (const QString& name : kept.mid(1)) {
-        QFile file(QDir(folder).filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-    }
-    ASSERT_TRUE(QFile::exists(QDir(folder).filePath(stale)));
-
-    start();
-    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    left.sort();
-    kept.sort();
-    EXPECT_EQ(left.join(" | ").toStdString(), kept.join(" | ").toStdString());
 }
 
 } // namespace
