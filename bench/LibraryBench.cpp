@@ -5,15 +5,31 @@
 // index, in TextIndexBench. Each iteration times the measure and its reference back to
 // back, in turns first, and the counters give the medians over the iterations, so that a
 // loaded machine slows both alike.
+#include "core/AppSettings.h"
+#include "core/BackgroundWork.h"
+#include "core/CaptureRecords.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/KeyLatch.h"
+#include "core/LastCapture.h"
+#include "core/MenuKeys.h"
+#include "core/PreviewOpener.h"
+#include "core/ScreenActivity.h"
+#include "core/StyleControl.h"
 #include "library/AppStoreSet.h"
 #include "library/CaptureHistory.h"
 #include "library/CompositeExports.h"
 #include "library/HistoryWindow.h"
+#include "library/TextSearch.h"
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "platform/SqliteTextIndex.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -84,27 +100,71 @@ struct Fixtures {
     }
 };
 
-LibraryServices quietServices(const QString& outputFolder, const std::vector<HistoryItem>& history) {
-    LibraryServices services;
-    services.flash = [](const QString&) {};
-    services.lastSaveDirectory = [outputFolder] { return outputFolder; };
-    services.setLastSaveDirectory = [](const QString&) {};
-    services.askWhereToSave = [] { return false; };
-    services.refitFrame = [] {};
-    services.revealInFolder = [](const QString&) {};
-    services.openFileInPreview = [](const QString&) {};
-    services.style = [] {
-        StyleConfig style;
+// The services the library's features reach, doing nothing beyond what the features
+// themselves need: settings and the text index in a temporary folder, no panels (the
+// settings never ask where to save), no desktop, and a frame window, style controls,
+// menu keys and preview that ignore what they are asked.
+class QuietServices : private FrameWindowControl, StyleControl, MenuKeys, public PreviewOpener {
+  public:
+    QuietServices(const QString& outputFolder, const std::vector<HistoryItem>& history) {
+        setLastSaveDirectory(settings(), outputFolder);
+        settings().setBoolean(settingskeys::askWhereToSave, false);
+        std::vector<CaptureRecord> records;
+        for (const HistoryItem& item : history)
+            records.push_back({item.path, item.date.value_or(0)});
+        setCaptureHistory(settings(), records);
         style.backdrop = Backdrop::sunset;
-        return style;
-    };
-    services.lastSourceURL = [] { return std::optional<QString>(Source::shared().path); };
-    services.setLastOutputURL = [](const QString&) {};
-    services.captureHistory = [history] { return history; };
-    services.setCaptureHistory = [](const std::vector<HistoryItem>&) {};
-    services.recordHistory = [](const QString&) {};
-    return services;
-}
+        lastCapture.lastSourceURL = Source::shared().path;
+    }
+
+    FeatureContext& context() { return context_; }
+    void openFileInPreview(const QString&) override {}
+
+  private:
+    static Platform quietPlatform(const QTemporaryDir& folder) {
+        Platform made;
+        made.settings = std::make_unique<Settings>(folder.filePath(QStringLiteral("Caselume.conf")));
+        made.picturesPath = folder.path();
+        return made;
+    }
+    Settings& settings() { return *platform.settings; }
+
+    QWidget* frameWindow() const override { return nullptr; }
+    QScreen* frameScreen() const override { return nullptr; }
+    Rect phoneScreenAreaOnScreen() const override { return {}; }
+    QRect phoneScreenAreaInPixels() const override { return {}; }
+    double backingScale() const override { return 1; }
+    double screenRatio() const override { return 0.5; }
+    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
+    bool barAbovePhone() const override { return false; }
+    void setBarAbovePhone(bool) override {}
+    void placeFrame(const Rect&, bool, std::function<void()> = {}) override {}
+    void hideFrame() override {}
+    void bringFrameToFront() override {}
+    void flash(const QString&) override {}
+    void setPlainScreenArea(bool) override {}
+    bool geometryLocked() const override { return false; }
+    void changeStyle(const StyleConfig&) override {}
+    void attachStylePopups(const StylePopups&) override {}
+    void showStyleIn(const StylePopups&) override {}
+    void installMenuKeys(QWidget*) override {}
+
+    // Every settings write is synced to disk; that is not what these measures are about,
+    // so the settings live in memory where the system offers it.
+    QTemporaryDir folder{QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                             ? QStringLiteral("/dev/shm/caselume-bench-XXXXXX")
+                             : QDir::tempPath() + QStringLiteral("/caselume-bench-XXXXXX")};
+    Platform platform = quietPlatform(folder);
+    StyleConfig style;
+    LastCapture lastCapture;
+    SqliteTextIndex index{folder.filePath(QStringLiteral("Caselume.sqlite")), foldedForSearch};
+    CaptureRecords records{*platform.settings, index, nullptr, nullptr};
+    BackgroundPools pools;
+    ScreenActivity activity;
+    KeyLatch keyLatch;
+    FeatureContext context_{platform, *platform.settings, style,   *this, *this, lastCapture, records, pools,
+                            *this,    activity,           keyLatch};
+};
 
 void BM_AppStoreSetExportBesideQtSave(benchmark::State& state) {
     application();
@@ -123,7 +183,8 @@ void BM_AppStoreSetExportBesideQtSave(benchmark::State& state) {
     };
     const auto exportSet = [] {
         QTemporaryDir out;
-        CompositeExports exports(quietServices(out.path(), {}));
+        QuietServices services(out.path(), {});
+        CompositeExports exports(services.context());
         const auto start = Clock::now();
         exports.exportAppStoreSet();
         return secondsSince(start);
@@ -148,7 +209,8 @@ void BM_HistoryWindowOpenBesideOneByOneDecode(benchmark::State& state) {
         return secondsSince(start);
     };
     const auto openWindow = [&] {
-        CaptureHistory history(quietServices(fixtures.folder.path(), fixtures.captures));
+        QuietServices services(fixtures.folder.path(), fixtures.captures);
+        CaptureHistory history(services.context(), services);
         const auto start = Clock::now();
         history.showHistory();
         HistoryWindow* window = history.historyWindow();

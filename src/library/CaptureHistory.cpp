@@ -1,15 +1,36 @@
 #include "library/CaptureHistory.h"
 
+#include "core/CaptureRecords.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/MenuKeys.h"
+#include "core/PreviewOpener.h"
+#include "library/HistoryItem.h"
 #include "library/HistoryWindow.h"
+#include "platform/Desktop.h"
+#include "platform/Platform.h"
 #include "platform/WindowPlacement.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
-CaptureHistory::CaptureHistory(LibraryServices services, QObject* parent)
+namespace {
+
+std::vector<CaptureRecord> recordsOf(const std::vector<HistoryItem>& items) {
+    std::vector<CaptureRecord> records;
+    records.reserve(items.size());
+    for (const HistoryItem& item : items)
+        records.push_back({item.path, item.date.value_or(0)});
+    return records;
+}
+
+} // namespace
+
+CaptureHistory::CaptureHistory(FeatureContext& context, PreviewOpener& preview, QObject* parent)
     : QObject(parent)
-    , services_(std::move(services)) {}
+    , context_(context)
+    , preview_(preview) {}
 
 CaptureHistory::~CaptureHistory() {
     thumbnails_.clear();
@@ -27,21 +48,22 @@ void CaptureHistory::showHistory() {
     thumbnails_.clear();
     dropWindow();
 
-    const std::vector<HistoryItem> history = services_.captureHistory();
+    const std::vector<HistoryItem> history = historyItems(context_.captureRecords);
     const TidiedHistory tidied =
         tidyHistory(history, [](const QString& path) { return QFileInfo::exists(path); });
-    if (tidied.changed) services_.setCaptureHistory(tidied.kept);
+    if (tidied.changed) setCaptureHistory(context_.settings, recordsOf(tidied.kept));
     historyPaths_.clear();
     for (const HistoryItem& record : tidied.kept)
         historyPaths_ << record.path;
 
-    HistoryWindow::Actions actions{[this](int row) { openHistoryItem(row); },
-                                   [this](int row) { revealHistoryItem(row); }, [this] { clearHistory(); }};
-    auto* window = new HistoryWindow(tidied.kept, std::move(actions), thumbnails_);
+    auto* window = new HistoryWindow(tidied.kept, thumbnails_);
+    connect(window, &HistoryWindow::openRequested, this, &CaptureHistory::openHistoryItem);
+    connect(window, &HistoryWindow::revealRequested, this, &CaptureHistory::revealHistoryItem);
+    connect(window, &HistoryWindow::clearRequested, this, &CaptureHistory::clearHistory);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     historyWindow_ = window;
-    if (services_.installMenuKeys) services_.installMenuKeys(window);
+    context_.menuKeys.installMenuKeys(window);
     keepWithinScreen(window);
     window->show();
     window->raise();
@@ -49,7 +71,7 @@ void CaptureHistory::showHistory() {
 }
 
 void CaptureHistory::clearHistory() {
-    services_.setCaptureHistory({});
+    setCaptureHistory(context_.settings, {});
     historyPaths_.clear();
     thumbnails_.clear();
     // The button that asked is inside the window: delete it once the click is over.
@@ -58,15 +80,15 @@ void CaptureHistory::clearHistory() {
         historyWindow_->deleteLater();
     }
     historyWindow_ = nullptr;
-    services_.flash(QStringLiteral("History cleared"));
+    context_.frameWindow.flash(QStringLiteral("History cleared"));
 }
 
 void CaptureHistory::openHistoryItem(int row) {
     if (!isRow(row)) return;
-    services_.openFileInPreview(historyPaths_[row]);
+    preview_.openFileInPreview(historyPaths_[row]);
 }
 
 void CaptureHistory::revealHistoryItem(int row) {
     if (!isRow(row)) return;
-    services_.revealInFolder(historyPaths_[row]);
+    if (context_.platform.desktop) context_.platform.desktop->reveal(historyPaths_[row]);
 }

@@ -1,19 +1,20 @@
 #pragma once
 // The capture history window's commands: open it (tidying the history first), open or
 // reveal a row's file, clear the history. Main thread.
-#include "library/LibraryServices.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QThreadPool>
 
 class HistoryWindow;
+class PreviewOpener;
+struct FeatureContext;
 
 class CaptureHistory : public QObject {
     Q_OBJECT
   public:
-    explicit CaptureHistory(LibraryServices services, QObject* parent = nullptr);
+    // A row's "Open" shows its file through `preview`.
+    CaptureHistory(FeatureContext& context, PreviewOpener& preview, QObject* parent = nullptr);
     ~CaptureHistory() override;
 
     // "Capture History…": drops records whose file is gone (storing the shorter list
@@ -33,7 +34,8 @@ class CaptureHistory : public QObject {
     bool isRow(int row) const { return row >= 0 && row < historyPaths_.size(); }
     void dropWindow();
 
-    LibraryServices services_;
+    FeatureContext& context_;
+    PreviewOpener& preview_;
     QPointer<HistoryWindow> historyWindow_;
     QStringList historyPaths_;
     // Thumbnail decoding, one thread per core at most.

@@ -1,30 +1,22 @@
 #pragma once
 // The capture library and the composite exports as the controller holds them: the
-// history window, the text search and the four exports, built from the shared services
+// history window, the text search and the four exports, built on the shared context
 // and answering their menu rows. Main thread.
 #include "library/CaptureHistory.h"
 #include "library/CaptureSearch.h"
 #include "library/CompositeExports.h"
 #include "library/HistoryWindow.h"
-#include "library/LibraryServices.h"
 #include "library/SearchWindow.h"
 
-#include <QString>
-
-#include <functional>
-#include <memory>
-
 class CommandTable;
+class PreviewOpener;
 struct FeatureContext;
-
-// The library's services filled from the controller's: its settings, panels, desktop,
-// live style, last capture, records and text recognition. `openFileInPreview` opens a
-// saved image in the capture preview, which belongs to another feature.
-LibraryServices libraryServices(FeatureContext& context, std::function<void(const QString&)> openFileInPreview);
 
 class CaptureLibrary {
   public:
-    CaptureLibrary(FeatureContext& context, std::function<void(const QString&)> openFileInPreview);
+    // `preview` opens the files the history and the search list; it belongs to another
+    // feature and outlives this one.
+    CaptureLibrary(FeatureContext& context, PreviewOpener& preview);
 
     // "Capture History…", the four exports, "Search Captures by Text…" and "Rebuild
     // Text Index…".

@@ -1,25 +1,21 @@
 #pragma once
 // The text search window's commands and the text index rebuild. Main thread; only the
-// recognition of a rebuild runs elsewhere (through LibraryServices::recognizeFileText).
-#include "library/LibraryServices.h"
-
+// recognition of a rebuild runs elsewhere, on the application's text-recognition pool.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+class PreviewOpener;
 class SearchWindow;
-class TextRecognitionPool;
-
-// A recogniser for the rebuild that runs on `pool`, the application's text-recognition
-// pool; `pool` outlives every call.
-RecognizeFileText recognizeFileTextOn(TextRecognitionPool& pool);
+struct FeatureContext;
 
 inline constexpr int REBUILD_BATCH_LIMIT = 50;
 
 class CaptureSearch : public QObject {
     Q_OBJECT
   public:
-    explicit CaptureSearch(LibraryServices services, QObject* parent = nullptr);
+    // A result's "Open" shows its file through `preview`.
+    CaptureSearch(FeatureContext& context, PreviewOpener& preview, QObject* parent = nullptr);
     ~CaptureSearch() override;
 
     // "Search Captures by Text…": brings the window forward (built on first use) and
@@ -31,7 +27,8 @@ class CaptureSearch : public QObject {
     void openOCRResult(int row);
     void revealOCRResult(int row);
     // "Rebuild Text Index…": recognises the text of the history's files again and adds
-    // or replaces their index entries; never removes one.
+    // or replaces their index entries; never removes one. Without text recognition every
+    // file reads as showing no text.
     void rebuildOCRIndex();
 
     SearchWindow* ocrSearchWindow() const { return ocrSearchWindow_; }
@@ -40,7 +37,8 @@ class CaptureSearch : public QObject {
   private:
     bool isResult(int row) const { return row >= 0 && row < ocrSearchPaths_.size(); }
 
-    LibraryServices services_;
+    FeatureContext& context_;
+    PreviewOpener& preview_;
     QPointer<SearchWindow> ocrSearchWindow_;
     QStringList ocrSearchPaths_;
 };

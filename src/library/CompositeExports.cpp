@@ -1,13 +1,21 @@
 #include "library/CompositeExports.h"
 
+#include "core/CaptureRecords.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
+#include "core/LastCapture.h"
 #include "core/OutputNames.h"
+#include "core/StyleControl.h"
 #include "library/AppStoreSet.h"
 #include "library/ExportCanvas.h"
+#include "library/HistoryItem.h"
 #include "library/MultiPhoneStage.h"
 #include "library/SessionStory.h"
 #include "library/TiltedFrame.h"
+#include "platform/Desktop.h"
 #include "platform/ImageFile.h"
 #include "platform/ImageWorkers.h"
+#include "platform/Platform.h"
 #include "platform/PngEncoder.h"
 #include "style/CaptureError.h"
 #include "style/MockupRenderer.h"
@@ -97,32 +105,36 @@ bool isReadableImageFile(const QString& path) {
     return ImageFileReader::open(path) != nullptr;
 }
 
-CompositeExports::CompositeExports(LibraryServices services)
-    : services_(std::move(services)) {}
+CompositeExports::CompositeExports(FeatureContext& context, QDateTime stampTime)
+    : context_(context)
+    , stampTime_(std::move(stampTime)) {}
 
 std::optional<QString> CompositeExports::rawSource() const {
-    std::optional<QString> source = services_.lastSourceURL ? services_.lastSourceURL() : std::nullopt;
+    const std::optional<QString>& source = context_.lastCapture.lastSourceURL;
     if (!source || !QFileInfo(*source).isFile()) return std::nullopt;
     return source;
 }
 
 QString CompositeExports::dateStamp() const {
-    return outputDateStamp(services_.now ? services_.now() : QDateTime::currentDateTime());
+    return outputDateStamp(stampTime_.isValid() ? stampTime_ : QDateTime::currentDateTime());
 }
 
 ExportTarget CompositeExports::destination(const QString& name, bool isFolder) const {
-    const DestinationServices destination{services_.lastSaveDirectory(), services_.askWhereToSave(),
-                                          services_.savePanel, services_.frameToFront,
-                                          services_.setLastSaveDirectory};
-    return exportDestination(name, isFolder, destination);
+    return exportDestination(name, isFolder, context_);
 }
 
 void CompositeExports::refit() const {
-    if (services_.refitFrame) services_.refitFrame();
+    // A copy: the live style is what changeStyle replaces.
+    const StyleConfig live = context_.style;
+    context_.styleControl.changeStyle(live);
 }
 
 void CompositeExports::flash(const QString& message) const {
-    if (services_.flash) services_.flash(message);
+    context_.frameWindow.flash(message);
+}
+
+void CompositeExports::reveal(const QString& path) const {
+    if (context_.platform.desktop) context_.platform.desktop->reveal(path);
 }
 
 void CompositeExports::run(const QString& feature, bool refits, const std::function<QString()>& steps) const {
@@ -142,16 +154,16 @@ void CompositeExports::run(const QString& feature, bool refits, const std::funct
 QString CompositeExports::save(const QImage& image, const QString& prefix) const {
     const QString path = destination(prefix + dateStamp() + QStringLiteral(".png"), false).path;
     writePNGImage(image, path);
-    services_.setLastOutputURL(path);
-    services_.recordHistory(path);
-    services_.revealInFolder(path);
+    context_.lastCapture.lastOutputURL = path;
+    context_.captureRecords.recordHistory(path);
+    reveal(path);
     return path;
 }
 
 void CompositeExports::exportAppStoreSet() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
-    const StyleConfig style = services_.style();
+    const StyleConfig style = context_.style;
     run(APP_STORE_SET, true, [&] {
         const QImage phone = phoneOnlyRender(*source, style);
         const ExportTarget folder = destination(APP_STORE_SET + QStringLiteral(" ") + dateStamp(), true);
@@ -160,12 +172,12 @@ void CompositeExports::exportAppStoreSet() {
         int count = 0;
         for (size_t i = 0; i < written.size(); ++i) {
             if (!written[i]) continue;
-            services_.recordHistory(
+            context_.captureRecords.recordHistory(
                 QDir(folder.path).filePath(appStoreSlides()[i].name + QStringLiteral(".png")));
             ++count;
         }
         if (count > 0) {
-            services_.revealInFolder(folder.path);
+            reveal(folder.path);
         } else if (folder.createdFolder) {
             // Only an empty folder goes: rmdir refuses one that holds anything.
             QDir().rmdir(folder.path);
@@ -177,7 +189,7 @@ void CompositeExports::exportAppStoreSet() {
 void CompositeExports::exportMultiPhoneStage() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
-    const StyleConfig style = services_.style();
+    const StyleConfig style = context_.style;
     run(MULTI_PHONE_STAGE, true, [&] {
         const std::optional<QImage> sourceImage = readImageFile(*source);
         if (!sourceImage) throw CaptureError::unreadableImage();
@@ -197,7 +209,7 @@ void CompositeExports::exportMultiPhoneStage() {
 void CompositeExports::exportTiltedFrame() {
     const std::optional<QString> source = rawSource();
     if (!source) return flash(NO_RAW_SOURCE);
-    const StyleConfig style = services_.style();
+    const StyleConfig style = context_.style;
     run(TILTED_FRAME, true, [&] {
         const std::optional<QImage> tilted =
             drawTiltedFrame(phoneOnlyRender(*source, style), currentBackdropColors(style));
@@ -212,7 +224,7 @@ void CompositeExports::exportSessionStory() {
     run(SESSION_STORY, false, [&] {
         const QString noCaptures = QStringLiteral("No captures in history yet");
         const std::vector<HistoryItem> chosen =
-            chooseStoryRecords(services_.captureHistory(), isReadableImageFile);
+            chooseStoryRecords(historyItems(context_.captureRecords), isReadableImageFile);
 
         struct Opened {
             HistoryItem record;
@@ -233,8 +245,7 @@ void CompositeExports::exportSessionStory() {
             pictures.push_back({std::move(*image), storyLabel(file.record.date, file.record.path)});
         }
         if (pictures.empty()) return noCaptures;
-        const std::optional<QImage> story =
-            drawSessionStory(pictures, currentBackdropColors(services_.style()));
+        const std::optional<QImage> story = drawSessionStory(pictures, currentBackdropColors(context_.style));
         if (!story) throw CaptureError::cannotCreateImage();
         save(*story, SESSION_STORY + QStringLiteral(" "));
         return QStringLiteral("Session Story saved — %1 shots ✓").arg(pictures.size());

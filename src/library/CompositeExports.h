@@ -3,9 +3,9 @@
 // frame and the session story. Each command runs on the main thread from its menu
 // action to its closing status line and never throws; the live style is only copied.
 #include "library/ExportDestination.h"
-#include "library/LibraryServices.h"
 #include "style/CompositeHelpers.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -24,9 +24,12 @@ std::array<bool, 3> writeAppStoreSlides(const QImage& phone, const BackdropColor
 // alone (a movie is refused without being read whole).
 bool isReadableImageFile(const QString& path);
 
+struct FeatureContext;
+
 class CompositeExports {
   public:
-    explicit CompositeExports(LibraryServices services);
+    // The names' date stamps show `stampTime`, or the moment of each export when it is null.
+    explicit CompositeExports(FeatureContext& context, QDateTime stampTime = {});
 
     void exportAppStoreSet();
     void exportMultiPhoneStage();
@@ -38,8 +41,12 @@ class CompositeExports {
     std::optional<QString> rawSource() const;
     QString dateStamp() const;
     ExportTarget destination(const QString& name, bool isFolder) const;
+    // Hands a copy of the live style back to the style controls, which show it and
+    // refit the frame window.
     void refit() const;
     void flash(const QString& message) const;
+    // Shows a written file or folder in the file browser.
+    void reveal(const QString& path) const;
     // The closing of every export: runs `steps` and flashes the message it returns, or
     // "Export cancelled" for a cancelled panel and "<feature> failed" for anything else
     // it throws, after the refit when the export `refits`.
@@ -48,5 +55,6 @@ class CompositeExports {
     // output, records it and reveals it; its path. Throws what the panel or the write throws.
     QString save(const QImage& image, const QString& prefix) const;
 
-    LibraryServices services_;
+    FeatureContext& context_;
+    QDateTime stampTime_;
 };

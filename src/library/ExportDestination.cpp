@@ -1,20 +1,36 @@
 #include "library/ExportDestination.h"
 
+#include "core/AppSettings.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
 #include "core/OutputNames.h"
-#include "library/LibraryServices.h"
+#include "platform/Panels.h"
+#include "platform/Platform.h"
 #include "platform/PngName.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-ExportTarget exportDestination(const QString& name, bool isFolder, const DestinationServices& services) {
+#include <optional>
+
+namespace {
+
+std::optional<QString> askForTarget(Panels* panels, const QString& startFolder, const QString& name,
+                                    bool isFolder) {
+    if (!panels) return std::nullopt;
+    if (isFolder) return panels->chooseNewFolder(QStringLiteral("Save App Store Set"), startFolder, name);
+    return panels->chooseSaveFile(QStringLiteral("Save Export"), startFolder, name);
+}
+
+} // namespace
+
+ExportTarget exportDestination(const QString& name, bool isFolder, FeatureContext& context) {
+    const QString lastFolder = lastSaveDirectory(context.platform);
     QString target;
-    if (services.askWhereToSave) {
-        const SavePanelRequest request{isFolder ? QStringLiteral("Save App Store Set")
-                                                : QStringLiteral("Save Export"),
-                                       services.lastSaveDirectory, name, isFolder};
-        const std::optional<QString> chosen = services.savePanel ? services.savePanel(request) : std::nullopt;
-        if (services.frameToFront) services.frameToFront();
+    if (askWhereToSave(context.settings)) {
+        const std::optional<QString> chosen =
+            askForTarget(context.platform.panels.get(), lastFolder, name, isFolder);
+        context.frameWindow.bringFrameToFront();
         if (!chosen || chosen->isEmpty()) throw ExportCancelled();
         target = QDir::cleanPath(*chosen);
         // A PNG export typed with another extension gains ".png"; the panel asked about
@@ -25,7 +41,7 @@ ExportTarget exportDestination(const QString& name, bool isFolder, const Destina
         }
     } else {
         // Never over an earlier export: a taken name gets the next free number.
-        target = uniqueOutputPath(QDir::cleanPath(services.lastSaveDirectory), name, {},
+        target = uniqueOutputPath(QDir::cleanPath(lastFolder), name, {},
                                   isFolder ? OutputKind::folder : OutputKind::file);
     }
 
@@ -34,6 +50,6 @@ ExportTarget exportDestination(const QString& name, bool isFolder, const Destina
     if (!existed && !QDir().mkpath(folder)) throw ExportFolderError(folder);
     if (!QFileInfo(folder).isDir()) throw ExportFolderError(folder);
 
-    if (services.setLastSaveDirectory) services.setLastSaveDirectory(QFileInfo(target).absolutePath());
+    setLastSaveDirectory(context.settings, QFileInfo(target).absolutePath());
     return {target, isFolder && !existed};
 }

@@ -4,11 +4,9 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
-#include <optional>
 #include <stdexcept>
 
-struct SavePanelRequest;
+struct FeatureContext;
 
 // The save panel was dismissed: the export ends with "Export cancelled".
 struct ExportCancelled : std::exception {
@@ -22,15 +20,6 @@ class ExportFolderError : public std::runtime_error {
         : std::runtime_error(("cannot create " + folder).toStdString()) {}
 };
 
-// What exportDestination reads and changes.
-struct DestinationServices {
-    QString lastSaveDirectory;
-    bool askWhereToSave = true;
-    std::function<std::optional<QString>(const SavePanelRequest&)> savePanel;
-    std::function<void()> frameToFront;
-    std::function<void(const QString&)> setLastSaveDirectory;
-};
-
 struct ExportTarget {
     QString path;
     // A folder target that did not exist before this call.
@@ -38,9 +27,10 @@ struct ExportTarget {
 };
 
 // The path to write `name` (a PNG file name, or a folder name when `isFolder`): in
-// the last save folder under a free name, or where the save panel says. Creates the
-// folder the export needs (the target folder, or the file's folder) with its parents
-// and stores the target's parent as the last save folder. Throws ExportCancelled when
-// the panel is dismissed and ExportFolderError when the folder cannot be made; either
-// way the last save folder is unchanged.
-ExportTarget exportDestination(const QString& name, bool isFolder, const DestinationServices& services);
+// the last save folder under a free name, or, when the settings ask where to save, where
+// the save panel says (the frame window is brought back to the front once it closes).
+// Creates the folder the export needs (the target folder, or the file's folder) with its
+// parents and stores the target's parent as the last save folder. Throws ExportCancelled
+// when the panel is dismissed and ExportFolderError when the folder cannot be made;
+// either way the last save folder is unchanged.
+ExportTarget exportDestination(const QString& name, bool isFolder, FeatureContext& context);

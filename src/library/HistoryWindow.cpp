@@ -49,11 +49,10 @@ QString historyRowText(const HistoryItem& record) {
     return QFileInfo(record.path).fileName() + QStringLiteral(" — ") + date;
 }
 
-HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actions,
-                             QThreadPool& thumbnailPool, QWidget* parent)
+HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, QThreadPool& thumbnailPool,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowSystemMenuHint)
-    , actions_(std::move(actions)) {
+                          Qt::WindowSystemMenuHint) {
     setWindowTitle(QStringLiteral("Capture History"));
     resize(480, 560);
 
@@ -101,18 +100,14 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actio
         thumbnail->setIconSize(THUMBNAIL_BUTTON);
         thumbnail->setToolTip(QStringLiteral("Show in Folder"));
         thumbnail->setAccessibleName(QStringLiteral("Show in Folder"));
-        connect(thumbnail, &QToolButton::clicked, this, [this, i] {
-            if (actions_.reveal) actions_.reveal(i);
-        });
+        connect(thumbnail, &QToolButton::clicked, this, [this, i] { emit revealRequested(i); });
 
         auto* label = new ElidedLabel(historyRowText(rows[size_t(i)]), Qt::ElideMiddle);
         label->setFont(systemFontOfSize(12));
 
         auto* open = new QPushButton(QStringLiteral("Open"));
         open->setAutoDefault(false);
-        connect(open, &QPushButton::clicked, this, [this, i] {
-            if (actions_.open) actions_.open(i);
-        });
+        connect(open, &QPushButton::clicked, this, [this, i] { emit openRequested(i); });
 
         rowLayout->addWidget(thumbnail);
         rowLayout->addWidget(label, 1);
@@ -133,16 +128,13 @@ HistoryWindow::HistoryWindow(const std::vector<HistoryItem>& rows, Actions actio
     auto* clear = new QPushButton(QStringLiteral("Clear History"), strip);
     clear->setAutoDefault(false);
     clear->setGeometry(12, 8, 120, 28);
-    connect(clear, &QPushButton::clicked, this, [this] {
-        if (actions_.clear) actions_.clear();
-    });
+    connect(clear, &QPushButton::clicked, this, &HistoryWindow::clearRequested);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroll, 1);
     layout->addWidget(strip);
-
 }
 
 void HistoryWindow::showThumbnail(int row, const QString& path, const QImage& thumbnail) {

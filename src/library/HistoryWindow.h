@@ -2,7 +2,7 @@
 // The "Capture History" window: one row per record, newest first, each with a
 // thumbnail that reveals the file, "name — date" and "Open"; "Clear History" below.
 // A snapshot: it never follows later changes of the history. Main thread.
-#include "library/LibraryServices.h"
+#include "library/HistoryItem.h"
 
 #include <QWidget>
 
@@ -27,14 +27,8 @@ QString historyRowText(const HistoryItem& record);
 class HistoryWindow : public QWidget {
     Q_OBJECT
   public:
-    struct Actions {
-        std::function<void(int row)> open;
-        std::function<void(int row)> reveal;
-        std::function<void()> clear;
-    };
-
     // Thumbnails are made on `thumbnailPool` and appear as each is ready.
-    HistoryWindow(const std::vector<HistoryItem>& rows, Actions actions, QThreadPool& thumbnailPool,
+    HistoryWindow(const std::vector<HistoryItem>& rows, QThreadPool& thumbnailPool,
                   QWidget* parent = nullptr);
 
     int rowCount() const { return int(thumbnailButtons_.size()); }
@@ -44,11 +38,14 @@ class HistoryWindow : public QWidget {
   signals:
     // Every row shows its thumbnail or its file's icon.
     void thumbnailsReady();
+    // A row's "Open" and thumbnail buttons, and "Clear History".
+    void openRequested(int row);
+    void revealRequested(int row);
+    void clearRequested();
 
   private:
     void showThumbnail(int row, const QString& path, const QImage& thumbnail);
 
-    Actions actions_;
     std::vector<QToolButton*> thumbnailButtons_;
     int pendingThumbnails_ = 0;
 };

@@ -35,10 +35,9 @@ QString resultRowText(const SearchResult& result) {
 
 } // namespace
 
-SearchWindow::SearchWindow(Actions actions, QWidget* parent)
+SearchWindow::SearchWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowSystemMenuHint)
-    , actions_(std::move(actions)) {
+                          Qt::WindowSystemMenuHint) {
     setWindowTitle(QStringLiteral("Search Captures by Text"));
     resize(520, 560);
 
@@ -53,15 +52,9 @@ SearchWindow::SearchWindow(Actions actions, QWidget* parent)
     auto* rebuild = new QPushButton(QStringLiteral("Rebuild Index"), top);
     rebuild->setGeometry(414, 14, 96, 26);
     rebuild->setAutoDefault(false);
-    connect(field_, &QLineEdit::returnPressed, this, [this] {
-        if (actions_.search) actions_.search();
-    });
-    connect(search, &QPushButton::clicked, this, [this] {
-        if (actions_.search) actions_.search();
-    });
-    connect(rebuild, &QPushButton::clicked, this, [this] {
-        if (actions_.rebuild) actions_.rebuild();
-    });
+    connect(field_, &QLineEdit::returnPressed, this, &SearchWindow::searchRequested);
+    connect(search, &QPushButton::clicked, this, &SearchWindow::searchRequested);
+    connect(rebuild, &QPushButton::clicked, this, &SearchWindow::rebuildRequested);
 
     scroll_ = new QScrollArea;
     scroll_->setWidgetResizable(true);
@@ -118,14 +111,10 @@ void SearchWindow::showResults(const SearchOutcome& outcome, const QString& quer
         label->setFont(systemFontOfSize(12));
         auto* open = new QPushButton(QStringLiteral("Open"));
         open->setAutoDefault(false);
-        connect(open, &QPushButton::clicked, this, [this, i] {
-            if (actions_.open) actions_.open(i);
-        });
+        connect(open, &QPushButton::clicked, this, [this, i] { emit openRequested(i); });
         auto* reveal = new QPushButton(QStringLiteral("Reveal"));
         reveal->setAutoDefault(false);
-        connect(reveal, &QPushButton::clicked, this, [this, i] {
-            if (actions_.reveal) actions_.reveal(i);
-        });
+        connect(reveal, &QPushButton::clicked, this, [this, i] { emit revealRequested(i); });
         rowLayout->addWidget(label, 1);
         rowLayout->addWidget(open);
         rowLayout->addWidget(reveal);

@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -15,14 +13,7 @@ class QVBoxLayout;
 class SearchWindow : public QWidget {
     Q_OBJECT
   public:
-    struct Actions {
-        std::function<void()> search;
-        std::function<void()> rebuild;
-        std::function<void(int row)> open;
-        std::function<void(int row)> reveal;
-    };
-
-    explicit SearchWindow(Actions actions, QWidget* parent = nullptr);
+    explicit SearchWindow(QWidget* parent = nullptr);
 
     QString queryText() const;
     QLineEdit* queryField() const { return field_; }
@@ -31,10 +22,16 @@ class SearchWindow : public QWidget {
     // says why there are none; then shows the top of the list.
     void showResults(const SearchOutcome& outcome, const QString& query);
 
+  signals:
+    // Return in the field or "Search"; "Rebuild Index"; a result's "Open" and "Reveal".
+    void searchRequested();
+    void rebuildRequested();
+    void openRequested(int row);
+    void revealRequested(int row);
+
   private:
     void clearList();
 
-    Actions actions_;
     QLineEdit* field_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;

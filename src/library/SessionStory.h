@@ -2,7 +2,7 @@
 // The session story: the newest captures of the history stacked into one tall picture,
 // newest at the top, each under a small date label. Pure and reentrant; geometry in
 // canvas pixels, origin bottom left, y up.
-#include "library/LibraryServices.h"
+#include "library/HistoryItem.h"
 #include "style/CompositeHelpers.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // Finding saved captures by the words they show: the text index searched case- and
 // accent-insensitively, file names as a fallback, each hit with a snippet around it.
 // Pure and reentrant.
-#include "library/LibraryServices.h"
+#include "library/HistoryItem.h"
 #include "platform/TextIndexStore.h"
 
 #include <QMap>

@@ -50,11 +50,15 @@ class FakeStyleControl : public StyleControl {
     void changeStyle(const StyleConfig& style) override {
         style_ = style;
         ++changes;
+        if (log) *log << QStringLiteral("style");
     }
     void attachStylePopups(const StylePopups& popups) override { attached.push_back(popups); }
     void showStyleIn(const StylePopups& popups) override { shown.push_back(popups); }
 
     int changes = 0;
+    // When set, each change is also written there as "style": a test can then see it in
+    // order among the frame window's events.
+    QStringList* log = nullptr;
     std::vector<StylePopups> attached;
     std::vector<StylePopups> shown;
 

@@ -29,10 +29,9 @@ TEST(HistoryRowText, NameDashDate) {
     EXPECT_EQ(historyRowText({"/p/shot.png", std::nullopt}), QStringLiteral("shot.png — "));
 }
 
-class CaptureHistoryTest : public ::testing::Test {
+class CaptureHistoryTest : public LibraryFixture {
   protected:
-    FakeLibrary fake;
-    CaptureHistory history{fake.services()};
+    CaptureHistory history{context(), preview};
 
     template <class Widget> QList<Widget*> all() const {
         return history.historyWindow() ? history.historyWindow()->findChildren<Widget*>() : QList<Widget*>{};
@@ -52,13 +51,13 @@ class CaptureHistoryTest : public ::testing::Test {
 };
 
 TEST_F(CaptureHistoryTest, OpeningTidiesTheHistoryAndListsTheRest) {
-    const QString a = fake.writeImage(QStringLiteral("a.png"), 300, 600, Qt::red);
-    const QString c = fake.writeBytes(QStringLiteral("notes.txt"), "not an image");
-    fake.history = {{a, 3}, {fake.path(QStringLiteral("gone.png")), 2}, {c, 1}};
+    const QString a = writeImage(QStringLiteral("a.png"), 300, 600, Qt::red);
+    const QString c = writeBytes(QStringLiteral("notes.txt"), "not an image");
+    storeHistory({{a, 3}, {path(QStringLiteral("gone.png")), 2}, {c, 1}});
     history.showHistory();
 
-    EXPECT_EQ(fake.history, (std::vector<HistoryItem>{{a, 3}, {c, 1}}));
-    EXPECT_EQ(fake.historyWrites, 1);
+    EXPECT_EQ(storedHistory(), (std::vector<CaptureRecord>{{a, 3}, {c, 1}}));
+    EXPECT_TRUE(historyRewritten());
     EXPECT_EQ(history.historyPaths(), (QStringList{a, c}));
     HistoryWindow* window = history.historyWindow();
     ASSERT_TRUE(window);
@@ -84,10 +83,10 @@ TEST_F(CaptureHistoryTest, OpeningTidiesTheHistoryAndListsTheRest) {
 }
 
 TEST_F(CaptureHistoryTest, NothingStoredWhenEveryFileIsThere) {
-    const QString a = fake.writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
-    fake.history = {{a, 3}};
+    const QString a = writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
+    storeHistory({{a, 3}});
     history.showHistory();
-    EXPECT_EQ(fake.historyWrites, 0);
+    EXPECT_FALSE(historyRewritten());
 }
 
 TEST_F(CaptureHistoryTest, AnEmptyHistorySaysSo) {
@@ -101,26 +100,26 @@ TEST_F(CaptureHistoryTest, AnEmptyHistorySaysSo) {
 }
 
 TEST_F(CaptureHistoryTest, OpenRevealAndRowChecks) {
-    const QString a = fake.writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
-    const QString b = fake.writeImage(QStringLiteral("b.png"), 30, 60, Qt::blue);
-    fake.history = {{a, 3}, {b, 2}};
+    const QString a = writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
+    const QString b = writeImage(QStringLiteral("b.png"), 30, 60, Qt::blue);
+    storeHistory({{a, 3}, {b, 2}});
     history.showHistory();
     QTest::mouseClick(button(QStringLiteral("Open"), 1), Qt::LeftButton);
-    EXPECT_EQ(fake.opened, QStringList{b});
+    EXPECT_EQ(preview.opened, QStringList{b});
     QTest::mouseClick(all<QToolButton>()[0], Qt::LeftButton);
-    EXPECT_EQ(fake.revealed, QStringList{a});
+    EXPECT_EQ(revealed(), QStringList{a});
 
     for (int row : {-1, 2, 1000}) {
         history.openHistoryItem(row);
         history.revealHistoryItem(row);
     }
-    EXPECT_EQ(fake.opened.size(), 1);
-    EXPECT_EQ(fake.revealed.size(), 1);
+    EXPECT_EQ(preview.opened.size(), 1);
+    EXPECT_EQ(desktop.revealed.size(), 1u);
 
     // A file moved after the window opened: the row keeps the old path.
-    QFile::rename(b, fake.path(QStringLiteral("moved.png")));
+    QFile::rename(b, path(QStringLiteral("moved.png")));
     history.openHistoryItem(1);
-    EXPECT_EQ(fake.opened.last(), b);
+    EXPECT_EQ(preview.opened.last(), b);
 }
 
 TEST_F(CaptureHistoryTest, ShownTwiceOneWindow) {
@@ -132,18 +131,18 @@ TEST_F(CaptureHistoryTest, ShownTwiceOneWindow) {
 }
 
 TEST_F(CaptureHistoryTest, ClearHistoryEmptiesItAndClosesTheWindow) {
-    const QString a = fake.writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
-    fake.history = {{a, 3}};
-    fake.index.addTextsNow({{a, QStringLiteral("words")}});
+    const QString a = writeImage(QStringLiteral("a.png"), 30, 60, Qt::red);
+    storeHistory({{a, 3}});
+    textIndex.addTextsNow({{a, QStringLiteral("words")}});
     history.showHistory();
     QPointer<HistoryWindow> window = history.historyWindow();
     QTest::mouseClick(button(QStringLiteral("Clear History")), Qt::LeftButton);
-    EXPECT_TRUE(fake.history.empty());
+    EXPECT_TRUE(storedHistory().empty());
     EXPECT_TRUE(history.historyPaths().isEmpty());
     EXPECT_FALSE(history.historyWindow());
-    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("History cleared")});
+    EXPECT_EQ(frame.flashes, QStringList{QStringLiteral("History cleared")});
     EXPECT_TRUE(QFileInfo::exists(a));
-    EXPECT_EQ(fake.index.texts().size(), 1);
+    EXPECT_EQ(textIndex.texts().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }

@@ -1,93 +1,64 @@
-// The library's menu rows on the controller: each is enabled and reaches its command,
-// the exports ask the platform's panels for a file or a new folder, and a history row
-// opens its file in the capture preview.
-#include "fakes/ShellFixture.h"
-#include "core/CaptureRecords.h"
+// The library as the controller holds it: the exports ask the platform's panels for a
+// file or a new folder and record what they write, and a history row opens its file in
+// the capture preview.
 #include "library/CaptureLibrary.h"
-#include "library/SearchWindow.h"
+
+#include "library/LibraryFixture.h"
 
 #include <QImage>
+#include <gtest/gtest.h>
 
 namespace {
 
-using CaptureLibraryRows = ShellFixture;
+class CaptureLibraryTest : public LibraryFixture {
+  protected:
+    CaptureLibrary library{context(), preview};
+};
 
-TEST_F(CaptureLibraryRows, EveryRowIsEnabledAndReachesItsCommand) {
-    AppDelegate& app = start();
-    struct Row {
-        QString title;
-        QString status; // the status line it leaves, empty when it opens a window
-    };
-    const QString noSource = QStringLiteral("Re-capture or import first — no raw source");
-    const Row rows[] = {
-        {"Export App Store Set…", noSource},
-        {"Multi-Phone Stage…", noSource},
-        {"Export Tilted Frame…", noSource},
-        {"Export Session Story…", "No captures in history yet"},
-        {"Rebuild Text Index…", "No captures in history to index"},
-        {"Capture History…", ""},
-        {"Search Captures by Text…", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.title.toStdString());
-        QAction* item = menuItem(row.title);
-        ASSERT_TRUE(item);
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        if (!row.status.isEmpty()) {
-            EXPECT_EQ(label(), row.status);
-        }
-    }
-    EXPECT_TRUE(app.historyWindow());
-    ASSERT_TRUE(app.ocrSearchWindow());
-    EXPECT_TRUE(app.ocrSearchWindow()->isVisible());
-    EXPECT_EQ(panels.panelsShown, 0);
-}
-
-TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite) {
-    AppDelegate& app = start();
+TEST_F(CaptureLibraryTest, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite) {
+    setAskWhereToSave(true);
     const QString source = dir.filePath(QStringLiteral("raw.png"));
     QImage raw(300, 650, QImage::Format_RGB32);
     raw.fill(qRgb(40, 120, 200));
     ASSERT_TRUE(raw.save(source));
-    app.lastCapture().lastSourceURL = source;
+    lastCapture.lastSourceURL = source;
 
     // Dismissed panels: nothing written, the style untouched.
-    const StyleConfig before = app.style;
-    app.exportTiltedFrame();
+    const StyleConfig before = style;
+    library.exports().exportTiltedFrame();
     EXPECT_EQ(label(), "Export cancelled");
-    app.exportAppStoreSet();
+    library.exports().exportAppStoreSet();
     EXPECT_EQ(label(), "Export cancelled");
     EXPECT_EQ(panels.panelTitles, QStringList({"Save Export", "Save App Store Set"}));
-    EXPECT_TRUE(captureHistory(app.settings()).empty());
+    EXPECT_TRUE(captureHistory(settings).empty());
 
     const QString tilted = dir.filePath(QStringLiteral("chosen/tilted.png"));
     const QString set = dir.filePath(QStringLiteral("chosen/set"));
     panels.savedFiles.push_back(tilted);
     panels.newFolders.push_back(set);
-    app.exportTiltedFrame();
-    app.exportAppStoreSet();
+    library.exports().exportTiltedFrame();
+    library.exports().exportAppStoreSet();
     EXPECT_TRUE(QImage(tilted).width() > 0);
     EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(app.lastOutputURL(), tilted);
-    const std::vector<CaptureRecord> history = captureHistory(app.settings());
+    EXPECT_EQ(lastCapture.lastOutputURL, tilted);
+    const std::vector<CaptureRecord> history = captureHistory(settings);
     ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history.back().path, tilted);
     EXPECT_EQ(desktop.revealed, std::vector<QString>({tilted, set}));
     // Where the panel pointed becomes the last save folder.
-    EXPECT_EQ(app.settings().text(QStringLiteral("lastSaveDirectory")),
+    EXPECT_EQ(settings.text(QStringLiteral("lastSaveDirectory")),
               std::optional(dir.filePath(QStringLiteral("chosen"))));
-    EXPECT_EQ(app.style.canvas, before.canvas);
-    EXPECT_EQ(app.style.backdrop, before.backdrop);
+    EXPECT_EQ(style.canvas, before.canvas);
+    EXPECT_EQ(style.backdrop, before.backdrop);
 
     // A history row's Open shows its file in the capture preview; its thumbnail reveals it.
-    app.showHistory();
-    ASSERT_TRUE(app.historyWindow());
-    const int tiltedRow = int(app.library().history().historyPaths().indexOf(tilted));
+    library.history().showHistory();
+    ASSERT_TRUE(library.history().historyWindow());
+    const int tiltedRow = int(library.history().historyPaths().indexOf(tilted));
     ASSERT_GE(tiltedRow, 0);
-    app.library().history().openHistoryItem(tiltedRow);
-    EXPECT_TRUE(app.preview().previewWindow);
-    app.library().history().revealHistoryItem(tiltedRow);
+    library.history().openHistoryItem(tiltedRow);
+    EXPECT_EQ(preview.opened, QStringList{tilted});
+    library.history().revealHistoryItem(tiltedRow);
     EXPECT_EQ(desktop.revealed.back(), tilted);
 }
 

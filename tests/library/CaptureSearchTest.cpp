@@ -1,7 +1,6 @@
 #include "library/CaptureSearch.h"
 
 #include "TestSupport.h"
-#include "fakes/FakeTextRecognizer.h"
 #include "library/ElidedLabel.h"
 #include "library/LibraryFixture.h"
 #include "library/SearchWindow.h"
@@ -15,13 +14,13 @@
 
 namespace {
 
-class CaptureSearchTest : public ::testing::Test {
+class CaptureSearchTest : public LibraryFixture {
   protected:
     void SetUp() override {
-        fake.recognize = recognizeFileTextOn(pool);
-        a = fake.writeImage(QStringLiteral("a.png"), 40, 40, Qt::red);
-        b = fake.writeImage(QStringLiteral("b.png"), 40, 40, Qt::blue);
-        notes = fake.writeBytes(QStringLiteral("notes.txt"), "no image");
+        recognizer->setLines({QStringLiteral("Total 12"), QStringLiteral("Thank you")});
+        a = writeImage(QStringLiteral("a.png"), 40, 40, Qt::red);
+        b = writeImage(QStringLiteral("b.png"), 40, 40, Qt::blue);
+        notes = writeBytes(QStringLiteral("notes.txt"), "no image");
     }
 
     QStringList labels() const {
@@ -39,21 +38,18 @@ class CaptureSearchTest : public ::testing::Test {
         return nullptr;
     }
     void waitForFlash(const QString& message) {
-        for (int i = 0; i < 500 && !fake.flashes.contains(message); ++i)
+        for (int i = 0; i < 500 && !frame.flashes.contains(message); ++i)
             QTest::qWait(10);
-        ASSERT_TRUE(fake.flashes.contains(message)) << fake.flashes.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(frame.flashes.contains(message)) << frame.flashes.join(QLatin1Char('|')).toStdString();
     }
 
-    FakeTextRecognizer recognizer{{QStringLiteral("Total 12"), QStringLiteral("Thank you")}};
-    TextRecognitionPool pool{recognizer, 2};
-    FakeLibrary fake;
-    CaptureSearch search{fake.services()};
+    CaptureSearch search{context(), preview};
     QString a, b, notes;
 };
 
 TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
-    fake.history = {{a, 200}, {b, 100}};
-    fake.index.addTextsNow({{a, QStringLiteral("Welcome to the CAFE")}, {b, QStringLiteral("Invoice")}});
+    storeHistory({{a, 200}, {b, 100}});
+    textIndex.addTextsNow({{a, QStringLiteral("Welcome to the CAFE")}, {b, QStringLiteral("Invoice")}});
     search.searchOCRLibrary();
     SearchWindow* window = search.ocrSearchWindow();
     ASSERT_TRUE(window);
@@ -74,14 +70,14 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     EXPECT_EQ(search.ocrSearchPaths(), QStringList{b});
     QTest::mouseClick(button(QStringLiteral("Open")), Qt::LeftButton);
     QTest::mouseClick(button(QStringLiteral("Reveal")), Qt::LeftButton);
-    EXPECT_EQ(fake.opened, QStringList{b});
-    EXPECT_EQ(fake.revealed, QStringList{b});
+    EXPECT_EQ(preview.opened, QStringList{b});
+    EXPECT_EQ(revealed(), QStringList{b});
     for (int row : {-1, 1, 99}) {
         search.openOCRResult(row);
         search.revealOCRResult(row);
     }
-    EXPECT_EQ(fake.opened.size(), 1);
-    EXPECT_EQ(fake.revealed.size(), 1);
+    EXPECT_EQ(preview.opened.size(), 1);
+    EXPECT_EQ(desktop.revealed.size(), 1u);
 
     window->queryField()->setText(QStringLiteral("xyz"));
     search.refreshOCRResults();
@@ -111,11 +107,14 @@ TEST_F(CaptureSearchTest, WithoutHistoryOrIndex) {
 }
 
 TEST_F(CaptureSearchTest, AnIndexThatIsNoDatabaseReadsAsNoIndexYet) {
-    const QString file = fake.writeBytes(QStringLiteral("broken/TextIndex.sqlite"), QByteArray(8192, '\x01'));
+    const QString file = writeBytes(QStringLiteral("broken/TextIndex.sqlite"), QByteArray(8192, '\x01'));
     SqliteTextIndex broken(file, foldedForSearch);
-    LibraryServices services = fake.services();
-    services.ocrTextIndex = &broken;
-    CaptureSearch fresh(services);
+    CaptureRecords brokenRecords(settings, broken, recognitionPool, nullptr);
+    const FeatureContext& shared = context();
+    FeatureContext withBroken{shared.platform,    shared.settings,    shared.style,   shared.styleControl,
+                              shared.menuKeys,    shared.lastCapture, brokenRecords,  shared.pools,
+                              shared.frameWindow, shared.activity,    shared.keyLatch};
+    CaptureSearch fresh(withBroken, preview);
     fresh.searchOCRLibrary();
     EXPECT_EQ(fresh.ocrSearchWindow()->findChild<QLabel*>()->text(),
               QStringLiteral("No index yet — press Rebuild Index."));
@@ -127,13 +126,13 @@ TEST_F(CaptureSearchTest, AnIndexThatIsNoDatabaseReadsAsNoIndexYet) {
 
 TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {
     const QString other = QStringLiteral("/elsewhere/kept.png");
-    fake.history = {{a, 3}, {notes, 2}, {b, 1}, {fake.path(QStringLiteral("gone.png")), 0}};
-    fake.index.addTextsNow({{other, QStringLiteral("kept")}, {a, QStringLiteral("old text")}});
+    storeHistory({{a, 3}, {notes, 2}, {b, 1}, {path(QStringLiteral("gone.png")), 0}});
+    textIndex.addTextsNow({{other, QStringLiteral("kept")}, {a, QStringLiteral("old text")}});
     search.searchOCRLibrary();
     search.rebuildOCRIndex();
-    EXPECT_EQ(fake.flashes.first(), QStringLiteral("Indexing 3 captures…"));
+    EXPECT_EQ(frame.flashes.first(), QStringLiteral("Indexing 3 captures…"));
     waitForFlash(QStringLiteral("Indexed 2 captures"));
-    const QMap<QString, QString> index = fake.index.texts();
+    const QMap<QString, QString> index = textIndex.texts();
     EXPECT_EQ(index.value(a), QStringLiteral("Total 12\nThank you"));
     EXPECT_EQ(index.value(b), QStringLiteral("Total 12\nThank you"));
     EXPECT_EQ(index.value(other), QStringLiteral("kept"));
@@ -143,30 +142,30 @@ TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {
 }
 
 TEST_F(CaptureSearchTest, RebuildThatFindsNoTextKeepsOldEntries) {
-    recognizer.setLines({});
-    fake.history = {{a, 3}};
-    fake.index.addTextsNow({{a, QStringLiteral("old text")}});
+    recognizer->setLines({});
+    storeHistory({{a, 3}});
+    textIndex.addTextsNow({{a, QStringLiteral("old text")}});
     search.rebuildOCRIndex();
     waitForFlash(QStringLiteral("Indexed 0 captures"));
-    EXPECT_EQ(fake.index.texts(), (QMap<QString, QString>{{a, QStringLiteral("old text")}}));
+    EXPECT_EQ(textIndex.texts(), (QMap<QString, QString>{{a, QStringLiteral("old text")}}));
 }
 
 TEST_F(CaptureSearchTest, RebuildWithNothingToIndexStartsNoJob) {
     search.rebuildOCRIndex();
-    fake.history = {{fake.path(QStringLiteral("gone.png")), 1}};
+    storeHistory({{path(QStringLiteral("gone.png")), 1}});
     search.rebuildOCRIndex();
-    EXPECT_EQ(fake.flashes, QStringList(2, QStringLiteral("No captures in history to index")));
-    EXPECT_EQ(recognizer.calls(), 0);
+    EXPECT_EQ(frame.flashes, QStringList(2, QStringLiteral("No captures in history to index")));
+    EXPECT_EQ(recognizer->calls(), 0);
 }
 
 TEST_F(CaptureSearchTest, RebuildPassesOverAFifoInTheHistory) {
-    const testsupport::Fifo fifo(fake.path(QStringLiteral("pipe.png")));
+    const testsupport::Fifo fifo(path(QStringLiteral("pipe.png")));
     ASSERT_TRUE(fifo.made());
-    fake.history = {{fifo.path(), 2}, {a, 1}};
+    storeHistory({{fifo.path(), 2}, {a, 1}});
     search.rebuildOCRIndex();
-    EXPECT_EQ(fake.flashes.first(), QStringLiteral("Indexing 2 captures…"));
+    EXPECT_EQ(frame.flashes.first(), QStringLiteral("Indexing 2 captures…"));
     waitForFlash(QStringLiteral("Indexed 1 captures"));
-    EXPECT_FALSE(fake.index.texts().contains(fifo.path()));
+    EXPECT_FALSE(textIndex.texts().contains(fifo.path()));
 }
 
 } // namespace

@@ -17,41 +17,44 @@ namespace {
 
 const QString NO_RAW_SOURCE = QStringLiteral("Re-capture or import first — no raw source");
 
-class CompositeExportsTest : public ::testing::Test {
+class CompositeExportsTest : public LibraryFixture {
   protected:
     void SetUp() override {
-        fake.lastSource = fake.writeImage(QStringLiteral("tmp/source.png"), 390, 844, QColor(230, 30, 30));
+        lastCapture.lastSourceURL =
+            writeImage(QStringLiteral("tmp/source.png"), 390, 844, QColor(230, 30, 30));
     }
 
     QString stamped(const QString& prefix, const QString& suffix = {}) const {
-        return fake.path(QStringLiteral("out/")) + prefix + outputDateStamp(fake.now) + suffix;
+        return out + QLatin1Char('/') + prefix + outputDateStamp(now) + suffix;
     }
 
-    // Everything that came before the closing message is the refit, when it came.
+    // Everything that came before the closing message is the refit (the live style handed
+    // back to the style controls), when it came.
     void expectRefitThenFlash(const QString& message) const {
-        EXPECT_EQ(fake.events, (QStringList{QStringLiteral("refit"), QStringLiteral("flash:") + message}));
+        EXPECT_EQ(frame.events, (QStringList{QStringLiteral("style"), QStringLiteral("flash:") + message}));
     }
 
-    FakeLibrary fake;
-    CompositeExports exports{fake.services()};
+    // The save folder while none is stored.
+    const QString out = defaultFolder();
+    CompositeExports exports{context(), now};
 };
 
 TEST_F(CompositeExportsTest, WithoutARawSourceOnlyTheMessage) {
-    const std::optional<QString> sources[] = {std::nullopt, fake.path(QStringLiteral("vanished.png"))};
+    const std::optional<QString> sources[] = {std::nullopt, path(QStringLiteral("vanished.png"))};
     for (const auto& source : sources) {
-        fake.lastSource = source;
-        fake.events.clear();
+        lastCapture.lastSourceURL = source;
+        frame.events.clear();
         exports.exportAppStoreSet();
         exports.exportMultiPhoneStage();
         exports.exportTiltedFrame();
-        EXPECT_EQ(fake.events, QStringList(3, QStringLiteral("flash:") + NO_RAW_SOURCE));
+        EXPECT_EQ(frame.events, QStringList(3, QStringLiteral("flash:") + NO_RAW_SOURCE));
     }
-    EXPECT_TRUE(fake.history.empty());
-    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+    EXPECT_TRUE(storedHistory().empty());
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST_F(CompositeExportsTest, AppStoreSetWritesThreeSlidesIntoANewFolder) {
-    fake.lastOutput = QStringLiteral("/earlier/output.png");
+    lastCapture.lastOutputURL = QStringLiteral("/earlier/output.png");
     exports.exportAppStoreSet();
     const QString folder = stamped(QStringLiteral("App Store Set "));
     expectRefitThenFlash(QStringLiteral("App Store Set saved — 3 slides ✓"));
@@ -68,97 +71,98 @@ TEST_F(CompositeExportsTest, AppStoreSetWritesThreeSlidesIntoANewFolder) {
         EXPECT_EQ(QColor(slide->pixel(slide->width() / 2, int(slide->height() * 0.43))), QColor(230, 30, 30));
         EXPECT_EQ(qAlpha(slide->pixel(0, 0)), 255);
     }
-    ASSERT_EQ(fake.history.size(), 3u);
-    EXPECT_EQ(fake.history[0].path, folder + QStringLiteral("/iPad.png"));
-    EXPECT_EQ(fake.history[2].path, folder + QStringLiteral("/6.7-inch.png"));
-    EXPECT_EQ(fake.revealed, QStringList{folder});
-    EXPECT_EQ(fake.lastOutput, QStringLiteral("/earlier/output.png"));
-    EXPECT_EQ(fake.lastSaveDirectory, fake.path(QStringLiteral("out")));
+    const std::vector<CaptureRecord> history = storedHistory();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].path, folder + QStringLiteral("/iPad.png"));
+    EXPECT_EQ(history[2].path, folder + QStringLiteral("/6.7-inch.png"));
+    EXPECT_EQ(revealed(), QStringList{folder});
+    EXPECT_EQ(lastCapture.lastOutputURL, QStringLiteral("/earlier/output.png"));
+    EXPECT_EQ(storedSaveFolder(), out);
 
     // A second set in the same second gets a folder of its own; both stay in the history.
-    fake.events.clear();
+    frame.events.clear();
     exports.exportAppStoreSet();
-    EXPECT_EQ(fake.revealed.last(), folder + QStringLiteral(" 2"));
+    EXPECT_EQ(revealed().last(), folder + QStringLiteral(" 2"));
     EXPECT_EQ(QDir(folder + QStringLiteral(" 2")).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(fake.history.size(), 6u);
+    EXPECT_EQ(storedHistory().size(), 6u);
 }
 
 TEST_F(CompositeExportsTest, ASetWithoutASingleSlideLeavesNoFolderOfItsOwn) {
     // A last save folder so deep that the set's folder can be made but no slide path
     // inside it fits the system's path limit: every slide fails.
-    QString deep = fake.dir.path();
-    const QString stampedName = QStringLiteral("/App Store Set ") + outputDateStamp(fake.now);
+    QString deep = dir.path();
+    const QString stampedName = QStringLiteral("/App Store Set ") + outputDateStamp(now);
     while (deep.size() + stampedName.size() < 4080)
         deep += QLatin1Char('/') +
                 QString(std::min<qsizetype>(200, 4080 - deep.size() - stampedName.size()), 'd');
-    fake.lastSaveDirectory = deep;
+    setLastSaveDirectory(settings, deep);
     exports.exportAppStoreSet();
     expectRefitThenFlash(QStringLiteral("App Store Set failed"));
     EXPECT_TRUE(QFileInfo(deep).isDir());
     EXPECT_FALSE(QFileInfo::exists(deep + stampedName));
-    EXPECT_TRUE(fake.revealed.isEmpty());
-    EXPECT_TRUE(fake.history.empty());
+    EXPECT_TRUE(desktop.revealed.empty());
+    EXPECT_TRUE(storedHistory().empty());
 }
 
 TEST_F(CompositeExportsTest, CancelledPanelsCreateNothingAndStillRefit) {
-    fake.askWhereToSave = true;
+    setAskWhereToSave(true);
     exports.exportAppStoreSet();
-    EXPECT_EQ(fake.events, (QStringList{QStringLiteral("front"), QStringLiteral("refit"),
-                                        QStringLiteral("flash:Export cancelled")}));
-    fake.events.clear();
+    EXPECT_EQ(frame.events, (QStringList{QStringLiteral("front"), QStringLiteral("style"),
+                                         QStringLiteral("flash:Export cancelled")}));
+    frame.events.clear();
     exports.exportMultiPhoneStage();
-    EXPECT_EQ(fake.events.mid(1),
-              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
-    fake.events.clear();
+    EXPECT_EQ(frame.events.mid(1),
+              (QStringList{QStringLiteral("style"), QStringLiteral("flash:Export cancelled")}));
+    frame.events.clear();
     exports.exportTiltedFrame();
-    EXPECT_EQ(fake.events.mid(1),
-              (QStringList{QStringLiteral("refit"), QStringLiteral("flash:Export cancelled")}));
-    fake.events.clear();
-    fake.history = {{*fake.lastSource, 1.0}};
+    EXPECT_EQ(frame.events.mid(1),
+              (QStringList{QStringLiteral("style"), QStringLiteral("flash:Export cancelled")}));
+    frame.events.clear();
+    storeHistory({{*lastCapture.lastSourceURL, 1.0}});
     exports.exportSessionStory();
-    EXPECT_EQ(fake.events, (QStringList{QStringLiteral("front"), QStringLiteral("flash:Export cancelled")}));
+    EXPECT_EQ(frame.events, (QStringList{QStringLiteral("front"), QStringLiteral("flash:Export cancelled")}));
 
-    EXPECT_EQ(fake.panelRequests.size(), 4u);
-    EXPECT_TRUE(fake.panelRequests[0].isFolder);
-    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
-    EXPECT_EQ(fake.history.size(), 1u);
-    EXPECT_FALSE(fake.lastOutput);
-    EXPECT_FALSE(fake.lastSaveDirectoryStored);
+    EXPECT_EQ(panelRequests.size(), 4u);
+    EXPECT_TRUE(panelRequests[0].isFolder);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(storedHistory().size(), 1u);
+    EXPECT_FALSE(lastCapture.lastOutputURL);
+    EXPECT_FALSE(storedSaveFolder());
 }
 
 TEST_F(CompositeExportsTest, AFolderThatCannotBeMadeFailsEachExport) {
-    fake.writeBytes(QStringLiteral("out"), "a file where the folder should be");
+    writeBytes(QDir(dir.path()).relativeFilePath(out), "a file where the folder should be");
     exports.exportAppStoreSet();
     expectRefitThenFlash(QStringLiteral("App Store Set failed"));
-    fake.events.clear();
+    frame.events.clear();
     exports.exportMultiPhoneStage();
     expectRefitThenFlash(QStringLiteral("Multi-Phone Stage failed"));
-    fake.events.clear();
+    frame.events.clear();
     exports.exportTiltedFrame();
     expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
-    fake.events.clear();
-    fake.history = {{*fake.lastSource, 1.0}};
+    frame.events.clear();
+    storeHistory({{*lastCapture.lastSourceURL, 1.0}});
     exports.exportSessionStory();
-    EXPECT_EQ(fake.events, QStringList{QStringLiteral("flash:Session Story failed")});
-    EXPECT_EQ(fake.history.size(), 1u);
-    EXPECT_FALSE(fake.lastOutput);
+    EXPECT_EQ(frame.events, QStringList{QStringLiteral("flash:Session Story failed")});
+    EXPECT_EQ(storedHistory().size(), 1u);
+    EXPECT_FALSE(lastCapture.lastOutputURL);
 }
 
 TEST_F(CompositeExportsTest, AnUnreadableRawSourceFailsTheRender) {
-    fake.lastSource = fake.writeBytes(QStringLiteral("tmp/broken.png"), "not a picture");
+    lastCapture.lastSourceURL = writeBytes(QStringLiteral("tmp/broken.png"), "not a picture");
     exports.exportTiltedFrame();
     expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
-    EXPECT_FALSE(QFileInfo::exists(fake.path(QStringLiteral("out"))));
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 // A phone whose tilted canvas would pass the tallest image the exports make: the
 // render succeeds, the canvas cannot be had, and the frame window is still refitted.
 TEST_F(CompositeExportsTest, ATiltedCanvasTooTallStillRefits) {
-    fake.lastSource = fake.writeImage(QStringLiteral("tmp/tall.png"), 1000, 15500, QColor(30, 30, 230));
+    lastCapture.lastSourceURL = writeImage(QStringLiteral("tmp/tall.png"), 1000, 15500, QColor(30, 30, 230));
     exports.exportTiltedFrame();
     expectRefitThenFlash(QStringLiteral("Tilted Frame failed"));
-    EXPECT_FALSE(fake.lastOutput);
-    EXPECT_TRUE(fake.history.empty());
+    EXPECT_FALSE(lastCapture.lastOutputURL);
+    EXPECT_TRUE(storedHistory().empty());
 }
 
 // Drawn and encoded in stripes on every core, the slides one after another on shared
@@ -204,17 +208,17 @@ TEST(WriteAppStoreSlides, EachFileIsTheSlideAsDrawnWhole) {
 }
 
 TEST_F(CompositeExportsTest, MultiPhoneStageThreeModelsStyleUntouched) {
-    fake.style.model = ModelPreset::iphone16;
-    fake.style.backdrop = Backdrop::solidRed;
-    fake.style.canvas = CanvasSize::square;
+    style.model = ModelPreset::iphone16;
+    style.backdrop = Backdrop::solidRed;
+    style.canvas = CanvasSize::square;
     exports.exportMultiPhoneStage();
     const QString file = stamped(QStringLiteral("Multi-Phone Stage "), QStringLiteral(".png"));
     expectRefitThenFlash(QStringLiteral("Multi-Phone Stage saved ✓"));
-    EXPECT_EQ(fake.lastOutput, file);
-    ASSERT_EQ(fake.history.size(), 1u);
-    EXPECT_EQ(fake.history[0].path, file);
-    EXPECT_EQ(fake.revealed, QStringList{file});
-    EXPECT_EQ(fake.style.model, ModelPreset::iphone16);
+    EXPECT_EQ(lastCapture.lastOutputURL, file);
+    ASSERT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(storedHistory()[0].path, file);
+    EXPECT_EQ(revealed(), QStringList{file});
+    EXPECT_EQ(style.model, ModelPreset::iphone16);
 
     const auto stage = readImageFile(file);
     ASSERT_TRUE(stage);
@@ -224,12 +228,12 @@ TEST_F(CompositeExportsTest, MultiPhoneStageThreeModelsStyleUntouched) {
 }
 
 TEST_F(CompositeExportsTest, TiltedFrameSavedOpaqueAndRecorded) {
-    fake.style.backdrop = Backdrop::none;
+    style.backdrop = Backdrop::none;
     exports.exportTiltedFrame();
     const QString file = stamped(QStringLiteral("Tilted Frame "), QStringLiteral(".png"));
     expectRefitThenFlash(QStringLiteral("Tilted Frame saved ✓"));
-    EXPECT_EQ(fake.lastOutput, file);
-    EXPECT_EQ(fake.history.front().path, file);
+    EXPECT_EQ(lastCapture.lastOutputURL, file);
+    EXPECT_EQ(storedHistory().front().path, file);
     const auto tilted = readImageFile(file);
     ASSERT_TRUE(tilted);
     for (int y = 0; y < tilted->height(); y += 53)
@@ -238,25 +242,28 @@ TEST_F(CompositeExportsTest, TiltedFrameSavedOpaqueAndRecorded) {
 }
 
 TEST_F(CompositeExportsTest, SessionStorySkipsMoviesGoneFilesAndEarlierComposites) {
-    const QString a = fake.writeImage(QStringLiteral("caps/a.png"), 600, 1000, Qt::blue);
-    const QString b = fake.writeImage(QStringLiteral("caps/b.png"), 1500, 900, Qt::green);
+    const QString a = writeImage(QStringLiteral("caps/a.png"), 600, 1000, Qt::blue);
+    const QString b = writeImage(QStringLiteral("caps/b.png"), 1500, 900, Qt::green);
     // A movie's header, and a long file behind it that is never read whole.
-    const QString movie =
-        fake.writeBytes(QStringLiteral("caps/Framed Video.mp4"), QByteArray("\0\0\0\x18"
-                                                                            "ftypmp42",
-                                                                            12) +
-                                                                     QByteArray(1 << 20, '\0'));
-    const QString stage = fake.writeImage(QStringLiteral("caps/Multi-Phone Stage s.png"), 100, 100, Qt::red);
-    const QString story = fake.writeImage(QStringLiteral("caps/Session Story s.png"), 100, 100, Qt::red);
-    const QString slide = fake.writeImage(QStringLiteral("caps/App Store Set s/iPad.png"), 100, 100, Qt::red);
-    fake.history = {
-        {movie, 9}, {stage, 8},       {a, 7}, {story, 6}, {fake.path(QStringLiteral("gone.png")), 5},
-        {slide, 4}, {b, std::nullopt}};
+    const QString movie = writeBytes(QStringLiteral("caps/Framed Video.mp4"), QByteArray("\0\0\0\x18"
+                                                                                         "ftypmp42",
+                                                                                         12) +
+                                                                                  QByteArray(1 << 20, '\0'));
+    const QString stage = writeImage(QStringLiteral("caps/Multi-Phone Stage s.png"), 100, 100, Qt::red);
+    const QString story = writeImage(QStringLiteral("caps/Session Story s.png"), 100, 100, Qt::red);
+    const QString slide = writeImage(QStringLiteral("caps/App Store Set s/iPad.png"), 100, 100, Qt::red);
+    storeHistory({{movie, 9},
+                  {stage, 8},
+                  {a, 7},
+                  {story, 6},
+                  {path(QStringLiteral("gone.png")), 5},
+                  {slide, 4},
+                  {b, 0}});
     exports.exportSessionStory();
     const QString file = stamped(QStringLiteral("Session Story "), QStringLiteral(".png"));
-    EXPECT_EQ(fake.events, QStringList{QStringLiteral("flash:Session Story saved — 2 shots ✓")});
-    EXPECT_EQ(fake.lastOutput, file);
-    EXPECT_EQ(fake.revealed, QStringList{file});
+    EXPECT_EQ(frame.events, QStringList{QStringLiteral("flash:Session Story saved — 2 shots ✓")});
+    EXPECT_EQ(lastCapture.lastOutputURL, file);
+    EXPECT_EQ(revealed(), QStringList{file});
     const auto image = readImageFile(file);
     ASSERT_TRUE(image);
     const StoryLayout layout = storyLayout({{600, 1000}, {1500, 900}});
@@ -269,26 +276,27 @@ TEST_F(CompositeExportsTest, SessionStorySkipsMoviesGoneFilesAndEarlierComposite
 
 TEST_F(CompositeExportsTest, SessionStoryEmptyOrTallerThanAnImageCanBe) {
     exports.exportSessionStory();
-    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
+    EXPECT_EQ(frame.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
-    fake.flashes.clear();
-    const testsupport::Fifo fifo(fake.path(QStringLiteral("pipe.png")));
+    frame.flashes.clear();
+    const testsupport::Fifo fifo(path(QStringLiteral("pipe.png")));
     ASSERT_TRUE(fifo.made());
-    fake.history = {{fake.writeBytes(QStringLiteral("notes.txt"), "text"), 1}, {fifo.path(), 0}};
+    storeHistory({{writeBytes(QStringLiteral("notes.txt"), "text"), 1}, {fifo.path(), 0}});
     EXPECT_TRUE(testsupport::endsPromptly(fifo, [&] { exports.exportSessionStory(); }));
-    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("No captures in history yet")});
+    EXPECT_EQ(frame.flashes, QStringList{QStringLiteral("No captures in history yet")});
 
     // Eight 1080 x 2000 pictures stack past the largest image: the story is scaled down
     // whole and keeps every one.
-    fake.flashes.clear();
-    fake.history.clear();
+    frame.flashes.clear();
+    std::vector<CaptureRecord> tall;
     const QColor colours[] = {Qt::red,     Qt::green,  Qt::blue,  Qt::cyan,
                               Qt::magenta, Qt::yellow, Qt::white, Qt::gray};
     for (int i = 0; i < 8; ++i)
-        fake.history.push_back(
-            {fake.writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, colours[i]), double(100 - i)});
+        tall.push_back(
+            {writeImage(QStringLiteral("tall/%1.png").arg(i), 1080, 2000, colours[i]), double(100 - i)});
+    storeHistory(tall);
     exports.exportSessionStory();
-    EXPECT_EQ(fake.flashes, QStringList{QStringLiteral("Session Story saved — 8 shots ✓")});
+    EXPECT_EQ(frame.flashes, QStringList{QStringLiteral("Session Story saved — 8 shots ✓")});
     const auto image = readImageFile(stamped(QStringLiteral("Session Story "), QStringLiteral(".png")));
     ASSERT_TRUE(image);
     const StoryLayout layout = storyLayout(std::vector<QSize>(8, QSize(1080, 2000)));

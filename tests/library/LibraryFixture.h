@@ -1,42 +1,66 @@
 #pragma once
-// A stand-in for the controller's services that records what the library asked of it:
-// flashes, refits, reveals, opened files, the history and the settings; the text
-// index is a real one.
-#include "library/LibraryServices.h"
-#include "library/TextSearch.h"
-#include "platform/SqliteTextIndex.h"
+// The library's features on the feature context over fakes: the preview only records
+// the files it was asked to open, the save panels also record the name they offered,
+// style changes are logged among the frame window's events as "style", and no panel is
+// asked for unless a test stores the setting that asks where to save.
+#include "core/AppSettings.h"
+#include "core/PreviewOpener.h"
+#include "fakes/FeatureFixture.h"
+#include "library/HistoryItem.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <algorithm>
-
-struct FakeLibrary {
-    QTemporaryDir dir;
-    QStringList events; // "refit", "front", "flash:<message>" in the order they came
-    QStringList flashes;
-    QStringList revealed;
+class FakePreviewOpener : public PreviewOpener {
+  public:
+    void openFileInPreview(const QString& path) override { opened << path; }
     QStringList opened;
-    QString lastSaveDirectory;
-    bool lastSaveDirectoryStored = false;
-    bool askWhereToSave = false;
-    std::optional<QString> panelAnswer;
-    std::vector<SavePanelRequest> panelRequests;
-    StyleConfig style;
-    std::optional<QString> lastSource;
-    std::optional<QString> lastOutput;
-    std::vector<HistoryItem> history;
-    int historyWrites = 0;
-    // The text index, a real database in the temporary folder.
-    SqliteTextIndex index{dir.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch};
-    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
-    RecognizeFileText recognize;
+};
 
-    FakeLibrary() { lastSaveDirectory = dir.filePath(QStringLiteral("out")); }
+// What a save panel was asked: its title, the folder it opened in and the name it offered.
+struct SavePanelRequest {
+    QString title;
+    QString startFolder;
+    QString name;
+    bool isFolder = false;
+};
+
+class RecordingPanels : public FakePanels {
+  public:
+    RecordingPanels(PanelsScript& script, std::vector<SavePanelRequest>& requests)
+        : FakePanels(script)
+        , requests_(requests) {}
+
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
+                                          const QString& name) override {
+        requests_.push_back({title, folder, name, false});
+        return FakePanels::chooseSaveFile(title, folder, name);
+    }
+    std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
+                                           const QString& name) override {
+        requests_.push_back({title, folder, name, true});
+        return FakePanels::chooseNewFolder(title, folder, name);
+    }
+
+  private:
+    std::vector<SavePanelRequest>& requests_;
+};
+
+class LibraryFixture : public FeatureFixture {
+  protected:
+    LibraryFixture() {
+        platform.panels = std::make_unique<RecordingPanels>(panels, panelRequests);
+        styleControl.log = &frame.events;
+        setAskWhereToSave(false);
+    }
+
+    void setAskWhereToSave(bool ask) { settings.setBoolean(settingskeys::askWhereToSave, ask); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -59,44 +83,39 @@ struct FakeLibrary {
         return file;
     }
 
-    LibraryServices services() {
-        LibraryServices s;
-        s.flash = [this](const QString& message) {
-            flashes << message;
-            events << QStringLiteral("flash:") + message;
-        };
-        s.lastSaveDirectory = [this] { return lastSaveDirectory; };
-        s.setLastSaveDirectory = [this](const QString& folder) {
-            lastSaveDirectory = folder;
-            lastSaveDirectoryStored = true;
-        };
-        s.askWhereToSave = [this] { return askWhereToSave; };
-        s.savePanel = [this](const SavePanelRequest& request) {
-            panelRequests.push_back(request);
-            return panelAnswer;
-        };
-        s.frameToFront = [this] { events << QStringLiteral("front"); };
-        s.refitFrame = [this] { events << QStringLiteral("refit"); };
-        s.revealInFolder = [this](const QString& path) { revealed << path; };
-        s.openFileInPreview = [this](const QString& path) { opened << path; };
-        s.style = [this] { return style; };
-        s.lastSourceURL = [this] { return lastSource; };
-        s.setLastOutputURL = [this](const QString& path) { lastOutput = path; };
-        s.captureHistory = [this] { return history; };
-        s.setCaptureHistory = [this](const std::vector<HistoryItem>& items) {
-            history = items;
-            ++historyWrites;
-        };
-        s.recordHistory = [this](const QString& path) {
-            std::erase_if(history, [&](const HistoryItem& item) { return item.path == path; });
-            history.insert(history.begin(), HistoryItem{path, double(now.toSecsSinceEpoch())});
-        };
-        s.ocrTextIndex = &index;
-        s.recognizeFileText = [this](const QString& path, QObject* context,
-                                     std::function<void(const QString&)> done) {
-            if (recognize) recognize(path, context, std::move(done));
-        };
-        s.now = [this] { return now; };
-        return s;
+    // Where outputs go while no save folder is stored.
+    QString defaultFolder() const { return lastSaveDirectory(platform); }
+    std::optional<QString> storedSaveFolder() const { return settings.text(settingskeys::lastSaveDirectory); }
+
+    std::vector<CaptureRecord> storedHistory() const { return captureRecords.history(); }
+    // Stores `records` as the history, each with a field the application never writes, so
+    // that historyRewritten() tells whether the history was stored again since.
+    void storeHistory(const std::vector<CaptureRecord>& records) {
+        setCaptureHistory(settings, records);
+        QJsonArray marked;
+        for (const QJsonValue record : settings.json(HISTORY_KEY)->toArray()) {
+            QJsonObject object = record.toObject();
+            object.insert(MARK, true);
+            marked.append(object);
+        }
+        settings.setJson(HISTORY_KEY, marked);
     }
+    bool historyRewritten() const {
+        const std::optional<QJsonValue> stored = settings.json(HISTORY_KEY);
+        if (!stored) return false;
+        for (const QJsonValue record : stored->toArray())
+            if (!record.toObject().contains(MARK)) return true;
+        return false;
+    }
+
+    QStringList revealed() const { return QStringList(desktop.revealed.begin(), desktop.revealed.end()); }
+
+    FakePreviewOpener preview;
+    std::vector<SavePanelRequest> panelRequests;
+    // The moment the exports' names are stamped with.
+    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
+
+  private:
+    static inline const QString HISTORY_KEY = QStringLiteral("captureHistory");
+    static inline const QString MARK = QStringLiteral("storedByTheTest");
 };

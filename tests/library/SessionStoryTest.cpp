@@ -2,6 +2,8 @@
 
 #include "platform/ImageFile.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QSet>
 #include <gtest/gtest.h>
 
