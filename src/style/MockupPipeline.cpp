@@ -8,6 +8,7 @@
 #include "style/MockupRenderer.h"
 
 #include <QCoreApplication>
+#include <QRect>
 #include <QThread>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -76,6 +78,98 @@ class PixelBudget {
     qint64 free_ = PIXEL_BUDGET_BYTES;
 };
 
+// A canvas drawn and encoded in stripes of rows, each on its own, on the calling thread
+// and the free threads of a pool: the renderer's bands, which the encoder splits alike
+// when asked for as many. The frame of every stripe and the whole of the stripes clear of
+// the screen need only the geometry: they go at once, while the source decodes. The
+// screen of a stripe follows once its source rows are decoded: what is left when the
+// decoding ends is the last stripe of the screen.
+class StripedMockup {
+  public:
+    // `renderer` and `canvas` must outlive it.
+    StripedMockup(const MockupRenderer& renderer, const QImage& canvas, bool opaque, QThreadPool& helpers)
+        : renderer_(renderer)
+        , canvas_(canvas)
+        , ends_(mockupBandEnds(canvas.height()))
+        , encoder_(canvas, opaque, int(ends_.size()), true)
+        , framePhase_(ends_.size())
+        , work_(helpers) {
+        // A stripe encoded before all its rows were drawn would spoil the file.
+        bool alike = encoder_.stripeCount() == stripeCount();
+        for (int stripe = 0; alike && stripe < stripeCount(); ++stripe)
+            alike = encoder_.endRow(stripe) == ends_[size_t(stripe)];
+        if (!alike) throw CaptureError::cannotCreateImage();
+        for (int stripe = 0; stripe < stripeCount(); ++stripe) {
+            if (showsScreen(stripe)) work_.add([this, stripe] { drawFrameOf(stripe); });
+        }
+        for (int stripe = 0; stripe < stripeCount(); ++stripe) {
+            if (!showsScreen(stripe))
+                work_.add([this, stripe] {
+                    drawFrameOf(stripe);
+                    encoder_.encode(stripe);
+                });
+        }
+    }
+
+    // The source's rows are final down to canvas row `finalRow`: the stripes of the screen
+    // above it go. Called on the thread that made this.
+    void sourceFinalTo(const QImage& source, int finalRow) {
+        for (; handedOut_ < stripeCount() && ends_[size_t(handedOut_)] <= finalRow; ++handedOut_) {
+            const int stripe = handedOut_;
+            if (!showsScreen(stripe)) continue;
+            // Its own reference to the source: the decoder's may be gone by the time it runs.
+            work_.add([this, stripe, source] {
+                drawFrameOf(stripe);
+                if (!renderer_.drawScreen(canvas_, source, rowsOf(stripe))) drawn_.store(false);
+                encoder_.encode(stripe);
+            });
+        }
+    }
+
+    // Waits for every stripe handed out; false when one could not be drawn.
+    bool finish() {
+        work_.finish();
+        return drawn_.load();
+    }
+
+    // The file once finished; empty when a stripe failed, or was not opaque after all.
+    QByteArray png() const { return encoder_.png(); }
+
+  private:
+    enum FramePhase { NOT_STARTED, BEING_DRAWN, DRAWN };
+
+    int stripeCount() const { return int(ends_.size()); }
+    QRect rowsOf(int stripe) const {
+        const int first = stripe == 0 ? 0 : ends_[size_t(stripe - 1)];
+        return QRect(0, first, canvas_.width(), ends_[size_t(stripe)] - first);
+    }
+    bool showsScreen(int stripe) const { return renderer_.showsScreen(rowsOf(stripe)); }
+
+    // A stripe's frame is drawn once, by the first thread to come for it; another waits
+    // for that one.
+    void drawFrameOf(int stripe) {
+        std::atomic<int>& phase = framePhase_[size_t(stripe)];
+        int expected = NOT_STARTED;
+        if (phase.compare_exchange_strong(expected, BEING_DRAWN)) {
+            if (!renderer_.drawFrame(canvas_, rowsOf(stripe))) drawn_.store(false);
+            phase.store(DRAWN);
+            phase.notify_all();
+            return;
+        }
+        for (int now; (now = phase.load()) != DRAWN;)
+            phase.wait(now);
+    }
+
+    const MockupRenderer& renderer_;
+    const QImage& canvas_;
+    const std::vector<int> ends_;
+    PngStripeEncoder encoder_;
+    std::vector<std::atomic<int>> framePhase_;
+    std::atomic<bool> drawn_{true};
+    int handedOut_ = 0;
+    SharedWork work_; // last: it finishes before what its items refer to goes
+};
+
 } // namespace
 
 QImage createPhoneMockup(const QString& from, const QString& at, const StyleConfig& style) {
@@ -94,82 +188,22 @@ QImage createPhoneMockup(const QString& from, const QString& at, const StyleConf
     if (!withinImageLimits(g.canvasWidth, g.canvasHeight)) throw CaptureError::cannotCreateImage();
     const qint64 sourceBytes = qint64(sourceSize.width()) * sourceSize.height() * 4;
     PixelBudget::Lease lease(PixelBudget::shared(), qint64(g.canvasWidth) * g.canvasHeight * 4 + sourceBytes);
-    QImage canvas = renderer.blankCanvas();
+    const QImage canvas = renderer.blankCanvas();
     if (canvas.isNull()) throw CaptureError::cannotCreateImage();
 
-    // The canvas is drawn and encoded in stripes of rows, each on its own, on the free
-    // threads: the renderer's bands, which the encoder splits alike when asked for as many.
-    // The frame of every stripe and the whole of the stripes clear of the screen need only
-    // the geometry: they go while the source decodes. The screen of a stripe follows once
-    // its source rows are decoded: what is left when the decoding ends is the last stripe
-    // of the screen. Known opaque from the style alone, the canvas is written as RGB.
-    const std::vector<int> ends = mockupBandEnds(canvas.height());
-    const int stripeCount = int(ends.size());
+    // Known opaque from the style alone, the canvas is written as RGB.
     const bool opaque = style.backdrop != Backdrop::none && !style.roundedBackdrop;
-    PngStripeEncoder encoder(canvas, opaque, stripeCount, true);
-    // A stripe encoded before all its rows were drawn would spoil the file.
-    if (encoder.stripeCount() != stripeCount) throw CaptureError::cannotCreateImage();
-    for (int stripe = 0; stripe < stripeCount; ++stripe)
-        if (encoder.endRow(stripe) != ends[size_t(stripe)]) throw CaptureError::cannotCreateImage();
-    const auto rowsOf = [&](int stripe) {
-        const int first = stripe == 0 ? 0 : ends[size_t(stripe - 1)];
-        return QRect(0, first, canvas.width(), ends[size_t(stripe)] - first);
-    };
-    const auto showsScreen = [&](int stripe) { return renderer.showsScreen(rowsOf(stripe)); };
-    std::atomic<bool> drawn{true};
-    // Per stripe, its frame: 0 not started, 1 being drawn, 2 drawn. Drawn once, by the
-    // first thread to come for it; another waits for that one.
-    std::unique_ptr<std::atomic<int>[]> framePhase(new std::atomic<int>[size_t(stripeCount)]);
-    for (int i = 0; i < stripeCount; ++i)
-        framePhase[i].store(0);
-    const auto drawFrameOf = [&](int stripe) {
-        std::atomic<int>& phase = framePhase[stripe];
-        int expected = 0;
-        if (phase.compare_exchange_strong(expected, 1)) {
-            if (!renderer.drawFrame(canvas, rowsOf(stripe))) drawn.store(false);
-            phase.store(2);
-            phase.notify_all();
-            return;
-        }
-        for (int now; (now = phase.load()) != 2;)
-            phase.wait(now);
-    };
-    SharedWork work(helpers); // after all it refers to: it finishes before they go
-    for (int stripe = 0; stripe < stripeCount; ++stripe) {
-        if (showsScreen(stripe)) work.add([&, stripe] { drawFrameOf(stripe); });
-    }
-    for (int stripe = 0; stripe < stripeCount; ++stripe) {
-        if (!showsScreen(stripe))
-            work.add([&, stripe] {
-                drawFrameOf(stripe);
-                encoder.encode(stripe);
-            });
-    }
-    int stripesHandedOut = 0;
-    const auto handOutUpTo = [&](const QImage& source, int finalRow) {
-        for (; stripesHandedOut < stripeCount && ends[size_t(stripesHandedOut)] <= finalRow;
-             ++stripesHandedOut) {
-            const int stripe = stripesHandedOut;
-            if (!showsScreen(stripe)) continue;
-            // Its own reference to the source: the decoder's may be gone by the time it runs.
-            work.add([&, stripe, source] {
-                drawFrameOf(stripe);
-                if (!renderer.drawScreen(canvas, source, rowsOf(stripe))) drawn.store(false);
-                encoder.encode(stripe);
-            });
-        }
-    };
+    StripedMockup stripes(renderer, canvas, opaque, helpers);
     const int sourceTop = renderer.sourceTop();
     std::optional<QImage> source = reader->read([&](const QImage& decoding, int rows) {
-        handOutUpTo(decoding, rows == decoding.height() ? canvas.height() : sourceTop + rows);
+        stripes.sourceFinalTo(decoding, rows == decoding.height() ? canvas.height() : sourceTop + rows);
     });
     if (!source) throw CaptureError::unreadableImage();
-    handOutUpTo(*source, canvas.height());
+    stripes.sourceFinalTo(*source, canvas.height());
     source.reset();
-    work.finish();
-    if (!drawn.load()) throw CaptureError::cannotCreateImage();
+    if (!stripes.finish()) throw CaptureError::cannotCreateImage();
     lease.giveBack(sourceBytes); // the source's memory went with the last stripe drawn
-    QByteArray png = encoder.png();
+    QByteArray png = stripes.png();
     // A canvas that was not opaque after all is written with its alpha.
     if (png.isEmpty()) png = encodePng(canvas, helpers);
     if (png.isEmpty()) throw CaptureError::cannotCreateImage();
