@@ -1,4 +1,4 @@
-// The renderer's whole call (decode, draw, encode, write) beside the reference, Qt's
+// The mockup pipeline's whole call (decode, draw, encode, write) beside the reference, Qt's
 // PNG writer at its default settings saving the same canvas, the two alternating in one
 // run; then the call's stages alone.
 #include "platform/ImageFile.h"
@@ -49,7 +49,7 @@ Fixture& fixture() {
     return instance;
 }
 
-// Each iteration is one pair: the renderer's whole call, then the reference, Qt's PNG
+// Each iteration is one pair: the pipeline's whole call, then the reference, Qt's PNG
 // writer at its defaults saving the same canvas. The ratio is taken within each pair, so a
 // load that comes and goes during the run touches both sides of it alike, and the median
 // of the pairs is reported. The iteration time is the whole call alone.

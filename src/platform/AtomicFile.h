@@ -1,5 +1,6 @@
 #pragma once
-// Putting a whole file in place in one step.
+// Putting a whole file in place in one step, for writers that fill a file by its path:
+// the Qt face of PartFile.
 #include <QString>
 
 #include <functional>

@@ -1,6 +1,8 @@
 #pragma once
-// The helper's output: a file written beside its target and renamed into place, so a
+// The helper's output: a file written beside its target and moved into place, so a
 // reader never sees half a file, and every failure carries the system's reason.
+#include "platform/PartFile.h"
+
 #include <cstddef>
 #include <string>
 
@@ -8,15 +10,14 @@ class OutputFile {
   public:
     // `path`: absolute, bytes as the system takes them.
     explicit OutputFile(std::string path);
-    // Removes the temporary file unless it was committed.
-    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Each returns false after the first failure; errorString() then holds its reason.
+    // Unless committed, nothing is left behind.
     bool open();
     bool write(const char* data, std::size_t size);
-    // Closes the file and renames it to the target.
+    // Closes the file and moves it over the target.
     bool commit();
 
     // One line: what failed, the target, and the system's reason.
@@ -26,8 +27,7 @@ class OutputFile {
     bool fail(const char* what, int error);
 
     std::string path_;
-    std::string temporary_;
-    int descriptor_ = -1;
-    bool committed_ = false;
+    PartFile part_;
+    bool opened_ = false;
     std::string error_;
 };
