@@ -70,7 +70,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
                                                 [this](const QString& path) { openFileInPreview(path); }))
     , markupEditor_(std::make_unique<MarkupEditorController>(context_))
     , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
-    , redactionTools_(std::make_unique<RedactionTools>(context_))
+    , lastCaptureTools_(std::make_unique<LastCaptureTools>(context_))
     , recordingControls_(std::make_unique<RecordingControls>(recordingControlsDependencies(context_)))
     , sceneSnap_(std::make_unique<SceneSnap>(sceneSnapDependencies(
           context_, [this] { return preview_->previewWindow != nullptr || markupEditor() != nullptr; }))) {
