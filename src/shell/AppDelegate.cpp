@@ -69,7 +69,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , library_(std::make_unique<CaptureLibrary>(context_, *preview_))
     , markupEditor_(std::make_unique<MarkupEditorController>(context_))
     , backdropColorTools_(std::make_unique<BackdropColorTools>(context_))
-    , redactionTools_(std::make_unique<RedactionTools>(context_))
+    , lastCaptureTools_(std::make_unique<LastCaptureTools>(context_))
     , recordingControls_(std::make_unique<RecordingControls>(context_))
     , sceneSnap_(std::make_unique<SceneSnap>(context_)) {
     style = StyleConfig::load(settings());

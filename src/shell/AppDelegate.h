@@ -28,7 +28,7 @@
 #include "style/StyleConfig.h"
 #include "tools/backdrop/BackdropColorTools.h"
 #include "tools/markup/MarkupEditorController.h"
-#include "tools/redaction/RedactionTools.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
 #include <QByteArray>
 #include <QColorDialog>
@@ -249,10 +249,10 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     HistoryWindow* historyWindow() const { return library_->history().historyWindow(); }
     SearchWindow* ocrSearchWindow() const { return library_->search().ocrSearchWindow(); }
 
-    // ---- Image tools (MarkupEditorController, BackdropColorTools, RedactionTools) ----
+    // ---- Image tools (MarkupEditorController, BackdropColorTools, LastCaptureTools) ----
     MarkupEditorController& markupEditorController() const { return *markupEditor_; }
     BackdropColorTools& backdropColorTools() const { return *backdropColorTools_; }
-    RedactionTools& redactionTools() const { return *redactionTools_; }
+    LastCaptureTools& lastCaptureTools() const { return *lastCaptureTools_; }
     // The open markup editor; null while none is open.
     MarkupEditorWindow* markupEditor() const { return markupEditor_->markupEditor(); }
     void editLastCapture() { markupEditor_->editLastCapture(); }
@@ -260,9 +260,9 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     void openMarkupEditor(const QString& path) { markupEditor_->openMarkupEditor(path); }
     void autoBackdropFromLastCapture() { backdropColorTools_->autoBackdropFromLastCapture(); }
     void pickColorFromScreen() { backdropColorTools_->pickColorFromScreen(); }
-    void grabTextFromLastCapture() { redactionTools_->grabText().grabTextFromLastCapture(); }
-    void autoRedactLastCapture() { redactionTools_->autoRedaction().autoRedactLastCapture(); }
-    void autoBlurFacesInLastCapture() { redactionTools_->faceBlur().autoBlurFacesInLastCapture(); }
+    void grabTextFromLastCapture() { lastCaptureTools_->grabText().grabTextFromLastCapture(); }
+    void autoRedactLastCapture() { lastCaptureTools_->autoRedaction().autoRedactLastCapture(); }
+    void autoBlurFacesInLastCapture() { lastCaptureTools_->faceBlur().autoBlurFacesInLastCapture(); }
     // ---- Framed video, GIF export and Scene Snap (RecordingControls, SceneSnap) ----
     RecordingControls& recordingControls() const { return *recordingControls_; }
     SceneSnap& sceneSnap() const { return *sceneSnap_; }
@@ -354,7 +354,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
 
     std::unique_ptr<MarkupEditorController> markupEditor_;
     std::unique_ptr<BackdropColorTools> backdropColorTools_;
-    std::unique_ptr<RedactionTools> redactionTools_;
+    std::unique_ptr<LastCaptureTools> lastCaptureTools_;
     std::unique_ptr<RecordingControls> recordingControls_;
     std::unique_ptr<SceneSnap> sceneSnap_;
 };

@@ -45,7 +45,7 @@ void AppDelegate::buildMenu() {
     library_->registerCommands(commandTable_);
     markupEditor_->registerCommands(commandTable_);
     backdropColorTools_->registerCommands(commandTable_);
-    redactionTools_->registerCommands(commandTable_);
+    lastCaptureTools_->registerCommands(commandTable_);
     recordingControls_->registerCommands(commandTable_);
     sceneSnap_->registerCommands(commandTable_);
 

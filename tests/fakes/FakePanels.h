@@ -28,6 +28,8 @@ struct PanelsScript {
     std::vector<Kind> panelKinds;
     // The folder each save panel started in, and whether it existed as the panel opened.
     std::vector<std::pair<QString, bool>> startFolders;
+    // The name each save panel proposed.
+    QStringList proposedNames;
     // Runs while an alert (its buttons given) or a warning (no buttons) is up.
     std::function<void(const QString& title, const QString& text, const QStringList& buttons)> whileAlert;
 };
@@ -52,13 +54,15 @@ class FakePanels : public Panels {
         return next(script_.chosenFolders);
     }
     std::optional<QString> chooseSaveFile(const QString& title, const QString& folder,
-                                          const QString&) override {
+                                          const QString& fileName) override {
         shown(title, PanelsScript::Kind::saveFile, folder);
+        script_.proposedNames.append(fileName);
         return next(script_.savedFiles);
     }
     std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
-                                           const QString&) override {
+                                           const QString& name) override {
         shown(title, PanelsScript::Kind::newFolder, folder);
+        script_.proposedNames.append(name);
         return next(script_.newFolders);
     }
     int alert(const QString& title, const QString& text, const QStringList& buttons) override {

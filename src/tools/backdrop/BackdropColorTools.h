@@ -1,7 +1,7 @@
 #pragma once
 // The backdrop colour tools: "Auto Backdrop from Last Capture" and "Pick Color from
 // Screen…" (also the bar's backdrop swatch). Each ends in a custom backdrop colour
-// handed to the application, and a status line. Main thread.
+// made the live style's, and a status line. Main thread.
 #include "core/CommandTable.h"
 #include "style/StyleConfig.h"
 #include "tools/backdrop/ColorSampler.h"
@@ -10,38 +10,17 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 struct FeatureContext;
 
-// What the colour tools need of the application.
-struct BackdropColorServices {
-    // The status flash.
-    std::function<void(const QString& message)> flash;
-    // Makes `color` (opaque) the style's custom backdrop, stores the style and brings
-    // the style controls up to date.
-    std::function<void(const RGBColor& color)> setCustomBackdrop;
-    // The frame window in front as the active window; may be empty.
-    std::function<void()> bringFrameToFront;
-    // The image "Auto Backdrop from Last Capture" samples (lastOutputURL); may be empty.
-    std::function<std::optional<QString>()> lastCapture;
-};
-
-// The tools' services from the controller's: the colour becomes the live style's custom
-// backdrop through its one way of changing the style.
-BackdropColorServices backdropColorServices(FeatureContext& context);
-
 class BackdropColorTools : public QObject {
     Q_OBJECT
   public:
-    explicit BackdropColorTools(BackdropColorServices services, QObject* parent = nullptr);
     explicit BackdropColorTools(FeatureContext& context, QObject* parent = nullptr);
     ~BackdropColorTools() override;
 
-    // Sets the custom backdrop from the centre of the image at `lastCapture`.
-    void autoBackdropFromLastCapture(const std::optional<QString>& lastCapture);
-    // The same on the services' last capture.
+    // Sets the custom backdrop from the centre of the last capture's image.
     void autoBackdropFromLastCapture();
     // Shows the colour sampler; its pick becomes the custom backdrop. Nothing while one
     // is already shown.
@@ -57,6 +36,9 @@ class BackdropColorTools : public QObject {
     void registerCommands(CommandTable& table);
 
   private:
-    BackdropColorServices services_;
+    // Makes `color` (opaque) the live style's custom backdrop.
+    void setCustomBackdrop(const RGBColor& color);
+
+    FeatureContext& context_;
     QPointer<ColorSampler> sampler_;
 };

@@ -33,9 +33,8 @@ QPoint grabPixel(const QPointF& overlayPoint, double devicePixelRatio, const QSi
     return {std::clamp(x, 0, std::max(0, grabSize.width() - 1)), std::clamp(y, 0, std::max(0, grabSize.height() - 1))};
 }
 
-ColorSampler::ColorSampler(Completion completion, QObject* parent)
-    : QObject(parent)
-    , completion_(std::move(completion)) {}
+ColorSampler::ColorSampler(QObject* parent)
+    : QObject(parent) {}
 
 ColorSampler::~ColorSampler() {
     qDeleteAll(overlays_);
@@ -80,9 +79,8 @@ void ColorSampler::finish(std::optional<RGBColor> picked) {
         overlay->deleteLater();
     }
     overlays_.clear();
-    // The completion may delete this sampler: it runs last.
-    Completion completion = std::move(completion_);
-    if (completion) completion(picked);
+    // A receiver may delete this sampler: the signal goes last.
+    emit finished(picked);
 }
 
 ColorSamplerOverlay::ColorSamplerOverlay(QScreen* screen, const QImage& grab, ColorSampler* sampler)

@@ -14,7 +14,6 @@
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class ColorSamplerOverlay;
@@ -27,27 +26,27 @@ QPoint grabPixel(const QPointF& overlayPoint, double devicePixelRatio, const QSi
 class ColorSampler : public QObject {
     Q_OBJECT
   public:
-    // Receives the picked colour (alpha as grabbed), or none when cancelled or when a
-    // screen could not be grabbed. Called once.
-    using Completion = std::function<void(std::optional<RGBColor>)>;
-
-    explicit ColorSampler(Completion completion, QObject* parent = nullptr);
+    explicit ColorSampler(QObject* parent = nullptr);
     ~ColorSampler() override;
 
     // Grabs every screen a moment later and covers each with its overlay. Ends at once
     // (in a later turn of the event loop) when a grab fails.
     void start();
 
-    // Ends the sampling: the overlays go, the completion runs.
+    // Ends the sampling: the overlays go, then `finished` is emitted.
     void finish(std::optional<RGBColor> picked);
 
     bool isFinished() const { return finished_; }
     const QList<ColorSamplerOverlay*>& overlays() const { return overlays_; }
 
+  signals:
+    // The picked colour (alpha as grabbed), or none when cancelled or when a screen could
+    // not be grabbed. Emitted once.
+    void finished(std::optional<RGBColor> picked);
+
   private:
     void showOverlays();
 
-    Completion completion_;
     QList<ColorSamplerOverlay*> overlays_;
     bool finished_ = false;
 };

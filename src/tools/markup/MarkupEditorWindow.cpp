@@ -2,6 +2,7 @@
 
 #include "core/OutputNames.h"
 #include "platform/ImageFile.h"
+#include "platform/Panels.h"
 #include "platform/PngName.h"
 #include "platform/WindowPlacement.h"
 #include "tools/markup/MarkupCanvasView.h"
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -72,33 +72,18 @@ QString savePanelTarget(const QString& chosen) {
 
 } // namespace
 
-std::optional<QString> runEditedImageSavePanel(const QString& suggestedPath) {
-    QFileDialog panel(nullptr, QStringLiteral("Save Edited Image"), suggestedPath);
-    panel.setOptions(QFileDialog::DontUseNativeDialog);
-    panel.setWindowFlag(Qt::WindowStaysOnTopHint); // above the floating frame
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter(QStringLiteral("PNG image (*.png)"));
-    panel.setDefaultSuffix(QStringLiteral("png"));
-    panel.selectFile(QFileInfo(suggestedPath).fileName());
-    if (panel.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = panel.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return chosen.first();
-}
-
-MarkupEditorWindow* MarkupEditorWindow::open(const QString& path, MarkupEditorDialogs dialogs) {
+MarkupEditorWindow* MarkupEditorWindow::open(const QString& path, Panels* panels) {
     const std::optional<QImage> picture = readImageFile(path);
     if (!picture || picture->isNull()) return nullptr;
-    return new MarkupEditorWindow(QFileInfo(path).absoluteFilePath(), *picture, std::move(dialogs));
+    return new MarkupEditorWindow(QFileInfo(path).absoluteFilePath(), *picture, panels);
 }
 
-MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& picture, MarkupEditorDialogs dialogs)
+MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& picture, Panels* panels)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , sourcePath_(path)
     , outputPath_(editedPath(path))
     , sourceImage_(picture)
-    , dialogs_(std::move(dialogs)) {
+    , panels_(panels) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Markup — ") + QFileInfo(path).fileName());
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -229,8 +214,11 @@ void MarkupEditorWindow::doneEditing() {
     QImage written;
     // An unwritable place loses no markup: after the alert the user may pick another.
     while ((written = flattenAndSave(target)).isNull()) {
-        if (dialogs_.showWarning) dialogs_.showWarning(SAVE_FAILED_TITLE, saveFailedText(target));
-        const std::optional<QString> other = dialogs_.chooseSavePath ? dialogs_.chooseSavePath(target) : std::nullopt;
+        if (!panels_) return;
+        panels_->warning(SAVE_FAILED_TITLE, saveFailedText(target));
+        const QFileInfo failed(target);
+        const std::optional<QString> other = panels_->chooseSaveFile(
+            QStringLiteral("Save Edited Image"), failed.absolutePath(), failed.fileName());
         if (!other) return;
         target = savePanelTarget(*other);
     }
@@ -239,14 +227,14 @@ void MarkupEditorWindow::doneEditing() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setImage(written);
     const bool copied = clipboard->image().size() == written.size();
-    if (onSaved) onSaved(target, copied);
+    emit saved(target, copied);
     close();
 }
 
 void MarkupEditorWindow::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
-        if (onClosed) onClosed();
+        emit closing();
     }
     QWidget::closeEvent(event);
     event->accept();

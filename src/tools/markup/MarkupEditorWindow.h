@@ -9,44 +9,26 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
 class MarkupCanvasView;
+class Panels;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The modal panels an editor runs.
-struct MarkupEditorDialogs {
-    // A warning alert: message text and informative text; returns once dismissed.
-    std::function<void(const QString& message, const QString& informative)> showWarning;
-    // A save panel for a PNG starting at `suggestedPath`; none when cancelled.
-    std::function<std::optional<QString>(const QString& suggestedPath)> chooseSavePath;
-};
-
-// The save panel of the system's look: "Save Edited Image", PNG only.
-std::optional<QString> runEditedImageSavePanel(const QString& suggestedPath);
-
 class MarkupEditorWindow : public QWidget {
     Q_OBJECT
   public:
     // The editor for the picture at `path`, or none when it cannot be read as an image.
-    // The window deletes itself when closed.
-    static MarkupEditorWindow* open(const QString& path, MarkupEditorDialogs dialogs);
+    // The window deletes itself when closed. A failed Done warns and offers another place
+    // on `panels`, which outlive the window; without panels it only keeps the editor open.
+    static MarkupEditorWindow* open(const QString& path, Panels* panels);
 
     // In front as the active window.
     void showEditor();
 
     // The tool's one-line help.
     static QString hint(MarkupTool tool);
-
-    // Called after a successful Done with the written file and whether it is on the
-    // clipboard, before the window closes.
-    std::function<void(const QString& written, bool copied)> onSaved;
-    // Called when the window is about to close, whatever closes it.
-    std::function<void()> onClosed;
 
     const QString& sourcePath() const { return sourcePath_; }
     const QString& outputPath() const { return outputPath_; }
@@ -67,11 +49,18 @@ class MarkupEditorWindow : public QWidget {
     void cancelEditing();
     void doneEditing();
 
+  signals:
+    // After a successful Done with the written file and whether it is on the clipboard,
+    // before the window closes.
+    void saved(const QString& written, bool copied);
+    // The window is about to close, whatever closes it.
+    void closing();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    MarkupEditorWindow(const QString& path, const QImage& picture, MarkupEditorDialogs dialogs);
+    MarkupEditorWindow(const QString& path, const QImage& picture, Panels* panels);
     void refreshHint();
     // Writes the flattened copy to `path` and returns its pixels; a null image when it
     // cannot be made or written.
@@ -81,7 +70,7 @@ class MarkupEditorWindow : public QWidget {
     QString outputPath_;
     // The one decoded picture: shown, flattened and pixelated alike.
     QImage sourceImage_;
-    MarkupEditorDialogs dialogs_;
+    Panels* panels_;
     MarkupCanvasView* canvas_ = nullptr;
     QComboBox* toolPopup_ = nullptr;
     QComboBox* colorPopup_ = nullptr;

@@ -1,5 +1,8 @@
 #include "tools/redaction/AutoRedaction.h"
 
+#include "core/BackgroundWork.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
 #include "tools/redaction/LastCaptureCopy.h"
 #include "tools/redaction/PixelatedCopy.h"
 
@@ -54,30 +57,29 @@ std::optional<RedactionFindings> findRedactions(const QImage& image, const TextR
     return found;
 }
 
-AutoRedaction::AutoRedaction(ImageToolServices services, const TextRecognizer& recognizer, QObject* parent)
+AutoRedaction::AutoRedaction(FeatureContext& context, const TextRecognizer& recognizer, QObject* parent)
     : QObject(parent)
-    , services_(std::move(services))
+    , context_(context)
     , recognizer_(recognizer) {}
 
 void AutoRedaction::autoRedactLastCapture() {
-    std::optional<LastCaptureImage> capture = readLastCapture(services_);
+    std::optional<LastCaptureImage> capture = readLastCapture(context_.lastCapture);
     if (!capture) {
-        services_.flash(redactionText::REDACT_NOTHING);
+        context_.frameWindow.flash(redactionText::REDACT_NOTHING);
         return;
     }
-    const TextRecognizer& recognizer = recognizer_;
-    services_.run(this, [this, &recognizer, capture = std::move(*capture)]() -> std::function<void()> {
-        std::optional<RedactionFindings> found = findRedactions(capture.image, recognizer);
-        // Runs on the main thread only while this object lives.
-        return [this, capture, found = std::move(found)] {
+    const QImage image = capture->image;
+    runInBackground(
+        context_.pools.userInitiated(), this,
+        [&recognizer = recognizer_, image] { return findRedactions(image, recognizer); },
+        [this, capture = std::move(*capture)](const std::optional<RedactionFindings>& found) {
             if (!found) {
-                services_.flash(redactionText::READ_FAILED);
+                context_.frameWindow.flash(redactionText::READ_FAILED);
                 return;
             }
-            writePixelatedCopy(services_, capture, found->boxes,
+            writePixelatedCopy(context_, capture, found->boxes,
                                {redactionText::REDACTED_SUFFIX, redactionText::NO_MATCHES,
                                 redactionText::REDACT_FAILED, redactionText::redacted},
                                found->itemCount(capture.image.size()));
-        };
-    });
+        });
 }

@@ -2,10 +2,11 @@
 // "Auto-Redact Last Capture…": pixelates the lines of the last capture that hold
 // sensitive text into "<name>-redacted.png" beside it. Main thread.
 #include "platform/TextRecognizer.h"
-#include "tools/redaction/ImageToolServices.h"
 #include "tools/redaction/RedactionBoxes.h"
 
 #include <QObject>
+
+struct FeatureContext;
 
 // Redaction reads without language correction (keys and tokens are not words) and looks
 // for scattered text: a line the page layout takes for a rule ("-----BEGIN ...") is
@@ -24,11 +25,11 @@ class AutoRedaction : public QObject {
     Q_OBJECT
   public:
     // `recognizer` outlives this and every job it started.
-    AutoRedaction(ImageToolServices services, const TextRecognizer& recognizer, QObject* parent = nullptr);
+    AutoRedaction(FeatureContext& context, const TextRecognizer& recognizer, QObject* parent = nullptr);
 
     void autoRedactLastCapture();
 
   private:
-    ImageToolServices services_;
+    FeatureContext& context_;
     const TextRecognizer& recognizer_;
 };

@@ -1,5 +1,8 @@
 #include "tools/redaction/FaceBlur.h"
 
+#include "core/BackgroundWork.h"
+#include "core/FeatureContext.h"
+#include "core/FrameWindowControl.h"
 #include "tools/redaction/LastCaptureCopy.h"
 #include "tools/redaction/PixelatedCopy.h"
 
@@ -14,28 +17,28 @@ std::optional<std::vector<PixelationBox>> findFaceBoxes(const QImage& image, con
     return boxes;
 }
 
-FaceBlur::FaceBlur(ImageToolServices services, const FaceDetector& detector, QObject* parent)
+FaceBlur::FaceBlur(FeatureContext& context, const FaceDetector& detector, QObject* parent)
     : QObject(parent)
-    , services_(std::move(services))
+    , context_(context)
     , detector_(detector) {}
 
 void FaceBlur::autoBlurFacesInLastCapture() {
-    std::optional<LastCaptureImage> capture = readLastCapture(services_);
+    std::optional<LastCaptureImage> capture = readLastCapture(context_.lastCapture);
     if (!capture) {
-        services_.flash(redactionText::BLUR_NOTHING);
+        context_.frameWindow.flash(redactionText::BLUR_NOTHING);
         return;
     }
-    const FaceDetector& detector = detector_;
-    services_.run(this, [this, &detector, capture = std::move(*capture)]() -> std::function<void()> {
-        std::optional<std::vector<PixelationBox>> boxes = findFaceBoxes(capture.image, detector);
-        return [this, capture, boxes = std::move(boxes)] {
+    const QImage image = capture->image;
+    runInBackground(
+        context_.pools.userInitiated(), this,
+        [&detector = detector_, image] { return findFaceBoxes(image, detector); },
+        [this, capture = std::move(*capture)](const std::optional<std::vector<PixelationBox>>& boxes) {
             if (!boxes) {
-                services_.flash(redactionText::DETECT_FAILED);
+                context_.frameWindow.flash(redactionText::DETECT_FAILED);
                 return;
             }
-            writePixelatedCopy(services_, capture, *boxes,
+            writePixelatedCopy(context_, capture, *boxes,
                                {redactionText::FACES_BLURRED_SUFFIX, redactionText::NO_FACES,
                                 redactionText::FACE_BLUR_FAILED, redactionText::blurred});
-        };
-    });
+        });
 }

@@ -3,10 +3,11 @@
 // into "<name>-faces-blurred.png" beside it. Main thread.
 #include "core/Layout.h"
 #include "platform/FaceDetector.h"
-#include "tools/redaction/ImageToolServices.h"
 #include "tools/redaction/RedactionBoxes.h"
 
 #include <QObject>
+
+struct FeatureContext;
 
 // The boxes that hide the faces of `image`, in the detector's order; none when the
 // detector cannot run. Any thread.
@@ -16,11 +17,11 @@ class FaceBlur : public QObject {
     Q_OBJECT
   public:
     // `detector` outlives this and every job it started.
-    FaceBlur(ImageToolServices services, const FaceDetector& detector, QObject* parent = nullptr);
+    FaceBlur(FeatureContext& context, const FaceDetector& detector, QObject* parent = nullptr);
 
     void autoBlurFacesInLastCapture();
 
   private:
-    ImageToolServices services_;
+    FeatureContext& context_;
     const FaceDetector& detector_;
 };

@@ -1,28 +1,19 @@
 #pragma once
-// The steps that grab text, auto-redaction and face blur share on the main thread:
-// reading the last capture, and writing a pixelated copy beside it.
-#include "tools/redaction/ImageToolServices.h"
+// What auto-redaction and face blur share on the main thread: writing a pixelated copy
+// beside the last capture.
+#include "tools/lastcapture/LastCaptureImage.h"
 #include "tools/redaction/RedactionBoxes.h"
 
-#include <QImage>
-
-#include <functional>
 #include <optional>
+#include <vector>
 
-struct LastCaptureImage {
-    QString path;
-    QImage image;
-};
-
-// The last capture's file and pixels; none when there is no last capture, or its file
-// is gone or cannot be read as an image (also one beyond the image size limits).
-std::optional<LastCaptureImage> readLastCapture(const ImageToolServices& services);
+struct FeatureContext;
 
 struct PixelatedCopyTexts {
-    QString suffix;                   // "-redacted"
-    QString nothingFound;             // flashed when there are no boxes
-    QString failed;                   // flashed when the copy cannot be made or written
-    std::function<QString(int)> done; // the success message for a count of boxes
+    QString suffix;       // "-redacted"
+    QString nothingFound; // flashed when there are no boxes
+    QString failed;       // flashed when the copy cannot be made or written
+    QString (*done)(int); // the success message for a count of boxes
 };
 
 // Pixelates `boxes` of the capture into "<name><suffix>.png" beside it, written
@@ -30,6 +21,6 @@ struct PixelatedCopyTexts {
 // count: `items` when given (the things hidden, which boxes may share or split), else
 // the boxes that covered any pixel. One message whatever happens; nothing written
 // without boxes or on failure.
-void writePixelatedCopy(const ImageToolServices& services, const LastCaptureImage& capture,
+void writePixelatedCopy(FeatureContext& context, const LastCaptureImage& capture,
                         const std::vector<PixelationBox>& boxes, const PixelatedCopyTexts& texts,
                         std::optional<int> items = std::nullopt);

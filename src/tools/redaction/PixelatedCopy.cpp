@@ -78,8 +78,4 @@ QString blurred(int count) {
     return QStringLiteral("Blurred %1 face%2 ✓").arg(count).arg(count == 1 ? "" : "s");
 }
 
-QString grabbed(int count) {
-    return QStringLiteral("Grabbed %1 lines — on your clipboard ✓").arg(count);
-}
-
 } // namespace redactionText

@@ -26,16 +26,13 @@ QRectF faceBoxFromNormalised(const QRectF& face, const QSize& imageSize);
 
 namespace redactionText {
 inline const QString REDACT_NOTHING = QStringLiteral("Nothing to redact yet — save a capture first");
-inline const QString READ_NOTHING = QStringLiteral("Nothing to read yet — save a capture first");
 inline const QString BLUR_NOTHING = QStringLiteral("Nothing to blur yet — save a capture first");
 inline const QString READ_FAILED = QStringLiteral("Could not read text");
 inline const QString DETECT_FAILED = QStringLiteral("Could not detect faces");
-inline const QString NO_TEXT = QStringLiteral("No text found in that capture");
 inline const QString NO_MATCHES = QStringLiteral("No matches found — check manually before sharing");
 inline const QString NO_FACES = QStringLiteral("No faces found — check manually before sharing");
 inline const QString REDACT_FAILED = QStringLiteral("Redact failed");
 inline const QString FACE_BLUR_FAILED = QStringLiteral("Face blur failed");
-inline const QString GRAB_FAILED = QStringLiteral("Grab text failed");
 inline const QString REDACTED_SUFFIX = QStringLiteral("-redacted");
 inline const QString FACES_BLURRED_SUFFIX = QStringLiteral("-faces-blurred");
 
@@ -43,6 +40,4 @@ inline const QString FACES_BLURRED_SUFFIX = QStringLiteral("-faces-blurred");
 QString redacted(int count);
 // "Blurred 1 face ✓", "Blurred 2 faces ✓".
 QString blurred(int count);
-// "Grabbed 1 lines — on your clipboard ✓": the plural for every count.
-QString grabbed(int count);
 } // namespace redactionText

@@ -1,6 +1,8 @@
 // The colour sampler on a real X server (Xvfb + openbox, no compositor), driven by
 // real pointer and key events.
 #include "tools/backdrop/BackdropColorTools.h"
+
+#include "fakes/FeatureFixture.h"
 #include "tools/backdrop/ColorSampler.h"
 
 #include "TestSupport.h"
@@ -24,16 +26,9 @@ QColor screenPixel(QPoint at) {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
-class ColorSamplerX11Test : public ::testing::Test {
+class ColorSamplerX11Test : public FeatureFixture {
   protected:
-    std::vector<QString> flashes;
-    std::vector<RGBColor> backdrops;
-    BackdropColorTools tools{{
-        [this](const QString& m) { flashes.push_back(m); },
-        [this](const RGBColor& c) { backdrops.push_back(c); },
-        {},
-        {},
-    }};
+    BackdropColorTools tools{context()};
 
     // Starts the sampler and waits until its overlay covers the screen.
     bool startSampler() {
@@ -65,23 +60,24 @@ TEST_F(ColorSamplerX11Test, AClickPicksTheColourUnderThePointer) {
     EXPECT_EQ(screenPixel({1302 + 24 + 105, 602 + 24 + 105}), QColor(0x3C, 0x8A, 0x5F));
 
     xdotool({"mousemove", "1400", "700", "click", "1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !backdrops.empty(); }));
-    EXPECT_EQ(backdrops[0], (RGBColor{0x3C / 255.0, 0x8A / 255.0, 0x5F / 255.0, 1}));
-    EXPECT_EQ(flashes, std::vector<QString>{"Backdrop #3C8A5F"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return styleControl.changes > 0; }));
+    EXPECT_EQ(style.backdrop, Backdrop::custom);
+    EXPECT_EQ(style.customBackdropColor, (RGBColor{0x3C / 255.0, 0x8A / 255.0, 0x5F / 255.0, 1}));
+    EXPECT_EQ(frame.flashes, QStringList{"Backdrop #3C8A5F"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay && !tools.colorSampler(); }));
 }
 
 TEST_F(ColorSamplerX11Test, EscapeOrARightClickCancels) {
     ASSERT_TRUE(startSampler());
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flashes.empty(); }));
-    EXPECT_EQ(flashes, std::vector<QString>{"Color pick cancelled"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.flashes.empty(); }));
+    EXPECT_EQ(frame.flashes, QStringList{"Color pick cancelled"});
 
     ASSERT_TRUE(startSampler());
     xdotool({"mousemove", "600", "400", "click", "3"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flashes.size() == 2; }));
-    EXPECT_EQ(flashes[1], "Color pick cancelled");
-    EXPECT_TRUE(backdrops.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.flashes.size() == 2; }));
+    EXPECT_EQ(frame.flashes[1], "Color pick cancelled");
+    EXPECT_EQ(styleControl.changes, 0);
     EXPECT_FALSE(tools.colorSampler());
 }
 

@@ -2,6 +2,7 @@
 // openers, with the panels and alerts stood in for.
 #include "tools/markup/MarkupEditorController.h"
 
+#include "fakes/FeatureFixture.h"
 #include "platform/ImageFile.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupEditorWindow.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,41 +28,12 @@
 
 namespace {
 
-class MarkupEditorTest : public ::testing::Test {
+class MarkupEditorTest : public FeatureFixture {
   protected:
-    QTemporaryDir dir;
-    std::vector<QString> flashes;
-    std::vector<QString> lastCaptures;
-    std::vector<std::pair<QString, QString>> warnings;
-    std::vector<QString> savePanels;
-    std::optional<QString> savePanelAnswer;
-    std::optional<QString> chosenImage;
-    int openPanels = 0;
-    int menuKeyPresses = 0;
     std::unique_ptr<MarkupEditorController> controller;
+    int menuKeyPresses = 0;
 
-    void SetUp() override {
-        MarkupEditorServices services;
-        services.flash = [this](const QString& m) { flashes.push_back(m); };
-        services.lastCaptureChanged = [this](const QString& p) { lastCaptures.push_back(p); };
-        services.showWarning = [this](const QString& m, const QString& i) { warnings.emplace_back(m, i); };
-        services.chooseImageFile = [this] {
-            ++openPanels;
-            return chosenImage;
-        };
-        services.chooseSavePath = [this](const QString& suggested) {
-            savePanels.push_back(suggested);
-            return savePanelAnswer;
-        };
-        // The application's bare E key, carried by every window.
-        services.installMenuKeys = [this](QWidget* window) {
-            auto* edit = new QAction(window);
-            edit->setShortcut(Qt::Key_E);
-            QObject::connect(edit, &QAction::triggered, [this] { ++menuKeyPresses; });
-            window->addAction(edit);
-        };
-        controller = std::make_unique<MarkupEditorController>(std::move(services));
-    }
+    void SetUp() override { controller = std::make_unique<MarkupEditorController>(context()); }
 
     void TearDown() override { controller.reset(); }
 
@@ -78,13 +51,26 @@ class MarkupEditorTest : public ::testing::Test {
     }
 
     MarkupEditorWindow* openEditor(const QString& file) {
+        const size_t given = menuKeys.windows.size();
         controller->openMarkupEditor(file);
         MarkupEditorWindow* editor = controller->markupEditor();
         if (editor) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
         }
+        if (menuKeys.windows.size() > given) giveMenuKeyE(menuKeys.windows.back());
         return editor;
     }
+
+    // The application's bare E key, as the menu's keys give it to a window.
+    void giveMenuKeyE(QWidget* window) {
+        auto* edit = new QAction(window);
+        edit->setShortcut(Qt::Key_E);
+        QObject::connect(edit, &QAction::triggered, [this] { ++menuKeyPresses; });
+        window->addAction(edit);
+    }
+
+    // The panel's answer to the next save panel.
+    void answerSavePanel(const QString& file) { panels.savedFiles.push_back(file); }
 
     // A drag on the canvas between two points of its widget (Qt coordinates).
     static void drag(MarkupCanvasView* canvas, QPoint from, QPoint to) {
@@ -218,8 +204,8 @@ TEST_F(MarkupEditorTest, DragsUndoAndCancel) {
     QTest::mouseClick(button(editor, "Cancel"), Qt::LeftButton);
     EXPECT_FALSE(controller->markupEditor());
     EXPECT_FALSE(QFile::exists(path("b-edited.png")));
-    EXPECT_TRUE(flashes.empty());
-    EXPECT_TRUE(lastCaptures.empty());
+    EXPECT_TRUE(frame.flashes.isEmpty());
+    EXPECT_FALSE(lastCapture.lastOutputURL);
     // The next editor may open.
     EXPECT_TRUE(openEditor(file));
 }
@@ -243,8 +229,8 @@ TEST_F(MarkupEditorTest, DoneOnReturnWritesCopiesAndMakesItTheLastCapture) {
     EXPECT_EQ(saved->pixel(200, 300 - 60), qRgb(235, 51, 41));
     EXPECT_EQ(saved->pixel(200, 100), qRgb(200, 200, 200));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(400, 300));
-    EXPECT_EQ(lastCaptures, std::vector<QString>{edited});
-    EXPECT_EQ(flashes, std::vector<QString>{"Edited copy saved & copied ✓"});
+    EXPECT_EQ(lastCapture.lastOutputURL, edited);
+    EXPECT_EQ(frame.flashes, QStringList{"Edited copy saved & copied ✓"});
     EXPECT_FALSE(controller->markupEditor());
 
     // Done again, with no shapes, replaces the copy with the plain picture.
@@ -252,7 +238,7 @@ TEST_F(MarkupEditorTest, DoneOnReturnWritesCopiesAndMakesItTheLastCapture) {
     ASSERT_TRUE(editor);
     QTest::mouseClick(button(editor, "Done"), Qt::LeftButton);
     EXPECT_EQ(readImageFile(edited)->pixel(200, 300 - 60), qRgb(90, 90, 90));
-    EXPECT_EQ(flashes.size(), 2u);
+    EXPECT_EQ(frame.flashes.size(), 2);
 }
 
 TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {
@@ -266,17 +252,19 @@ TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].first, "Could not save the edited image");
     EXPECT_EQ(warnings[0].second, "The flattened PNG could not be written to " + path("d-edited.png") + ".");
-    EXPECT_EQ(savePanels, std::vector<QString>{path("d-edited.png")});
+    EXPECT_EQ(panels.panelTitles, QStringList{"Save Edited Image"});
+    ASSERT_EQ(panels.startFolders.size(), 1u);
+    EXPECT_EQ(panels.startFolders[0].first + "/" + panels.proposedNames.value(0), path("d-edited.png"));
     EXPECT_EQ(controller->markupEditor(), editor);
     EXPECT_EQ(editor->canvas()->shapes().size(), 1u);
-    EXPECT_TRUE(flashes.empty());
-    EXPECT_TRUE(lastCaptures.empty());
+    EXPECT_TRUE(frame.flashes.isEmpty());
+    EXPECT_FALSE(lastCapture.lastOutputURL);
 
     // Saved elsewhere from the panel.
-    savePanelAnswer = path("elsewhere.png");
+    answerSavePanel(path("elsewhere.png"));
     editor->doneEditing();
     EXPECT_TRUE(readImageFile(path("elsewhere.png")));
-    EXPECT_EQ(lastCaptures, std::vector<QString>{path("elsewhere.png")});
+    EXPECT_EQ(lastCapture.lastOutputURL, path("elsewhere.png"));
     EXPECT_FALSE(controller->markupEditor());
 }
 
@@ -309,10 +297,10 @@ TEST_F(MarkupEditorTest, ANameFromTheSavePanelIsAPngNameAndReplacesOnlyWhatThePa
         }
         MarkupEditorWindow* editor = openEditor(path("g.png"));
         ASSERT_TRUE(editor);
-        lastCaptures.clear();
-        savePanelAnswer = path(row.typed);
+        lastCapture.lastOutputURL.reset();
+        answerSavePanel(path(row.typed));
         editor->doneEditing();
-        EXPECT_EQ(lastCaptures, std::vector<QString>{path(row.written)});
+        EXPECT_EQ(lastCapture.lastOutputURL, path(row.written));
         EXPECT_TRUE(readImageFile(path(row.written)));
         for (const QString& name : row.existing) {
             if (name == row.written) continue;
@@ -358,32 +346,100 @@ TEST_F(MarkupEditorTest, WhatIsNotAReadableImageGetsTheAlert) {
 }
 
 TEST_F(MarkupEditorTest, OneEditorAtATimeAndTheOpeners) {
-    controller->editLastCapture(std::nullopt);
-    controller->editLastCapture(path("vanished.png"));
-    EXPECT_EQ(flashes, std::vector<QString>(2, "No capture to edit yet"));
+    controller->editLastCapture();
+    lastCapture.lastOutputURL = path("vanished.png");
+    controller->editLastCapture();
+    EXPECT_EQ(frame.flashes, QStringList(2, "No capture to edit yet"));
     EXPECT_FALSE(controller->markupEditor());
 
     controller->openImageInEditor();
-    EXPECT_EQ(openPanels, 1);
+    EXPECT_EQ(panels.panelsShown, 1);
     EXPECT_FALSE(controller->markupEditor());
 
-    chosenImage = picture("first.png");
+    panels.chosenFiles.push_back({picture("first.png")});
     controller->openImageInEditor();
     MarkupEditorWindow* first = controller->markupEditor();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->sourcePath(), path("first.png"));
 
     // Another picture only brings the open editor forward.
-    controller->editLastCapture(picture("second.png"));
-    chosenImage = path("second.png");
+    lastCapture.lastOutputURL = picture("second.png");
+    controller->editLastCapture();
+    panels.chosenFiles.push_back({path("second.png")});
     controller->openImageInEditor();
-    EXPECT_EQ(openPanels, 3);
+    EXPECT_EQ(panels.panelsShown, 3);
     EXPECT_EQ(controller->markupEditor(), first);
     EXPECT_EQ(first->sourcePath(), path("first.png"));
     int editors = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
         editors += qobject_cast<MarkupEditorWindow*>(window) && window->isVisible();
     EXPECT_EQ(editors, 1);
+}
+
+// The rows as the menu runs them: with no last capture, Edit says so; the open row shows
+// the platform's open panel for one picture, here cancelled.
+TEST_F(MarkupEditorTest, TheRowsReachTheEditorsOpeners) {
+    CommandTable table;
+    controller->registerCommands(table);
+    const MenuCommand* edit = table.command(MenuRow::editLastCapture);
+    const MenuCommand* open = table.command(MenuRow::openImageInEditor);
+    ASSERT_TRUE(edit && edit->handler && open && open->handler);
+    EXPECT_EQ(edit->key, QKeySequence(Qt::Key_E));
+
+    edit->handler(nullptr);
+    EXPECT_EQ(label(), NO_CAPTURE_TO_EDIT_MESSAGE);
+    open->handler(nullptr);
+    EXPECT_EQ(panels.panelTitles, QStringList{"Open Image in Editor"});
+    EXPECT_FALSE(controller->markupEditor());
+
+    // The editor takes one picture, so the panel lets the user pick only one.
+    panels.chosenFiles.push_back({picture("picked.png")});
+    open->handler(nullptr);
+    EXPECT_EQ(panels.panelKinds, std::vector(2, PanelsScript::Kind::oneFile));
+    ASSERT_TRUE(controller->markupEditor());
+    EXPECT_EQ(controller->markupEditor()->sourcePath(), path("picked.png"));
+    controller->markupEditor()->cancelEditing();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->markupEditor(); }));
+}
+
+// E on the last capture; Done makes the edited copy the last capture, which is not a
+// capture of its own: the history stays as it was.
+TEST_F(MarkupEditorTest, EditLastCaptureAndDoneMakesTheEditedCopyTheLastCapture) {
+    CommandTable table;
+    controller->registerCommands(table);
+    lastCapture.lastOutputURL = picture("shot.png");
+    table.command(MenuRow::editLastCapture)->handler(nullptr);
+    MarkupEditorWindow* editor = controller->markupEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->sourcePath(), path("shot.png"));
+    // A second opening brings the same editor forward.
+    controller->openMarkupEditor(path("other.png"));
+    EXPECT_EQ(controller->markupEditor(), editor);
+
+    editor->doneEditing();
+    const QString edited = path("shot-edited.png");
+    EXPECT_TRUE(QFileInfo::exists(edited));
+    EXPECT_EQ(lastCapture.lastOutputURL, edited);
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Edited copy saved")));
+    EXPECT_TRUE(captureRecords.history().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->markupEditor(); }));
+}
+
+// A watch of the screen waits while the editor is open: the feature reports its window,
+// and its going, to the screen activity.
+TEST_F(MarkupEditorTest, TheOpenEditorCountsAsUsingTheScreen) {
+    EXPECT_FALSE(activity.previewOrEditorOpen());
+    MarkupEditorWindow* editor = openEditor(picture("h.png"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(activity.previewOrEditorOpen());
+    EXPECT_EQ(menuKeys.windows, std::vector<QWidget*>{editor});
+    editor->cancelEditing();
+    EXPECT_FALSE(activity.previewOrEditorOpen()) << "a closed editor counts at once, before it is deleted";
+
+    editor = openEditor(picture("h.png"));
+    ASSERT_TRUE(editor);
+    controller.reset();
+    EXPECT_FALSE(activity.previewOrEditorOpen()) << "the editor goes with its feature";
 }
 
 // The picture is decoded once, turned as its EXIF tag says: shown, flattened and

@@ -2,6 +2,7 @@
 // and Return writes the edited copy.
 #include "tools/markup/MarkupEditorController.h"
 
+#include "fakes/FeatureFixture.h"
 #include "platform/ImageFile.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupEditorWindow.h"
@@ -10,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,24 +22,16 @@ void xdotool(const QStringList& arguments) {
     ASSERT_TRUE(testsupport::xdotoolSucceeds(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
 }
 
+using MarkupEditorX11 = FeatureFixture;
 
-TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
+TEST_F(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QTemporaryDir dir;
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(qRgb(90, 90, 90));
     ASSERT_TRUE(picture.save(dir.filePath("shot.png")));
 
-    std::vector<QString> flashes, lastCaptures;
-    MarkupEditorController controller({
-        [&](const QString& m) { flashes.push_back(m); },
-        [&](const QString& p) { lastCaptures.push_back(p); },
-        [](const QString&, const QString&) { ADD_FAILURE() << "an alert"; },
-        [] { return std::optional<QString>(); },
-        [](const QString&) { return std::optional<QString>(); },
-        {},
-        {},
-    });
+    whileWarning = [] { ADD_FAILURE() << "an alert"; };
+    MarkupEditorController controller(context());
     controller.openMarkupEditor(dir.filePath("shot.png"));
     MarkupEditorWindow* editor = controller.markupEditor();
     ASSERT_TRUE(editor);
@@ -67,8 +59,8 @@ TEST(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->pixel(200, 300 - 60), qRgb(235, 51, 41));
     EXPECT_EQ(saved->pixel(200, 100), qRgb(90, 90, 90));
-    EXPECT_EQ(lastCaptures, std::vector<QString>{edited});
-    EXPECT_EQ(flashes, std::vector<QString>{"Edited copy saved & copied ✓"});
+    EXPECT_EQ(lastCapture.lastOutputURL, edited);
+    EXPECT_EQ(frame.flashes, QStringList{"Edited copy saved & copied ✓"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.markupEditor(); }));
 }
 

@@ -118,8 +118,6 @@ TEST(PixelatedCopy, NamesAndMessages) {
     EXPECT_EQ(redactionText::redacted(2), "Redacted 2 items ✓");
     EXPECT_EQ(redactionText::blurred(1), "Blurred 1 face ✓");
     EXPECT_EQ(redactionText::blurred(2), "Blurred 2 faces ✓");
-    EXPECT_EQ(redactionText::grabbed(1), "Grabbed 1 lines — on your clipboard ✓");
-    EXPECT_EQ(redactionText::grabbed(3), "Grabbed 3 lines — on your clipboard ✓");
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 // the real auto-redaction with real text recognition; a stronger reading of the copy
 // may then find no piece of any secret. The whole grid runs as a benchmark.
 #include "tools/redaction/AutoRedaction.h"
+
+#include "fakes/FeatureFixture.h"
 #include "tools/redaction/PixelatedCopy.h"
 #include "tools/redaction/TrustCorpus.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,25 +23,29 @@ struct CommandResult {
     QImage copy;
 };
 
-CommandResult redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer) {
-    QThreadPool pool;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("shot.png"));
+struct SliceTally {
+    int decoys = 0;
+    int decoysHidden = 0;
+};
+
+class RedactionTrust : public FeatureFixture {
+  protected:
+    CommandResult redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer);
+    SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false);
+    void expectHeldOutKept(std::initializer_list<quint32> seeds);
+};
+
+CommandResult RedactionTrust::redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer) {
+    QTemporaryDir shots;
+    const QString path = shots.filePath(QStringLiteral("shot.png"));
     EXPECT_TRUE(image.save(path));
-    std::optional<QString> lastCapture = path;
-    QStringList flashes;
-    ImageToolServices services;
-    services.flash = [&](const QString& message) { flashes << message; };
-    services.lastCapture = [&] { return lastCapture; };
-    services.setLastCapture = [&](const QString& written) { lastCapture = written; };
-    services.recordHistory = [](const QString&) {};
-    services.copyText = [](const QString&) { return false; };
-    services.run = runOnPool(pool);
-    AutoRedaction redaction(services, recognizer);
+    lastCapture.lastOutputURL = path;
+    frame.flashes.clear();
+    AutoRedaction redaction(context(), recognizer);
     redaction.autoRedactLastCapture();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!flashes.isEmpty(), 100000); }();
-    pool.waitForDone();
-    return {flashes.value(0), QImage(dir.filePath(QStringLiteral("shot-redacted.png")))};
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!frame.flashes.isEmpty(), 100000); }();
+    pools.userInitiated().waitForDone();
+    return {frame.flashes.value(0), QImage(shots.filePath(QStringLiteral("shot-redacted.png")))};
 }
 
 // The number in "Redacted 3 items ✓"; -1 for any other message.
@@ -50,15 +55,10 @@ int redactedCount(const QString& flash) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-struct SliceTally {
-    int decoys = 0;
-    int decoysHidden = 0;
-};
-
 // Redacts each picture with the real command and attacks the copy: every planted secret
 // is boxed and none is read back. With `countItems`, the command also reports as many
 // items as planted ones it hid whole.
-SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false) {
+SliceTally RedactionTrust::expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems) {
     const TesseractTextRecognizer recognizer;
     SliceTally tally;
     for (const PictureSpec& spec : slice) {
@@ -100,7 +100,7 @@ SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool cou
     return tally;
 }
 
-TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
+TEST_F(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
     expectNothingReadBack({
         {11, Scene::settings, QStringLiteral("DejaVu Sans"), 1, 12, 4.5, false},
         {12, Scene::wrappedTokens, QStringLiteral("Liberation Sans"), 1, 14, 7, false},
@@ -112,7 +112,7 @@ TEST(RedactionTrust, NoSecretCanBeReadBackFromTheRedactedCopy) {
 // Pictures where recognition cuts values: a private-key marker wrapped at a terminal's
 // edge with nothing read of its rest, a token wrapped over three rows of a bubble, and a
 // framed phone whose first character of each row recognition loses.
-TEST(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
+TEST_F(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
     expectNothingReadBack({
         {161, Scene::terminal, QStringLiteral("Liberation Serif"), 1, 17, 7, false},
         {130, Scene::chat, QStringLiteral("DejaVu Serif"), 2, 24, 4.5, false},
@@ -123,7 +123,7 @@ TEST(RedactionTrust, NoPieceOfAValueCutByRecognitionCanBeReadBack) {
 // Layouts the rules were not tuned on: prose with values inside and below sentences, a
 // dense log, two values to a row, keys ending their rows above captions. Nothing leaks,
 // the count is that of the planted items hidden, and at most one decoy in ten is hidden.
-void expectHeldOutKept(std::initializer_list<quint32> seeds) {
+void RedactionTrust::expectHeldOutKept(std::initializer_list<quint32> seeds) {
     std::vector<PictureSpec> slice;
     for (const PictureSpec& spec : trust::heldOut())
         if (std::find(seeds.begin(), seeds.end(), spec.seed) != seeds.end()) slice.push_back(spec);
@@ -134,24 +134,24 @@ void expectHeldOutKept(std::initializer_list<quint32> seeds) {
         << tally.decoysHidden << " of " << tally.decoys << " decoys hidden";
 }
 
-TEST(RedactionTrust, HeldOutProseKeepsItsSentences) {
+TEST_F(RedactionTrust, HeldOutProseKeepsItsSentences) {
     expectHeldOutKept({901, 902, 903});
 }
 
 // A log of about seventy rows, in a monospaced font and in a proportional one.
-TEST(RedactionTrust, HeldOutDenseLogKeepsTheRowsAroundItsValues) {
+TEST_F(RedactionTrust, HeldOutDenseLogKeepsTheRowsAroundItsValues) {
     expectHeldOutKept({904});
 }
 
-TEST(RedactionTrust, HeldOutDenseProportionalLogKeepsTheRowsAroundItsValues) {
+TEST_F(RedactionTrust, HeldOutDenseProportionalLogKeepsTheRowsAroundItsValues) {
     expectHeldOutKept({905});
 }
 
-TEST(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbours) {
+TEST_F(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbours) {
     expectHeldOutKept({906, 907, 908, 909});
 }
 
-TEST(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
+TEST_F(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
     QImage image(760, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);

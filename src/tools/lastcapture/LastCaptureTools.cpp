@@ -1,9 +1,8 @@
-#include "tools/redaction/RedactionTools.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
-#include "core/BackgroundWork.h"
 #include "core/FeatureContext.h"
+#include "core/TextClipboard.h"
 #include "platform/Platform.h"
-#include "platform/TextRecognitionPool.h"
 
 namespace {
 
@@ -26,27 +25,20 @@ const NoFaceDetector NO_DETECTOR;
 
 } // namespace
 
-RedactionTools::RedactionTools(FeatureContext& context, QObject* parent)
+LastCaptureTools::LastCaptureTools(FeatureContext& context, QObject* parent)
     : QObject(parent) {
     // The platform's recogniser and detector outlive the pools that run the jobs.
     const TextRecognizer* recognizer = context.platform.textRecognizer.get();
     const FaceDetector* detector = context.platform.faceDetector.get();
-    const ImageToolServices services = imageToolServices(context);
-    // Grab text reads on the text-recognition pool, beside the text index: one bound on
-    // the engines for both.
-    ImageToolServices grabServices = services;
-    if (TextRecognitionPool* pool = context.pools.textRecognition())
-        grabServices.run = [pool](QObject* owner, ImageToolServices::Job job) {
-            pool->run(owner, std::move(job));
-        };
-    grabText_ = std::make_unique<GrabText>(grabServices, recognizer ? *recognizer : NO_RECOGNIZER);
-    autoRedaction_ = std::make_unique<AutoRedaction>(services, recognizer ? *recognizer : NO_RECOGNIZER);
-    faceBlur_ = std::make_unique<FaceBlur>(services, detector ? *detector : NO_DETECTOR);
+    grabText_ =
+        std::make_unique<GrabText>(context, recognizer ? *recognizer : NO_RECOGNIZER, applicationClipboard());
+    autoRedaction_ = std::make_unique<AutoRedaction>(context, recognizer ? *recognizer : NO_RECOGNIZER);
+    faceBlur_ = std::make_unique<FaceBlur>(context, detector ? *detector : NO_DETECTOR);
 }
 
-RedactionTools::~RedactionTools() = default;
+LastCaptureTools::~LastCaptureTools() = default;
 
-void RedactionTools::registerCommands(CommandTable& table) {
+void LastCaptureTools::registerCommands(CommandTable& table) {
     table.add(MenuRow::grabTextFromLastCapture,
               {.title = QStringLiteral("Grab Text from Last Capture…"),
                .handler = [this](QAction*) { grabText_->grabTextFromLastCapture(); }});
@@ -58,4 +50,4 @@ void RedactionTools::registerCommands(CommandTable& table) {
                .handler = [this](QAction*) { faceBlur_->autoBlurFacesInLastCapture(); }});
 }
 
-#include "moc_RedactionTools.cpp"
+#include "moc_LastCaptureTools.cpp"

@@ -4,7 +4,7 @@
 #include "core/CommandTable.h"
 #include "tools/redaction/AutoRedaction.h"
 #include "tools/redaction/FaceBlur.h"
-#include "tools/redaction/GrabText.h"
+#include "tools/text/GrabText.h"
 
 #include <QObject>
 
@@ -12,13 +12,13 @@
 
 struct FeatureContext;
 
-class RedactionTools : public QObject {
+class LastCaptureTools : public QObject {
     Q_OBJECT
   public:
     // A platform without a recogniser or a face detector gets one that cannot run: its
     // commands then say that they failed.
-    explicit RedactionTools(FeatureContext& context, QObject* parent = nullptr);
-    ~RedactionTools() override;
+    explicit LastCaptureTools(FeatureContext& context, QObject* parent = nullptr);
+    ~LastCaptureTools() override;
 
     GrabText& grabText() const { return *grabText_; }
     AutoRedaction& autoRedaction() const { return *autoRedaction_; }
