@@ -73,7 +73,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , redactionTools_(std::make_unique<RedactionTools>(context_))
     , recordingControls_(std::make_unique<RecordingControls>(recordingControlsDependencies(context_)))
     , sceneSnap_(std::make_unique<SceneSnap>(sceneSnapDependencies(
-          context_, [this] { return preview_->previewWindow != nullptr || markupEditor() != nullptr; }))) {
+          context_, [this] { return preview_->previewWindow() != nullptr || markupEditor() != nullptr; }))) {
     style = StyleConfig::load(settings());
     connect(styleControls_.get(), &StyleControls::frameRefitNeeded, this, [this] { resizeWindowForCurrentRatio(); });
     connect(styleControls_.get(), &StyleControls::previewRedrawNeeded, preview_.get(),

@@ -115,20 +115,20 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     ASSERT_TRUE(app.lastSourceURL());
     EXPECT_TRUE(app.lastSourceURL()->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
     EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL())
+    EXPECT_EQ(app.preview().previewSourceURL(), app.lastSourceURL())
         << "the preview restyles from the kept grab";
-    ASSERT_TRUE(app.preview().pendingMockupURL);
+    ASSERT_TRUE(app.preview().pendingMockupURL());
     EXPECT_TRUE(
-        app.preview().pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
-    const QImage mockup(*app.preview().pendingMockupURL);
+        app.preview().pendingMockupURL()->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
+    const QImage mockup(*app.preview().pendingMockupURL());
     EXPECT_GT(mockup.width(), 264);
-    ASSERT_TRUE(app.preview().pendingFileName);
+    ASSERT_TRUE(app.preview().pendingFileName());
     EXPECT_TRUE(
         QRegularExpression(
             QStringLiteral("^iPhone Mockup \\d{4}-\\d\\d-\\d\\d at \\d{1,2}\\.\\d\\d\\.\\d\\d [AP]M\\.png$"))
-            .match(*app.preview().pendingFileName)
+            .match(*app.preview().pendingFileName())
             .hasMatch())
-        << app.preview().pendingFileName->toStdString();
+        << app.preview().pendingFileName()->toStdString();
     EXPECT_FALSE(app.lastOutputURL()) << "only Save sets the last output";
 
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
@@ -168,7 +168,7 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
         QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                              true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
-    QPointer<QWidget> preview = app.preview().previewWindow;
+    QPointer<QWidget> preview = app.preview().previewWindow();
     ASSERT_TRUE(preview);
 
     for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
@@ -179,12 +179,12 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     }
     EXPECT_EQ(grabs(), 1);
     EXPECT_EQ(savedFiles(), 0);
-    EXPECT_EQ(app.preview().previewWindow, preview);
+    EXPECT_EQ(app.preview().previewWindow(), preview);
 
     // Let go, the next press saves, once.
     send(preview, false, false);
     send(preview, true, false);
-    EXPECT_FALSE(app.preview().previewWindow);
+    EXPECT_FALSE(app.preview().previewWindow());
     EXPECT_EQ(savedFiles(), 1);
     for (const bool repeat : {true, false})
         send(QPointer<QWidget>(app.window.get()), true, repeat);
@@ -200,7 +200,7 @@ TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {
     AppDelegate& app = start();
     QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     captureAndWait(app);
-    ASSERT_TRUE(app.preview().pendingMockupURL);
+    ASSERT_TRUE(app.preview().pendingMockupURL());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         EXPECT_EQ(label(), QStringLiteral("Capture failed"));
         EXPECT_TRUE(app.window->isVisible()) << "the frame comes back";
         EXPECT_FALSE(app.lastSourceURL());
-        EXPECT_FALSE(app.preview().pendingMockupURL);
+        EXPECT_FALSE(app.preview().pendingMockupURL());
         EXPECT_TRUE(sound->played.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     }
@@ -261,7 +261,7 @@ TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
     EXPECT_FALSE(app.window->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(app.preview().previewWindow());
     EXPECT_TRUE(app.window->isVisible());
 }
 
@@ -283,9 +283,9 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     grabTool = grabbingTool();
     AppDelegate& app = start();
     captureAndWait(app);
-    ASSERT_TRUE(app.preview().previewWindow);
-    const QString openSource = *app.preview().previewSourceURL;
-    const QString openPending = *app.preview().pendingMockupURL;
+    ASSERT_TRUE(app.preview().previewWindow());
+    const QString openSource = *app.preview().previewSourceURL();
+    const QString openPending = *app.preview().pendingMockupURL();
 
     // The next grab is no picture: it is kept as the raw source, but cannot be composed.
     setNextGrab("not a picture");
@@ -296,9 +296,9 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
     EXPECT_NE(app.lastSourceURL(), openSource);
     EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
-    EXPECT_TRUE(app.preview().previewWindow);
-    EXPECT_EQ(app.preview().previewSourceURL, openSource);
-    EXPECT_EQ(app.preview().pendingMockupURL, openPending);
+    EXPECT_TRUE(app.preview().previewWindow());
+    EXPECT_EQ(app.preview().previewSourceURL(), openSource);
+    EXPECT_EQ(app.preview().pendingMockupURL(), openPending);
     EXPECT_TRUE(QFile::exists(openPending));
 
     // A good capture replaces that preview, and with it the copy kept for it alone.
@@ -307,12 +307,12 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_FALSE(QFile::exists(openSource));
     EXPECT_FALSE(QFile::exists(openPending));
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+    EXPECT_EQ(app.preview().previewSourceURL(), app.lastSourceURL());
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 
     // Held for a preview that is then discarded: it goes with the next capture.
-    const QString heldSource = *app.preview().previewSourceURL;
+    const QString heldSource = *app.preview().previewSourceURL();
     setNextGrab("not a picture");
     captureAndWait(app);
     app.discardPreview();
@@ -403,7 +403,7 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         SCOPED_TRACE(c.name);
         QFile::remove(calls());
         windowList->windows = c.windows;
-        app.preview().pendingMockupURL.reset();
+        if (app.preview().previewWindow()) app.preview().previewWindow()->close();
         captureFrontWindowAndWait(app);
         const QStringList call = recordedCalls();
         if (!c.grabbed) {
@@ -415,10 +415,10 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-l", QString::number(*c.grabbed)}));
         EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
         EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
-        ASSERT_TRUE(app.preview().pendingMockupURL);
-        EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+        ASSERT_TRUE(app.preview().pendingMockupURL());
+        EXPECT_EQ(app.preview().previewSourceURL(), app.lastSourceURL());
         EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source));
-        EXPECT_TRUE(app.preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+        EXPECT_TRUE(app.preview().pendingFileName()->startsWith(QStringLiteral("iPhone Mockup ")));
     }
     EXPECT_TRUE(warnings.empty());
 }
@@ -443,7 +443,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(app.lastSourceURL());
-    EXPECT_FALSE(app.preview().pendingMockupURL);
+    EXPECT_FALSE(app.preview().pendingMockupURL());
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
 }

@@ -149,7 +149,7 @@ TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource
     alerts.clear();
     ASSERT_TRUE(app.retainRawSource(grab));
     const QString previewCopy = *app.lastSourceURL();
-    app.showCapturePreview(QImage(grab), previewCopy);
+    app.showCapturePreview({.image = QImage(grab), .sourceURL = previewCopy});
     app.importScreenshots();
     summary();
     EXPECT_EQ(app.lastSourceURL(), second);

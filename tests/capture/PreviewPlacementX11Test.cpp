@@ -62,8 +62,8 @@ TEST_F(PreviewPlacementX11, APreviewBesideAFrameAtTheTopOpensWithItsTitleBarOnSc
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(image));
     app.preview().openFileInPreview(image);
-    ASSERT_TRUE(app.preview().previewWindow);
-    QWidget& preview = *app.preview().previewWindow;
+    ASSERT_TRUE(app.preview().previewWindow());
+    QWidget& preview = *app.preview().previewWindow();
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QRect frame;

@@ -59,21 +59,21 @@ class PreviewSave : public ShellFixture {
         return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
     }
 
-    // Opens a preview as the capture road does: pending file first, then the window,
-    // then the pending fields.
-    // With `copied`, the mockup went on the clipboard as a capture with auto-copy on
-    // puts it there.
+    // Opens a preview on a pending mockup of the source, as a capture does. With
+    // `copied`, the mockup went on the clipboard as a capture with auto-copy on puts it
+    // there.
     QString openCapture(AppDelegate& app, bool restylable = true, bool copied = true) {
         const QString pending = *temporaryFilePath("mockup-pending-");
         createPhoneMockup(source, pending, app.style);
         const QImage image = *readImageFile(pending);
-        app.showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
-        if (copied && restylable && app.autoCopyCaptures()) {
-            QApplication::clipboard()->setImage(image);
-            qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->setImageOnClipboard(true);
-        }
-        app.preview().pendingMockupURL = pending;
-        app.preview().pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
+        const bool onClipboard = copied && restylable && app.autoCopyCaptures();
+        if (onClipboard) QApplication::clipboard()->setImage(image);
+        app.preview().showCapturePreview(
+            {.image = image,
+             .sourceURL = restylable ? std::optional(source) : std::nullopt,
+             .pendingMockupURL = pending,
+             .pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png",
+             .imageOnClipboard = onClipboard});
         return pending;
     }
 
@@ -83,30 +83,31 @@ class PreviewSave : public ShellFixture {
 TEST_F(PreviewSave, OpeningAPreviewClosesTheOlderOneAndDeletesItsPendingFile) {
     AppDelegate& app = start();
     const QString first = openCapture(app);
-    QPointer<QWidget> firstWindow = app.preview().previewWindow;
+    QPointer<QWidget> firstWindow = app.preview().previewWindow();
     const QString second = openCapture(app);
     settle();
 
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_TRUE(firstWindow.isNull());
-    ASSERT_TRUE(app.preview().previewWindow);
-    EXPECT_TRUE(app.preview().previewWindow->isVisible());
-    EXPECT_EQ(app.preview().pendingMockupURL, second);
-    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — change the look, then Save");
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
+    ASSERT_TRUE(app.preview().previewWindow());
+    EXPECT_TRUE(app.preview().previewWindow()->isVisible());
+    EXPECT_EQ(app.preview().pendingMockupURL(), second);
+    EXPECT_EQ(app.preview().previewWindow()->windowTitle(), "Preview — change the look, then Save");
+    EXPECT_EQ(app.preview().previewWindow()->size(), QSize(560, 692));
 }
 
 TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
     AppDelegate& app = start();
     const QString pending = openCapture(app);
-    ASSERT_TRUE(app.preview().previewBackdropPopup && app.preview().previewCanvasPopup && app.preview().previewFramePopup);
-    EXPECT_EQ(app.preview().previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+    ASSERT_TRUE(app.preview().previewBackdropPopup() && app.preview().previewCanvasPopup() &&
+                app.preview().previewFramePopup());
+    EXPECT_EQ(app.preview().previewCanvasPopup()->currentData().toInt(), rawValue(app.style.canvas));
 
-    QComboBox* popup = app.preview().previewBackdropPopup;
+    QComboBox* popup = app.preview().previewBackdropPopup();
     popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
     emit popup->activated(popup->currentIndex());
-    QComboBox* canvas = app.preview().previewCanvasPopup;
+    QComboBox* canvas = app.preview().previewCanvasPopup();
     canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
     emit canvas->activated(canvas->currentIndex());
 
@@ -117,11 +118,11 @@ TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
 
     const QImage expected = rendered(source, app.style);
     EXPECT_EQ(fileImage(pending), expected);
-    auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView.data());
+    auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->image().convertToFormat(QImage::Format_ARGB32), expected);
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
+    EXPECT_EQ(app.preview().previewWindow()->size(), QSize(560, 692));
     EXPECT_TRUE(QFile::exists(source));
 }
 
@@ -139,7 +140,7 @@ TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
     EXPECT_EQ(label(), "Couldn't redraw the preview");
     EXPECT_EQ(fileImage(pending), before);
     EXPECT_TRUE(QFile::exists(source));
-    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(app.preview().previewWindow());
 }
 
 TEST_F(PreviewSave, SaveWithoutThePanel) {
@@ -162,7 +163,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         const QString folder = dir.filePath(QStringLiteral("Saved/%1").arg(row.name));
         app.setLastSaveDirectory(folder);
         const QString pending = openCapture(app);
-        const QString fileName = *app.preview().pendingFileName;
+        const QString fileName = *app.preview().pendingFileName();
         if (row.nameTaken) {
             QDir().mkpath(folder);
             QFile taken(folder + "/" + fileName);
@@ -174,11 +175,11 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         const size_t readsBefore = recognizer->reads().size();
 
         if (row.name == std::string("Return")) {
-            app.preview().previewWindow->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
-            QTest::keyClick(app.preview().previewWindow, Qt::Key_Return);
+            app.preview().previewWindow()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow()));
+            QTest::keyClick(app.preview().previewWindow(), Qt::Key_Return);
             // A shortcut clicks its button after the button's short press animation.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().pendingMockupURL; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().pendingMockupURL(); }));
         } else {
             app.savePreview();
         }
@@ -203,9 +204,9 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         EXPECT_EQ(app.lastOutputURL(), expected);
         EXPECT_EQ(app.lastSaveDirectory(), folder);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.preview().previewWindow);
-        EXPECT_FALSE(app.preview().pendingMockupURL);
-        EXPECT_FALSE(app.preview().pendingFileName);
+        EXPECT_FALSE(app.preview().previewWindow());
+        EXPECT_FALSE(app.preview().pendingMockupURL());
+        EXPECT_FALSE(app.preview().pendingFileName());
         EXPECT_EQ(label(), row.message);
     }
 }
@@ -218,8 +219,8 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     blocker.close();
     app.setLastSaveDirectory(dir.filePath("blocker/Saved"));
     const QString pending = openCapture(app);
-    const QString fileName = *app.preview().pendingFileName;
-    QPointer<QWidget> preview = app.preview().previewWindow;
+    const QString fileName = *app.preview().pendingFileName();
+    QPointer<QWidget> preview = app.preview().previewWindow();
 
     app.savePreview();
     settle();
@@ -227,11 +228,11 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     EXPECT_EQ(label(), "Save failed");
     EXPECT_TRUE(QFile::exists(pending));
     ASSERT_TRUE(preview);
-    EXPECT_EQ(app.preview().previewWindow, preview);
+    EXPECT_EQ(app.preview().previewWindow(), preview);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(app.preview().previewSourceURL, source);
-    EXPECT_EQ(app.preview().pendingMockupURL, pending);
-    EXPECT_EQ(app.preview().pendingFileName, fileName);
+    EXPECT_EQ(app.preview().previewSourceURL(), source);
+    EXPECT_EQ(app.preview().pendingMockupURL(), pending);
+    EXPECT_EQ(app.preview().pendingFileName(), fileName);
     EXPECT_TRUE(captureHistory(app.settings()).empty());
     EXPECT_FALSE(app.lastOutputURL());
 
@@ -270,7 +271,7 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         EXPECT_EQ(panels.panelTitles, QStringList{"Save Mockup"});
         EXPECT_EQ(label(), row.message);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(app.preview().previewWindow());
         EXPECT_EQ(QFile::exists(elsewhere + "/Chosen.png"), row.accept);
         EXPECT_EQ(app.lastSaveDirectory(), row.accept ? elsewhere : before);
     }
@@ -315,16 +316,17 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
          "Discarded — image is still on your clipboard"},
         {"discard button, auto-copy off", false,
          [](AppDelegate& app) {
-             qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->discardButton()->click();
+             qobject_cast<PreviewWindow*>(app.preview().previewWindow())->discardButton()->click();
          },
          "Discarded"},
-        {"close button", true, [](AppDelegate& app) { app.preview().previewWindow->close(); }, ""},
+        {"close button", true, [](AppDelegate& app) { app.preview().previewWindow()->close(); }, ""},
         {"close of another window, then of the preview", true,
          [](AppDelegate& app) {
              app.windowWillClose(nullptr);
              app.windowWillClose(app.window.get());
-             EXPECT_TRUE(app.preview().previewWindow && app.preview().pendingMockupURL && QFile::exists(*app.preview().pendingMockupURL));
-             app.preview().previewWindow->close();
+             EXPECT_TRUE(app.preview().previewWindow() && app.preview().pendingMockupURL() &&
+                         QFile::exists(*app.preview().pendingMockupURL()));
+             app.preview().previewWindow()->close();
          },
          ""},
     };
@@ -338,10 +340,10 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         settle();
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_TRUE(QFile::exists(source));
-        EXPECT_FALSE(app.preview().previewWindow);
-        EXPECT_FALSE(app.preview().previewSourceURL);
-        EXPECT_FALSE(app.preview().pendingMockupURL);
-        EXPECT_FALSE(app.preview().pendingFileName);
+        EXPECT_FALSE(app.preview().previewWindow());
+        EXPECT_FALSE(app.preview().previewSourceURL());
+        EXPECT_FALSE(app.preview().pendingMockupURL());
+        EXPECT_FALSE(app.preview().pendingFileName());
         EXPECT_EQ(label(), row.message.isEmpty() ? QString("before") : row.message);
     }
 }
@@ -381,14 +383,15 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
             app.applyFinish(app.style.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
         row.end(app);
         settle();
-        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(app.preview().previewWindow());
         EXPECT_EQ(label(), row.message);
     }
 }
 
 TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFilesAndKeptRawSources) {
     const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png", "mockup-last-source-E.png"};
-    const QStringList kept = {"raw-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png", "notes.txt"};
+    const QStringList kept = {"raw-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png",
+                              "notes.txt"};
     for (const QString& name : stale + kept) {
         QFile file(temp + "/" + name);
         if (!file.exists()) {
@@ -411,18 +414,19 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
 
     app.openFileInPreview(saved);
-    ASSERT_TRUE(app.preview().previewWindow);
-    ASSERT_TRUE(app.preview().pendingMockupURL);
-    const QString pending = *app.preview().pendingMockupURL;
+    ASSERT_TRUE(app.preview().previewWindow());
+    ASSERT_TRUE(app.preview().pendingMockupURL());
+    const QString pending = *app.preview().pendingMockupURL();
     EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
     EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
-    EXPECT_EQ(app.preview().pendingFileName, "Old Mockup.png");
+    EXPECT_EQ(app.preview().pendingFileName(), "Old Mockup.png");
     EXPECT_EQ(app.lastOutputURL(), saved);
-    EXPECT_FALSE(app.preview().previewSourceURL);
-    EXPECT_FALSE(app.preview().previewCanvasPopup || app.preview().previewBackdropPopup || app.preview().previewFramePopup);
-    EXPECT_TRUE(app.preview().previewWindow->findChildren<QComboBox*>().isEmpty());
-    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — this is what will be saved");
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(300, 252));
+    EXPECT_FALSE(app.preview().previewSourceURL());
+    EXPECT_FALSE(app.preview().previewCanvasPopup() || app.preview().previewBackdropPopup() ||
+                 app.preview().previewFramePopup());
+    EXPECT_TRUE(app.preview().previewWindow()->findChildren<QComboBox*>().isEmpty());
+    EXPECT_EQ(app.preview().previewWindow()->windowTitle(), "Preview — this is what will be saved");
+    EXPECT_EQ(app.preview().previewWindow()->size(), QSize(300, 252));
 
     QApplication::clipboard()->clear();
     app.applyBackdrop(Backdrop::sunset);
@@ -464,10 +468,11 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setGlobalFrame(app.window.get(), {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        setGlobalFrame(app.window.get(),
+                       {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
         app.openFileInPreview(saved);
         const Rect frame = globalFrame(app.window.get());
-        const Rect preview = globalFrame(app.preview().previewWindow);
+        const Rect preview = globalFrame(app.preview().previewWindow());
         EXPECT_EQ(preview.x, row.previewX);
         // Centred on the frame window's height (content 200 x 152).
         EXPECT_EQ(preview.size(), (Size{200, 152}));
@@ -491,7 +496,7 @@ TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
     app.openFileInPreview(notImage);
     app.openFileInPreview(dir.filePath("gone.png"));
     app.openFileInPreview(fifo.path()); // at once, without waiting for a writer
-    EXPECT_EQ(app.preview().pendingMockupURL, pending);
+    EXPECT_EQ(app.preview().pendingMockupURL(), pending);
     EXPECT_TRUE(QFile::exists(pending));
     EXPECT_FALSE(app.lastOutputURL());
     EXPECT_EQ(label(), "before");

@@ -67,8 +67,8 @@ TEST_F(WatchScreenshots, WithNoScreenshotFolderYetTheWatchIsOnAndTakesUpTheFolde
     ASSERT_TRUE(QDir().mkpath(screenshotsFolder));
     QTest::qWait(100); // the folder's creation is handled on the event loop
     takeScreenshot(QStringLiteral("Later.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Later framed.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName(), QStringLiteral("Later framed.png"));
 }
 
 TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
@@ -106,14 +106,14 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     ASSERT_NE(app.screenshotWatch().screenshotQuery, nullptr);
 
     const QString shot = takeScreenshot(QStringLiteral("Shot.PNG"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Shot framed.png"));
-    ASSERT_TRUE(app.preview().pendingMockupURL);
-    EXPECT_TRUE(QFileInfo::exists(*app.preview().pendingMockupURL));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName(), QStringLiteral("Shot framed.png"));
+    ASSERT_TRUE(app.preview().pendingMockupURL());
+    EXPECT_TRUE(QFileInfo::exists(*app.preview().pendingMockupURL()));
     // Restyled from a private copy, never from the user's own file.
     ASSERT_TRUE(app.lastSourceURL());
     EXPECT_NE(*app.lastSourceURL(), shot);
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+    EXPECT_EQ(app.preview().previewSourceURL(), app.lastSourceURL());
     EXPECT_FALSE(app.screenshotWatch().seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
 
     app.savePreview();
@@ -125,14 +125,14 @@ TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     AppDelegate& app = start();
     takeScreenshot(QStringLiteral("First.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    QWidget* first = app.preview().previewWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow() != nullptr, 5000);
+    QWidget* first = app.preview().previewWindow();
 
     takeScreenshot(QStringLiteral("Second.png"));
     QTRY_COMPARE_WITH_TIMEOUT(label(),
                               QStringLiteral("New screenshot skipped — finish the open preview first"), 5000);
-    EXPECT_EQ(app.preview().previewWindow, first);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("First framed.png"));
+    EXPECT_EQ(app.preview().previewWindow(), first);
+    EXPECT_EQ(app.preview().pendingFileName(), QStringLiteral("First framed.png"));
 
     // Turning the watch off and on again does not offer it again.
     app.discardPreview();
@@ -141,7 +141,7 @@ TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
     app.screenshotQueryUpdated(
         {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
     QTest::qWait(100);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow(), nullptr);
 }
 
 TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFile) {
@@ -149,8 +149,8 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     AppDelegate& app = start();
     takeScreenshot(QStringLiteral("Broken.png"), QByteArray("not an image at all"));
     QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Couldn't open that screenshot"), 5000);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
-    EXPECT_EQ(app.preview().pendingMockupURL, std::nullopt);
+    EXPECT_EQ(app.preview().previewWindow(), nullptr);
+    EXPECT_EQ(app.preview().pendingMockupURL(), std::nullopt);
     EXPECT_TRUE(pendingFiles().isEmpty()) << pendingFiles().join(' ').toStdString();
 
     // A FIFO in a screenshot's place is never read.
@@ -159,7 +159,7 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     app.flash(QString());
     app.openScreenshotForRestyle(fifo);
     EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow(), nullptr);
 }
 
 TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
@@ -172,12 +172,12 @@ TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
     takeScreenshot(QFileInfo(saved).fileName());
     takeScreenshot(QStringLiteral("Movie.mp4"), QByteArray("a screen recording"));
     QTest::qWait(500);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(app.preview().previewWindow(), nullptr);
 
     // The watch still runs: a real screenshot after them opens.
     takeScreenshot(QStringLiteral("Real.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Real framed.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(app.preview().pendingFileName(), QStringLiteral("Real framed.png"));
 }
 
 } // namespace

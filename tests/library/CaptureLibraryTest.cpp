@@ -86,7 +86,7 @@ TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite)
     const int tiltedRow = int(app.library().history().historyPaths().indexOf(tilted));
     ASSERT_GE(tiltedRow, 0);
     app.library().history().openHistoryItem(tiltedRow);
-    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(app.preview().previewWindow());
     app.library().history().revealHistoryItem(tiltedRow);
     EXPECT_EQ(desktop.revealed.back(), tilted);
 }
