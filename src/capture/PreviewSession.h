@@ -18,14 +18,14 @@
 
 // Everything a preview opens with.
 struct CapturePreview {
-    QImage image;
+    QImage image{};
     // The raw source the preview restyles from; none for a fixed preview.
-    std::optional<QString> sourceURL;
+    std::optional<QString> sourceURL{};
     // The pending file Save writes out and Discard deletes; the preview owns it from
     // then on. Empty for none.
-    QString pendingMockupURL;
+    QString pendingMockupURL{};
     // The name Save writes the pending file under.
-    QString pendingFileName;
+    QString pendingFileName{};
     // The opener has put `image` on the clipboard: Save and Discard then say "copied".
     bool imageOnClipboard = false;
 };

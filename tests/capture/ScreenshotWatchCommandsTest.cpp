@@ -180,7 +180,7 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
 
 TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
-    ScreenshotWatchControl& watch = launch();
+    launch();
     // A mockup saved into the screenshot folder is in the history when its write shows.
     const QString saved =
         QDir(screenshotsFolder).filePath(QStringLiteral("iPhone Mockup 2026-01-01 at 1.00.00 PM.png"));
