@@ -152,7 +152,7 @@ void BM_CaptureToPreview(benchmark::State& state) {
         app.grabScreenArea(area, height);
         while (app.captureRoad().grabPending())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!app.preview().previewWindow) state.SkipWithError("no preview opened");
+        if (!app.preview().previewWindow()) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
     }
@@ -186,7 +186,7 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
         // What Return calls, in the key's own turn of the event loop.
         app.capture();
         const auto shown = [&] {
-            QWidget* preview = app.preview().previewWindow;
+            QWidget* preview = app.preview().previewWindow();
             return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
         };
         while (!shown() && clock.elapsed() < 15000)
@@ -233,7 +233,7 @@ void BM_HotKeyToPreviewShown(benchmark::State& state) {
         clock.start();
         press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+m")});
         const auto shown = [&] {
-            QWidget* preview = app.preview().previewWindow;
+            QWidget* preview = app.preview().previewWindow();
             return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
         };
         while (!shown() && clock.elapsed() < 15000)

@@ -3,7 +3,6 @@
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureRegion.h"
 #include "capture/PreviewSession.h"
-#include "capture/PreviewWindow.h"
 #include "capture/ScreenAreas.h"
 #include "core/AppSettings.h"
 #include "core/CaptureFiles.h"
@@ -167,11 +166,11 @@ void CaptureRoad::openCapturedMockup(const QString& rawGrab, const QString& outp
     // Without a fresh copy of this grab the preview is fixed: restyling from an older
     // raw source would show another picture.
     const std::optional<QString> source = kept ? context_.lastCapture.lastSourceURL : std::nullopt;
-    preview_.showCapturePreview(image, source);
-    if (auto* preview = qobject_cast<PreviewWindow*>(preview_.previewWindow.data()))
-        preview->setImageOnClipboard(copied);
-    preview_.pendingMockupURL = pending;
-    preview_.pendingFileName = outputName;
+    preview_.showCapturePreview({.image = image,
+                                 .sourceURL = source,
+                                 .pendingMockupURL = pending,
+                                 .pendingFileName = outputName,
+                                 .imageOnClipboard = copied});
     context_.lastCapture.releaseHeldRawSource();
 }
 

@@ -13,6 +13,7 @@
 #include "core/LastCapture.h"
 #include "core/MenuKeys.h"
 #include "core/OutputNames.h"
+#include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
 #include "core/StyleControl.h"
 #include "platform/ImageFile.h"
@@ -60,29 +61,31 @@ PreviewSession::PreviewSession(FeatureContext& context, QObject* parent)
     , context_(context) {}
 
 PreviewSession::~PreviewSession() {
-    delete previewWindow.data();
+    QWidget* window = previewWindow_;
+    setPreviewWindow(nullptr);
+    delete window;
 }
 
-void PreviewSession::showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
-    if (previewWindow) previewWindow->close(); // windowWillClose deletes its pending file
+void PreviewSession::showCapturePreview(const CapturePreview& opened) {
+    if (previewWindow_) previewWindow_->close(); // windowWillClose deletes its pending file
 
-    const bool restylable = sourceURL.has_value();
-    const PreviewLayout layout = previewLayout(restylable, image.deviceIndependentSize());
+    const bool restylable = opened.sourceURL.has_value();
+    const PreviewLayout layout = previewLayout(restylable, opened.image.deviceIndependentSize());
     auto* preview = new PreviewWindow(layout, restylable);
-    preview->imageView()->setImage(image);
-    previewImageView = preview->imageView();
-    previewSourceURL = sourceURL;
-    previewCanvasPopup = nullptr;
-    previewBackdropPopup = nullptr;
-    previewFramePopup = nullptr;
+    preview->imageView()->setImage(opened.image);
+    previewImageView_ = preview->imageView();
+    previewSourceURL_ = opened.sourceURL;
+    previewCanvasPopup_ = nullptr;
+    previewBackdropPopup_ = nullptr;
+    previewFramePopup_ = nullptr;
 
     if (restylable) {
-        previewCanvasPopup = preview->canvasPopup();
-        previewBackdropPopup = preview->backdropPopup();
-        previewFramePopup = preview->framePopup();
-        previewCanvasPopup->setToolTip(QStringLiteral("Size of the finished image"));
-        previewBackdropPopup->setToolTip(QStringLiteral("Background behind the phone"));
-        previewFramePopup->setToolTip(QStringLiteral("Phone frame color"));
+        previewCanvasPopup_ = preview->canvasPopup();
+        previewBackdropPopup_ = preview->backdropPopup();
+        previewFramePopup_ = preview->framePopup();
+        previewCanvasPopup_->setToolTip(QStringLiteral("Size of the finished image"));
+        previewBackdropPopup_->setToolTip(QStringLiteral("Background behind the phone"));
+        previewFramePopup_->setToolTip(QStringLiteral("Phone frame color"));
         context_.styleControl.attachStylePopups(popups());
         refreshPreviewPopups();
     }
@@ -114,8 +117,18 @@ void PreviewSession::showCapturePreview(const QImage& image, const std::optional
         preview->move(centred.topLeft());
     }
 
-    previewWindow = preview;
+    preview->setImageOnClipboard(opened.imageOnClipboard);
+    pendingMockupURL_ =
+        opened.pendingMockupURL.isEmpty() ? std::nullopt : std::optional(opened.pendingMockupURL);
+    pendingFileName_ =
+        opened.pendingFileName.isEmpty() ? std::nullopt : std::optional(opened.pendingFileName);
+    setPreviewWindow(preview);
     bringToFront(preview);
+}
+
+void PreviewSession::setPreviewWindow(QWidget* window) {
+    previewWindow_ = window;
+    context_.activity.setPreviewWindow(window);
 }
 
 void PreviewSession::refreshPreviewPopups() {
@@ -123,50 +136,50 @@ void PreviewSession::refreshPreviewPopups() {
 }
 
 StylePopups PreviewSession::popups() const {
-    return {previewCanvasPopup, previewBackdropPopup, previewFramePopup};
+    return {previewCanvasPopup_, previewBackdropPopup_, previewFramePopup_};
 }
 
 std::optional<QString> PreviewSession::sourceInUse() const {
-    return previewWindow ? previewSourceURL : std::nullopt;
+    return previewWindow_ ? previewSourceURL_ : std::nullopt;
 }
 
 void PreviewSession::rerenderPreviewIfNeeded() {
     refreshPreviewPopups();
-    if (!previewWindow || !previewSourceURL || !pendingMockupURL || !QFileInfo::exists(*previewSourceURL))
+    if (!previewWindow_ || !previewSourceURL_ || !pendingMockupURL_ || !QFileInfo::exists(*previewSourceURL_))
         return;
     // The renderer only reads the raw source and replaces the pending file atomically:
     // a failure leaves both as they were.
     QImage image;
     try {
-        image = createPhoneMockup(*previewSourceURL, *pendingMockupURL, context_.style);
+        image = createPhoneMockup(*previewSourceURL_, *pendingMockupURL_, context_.style);
     } catch (const std::exception&) {
         context_.frameWindow.flash(REDRAW_FAILED_MESSAGE);
         return;
     }
     if (image.isNull()) return;
-    if (auto* view = qobject_cast<PreviewImageView*>(previewImageView.data())) view->setImage(image);
+    if (auto* view = qobject_cast<PreviewImageView*>(previewImageView_.data())) view->setImage(image);
     if (autoCopyCaptures(context_.settings)) {
         QGuiApplication::clipboard()->setImage(image);
-        if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow.data()))
+        if (auto* preview = qobject_cast<PreviewWindow*>(previewWindow_.data()))
             preview->setImageOnClipboard(true);
     }
 }
 
 void PreviewSession::savePreview() {
-    if (!pendingMockupURL || !pendingFileName) return;
-    const QString pending = *pendingMockupURL;
-    const QString fileName = *pendingFileName;
-    const std::optional<QString> source = previewSourceURL;
-    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
+    if (!pendingMockupURL_ || !pendingFileName_) return;
+    const QString pending = *pendingMockupURL_;
+    const QString fileName = *pendingFileName_;
+    const std::optional<QString> source = previewSourceURL_;
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow_);
 
     // Detached and out of sight while the panel runs: a preview opened meanwhile neither
     // closes this one nor deletes its pending file. Hidden, not closed, so a failed save
     // can bring it back.
-    QPointer<QWidget> preview = previewWindow;
-    previewWindow = nullptr;
-    previewSourceURL.reset();
-    pendingMockupURL.reset();
-    pendingFileName.reset();
+    QPointer<QWidget> preview = previewWindow_;
+    setPreviewWindow(nullptr);
+    previewSourceURL_.reset();
+    pendingMockupURL_.reset();
+    pendingFileName_.reset();
     if (preview) preview->hide();
 
     auto endPreview = [&] {
@@ -202,11 +215,11 @@ void PreviewSession::savePreview() {
     if (!saveCopy(pending, *target, ask)) {
         context_.frameWindow.flash(SAVE_FAILED_MESSAGE);
         // The capture stays in its preview, unless another preview has taken its place.
-        if (preview && !previewWindow) {
-            previewWindow = preview;
-            previewSourceURL = source;
-            pendingMockupURL = pending;
-            pendingFileName = fileName;
+        if (preview && !previewWindow_) {
+            setPreviewWindow(preview);
+            previewSourceURL_ = source;
+            pendingMockupURL_ = pending;
+            pendingFileName_ = fileName;
             bringToFront(preview);
         } else {
             endPreview();
@@ -230,28 +243,28 @@ std::optional<QString> PreviewSession::runSavePanel(const QString& fileName) {
 }
 
 void PreviewSession::discardPreview() {
-    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow);
-    QPointer<QWidget> preview = previewWindow;
-    previewWindow = nullptr;
-    previewSourceURL.reset();
+    const bool onClipboard = previewOnClipboard(autoCopyCaptures(context_.settings), previewWindow_);
+    QPointer<QWidget> preview = previewWindow_;
+    setPreviewWindow(nullptr);
+    previewSourceURL_.reset();
     if (preview) {
         preview->close();
         preview->deleteLater();
     }
-    if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
-    pendingMockupURL.reset();
-    pendingFileName.reset();
+    if (pendingMockupURL_) removeTemporaryFile(*pendingMockupURL_);
+    pendingMockupURL_.reset();
+    pendingFileName_.reset();
     context_.frameWindow.bringFrameToFront();
     context_.frameWindow.flash(discardedMessage(onClipboard));
 }
 
 void PreviewSession::windowWillClose(QWidget* closing) {
-    if (!closing || closing != previewWindow) return;
-    if (pendingMockupURL) removeTemporaryFile(*pendingMockupURL);
-    pendingMockupURL.reset();
-    pendingFileName.reset();
-    previewWindow = nullptr;
-    previewSourceURL.reset();
+    if (!closing || closing != previewWindow_) return;
+    if (pendingMockupURL_) removeTemporaryFile(*pendingMockupURL_);
+    pendingMockupURL_.reset();
+    pendingFileName_.reset();
+    setPreviewWindow(nullptr);
+    previewSourceURL_.reset();
     closing->deleteLater();
 }
 
@@ -267,9 +280,8 @@ void PreviewSession::openFileInPreview(const QString& url) {
         return;
     }
     context_.lastCapture.lastOutputURL = url;
-    showCapturePreview(*image, std::nullopt);
-    pendingMockupURL = *pending;
-    pendingFileName = QFileInfo(url).fileName();
+    showCapturePreview(
+        {.image = *image, .pendingMockupURL = *pending, .pendingFileName = QFileInfo(url).fileName()});
 }
 
 void PreviewSession::sweepStalePendingTemps() {

@@ -16,16 +16,30 @@
 
 #include <optional>
 
+// Everything a preview opens with.
+struct CapturePreview {
+    QImage image{};
+    // The raw source the preview restyles from; none for a fixed preview.
+    std::optional<QString> sourceURL{};
+    // The pending file Save writes out and Discard deletes; the preview owns it from
+    // then on. Empty for none.
+    QString pendingMockupURL{};
+    // The name Save writes the pending file under.
+    QString pendingFileName{};
+    // The opener has put `image` on the clipboard: Save and Discard then say "copied".
+    bool imageOnClipboard = false;
+};
+
 class PreviewSession : public QObject, public PreviewOpener {
     Q_OBJECT
   public:
     explicit PreviewSession(FeatureContext& context, QObject* parent = nullptr);
     ~PreviewSession() override;
 
-    // Closes an open preview (its pending file goes with it) and opens one on `image`,
-    // restylable from `sourceURL` when given, else fixed. The opener records
-    // pendingMockupURL and pendingFileName only after this returns.
-    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL);
+    // Closes an open preview (its pending file goes with it) and opens `preview`:
+    // restylable when it has a source, else fixed. The window is reported to the
+    // screen activity while it is open.
+    void showCapturePreview(const CapturePreview& preview);
     // Brings the preview's pop-ups in line with the live style.
     void refreshPreviewPopups();
     // Re-renders an open restylable preview from its source with the live style.
@@ -44,19 +58,33 @@ class PreviewSession : public QObject, public PreviewOpener {
     // The raw source the open preview restyles from; none without a restylable preview.
     std::optional<QString> sourceInUse() const;
 
-    std::optional<QString> pendingMockupURL;
-    std::optional<QString> pendingFileName;
-    QPointer<QWidget> previewWindow;
-    std::optional<QString> previewSourceURL;
-    QPointer<QLabel> previewImageView;
-    QPointer<QComboBox> previewCanvasPopup;
-    QPointer<QComboBox> previewBackdropPopup;
-    QPointer<QComboBox> previewFramePopup;
+    // The open preview and what it holds; none while no preview is open (also while
+    // Save's panel runs).
+    QWidget* previewWindow() const { return previewWindow_; }
+    const std::optional<QString>& pendingMockupURL() const { return pendingMockupURL_; }
+    const std::optional<QString>& pendingFileName() const { return pendingFileName_; }
+    const std::optional<QString>& previewSourceURL() const { return previewSourceURL_; }
+    QLabel* previewImageView() const { return previewImageView_; }
+    // The style pop-ups of a restylable preview.
+    QComboBox* previewCanvasPopup() const { return previewCanvasPopup_; }
+    QComboBox* previewBackdropPopup() const { return previewBackdropPopup_; }
+    QComboBox* previewFramePopup() const { return previewFramePopup_; }
 
   private:
+    // Holds `window` as the open preview (none: no preview) and says so to the screen
+    // activity, which would otherwise count a detached window until it is deleted.
+    void setPreviewWindow(QWidget* window);
     // The save panel: the chosen file, none when cancelled.
     std::optional<QString> runSavePanel(const QString& fileName);
     StylePopups popups() const;
 
     FeatureContext& context_;
+    QPointer<QWidget> previewWindow_;
+    std::optional<QString> pendingMockupURL_;
+    std::optional<QString> pendingFileName_;
+    std::optional<QString> previewSourceURL_;
+    QPointer<QLabel> previewImageView_;
+    QPointer<QComboBox> previewCanvasPopup_;
+    QPointer<QComboBox> previewBackdropPopup_;
+    QPointer<QComboBox> previewFramePopup_;
 };

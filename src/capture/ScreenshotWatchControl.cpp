@@ -105,7 +105,7 @@ void ScreenshotWatchControl::screenshotQueryUpdated(const QList<AddedScreenshot>
 
 void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotPath) {
     if (!ScreenshotWatcher::isStillImageName(screenshotPath)) return;
-    if (preview_.previewWindow) {
+    if (preview_.previewWindow()) {
         context_.frameWindow.flash(SCREENSHOT_SKIPPED_MESSAGE);
         return;
     }
@@ -125,9 +125,10 @@ void ScreenshotWatchControl::openScreenshotForRestyle(const QString& screenshotP
         const std::optional<QImage> image = readImageFile(*pending);
         if (!image) throw CaptureError::unreadableImage();
 
-        preview_.showCapturePreview(*image, rawSource);
-        preview_.pendingMockupURL = *pending;
-        preview_.pendingFileName = restyledFileName(screenshotPath);
+        preview_.showCapturePreview({.image = *image,
+                                     .sourceURL = rawSource,
+                                     .pendingMockupURL = *pending,
+                                     .pendingFileName = restyledFileName(screenshotPath)});
     } catch (const CaptureError&) {
         // A pending file that was written but cannot be shown would otherwise lie
         // in the temporary folder until the next launch.

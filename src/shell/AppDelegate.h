@@ -226,9 +226,7 @@ class AppDelegate : public QObject, public FrameWindowDelegate, public FrameWind
     }
 
     // ---- Preview, save and discard (PreviewSession) ----
-    void showCapturePreview(const QImage& image, const std::optional<QString>& sourceURL) {
-        preview_->showCapturePreview(image, sourceURL);
-    }
+    void showCapturePreview(const CapturePreview& preview) { preview_->showCapturePreview(preview); }
     void savePreview() { preview_->savePreview(); }
     void discardPreview() { preview_->discardPreview(); }
     void windowWillClose(QWidget* closing) { preview_->windowWillClose(closing); }

@@ -7,8 +7,10 @@
 #include "capture/FramingRuns.h"
 #include "capture/PreviewSession.h"
 #include "capture/ScreenshotWatchControl.h"
+#include "core/CommandTable.h"
 #include "fakes/FeatureFixture.h"
 
+#include <QAction>
 #include <QDir>
 
 #include <memory>
@@ -28,6 +30,9 @@ class CaptureFixture : public FeatureFixture {
     // How often the freed heap memory was handed back to the system.
     int memoryReleases = 0;
 
+    // The rows the features registered, as the application menu is built from them.
+    CommandTable commands;
+
     QString screenshotsFolder = dir.filePath(QStringLiteral("Pictures/Screenshots"));
     QString saveFolder = dir.filePath(QStringLiteral("Saved"));
 
@@ -37,7 +42,8 @@ class CaptureFixture : public FeatureFixture {
         platform.screenshotFolders = {{screenshotsFolder, false}};
         platform.releaseFreedMemory = [this] { ++memoryReleases; };
         auto warn = panels.whileAlert;
-        panels.whileAlert = [this, warn](const QString& title, const QString& text, const QStringList& buttons) {
+        panels.whileAlert = [this, warn](const QString& title, const QString& text,
+                                         const QStringList& buttons) {
             alerts.push_back({title, text, buttons, label()});
             warn(title, text, buttons);
         };
@@ -59,12 +65,28 @@ class CaptureFixture : public FeatureFixture {
         return *contentFitting_;
     }
     ScreenshotWatchControl& screenshotWatch() {
-        if (!screenshotWatch_) screenshotWatch_ = std::make_unique<ScreenshotWatchControl>(context(), preview());
+        if (!screenshotWatch_)
+            screenshotWatch_ = std::make_unique<ScreenshotWatchControl>(context(), preview());
         return *screenshotWatch_;
     }
     FramingRuns& framingRuns() {
         if (!framingRuns_) framingRuns_ = std::make_unique<FramingRuns>(context());
         return *framingRuns_;
+    }
+
+    // The menu item of a registered row as the application menu makes it: its title and
+    // check mark, kept where the feature keeps it, its handler run on trigger. Null for a
+    // row nobody registered.
+    QAction* menuItem(MenuRow row) {
+        const MenuCommand* command = commands.command(row);
+        if (!command || !command->handler) return nullptr;
+        auto* item = new QAction(command->title, &menuItems_);
+        QObject::connect(item, &QAction::triggered, item,
+                         [handler = command->handler, item] { handler(item); });
+        item->setCheckable(command->checkable);
+        item->setChecked(command->checkable && command->checked);
+        if (command->keptIn) *command->keptIn = item;
+        return item;
     }
 
     // The features go before the context they were built with.
@@ -78,6 +100,7 @@ class CaptureFixture : public FeatureFixture {
     }
 
   private:
+    QObject menuItems_;
     std::unique_ptr<PreviewSession> preview_;
     std::unique_ptr<CaptureRoad> captureRoad_;
     std::unique_ptr<ContentFitting> contentFitting_;

@@ -121,19 +121,19 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     ASSERT_TRUE(lastCapture.lastSourceURL);
     EXPECT_TRUE(lastCapture.lastSourceURL->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
     EXPECT_EQ(bytes(*lastCapture.lastSourceURL), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(preview().previewSourceURL, lastCapture.lastSourceURL)
+    EXPECT_EQ(preview().previewSourceURL(), lastCapture.lastSourceURL)
         << "the preview restyles from the kept grab";
-    ASSERT_TRUE(preview().pendingMockupURL);
-    EXPECT_TRUE(preview().pendingMockupURL->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
-    const QImage mockup(*preview().pendingMockupURL);
+    ASSERT_TRUE(preview().pendingMockupURL());
+    EXPECT_TRUE(preview().pendingMockupURL()->startsWith(tempFolder() + QStringLiteral("/mockup-pending-")));
+    const QImage mockup(*preview().pendingMockupURL());
     EXPECT_GT(mockup.width(), 264);
-    ASSERT_TRUE(preview().pendingFileName);
+    ASSERT_TRUE(preview().pendingFileName());
     EXPECT_TRUE(
         QRegularExpression(
             QStringLiteral("^iPhone Mockup \\d{4}-\\d\\d-\\d\\d at \\d{1,2}\\.\\d\\d\\.\\d\\d [AP]M\\.png$"))
-            .match(*preview().pendingFileName)
+            .match(*preview().pendingFileName())
             .hasMatch())
-        << preview().pendingFileName->toStdString();
+        << preview().pendingFileName()->toStdString();
     EXPECT_FALSE(lastCapture.lastOutputURL) << "only Save sets the last output";
 
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
@@ -153,7 +153,7 @@ TEST_F(CaptureRoad, AutoCopyOffLeavesTheClipboardAlone) {
     settings.setBoolean(QStringLiteral("autoCopyCaptures"), false);
     QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     captureAndWait();
-    ASSERT_TRUE(preview().pendingMockupURL);
+    ASSERT_TRUE(preview().pendingMockupURL());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         EXPECT_EQ(label(), QStringLiteral("Capture failed"));
         EXPECT_TRUE(frameShown()) << "the frame comes back";
         EXPECT_FALSE(lastCapture.lastSourceURL);
-        EXPECT_FALSE(preview().pendingMockupURL);
+        EXPECT_FALSE(preview().pendingMockupURL());
         EXPECT_TRUE(sound->played.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
     }
@@ -210,7 +210,7 @@ TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
     EXPECT_FALSE(frameShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(preview().previewWindow);
+    EXPECT_TRUE(preview().previewWindow());
     EXPECT_TRUE(frameShown());
 }
 
@@ -230,9 +230,9 @@ TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
 TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) {
     grabTool = grabbingTool();
     captureAndWait();
-    ASSERT_TRUE(preview().previewWindow);
-    const QString openSource = *preview().previewSourceURL;
-    const QString openPending = *preview().pendingMockupURL;
+    ASSERT_TRUE(preview().previewWindow());
+    const QString openSource = *preview().previewSourceURL();
+    const QString openPending = *preview().pendingMockupURL();
 
     // The next grab is no picture: it is kept as the raw source, but cannot be composed.
     setNextGrab("not a picture");
@@ -243,9 +243,9 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
     EXPECT_NE(lastCapture.lastSourceURL, openSource);
     EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
-    EXPECT_TRUE(preview().previewWindow);
-    EXPECT_EQ(preview().previewSourceURL, openSource);
-    EXPECT_EQ(preview().pendingMockupURL, openPending);
+    EXPECT_TRUE(preview().previewWindow());
+    EXPECT_EQ(preview().previewSourceURL(), openSource);
+    EXPECT_EQ(preview().pendingMockupURL(), openPending);
     EXPECT_TRUE(QFile::exists(openPending));
 
     // A good capture replaces that preview, and with it the copy kept for it alone.
@@ -254,12 +254,12 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_FALSE(QFile::exists(openSource));
     EXPECT_FALSE(QFile::exists(openPending));
-    EXPECT_EQ(preview().previewSourceURL, lastCapture.lastSourceURL);
+    EXPECT_EQ(preview().previewSourceURL(), lastCapture.lastSourceURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 
     // Held for a preview that is then discarded: it goes with the next capture.
-    const QString heldSource = *preview().previewSourceURL;
+    const QString heldSource = *preview().previewSourceURL();
     setNextGrab("not a picture");
     captureAndWait();
     preview().discardPreview();
@@ -367,10 +367,10 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-l", QString::number(*c.grabbed)}));
         EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
         EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
-        ASSERT_TRUE(preview().pendingMockupURL);
-        EXPECT_EQ(preview().previewSourceURL, lastCapture.lastSourceURL);
+        ASSERT_TRUE(preview().pendingMockupURL());
+        EXPECT_EQ(preview().previewSourceURL(), lastCapture.lastSourceURL);
         EXPECT_EQ(bytes(*lastCapture.lastSourceURL), bytes(source));
-        EXPECT_TRUE(preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+        EXPECT_TRUE(preview().pendingFileName()->startsWith(QStringLiteral("iPhone Mockup ")));
     }
     EXPECT_TRUE(warnings.empty());
 }
@@ -394,7 +394,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(lastCapture.lastSourceURL);
-    EXPECT_FALSE(preview().pendingMockupURL);
+    EXPECT_FALSE(preview().pendingMockupURL());
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
     EXPECT_TRUE(frameShown());

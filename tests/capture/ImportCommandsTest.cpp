@@ -1,7 +1,7 @@
-// "Import Screenshots…" and "Batch Frame Folder…" through the controller, with panels
-// and alerts that answer at once, on the offscreen platform.
+// "Import Screenshots…" and "Batch Frame Folder…" on the framing runs and their menu
+// rows, with panels and alerts that answer at once, on the offscreen platform.
+#include "capture/CaptureFixture.h"
 #include "core/CaptureRecords.h"
-#include "fakes/CaptureCommandsFixture.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -11,8 +11,26 @@
 
 namespace {
 
-class FramingCommands : public CaptureCommandsFixture {
+class FramingCommands : public CaptureFixture {
   protected:
+    // The runs as the application launches them: their menu rows, then the frame window.
+    FramingRuns& launch() {
+        FramingRuns& runs = framingRuns();
+        runs.registerCommands(commands);
+        frame.makeWindow();
+        return runs;
+    }
+
+    // The menu item of `row`, which must carry `title`.
+    QAction* item(MenuRow row, const QString& title) {
+        QAction* made = menuItem(row);
+        EXPECT_TRUE(made);
+        if (made) {
+            EXPECT_EQ(made->text(), title);
+        }
+        return made;
+    }
+
     // An image file of this pixel size; garbage bytes for an empty size.
     QString makeImage(const QString& folder, const QString& name, QSize size) {
         QDir().mkpath(folder);
@@ -31,7 +49,7 @@ class FramingCommands : public CaptureCommandsFixture {
 
     QStringList historyPaths() const {
         QStringList paths;
-        for (const CaptureRecord& record : captureHistory(delegate->settings()))
+        for (const CaptureRecord& record : captureHistory(settings))
             paths << record.path;
         return paths;
     }
@@ -67,12 +85,14 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     panels.chosenFiles.push_back({a, b, broken});
     panels.alertAnswers.push_back(0); // "Show in Folder"
 
-    AppDelegate& app = start();
+    launch();
     recognizer->setLines({QStringLiteral("Inbox"), QStringLiteral("3 unread")});
-    menuItem(QStringLiteral("Import Screenshots…"))->trigger();
+    item(MenuRow::importScreenshots, QStringLiteral("Import Screenshots…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Importing 3 screenshots…"));
     // A style change while the run works is replaced by the style it started with.
-    app.applyBackdrop(Backdrop::sunset);
+    StyleConfig changed = style;
+    changed.backdrop = Backdrop::sunset;
+    styleControl.changeStyle(changed);
 
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Import complete"));
@@ -87,26 +107,27 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(QFileInfo(earlier).size(), qint64(strlen("not an image")));
     EXPECT_TRUE(QImage(firstOutput).width() > NO_MODEL.width());
     EXPECT_EQ(desktop.revealed, std::vector<QString>{lastOutput});
-    EXPECT_EQ(app.lastOutputURL(), lastOutput);
-    EXPECT_EQ(app.lastSourceURL(), b);
+    EXPECT_EQ(lastCapture.lastOutputURL, lastOutput);
+    EXPECT_EQ(lastCapture.lastSourceURL, b);
     EXPECT_EQ(historyPaths(), (QStringList{lastOutput, firstOutput}));
-    EXPECT_EQ(app.style.backdrop, Backdrop::none);
-    EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
-    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
+    // Handed back to the style controls, which store and show it.
+    EXPECT_EQ(styleControl.changes, 2);
+    EXPECT_EQ(style.backdrop, Backdrop::none);
     // Each output's text joins the index once it is recognised.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
-    EXPECT_EQ(app.captureRecords().ocrTextIndex().value(lastOutput), QStringLiteral("Inbox\n3 unread"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captureRecords.ocrTextIndex().size() == 2; }, 10000));
+    EXPECT_EQ(captureRecords.ocrTextIndex().value(lastOutput), QStringLiteral("Inbox\n3 unread"));
     // Each output's text was read once, from the file it was framed from: the framed
     // pictures are larger.
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 
 TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
-    panels.chosenFiles.push_back({makeImage(dir.filePath(QStringLiteral("inputs")), QStringLiteral("a.png"), NO_MODEL)});
+    panels.chosenFiles.push_back(
+        {makeImage(dir.filePath(QStringLiteral("inputs")), QStringLiteral("a.png"), NO_MODEL)});
     panels.alertAnswers.push_back(0); // "Show in Folder"
     desktop.opens = false;
-    start();
-    menuItem(QStringLiteral("Import Screenshots…"))->trigger();
+    launch();
+    item(MenuRow::importScreenshots, QStringLiteral("Import Screenshots…"))->trigger();
     summary();
     ASSERT_EQ(desktop.revealed.size(), 1u);
     QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Could not open the folder"), 5000);
@@ -114,8 +135,8 @@ TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
 
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     panels.chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
-    AppDelegate& app = start();
-    app.importScreenshots();
+    FramingRuns& runs = launch();
+    runs.importScreenshots();
     EXPECT_EQ(label(), QStringLiteral("Importing 1 screenshot…"));
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Import finished with problems"));
@@ -123,8 +144,8 @@ TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     EXPECT_TRUE(alert.buttons.isEmpty());
     EXPECT_FALSE(alert.labelWhenShown.contains(QStringLiteral("imported")))
         << alert.labelWhenShown.toStdString();
-    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
-    EXPECT_EQ(app.lastSourceURL(), std::nullopt);
+    EXPECT_EQ(lastCapture.lastOutputURL, std::nullopt);
+    EXPECT_EQ(lastCapture.lastSourceURL, std::nullopt);
     EXPECT_TRUE(historyPaths().isEmpty());
     EXPECT_TRUE(desktop.revealed.empty());
 }
@@ -135,33 +156,33 @@ TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource
     const QString second = makeImage(dir.filePath("in"), QStringLiteral("second.png"), NO_MODEL);
     panels.chosenFiles.push_back({first});
     panels.chosenFiles.push_back({second});
-    AppDelegate& app = start();
+    FramingRuns& runs = launch();
 
-    ASSERT_TRUE(app.retainRawSource(grab));
-    const QString copy = *app.lastSourceURL();
-    app.importScreenshots();
+    ASSERT_TRUE(lastCapture.retainRawSource(grab));
+    const QString copy = *lastCapture.lastSourceURL;
+    runs.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL(), first);
+    EXPECT_EQ(lastCapture.lastSourceURL, first);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(first));
 
     // A preview that restyles from the copy keeps it.
     alerts.clear();
-    ASSERT_TRUE(app.retainRawSource(grab));
-    const QString previewCopy = *app.lastSourceURL();
-    app.showCapturePreview(QImage(grab), previewCopy);
-    app.importScreenshots();
+    ASSERT_TRUE(lastCapture.retainRawSource(grab));
+    const QString previewCopy = *lastCapture.lastSourceURL;
+    preview().showCapturePreview({.image = QImage(grab), .sourceURL = previewCopy});
+    runs.importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL(), second);
+    EXPECT_EQ(lastCapture.lastSourceURL, second);
     EXPECT_TRUE(QFileInfo::exists(previewCopy));
     EXPECT_TRUE(QFileInfo::exists(first));
 }
 
 TEST_F(FramingCommands, CancelledPanelsDoNothing) {
-    AppDelegate& app = start();
+    FramingRuns& runs = launch();
     const QString before = label();
-    app.importScreenshots();
-    app.batchFrameFolder();
+    runs.importScreenshots();
+    runs.batchFrameFolder();
     EXPECT_EQ(panels.panelsShown, 2);
     QTest::qWait(50);
     EXPECT_EQ(label(), before);
@@ -177,9 +198,9 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     panels.chosenFolders.push_back(shots);
     panels.alertAnswers.push_back(0);
 
-    AppDelegate& app = start();
+    launch();
     recognizer->setLines({QStringLiteral("Wi-Fi")});
-    menuItem(QStringLiteral("Batch Frame Folder…"))->trigger();
+    item(MenuRow::batchFrameFolder, QStringLiteral("Batch Frame Folder…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Framing 3 screenshots…"));
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing complete"));
@@ -198,9 +219,9 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const QString last = QDir(outputFolder).filePath(QStringLiteral("IMG_2-framed.png"));
     EXPECT_EQ(historyPaths(),
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
-    EXPECT_EQ(app.lastOutputURL(), last);
-    EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
+    EXPECT_EQ(lastCapture.lastOutputURL, last);
+    EXPECT_EQ(lastCapture.lastSourceURL, QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captureRecords.ocrTextIndex().size() == 2; }, 10000));
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
 
@@ -209,10 +230,10 @@ TEST_F(FramingCommands, BatchSaysWhenTheFolderHoldsNoScreenshotsOrCannotBeRead) 
     makeImage(empty, QStringLiteral("readme.txt"), {});
     panels.chosenFolders.push_back(empty);
     panels.chosenFolders.push_back(dir.filePath(QStringLiteral("Missing")));
-    AppDelegate& app = start();
-    app.batchFrameFolder();
+    FramingRuns& runs = launch();
+    runs.batchFrameFolder();
     EXPECT_EQ(label(), QStringLiteral("No screenshots in that folder"));
-    app.batchFrameFolder();
+    runs.batchFrameFolder();
     EXPECT_EQ(label(), QStringLiteral("Could not read that folder"));
     QTest::qWait(50);
     EXPECT_TRUE(alerts.empty());
@@ -223,13 +244,13 @@ TEST_F(FramingCommands, ABatchThatFramesNothingWarns) {
     makeImage(shots, QStringLiteral("one.png"), {});
     makeImage(shots, QStringLiteral("two.jpg"), {});
     panels.chosenFolders.push_back(shots);
-    AppDelegate& app = start();
-    app.batchFrameFolder();
+    FramingRuns& runs = launch();
+    runs.batchFrameFolder();
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing finished with problems"));
     EXPECT_EQ(alert.text, QStringLiteral("2 screenshots could not be read or framed."));
     EXPECT_TRUE(historyPaths().isEmpty());
-    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
+    EXPECT_EQ(lastCapture.lastOutputURL, std::nullopt);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 // Where the preview opens on a real X server with a window manager that decorates it
 // (Xvfb + openbox): its title bar must be on the screen, whatever the frame's place.
-#include "capture/PreviewSession.h"
+#include "capture/CaptureFixture.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
 
 #include <QImage>
 #include <QScreen>
@@ -42,39 +41,38 @@ QRect frameOnScreen(const QWidget& window) {
     return frame;
 }
 
-class PreviewPlacementX11 : public ShellFixture {};
+class PreviewPlacementX11 : public CaptureFixture {};
 
 TEST_F(PreviewPlacementX11, APreviewBesideAFrameAtTheTopOpensWithItsTitleBarOnScreen) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
     // A landscape frame window at the very top of the screen, at the left: the preview
     // beside it, centred on it, would start above the screen and is held at its top.
-    app.rotatePhone();
+    frame.screenArea = {0, 0, 700, 340};
+    QWidget& window = frame.makeWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(300);
-    const QRect placed = app.window->geometry();
-    setGlobalFrame(app.window.get(),
-                   fromQtRect(QRectF(0, 0, placed.width(), placed.height()), globalSpaceHeight()));
+    const QRect placed = window.geometry();
+    setGlobalFrame(&window, fromQtRect(QRectF(0, 0, placed.width(), placed.height()), globalSpaceHeight()));
     QTest::qWait(200);
 
     const QString image = dir.filePath(QStringLiteral("shot.png"));
     QImage picture(400, 800, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(image));
-    app.preview().openFileInPreview(image);
-    ASSERT_TRUE(app.preview().previewWindow);
-    QWidget& preview = *app.preview().previewWindow;
+    preview().openFileInPreview(image);
+    ASSERT_TRUE(preview().previewWindow());
+    QWidget& previewWindow = *preview().previewWindow();
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QRect frame;
+    QRect decorated;
     const bool ok = QTest::qWaitFor(
         [&] {
-            frame = frameOnScreen(preview);
-            return !frame.isEmpty() && screen.contains(frame);
+            decorated = frameOnScreen(previewWindow);
+            return !decorated.isEmpty() && screen.contains(decorated);
         },
         3000);
-    EXPECT_TRUE(ok) << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                    << frame.height();
+    EXPECT_TRUE(ok) << "frame at " << decorated.x() << "," << decorated.y() << " " << decorated.width() << "x"
+                    << decorated.height();
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "TestSupport.h"
+#include "capture/CaptureFixture.h"
 #include "capture/CaptureMessages.h"
 #include "capture/PreviewWindow.h"
+#include "core/AppSettings.h"
 #include "core/CaptureRecords.h"
 #include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
 #include "style/MockupRenderer.h"
@@ -21,23 +22,24 @@
 
 namespace {
 
-class PreviewSave : public ShellFixture {
+class PreviewSave : public CaptureFixture {
   protected:
     QString temp;
     QString source;
 
     void SetUp() override {
         temp = *privateTempFolder();
-        // Not a kept raw-source copy's name: start-up would sweep that away.
+        // Not a kept raw-source copy's name: a sweep would take that away.
         source = temp + "/raw-source-TEST.png";
         ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
-        settings.setBoolean("askWhereToSave", false);
-        settings.setText("lastSaveDirectory", dir.filePath("Saved"));
+        setAskWhereToSave(false);
+        setLastSaveDirectory(settings, dir.filePath("Saved"));
+        frame.makeWindow();
     }
 
     void TearDown() override {
-        delegate.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CaptureFixture::TearDown();
+        settle();
     }
 
     // A raw source with a sharp, recognisable pattern.
@@ -59,75 +61,86 @@ class PreviewSave : public ShellFixture {
         return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
     }
 
-    // Opens a preview as the capture road does: pending file first, then the window,
-    // then the pending fields.
-    // With `copied`, the mockup went on the clipboard as a capture with auto-copy on
-    // puts it there.
-    QString openCapture(AppDelegate& app, bool restylable = true, bool copied = true) {
+    void setAutoCopy(bool on) { settings.setBoolean(settingskeys::autoCopyCaptures, on); }
+    void setAskWhereToSave(bool on) { settings.setBoolean(settingskeys::askWhereToSave, on); }
+
+    // Opens a preview on a pending mockup of the source, as a capture does. With
+    // `copied`, the mockup went on the clipboard as a capture with auto-copy on puts it
+    // there.
+    QString openCapture(bool restylable = true, bool copied = true) {
         const QString pending = *temporaryFilePath("mockup-pending-");
-        createPhoneMockup(source, pending, app.style);
+        createPhoneMockup(source, pending, style);
         const QImage image = *readImageFile(pending);
-        app.showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
-        if (copied && restylable && app.autoCopyCaptures()) {
-            QApplication::clipboard()->setImage(image);
-            qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->setImageOnClipboard(true);
-        }
-        app.preview().pendingMockupURL = pending;
-        app.preview().pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png";
+        const bool onClipboard = copied && restylable && autoCopyCaptures(settings);
+        if (onClipboard) QApplication::clipboard()->setImage(image);
+        preview().showCapturePreview(
+            {.image = image,
+             .sourceURL = restylable ? std::optional(source) : std::nullopt,
+             .pendingMockupURL = pending,
+             .pendingFileName = "iPhone Mockup " + outputDateStamp(QDateTime::currentDateTime()) + ".png",
+             .imageOnClipboard = onClipboard});
         return pending;
+    }
+
+    // A style change as the style controls make one: the live style changes, then the
+    // preview is asked to redraw.
+    void restyle(const std::function<void(StyleConfig&)>& change) {
+        StyleConfig changed = style;
+        change(changed);
+        styleControl.changeStyle(changed);
+        preview().rerenderPreviewIfNeeded();
     }
 
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 TEST_F(PreviewSave, OpeningAPreviewClosesTheOlderOneAndDeletesItsPendingFile) {
-    AppDelegate& app = start();
-    const QString first = openCapture(app);
-    QPointer<QWidget> firstWindow = app.preview().previewWindow;
-    const QString second = openCapture(app);
+    const QString first = openCapture();
+    QPointer<QWidget> firstWindow = preview().previewWindow();
+    const QString second = openCapture();
     settle();
 
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_TRUE(firstWindow.isNull());
-    ASSERT_TRUE(app.preview().previewWindow);
-    EXPECT_TRUE(app.preview().previewWindow->isVisible());
-    EXPECT_EQ(app.preview().pendingMockupURL, second);
-    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — change the look, then Save");
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
+    ASSERT_TRUE(preview().previewWindow());
+    EXPECT_TRUE(preview().previewWindow()->isVisible());
+    EXPECT_EQ(preview().pendingMockupURL(), second);
+    EXPECT_EQ(preview().previewWindow()->windowTitle(), "Preview — change the look, then Save");
+    EXPECT_EQ(preview().previewWindow()->size(), QSize(560, 692));
+    EXPECT_TRUE(activity.previewOrEditorOpen());
 }
 
-TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
-    AppDelegate& app = start();
-    const QString pending = openCapture(app);
-    ASSERT_TRUE(app.preview().previewBackdropPopup && app.preview().previewCanvasPopup && app.preview().previewFramePopup);
-    EXPECT_EQ(app.preview().previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+TEST_F(PreviewSave, ARestyleRerendersFromTheSourceWithTheLiveStyle) {
+    const QString pending = openCapture();
+    ASSERT_TRUE(preview().previewBackdropPopup() && preview().previewCanvasPopup() &&
+                preview().previewFramePopup());
+    // The style controls drive the preview's pop-ups and show the live style in them.
+    ASSERT_EQ(styleControl.attached.size(), 1u);
+    EXPECT_EQ(styleControl.attached[0].canvas, preview().previewCanvasPopup());
+    EXPECT_EQ(styleControl.attached[0].backdrop, preview().previewBackdropPopup());
+    EXPECT_EQ(styleControl.attached[0].frame, preview().previewFramePopup());
+    ASSERT_FALSE(styleControl.shown.empty());
+    EXPECT_EQ(styleControl.shown.back().canvas, preview().previewCanvasPopup());
 
-    QComboBox* popup = app.preview().previewBackdropPopup;
-    popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
-    emit popup->activated(popup->currentIndex());
-    QComboBox* canvas = app.preview().previewCanvasPopup;
-    canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
-    emit canvas->activated(canvas->currentIndex());
+    restyle([](StyleConfig& s) {
+        s.backdrop = Backdrop::ocean;
+        s.canvas = CanvasSize::square;
+    });
 
-    EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::ocean);
-    EXPECT_EQ(StyleConfig::load(app.settings()).canvas, CanvasSize::square);
-    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
-    EXPECT_EQ(label(), "Canvas: " + title(CanvasSize::square));
-
-    const QImage expected = rendered(source, app.style);
+    const QImage expected = rendered(source, style);
     EXPECT_EQ(fileImage(pending), expected);
-    auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView.data());
+    auto* view = qobject_cast<PreviewImageView*>(preview().previewImageView());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->image().convertToFormat(QImage::Format_ARGB32), expected);
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(560, 692));
+    EXPECT_EQ(preview().previewWindow()->size(), QSize(560, 692));
     EXPECT_TRUE(QFile::exists(source));
+    EXPECT_EQ(styleControl.shown.back().backdrop, preview().previewBackdropPopup());
 }
 
 TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
-    AppDelegate& app = start();
-    const QString pending = openCapture(app);
+    const QString pending = openCapture();
     const QImage before = fileImage(pending);
     // The raw source is there but no longer an image.
     QFile broken(source);
@@ -135,11 +148,11 @@ TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
     broken.write("not an image");
     broken.close();
 
-    app.applyFinish(FrameFinish::white);
+    restyle([](StyleConfig& s) { s.finish = FrameFinish::white; });
     EXPECT_EQ(label(), "Couldn't redraw the preview");
     EXPECT_EQ(fileImage(pending), before);
     EXPECT_TRUE(QFile::exists(source));
-    EXPECT_TRUE(app.preview().previewWindow);
+    EXPECT_TRUE(preview().previewWindow());
 }
 
 TEST_F(PreviewSave, SaveWithoutThePanel) {
@@ -155,14 +168,13 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         {"taken name", true, true, "Mockup saved & copied ✓ — press E to mark it up"},
         {"Return", false, false, "Mockup saved ✓ — press E to mark it up"},
     };
-    AppDelegate& app = start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
+        setAutoCopy(row.autoCopy);
         const QString folder = dir.filePath(QStringLiteral("Saved/%1").arg(row.name));
-        app.setLastSaveDirectory(folder);
-        const QString pending = openCapture(app);
-        const QString fileName = *app.preview().pendingFileName;
+        setLastSaveDirectory(settings, folder);
+        const QString pending = openCapture();
+        const QString fileName = *preview().pendingFileName();
         if (row.nameTaken) {
             QDir().mkpath(folder);
             QFile taken(folder + "/" + fileName);
@@ -174,13 +186,13 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         const size_t readsBefore = recognizer->reads().size();
 
         if (row.name == std::string("Return")) {
-            app.preview().previewWindow->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
-            QTest::keyClick(app.preview().previewWindow, Qt::Key_Return);
+            preview().previewWindow()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(preview().previewWindow()));
+            QTest::keyClick(preview().previewWindow(), Qt::Key_Return);
             // A shortcut clicks its button after the button's short press animation.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().pendingMockupURL; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !preview().pendingMockupURL(); }));
         } else {
-            app.savePreview();
+            preview().savePreview();
         }
         settle();
 
@@ -192,52 +204,52 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
             EXPECT_EQ(taken.readAll(), "someone else's");
         }
         EXPECT_TRUE(fileName.startsWith("iPhone Mockup "));
-        EXPECT_EQ(captureHistory(app.settings()).front().path, expected);
+        EXPECT_EQ(captureHistory(settings).front().path, expected);
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(expected) == row.name; }));
+            QTest::qWaitFor([&] { return captureRecords.ocrTextIndex().value(expected) == row.name; }));
         // Read once, from the grabbed screen area that the mockup frames.
         const std::vector<FakeTextRecognizer::Read> reads = recognizer->reads();
         ASSERT_EQ(reads.size(), readsBefore + 1);
         EXPECT_EQ(reads.back().size, pattern().size());
         EXPECT_EQ(reads.back().settings, TEXT_INDEX_READING);
-        EXPECT_EQ(app.lastOutputURL(), expected);
-        EXPECT_EQ(app.lastSaveDirectory(), folder);
+        EXPECT_EQ(lastCapture.lastOutputURL, expected);
+        EXPECT_EQ(lastSaveDirectory(platform), folder);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.preview().previewWindow);
-        EXPECT_FALSE(app.preview().pendingMockupURL);
-        EXPECT_FALSE(app.preview().pendingFileName);
+        EXPECT_FALSE(preview().previewWindow());
+        EXPECT_FALSE(preview().pendingMockupURL());
+        EXPECT_FALSE(preview().pendingFileName());
         EXPECT_EQ(label(), row.message);
     }
 }
 
 TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
-    AppDelegate& app = start();
     // A folder that cannot be made: its parent is a file.
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    app.setLastSaveDirectory(dir.filePath("blocker/Saved"));
-    const QString pending = openCapture(app);
-    const QString fileName = *app.preview().pendingFileName;
-    QPointer<QWidget> preview = app.preview().previewWindow;
+    setLastSaveDirectory(settings, dir.filePath("blocker/Saved"));
+    const QString pending = openCapture();
+    const QString fileName = *preview().pendingFileName();
+    QPointer<QWidget> window = preview().previewWindow();
 
-    app.savePreview();
+    preview().savePreview();
     settle();
 
     EXPECT_EQ(label(), "Save failed");
     EXPECT_TRUE(QFile::exists(pending));
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(app.preview().previewWindow, preview);
-    EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(app.preview().previewSourceURL, source);
-    EXPECT_EQ(app.preview().pendingMockupURL, pending);
-    EXPECT_EQ(app.preview().pendingFileName, fileName);
-    EXPECT_TRUE(captureHistory(app.settings()).empty());
-    EXPECT_FALSE(app.lastOutputURL());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(preview().previewWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(activity.previewOrEditorOpen());
+    EXPECT_EQ(preview().previewSourceURL(), source);
+    EXPECT_EQ(preview().pendingMockupURL(), pending);
+    EXPECT_EQ(preview().pendingFileName(), fileName);
+    EXPECT_TRUE(captureHistory(settings).empty());
+    EXPECT_FALSE(lastCapture.lastOutputURL);
 
     // Still restylable, and a later save into a good folder succeeds.
-    app.setLastSaveDirectory(dir.filePath("Good"));
-    app.savePreview();
+    setLastSaveDirectory(settings, dir.filePath("Good"));
+    preview().savePreview();
     EXPECT_TRUE(QFile::exists(dir.filePath("Good/") + fileName));
 }
 
@@ -253,52 +265,50 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         {"cancelled, auto-copy off", false, false, "Not saved"},
         {"chosen elsewhere", false, true, "Mockup saved ✓ — press E to mark it up"},
     };
-    AppDelegate& app = start();
-    app.setAskWhereToSave(true);
-    const QString before = app.lastSaveDirectory();
+    setAskWhereToSave(true);
+    const QString before = lastSaveDirectory(platform);
     const QString elsewhere = dir.filePath("Elsewhere");
     QDir().mkpath(elsewhere);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
-        const QString pending = openCapture(app);
+        setAutoCopy(row.autoCopy);
+        const QString pending = openCapture();
         if (row.accept) panels.savedFiles.push_back(elsewhere + "/Chosen.png");
         panels.panelTitles.clear();
-        app.savePreview();
+        preview().savePreview();
         settle();
 
         EXPECT_EQ(panels.panelTitles, QStringList{"Save Mockup"});
         EXPECT_EQ(label(), row.message);
         EXPECT_FALSE(QFile::exists(pending));
-        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(preview().previewWindow());
         EXPECT_EQ(QFile::exists(elsewhere + "/Chosen.png"), row.accept);
-        EXPECT_EQ(app.lastSaveDirectory(), row.accept ? elsewhere : before);
+        EXPECT_EQ(lastSaveDirectory(platform), row.accept ? elsewhere : before);
     }
 }
 
 TEST_F(PreviewSave, ANameTypedWithAnotherExtensionGetsPngAppended) {
-    AppDelegate& app = start();
-    app.setAskWhereToSave(true);
+    setAskWhereToSave(true);
     const QString elsewhere = dir.filePath("Elsewhere");
     QDir().mkpath(elsewhere);
-    openCapture(app);
+    openCapture();
     panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
-    app.savePreview();
+    preview().savePreview();
     settle();
     EXPECT_FALSE(QFile::exists(elsewhere + "/Shot.jpg"));
-    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, app.style).size());
-    EXPECT_EQ(app.lastOutputURL(), elsewhere + "/Shot.jpg.png");
+    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, style).size());
+    EXPECT_EQ(lastCapture.lastOutputURL, elsewhere + "/Shot.jpg.png");
 
     // The panel never asked about the appended name, so it replaces nothing.
-    openCapture(app);
+    openCapture();
     panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
-    app.savePreview();
+    preview().savePreview();
     settle();
     EXPECT_TRUE(QFile::exists(elsewhere + "/Shot.jpg 2.png"));
 
-    openCapture(app);
+    openCapture();
     panels.savedFiles.push_back(elsewhere + "/Kept.PNG");
-    app.savePreview();
+    preview().savePreview();
     settle();
     EXPECT_TRUE(QFile::exists(elsewhere + "/Kept.PNG"));
 }
@@ -307,41 +317,41 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
     struct Row {
         const char* name;
         bool autoCopy;
-        std::function<void(AppDelegate&)> end;
+        std::function<void()> end;
         QString message; // empty: the bar shows what it showed before
     };
     const Row rows[] = {
-        {"discard, auto-copy on", true, [](AppDelegate& app) { app.discardPreview(); },
+        {"discard, auto-copy on", true, [this] { preview().discardPreview(); },
          "Discarded — image is still on your clipboard"},
         {"discard button, auto-copy off", false,
-         [](AppDelegate& app) {
-             qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->discardButton()->click();
-         },
+         [this] { qobject_cast<PreviewWindow*>(preview().previewWindow())->discardButton()->click(); },
          "Discarded"},
-        {"close button", true, [](AppDelegate& app) { app.preview().previewWindow->close(); }, ""},
+        {"close button", true, [this] { preview().previewWindow()->close(); }, ""},
         {"close of another window, then of the preview", true,
-         [](AppDelegate& app) {
-             app.windowWillClose(nullptr);
-             app.windowWillClose(app.window.get());
-             EXPECT_TRUE(app.preview().previewWindow && app.preview().pendingMockupURL && QFile::exists(*app.preview().pendingMockupURL));
-             app.preview().previewWindow->close();
+         [this] {
+             preview().windowWillClose(nullptr);
+             preview().windowWillClose(frame.window.get());
+             EXPECT_TRUE(preview().previewWindow() && preview().pendingMockupURL() &&
+                         QFile::exists(*preview().pendingMockupURL()));
+             preview().previewWindow()->close();
          },
          ""},
     };
-    AppDelegate& app = start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
-        const QString pending = openCapture(app);
-        app.flash("before");
-        row.end(app);
+        setAutoCopy(row.autoCopy);
+        const QString pending = openCapture();
+        frame.flash("before");
+        row.end();
+        // Let go of at once, not only once the window is deleted.
+        EXPECT_FALSE(activity.previewOrEditorOpen());
         settle();
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_TRUE(QFile::exists(source));
-        EXPECT_FALSE(app.preview().previewWindow);
-        EXPECT_FALSE(app.preview().previewSourceURL);
-        EXPECT_FALSE(app.preview().pendingMockupURL);
-        EXPECT_FALSE(app.preview().pendingFileName);
+        EXPECT_FALSE(preview().previewWindow());
+        EXPECT_FALSE(preview().previewSourceURL());
+        EXPECT_FALSE(preview().pendingMockupURL());
+        EXPECT_FALSE(preview().pendingFileName());
         EXPECT_EQ(label(), row.message.isEmpty() ? QString("before") : row.message);
     }
 }
@@ -351,16 +361,16 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
         const char* name;
         bool copied;  // the opener put the mockup on the clipboard
         bool restyle; // a style change before the end
-        std::function<void(AppDelegate&)> end;
+        std::function<void()> end;
         QString message;
     };
-    const auto save = [](AppDelegate& app) { app.savePreview(); };
-    const auto cancelledPanel = [](AppDelegate& app) {
-        app.setAskWhereToSave(true);
-        app.savePreview(); // the panels' script has no file: cancelled
-        app.setAskWhereToSave(false);
+    const auto save = [this] { preview().savePreview(); };
+    const auto cancelledPanel = [this] {
+        setAskWhereToSave(true);
+        preview().savePreview(); // the panels' script has no file: cancelled
+        setAskWhereToSave(false);
     };
-    const auto discard = [](AppDelegate& app) { app.discardPreview(); };
+    const auto discard = [this] { preview().discardPreview(); };
     const Row rows[] = {
         {"capture, save", true, false, save, "Mockup saved & copied ✓ — press E to mark it up"},
         {"new screenshot, save", false, false, save, "Mockup saved ✓ — press E to mark it up"},
@@ -371,85 +381,69 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
         {"new screenshot restyled, discard", false, true, discard,
          "Discarded — image is still on your clipboard"},
     };
-    AppDelegate& app = start();
-    app.setAutoCopyCaptures(true);
+    setAutoCopy(true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setLastSaveDirectory(dir.filePath(QStringLiteral("Saved/%1").arg(row.name)));
-        openCapture(app, true, row.copied);
+        setLastSaveDirectory(settings, dir.filePath(QStringLiteral("Saved/%1").arg(row.name)));
+        openCapture(true, row.copied);
         if (row.restyle)
-            app.applyFinish(app.style.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
-        row.end(app);
+            restyle([](StyleConfig& s) {
+                s.finish = s.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white;
+            });
+        row.end();
         settle();
-        EXPECT_FALSE(app.preview().previewWindow);
+        EXPECT_FALSE(preview().previewWindow());
         EXPECT_EQ(label(), row.message);
     }
 }
 
-TEST_F(PreviewSave, LaunchSweepDeletesOnlyPendingFilesAndKeptRawSources) {
-    const QStringList stale = {"mockup-pending-A.png", "mockup-pending-B.png", "mockup-last-source-E.png"};
-    const QStringList kept = {"raw-source-TEST.png", "mockup-final-C.png", "mockup-capture-D.png", "notes.txt"};
-    for (const QString& name : stale + kept) {
-        QFile file(temp + "/" + name);
-        if (!file.exists()) {
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
-    }
-    start();
-    QStringList left = QDir(temp).entryList(QDir::Files, QDir::Name);
-    QStringList expected = kept;
-    expected.sort();
-    EXPECT_EQ(left, expected);
-}
-
 TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
-    AppDelegate& app = start();
     const QString saved = dir.filePath("Saved/Old Mockup.png");
     QDir().mkpath(dir.filePath("Saved"));
     QImage small(300, 200, QImage::Format_ARGB32);
     small.fill(Qt::green);
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
 
-    app.openFileInPreview(saved);
-    ASSERT_TRUE(app.preview().previewWindow);
-    ASSERT_TRUE(app.preview().pendingMockupURL);
-    const QString pending = *app.preview().pendingMockupURL;
+    preview().openFileInPreview(saved);
+    ASSERT_TRUE(preview().previewWindow());
+    ASSERT_TRUE(preview().pendingMockupURL());
+    const QString pending = *preview().pendingMockupURL();
     EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
     EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
-    EXPECT_EQ(app.preview().pendingFileName, "Old Mockup.png");
-    EXPECT_EQ(app.lastOutputURL(), saved);
-    EXPECT_FALSE(app.preview().previewSourceURL);
-    EXPECT_FALSE(app.preview().previewCanvasPopup || app.preview().previewBackdropPopup || app.preview().previewFramePopup);
-    EXPECT_TRUE(app.preview().previewWindow->findChildren<QComboBox*>().isEmpty());
-    EXPECT_EQ(app.preview().previewWindow->windowTitle(), "Preview — this is what will be saved");
-    EXPECT_EQ(app.preview().previewWindow->size(), QSize(300, 252));
+    EXPECT_EQ(preview().pendingFileName(), "Old Mockup.png");
+    EXPECT_EQ(lastCapture.lastOutputURL, saved);
+    EXPECT_FALSE(preview().previewSourceURL());
+    EXPECT_FALSE(preview().previewCanvasPopup() || preview().previewBackdropPopup() ||
+                 preview().previewFramePopup());
+    EXPECT_TRUE(preview().previewWindow()->findChildren<QComboBox*>().isEmpty());
+    EXPECT_EQ(preview().previewWindow()->windowTitle(), "Preview — this is what will be saved");
+    EXPECT_EQ(preview().previewWindow()->size(), QSize(300, 252));
 
     QApplication::clipboard()->clear();
-    app.applyBackdrop(Backdrop::sunset);
+    restyle([](StyleConfig& s) { s.backdrop = Backdrop::sunset; });
     EXPECT_EQ(fileImage(pending), fileImage(saved));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
     // Saving into its own folder keeps the original beside the copy; the image was
     // never put on the clipboard, auto-copy or not.
-    ASSERT_TRUE(app.autoCopyCaptures());
-    app.savePreview();
+    ASSERT_TRUE(autoCopyCaptures(settings));
+    preview().savePreview();
     EXPECT_TRUE(QFile::exists(saved));
-    EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
+    EXPECT_EQ(captureHistory(settings).front().path, dir.filePath("Saved/Old Mockup 2.png"));
     EXPECT_EQ(label(), "Mockup saved ✓ — press E to mark it up");
 
-    app.openFileInPreview(saved);
-    app.discardPreview();
+    preview().openFileInPreview(saved);
+    preview().discardPreview();
     EXPECT_EQ(label(), "Discarded");
 }
 
 TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
-    AppDelegate& app = start();
     const QString saved = dir.filePath("small.png");
     QImage small(200, 100, QImage::Format_ARGB32);
     small.fill(Qt::green);
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
-    const Rect visible = *visibleFrame(screenOf(app.window.get()));
-    const Size frameSize = globalFrame(app.window.get()).size();
+    const Rect visible = *visibleFrame(screenOf(frame.window.get()));
+    const Size frameSize = globalFrame(frame.window.get()).size();
     ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
 
     struct Row {
@@ -464,36 +458,36 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setGlobalFrame(app.window.get(), {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
-        app.openFileInPreview(saved);
-        const Rect frame = globalFrame(app.window.get());
-        const Rect preview = globalFrame(app.preview().previewWindow);
-        EXPECT_EQ(preview.x, row.previewX);
+        setGlobalFrame(frame.window.get(),
+                       {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        preview().openFileInPreview(saved);
+        const Rect frameRect = globalFrame(frame.window.get());
+        const Rect previewRect = globalFrame(preview().previewWindow());
+        EXPECT_EQ(previewRect.x, row.previewX);
         // Centred on the frame window's height (content 200 x 152).
-        EXPECT_EQ(preview.size(), (Size{200, 152}));
-        EXPECT_NEAR(preview.midY(), frame.midY(), 0.5);
+        EXPECT_EQ(previewRect.size(), (Size{200, 152}));
+        EXPECT_NEAR(previewRect.midY(), frameRect.midY(), 0.5);
     }
 }
 
 TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
-    AppDelegate& app = start();
-    const QString pending = openCapture(app);
+    const QString pending = openCapture();
     const QString notImage = dir.filePath("notes.png");
     QFile file(notImage);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("text");
     file.close();
-    app.flash("before");
+    frame.flash("before");
 
     const testsupport::Fifo fifo(dir.filePath("pipe.png"));
     ASSERT_TRUE(fifo.made());
 
-    app.openFileInPreview(notImage);
-    app.openFileInPreview(dir.filePath("gone.png"));
-    app.openFileInPreview(fifo.path()); // at once, without waiting for a writer
-    EXPECT_EQ(app.preview().pendingMockupURL, pending);
+    preview().openFileInPreview(notImage);
+    preview().openFileInPreview(dir.filePath("gone.png"));
+    preview().openFileInPreview(fifo.path()); // at once, without waiting for a writer
+    EXPECT_EQ(preview().pendingMockupURL(), pending);
     EXPECT_TRUE(QFile::exists(pending));
-    EXPECT_FALSE(app.lastOutputURL());
+    EXPECT_FALSE(lastCapture.lastOutputURL);
     EXPECT_EQ(label(), "before");
 }
 

@@ -1,6 +1,6 @@
-// "Frame New Screenshots" through the controller: real inotify on a screenshot folder
-// of the test's own, on the offscreen platform.
-#include "fakes/CaptureCommandsFixture.h"
+// "Frame New Screenshots" on the watch feature and its menu row: real inotify on a
+// screenshot folder of the test's own, on the offscreen platform.
+#include "capture/CaptureFixture.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -11,8 +11,19 @@
 
 namespace {
 
-class WatchScreenshots : public CaptureCommandsFixture {
+class WatchScreenshots : public CaptureFixture {
   protected:
+    // The watch as the application launches it: its menu row, the watch started when
+    // the setting is on, then the frame window with its bar.
+    ScreenshotWatchControl& launch() {
+        ScreenshotWatchControl& watch = screenshotWatch();
+        watch.registerCommands(commands);
+        menuItem(MenuRow::frameNewScreenshots);
+        if (watch.watchScreenshots()) watch.startScreenshotWatch();
+        frame.makeWindow();
+        return watch;
+    }
+
     // A screenshot as a desktop tool writes it: the whole file at once.
     QString takeScreenshot(const QString& name, const QByteArray& bytes = {}) {
         const QString path = QDir(screenshotsFolder).filePath(name);
@@ -35,40 +46,40 @@ class WatchScreenshots : public CaptureCommandsFixture {
 };
 
 TEST_F(WatchScreenshots, TheToggleStoresTheSettingSetsTheCheckMarkAndSaysWhatHappens) {
-    AppDelegate& app = start();
-    QAction* item = app.screenshotWatch().watchScreenshotsMenuItem;
+    ScreenshotWatchControl& watch = launch();
+    QAction* item = watch.watchScreenshotsMenuItem;
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_EQ(watch.screenshotQuery, nullptr);
 
     item->trigger();
-    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
-    EXPECT_NE(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_NE(watch.screenshotQuery, nullptr);
 
     item->trigger();
-    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), false);
+    EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), false);
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("Off: screenshots left alone"));
-    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_EQ(watch.screenshotQuery, nullptr);
 }
 
 TEST_F(WatchScreenshots, WithNoScreenshotFolderYetTheWatchIsOnAndTakesUpTheFolderWhenMade) {
     QDir(screenshotsFolder).removeRecursively();
-    AppDelegate& app = start();
-    QAction* item = app.screenshotWatch().watchScreenshotsMenuItem;
+    ScreenshotWatchControl& watch = launch();
+    QAction* item = watch.watchScreenshotsMenuItem;
     item->trigger();
-    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
-    EXPECT_NE(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_NE(watch.screenshotQuery, nullptr);
 
     ASSERT_TRUE(QDir().mkpath(screenshotsFolder));
     QTest::qWait(100); // the folder's creation is handled on the event loop
     takeScreenshot(QStringLiteral("Later.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Later framed.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(preview().pendingFileName(), QStringLiteral("Later framed.png"));
 }
 
 TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
@@ -77,13 +88,13 @@ TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
     QFile blocker(screenshotsFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    AppDelegate& app = start();
-    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
+    ScreenshotWatchControl& watch = launch();
+    watch.watchScreenshotsMenuItem->trigger();
     EXPECT_TRUE(label().startsWith(QStringLiteral("Cannot watch "))) << label().toStdString();
-    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
+    EXPECT_EQ(watch.screenshotQuery, nullptr);
     // The setting and the check mark follow the user's choice all the same.
-    EXPECT_EQ(storedSettings().boolean(QStringLiteral("watchScreenshots")), true);
-    EXPECT_TRUE(app.screenshotWatch().watchScreenshotsMenuItem->isChecked());
+    EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
+    EXPECT_TRUE(watch.watchScreenshotsMenuItem->isChecked());
 }
 
 TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
@@ -92,92 +103,97 @@ TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
-    AppDelegate& app = start();
+    ScreenshotWatchControl& watch = screenshotWatch();
+    watch.registerCommands(commands);
+    menuItem(MenuRow::frameNewScreenshots);
+    watch.startScreenshotWatch();
+    EXPECT_TRUE(frame.flashes.isEmpty()) << "no bar yet";
+    frame.makeWindow();
     QTRY_VERIFY(label().startsWith(QStringLiteral("Cannot watch ")));
-    EXPECT_EQ(app.screenshotWatch().screenshotQuery, nullptr);
-    EXPECT_TRUE(app.screenshotWatch().watchScreenshotsMenuItem->isChecked());
+    EXPECT_EQ(watch.screenshotQuery, nullptr);
+    EXPECT_TRUE(watch.watchScreenshotsMenuItem->isChecked());
 }
 
 TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnderItsName) {
     const QString old = takeScreenshot(QStringLiteral("Old.png"));
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     settings.setBoolean(QStringLiteral("askWhereToSave"), false);
-    AppDelegate& app = start();
-    ASSERT_NE(app.screenshotWatch().screenshotQuery, nullptr);
+    ScreenshotWatchControl& watch = launch();
+    ASSERT_NE(watch.screenshotQuery, nullptr);
 
     const QString shot = takeScreenshot(QStringLiteral("Shot.PNG"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Shot framed.png"));
-    ASSERT_TRUE(app.preview().pendingMockupURL);
-    EXPECT_TRUE(QFileInfo::exists(*app.preview().pendingMockupURL));
+    QTRY_VERIFY_WITH_TIMEOUT(preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(preview().pendingFileName(), QStringLiteral("Shot framed.png"));
+    ASSERT_TRUE(preview().pendingMockupURL());
+    EXPECT_TRUE(QFileInfo::exists(*preview().pendingMockupURL()));
     // Restyled from a private copy, never from the user's own file.
-    ASSERT_TRUE(app.lastSourceURL());
-    EXPECT_NE(*app.lastSourceURL(), shot);
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
-    EXPECT_FALSE(app.screenshotWatch().seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
+    ASSERT_TRUE(lastCapture.lastSourceURL);
+    EXPECT_NE(*lastCapture.lastSourceURL, shot);
+    EXPECT_EQ(preview().previewSourceURL(), lastCapture.lastSourceURL);
+    EXPECT_FALSE(watch.seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
 
-    app.savePreview();
+    preview().savePreview();
     EXPECT_TRUE(QFileInfo::exists(QDir(saveFolder).filePath(QStringLiteral("Shot framed.png"))));
     EXPECT_TRUE(QFileInfo::exists(shot));
 }
 
 TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
-    AppDelegate& app = start();
+    ScreenshotWatchControl& watch = launch();
     takeScreenshot(QStringLiteral("First.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    QWidget* first = app.preview().previewWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(preview().previewWindow() != nullptr, 5000);
+    QWidget* first = preview().previewWindow();
 
     takeScreenshot(QStringLiteral("Second.png"));
     QTRY_COMPARE_WITH_TIMEOUT(label(),
                               QStringLiteral("New screenshot skipped — finish the open preview first"), 5000);
-    EXPECT_EQ(app.preview().previewWindow, first);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("First framed.png"));
+    EXPECT_EQ(preview().previewWindow(), first);
+    EXPECT_EQ(preview().pendingFileName(), QStringLiteral("First framed.png"));
 
     // Turning the watch off and on again does not offer it again.
-    app.discardPreview();
-    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
-    app.screenshotWatch().watchScreenshotsMenuItem->trigger();
-    app.screenshotQueryUpdated(
+    preview().discardPreview();
+    watch.watchScreenshotsMenuItem->trigger();
+    watch.watchScreenshotsMenuItem->trigger();
+    watch.screenshotQueryUpdated(
         {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
     QTest::qWait(100);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(preview().previewWindow(), nullptr);
 }
 
 TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFile) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
-    AppDelegate& app = start();
+    ScreenshotWatchControl& watch = launch();
     takeScreenshot(QStringLiteral("Broken.png"), QByteArray("not an image at all"));
     QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("Couldn't open that screenshot"), 5000);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
-    EXPECT_EQ(app.preview().pendingMockupURL, std::nullopt);
+    EXPECT_EQ(preview().previewWindow(), nullptr);
+    EXPECT_EQ(preview().pendingMockupURL(), std::nullopt);
     EXPECT_TRUE(pendingFiles().isEmpty()) << pendingFiles().join(' ').toStdString();
 
     // A FIFO in a screenshot's place is never read.
     const QString fifo = QDir(screenshotsFolder).filePath(QStringLiteral("Pipe.png"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    app.flash(QString());
-    app.openScreenshotForRestyle(fifo);
+    frame.flash(QString());
+    watch.openScreenshotForRestyle(fifo);
     EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(preview().previewWindow(), nullptr);
 }
 
 TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
-    AppDelegate& app = start();
+    launch();
     // A mockup saved into the screenshot folder is in the history when its write shows.
     const QString saved =
         QDir(screenshotsFolder).filePath(QStringLiteral("iPhone Mockup 2026-01-01 at 1.00.00 PM.png"));
-    app.recordHistory(saved);
+    captureRecords.recordHistory(saved);
     takeScreenshot(QFileInfo(saved).fileName());
     takeScreenshot(QStringLiteral("Movie.mp4"), QByteArray("a screen recording"));
     QTest::qWait(500);
-    EXPECT_EQ(app.preview().previewWindow, nullptr);
+    EXPECT_EQ(preview().previewWindow(), nullptr);
 
     // The watch still runs: a real screenshot after them opens.
     takeScreenshot(QStringLiteral("Real.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.preview().previewWindow != nullptr, 5000);
-    EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("Real framed.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(preview().previewWindow() != nullptr, 5000);
+    EXPECT_EQ(preview().pendingFileName(), QStringLiteral("Real framed.png"));
 }
 
 } // namespace

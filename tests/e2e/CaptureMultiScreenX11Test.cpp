@@ -235,7 +235,7 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
 
     app.captureFrontWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
-    ASSERT_TRUE(app.preview().previewWindow);
+    ASSERT_TRUE(app.preview().previewWindow());
     const QImage grabbed = QImage(*app.lastSourceURL()).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));

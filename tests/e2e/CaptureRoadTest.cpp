@@ -99,8 +99,8 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     EXPECT_FALSE(app.window->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
-    ASSERT_TRUE(app.preview().previewWindow);
-    ASSERT_TRUE(app.lastSourceURL() && app.preview().pendingMockupURL && app.preview().pendingFileName);
+    ASSERT_TRUE(app.preview().previewWindow());
+    ASSERT_TRUE(app.lastSourceURL() && app.preview().pendingMockupURL() && app.preview().pendingFileName());
 
     // The raw grab is the pattern under the screen area, pixel for pixel.
     const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
@@ -109,7 +109,7 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     EXPECT_EQ(differingPixels(grabbed, under), 0);
 
     // In the mockup, the phone's screen holds it unchanged (its rounded corners aside).
-    const QImage mockup = rgb(QImage(*app.preview().pendingMockupURL));
+    const QImage mockup = rgb(QImage(*app.preview().pendingMockupURL()));
     const MockupGeometry geometry = mockupGeometry(grabbed.width(), grabbed.height(), app.style);
     ASSERT_EQ(mockup.size(), QSize(geometry.canvasWidth, geometry.canvasHeight));
     const int inset = int(std::ceil(geometry.screenRadius));
@@ -120,22 +120,22 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     EXPECT_EQ(differingPixels(mockup.copy(inner.translated(screenInCanvas.topLeft())), under.copy(inner)), 0);
 
     // Restyle from the preview: a square canvas.
-    const QString name = *app.preview().pendingFileName;
-    QComboBox* canvas = app.preview().previewCanvasPopup;
+    const QString name = *app.preview().pendingFileName();
+    QComboBox* canvas = app.preview().previewCanvasPopup();
     ASSERT_TRUE(canvas);
     canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
     app.canvasPopupChanged(canvas);
-    const QImage restyled(*app.preview().pendingMockupURL);
+    const QImage restyled(*app.preview().pendingMockupURL());
     EXPECT_EQ(restyled.width(), restyled.height());
-    QFile pendingFile(*app.preview().pendingMockupURL);
+    QFile pendingFile(*app.preview().pendingMockupURL());
     ASSERT_TRUE(pendingFile.open(QIODevice::ReadOnly));
     const QByteArray pendingBytes = pendingFile.readAll();
 
     // Return on the preview saves into the output folder under the capture's name.
-    app.preview().previewWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
-    QTest::keyClick(app.preview().previewWindow, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+    app.preview().previewWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow()));
+    QTest::keyClick(app.preview().previewWindow(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
     const QString saved = QDir(outputFolder()).filePath(name);
     ASSERT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
     QFile savedFile(saved);
@@ -180,10 +180,10 @@ TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
 
         ASSERT_TRUE(key("keydown"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.preview().previewWindow != nullptr; }, 20000));
-        const QPointer<QWidget> preview = app.preview().previewWindow;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.preview().previewWindow() != nullptr; }, 20000));
+        const QPointer<QWidget> preview = app.preview().previewWindow();
         QTest::qWait(2500);
-        EXPECT_EQ(app.preview().previewWindow, preview) << "one capture";
+        EXPECT_EQ(app.preview().previewWindow(), preview) << "one capture";
         EXPECT_FALSE(app.captureRoad().grabPending());
         EXPECT_EQ(savedFiles(), before) << "no save";
         ASSERT_TRUE(key("keyup"));
@@ -191,10 +191,10 @@ TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
         ASSERT_TRUE(preview);
         ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
         ASSERT_TRUE(key("keydown"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
         QTest::qWait(2500);
         EXPECT_EQ(savedFiles(), before + 1) << "one save";
-        EXPECT_FALSE(app.preview().previewWindow) << "no capture after it";
+        EXPECT_FALSE(app.preview().previewWindow()) << "no capture after it";
         EXPECT_FALSE(app.captureRoad().grabPending());
         ASSERT_TRUE(key("keyup"));
         QTest::qWait(100);
@@ -219,13 +219,13 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
 
     app.captureFrontWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
-    ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
+    ASSERT_TRUE(app.preview().previewWindow()) << app.sizeLabel->text().toStdString();
     ASSERT_TRUE(app.lastSourceURL());
     const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     // The middle of the frame lies inside the window's own area.
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));
-    EXPECT_TRUE(app.preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
+    EXPECT_TRUE(app.preview().pendingFileName()->startsWith(QStringLiteral("iPhone Mockup ")));
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -89,11 +89,11 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
 
     // Capture and save through the controller.
     app.capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending() && app.preview().previewWindow; },
-                                20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !app.captureRoad().grabPending() && app.preview().previewWindow(); }, 20000))
         << app.sizeLabel->text().toStdString();
     app.savePreview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
     ASSERT_TRUE(app.lastOutputURL() && app.lastSourceURL());
     const QString saved = *app.lastOutputURL();
     ASSERT_EQ(historyPaths(), QStringList{saved});

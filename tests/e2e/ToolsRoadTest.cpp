@@ -47,11 +47,11 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     app.capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
-    ASSERT_TRUE(app.preview().previewWindow) << app.sizeLabel->text().toStdString();
-    app.preview().previewWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow));
+    ASSERT_TRUE(app.preview().previewWindow()) << app.sizeLabel->text().toStdString();
+    app.preview().previewWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow()));
     xdotool({"key", "Return"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
     ASSERT_TRUE(app.lastOutputURL());
     const QString saved = *app.lastOutputURL();
     ASSERT_TRUE(QFileInfo::exists(saved));

@@ -106,8 +106,8 @@ TEST_F(StartUp, ReopenCountsOnlyCaselumeWindowsAsVisible) {
 
     // An open preview is a window of ours: re-opening then leaves the frame hidden.
     app.hideBtn->click();
-    app.showCapturePreview(QImage(40, 60, QImage::Format_ARGB32), std::nullopt);
-    ASSERT_TRUE(app.preview().previewWindow && app.preview().previewWindow->isVisible());
+    app.showCapturePreview({.image = QImage(40, 60, QImage::Format_ARGB32)});
+    ASSERT_TRUE(app.preview().previewWindow() && app.preview().previewWindow()->isVisible());
     app.applicationShouldHandleReopen();
     EXPECT_FALSE(app.window->isVisible());
     app.discardPreview();
@@ -191,9 +191,9 @@ TEST_F(SettingsToggles, PanelsStartingInTheDefaultOutputFolderFindItMade) {
     auto saveThroughPanel = [&] {
         const QString pending = dir.filePath(QStringLiteral("pending.png"));
         QImage(40, 60, QImage::Format_ARGB32).save(pending);
-        app.showCapturePreview(QImage(pending), std::nullopt);
-        app.preview().pendingMockupURL = pending;
-        app.preview().pendingFileName = QStringLiteral("Mockup.png");
+        app.showCapturePreview({.image = QImage(pending),
+                                .pendingMockupURL = pending,
+                                .pendingFileName = QStringLiteral("Mockup.png")});
         app.savePreview(); // the panel is cancelled
     };
 

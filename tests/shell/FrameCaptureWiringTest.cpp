@@ -74,7 +74,7 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
         QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                              true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
-    QPointer<QWidget> preview = app.preview().previewWindow;
+    QPointer<QWidget> preview = app.preview().previewWindow();
     ASSERT_TRUE(preview);
 
     for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
@@ -85,12 +85,12 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
     }
     EXPECT_EQ(grabs(), 1);
     EXPECT_EQ(savedFiles(), 0);
-    EXPECT_EQ(app.preview().previewWindow, preview);
+    EXPECT_EQ(app.preview().previewWindow(), preview);
 
     // Let go, the next press saves, once.
     send(preview, false, false);
     send(preview, true, false);
-    EXPECT_FALSE(app.preview().previewWindow);
+    EXPECT_FALSE(app.preview().previewWindow());
     EXPECT_EQ(savedFiles(), 1);
     for (const bool repeat : {true, false})
         send(QPointer<QWidget>(app.window.get()), true, repeat);
