@@ -7,6 +7,7 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/ScreenAccessCheck.h"
+#include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
 #include "motion/GifExport.h"
 #include "motion/MotionNames.h"
@@ -72,8 +73,11 @@ RecordingControlsDependencies recordingControlsDependencies(FeatureContext& cont
     d.revealInFolder = [&platform](const QString& path) {
         if (platform.desktop) platform.desktop->reveal(path);
     };
-    // The frame's geometry lock follows the recorder itself (FrameWindowControl::geometryLocked).
-    d.setRecordingLook = [&frame](bool on) { frame.setPlainScreenArea(on); };
+    // The frame's geometry lock follows the recording the activity reports.
+    d.setRecordingLook = [&frame, &activity = context.activity](bool on) {
+        activity.setRecording(on);
+        frame.setPlainScreenArea(on);
+    };
     d.bringFrameToFront = [&frame] { frame.bringFrameToFront(); };
     d.showWarning = [&platform](const QString& title, const QString& text) {
         if (platform.panels) platform.panels->warning(title, text);

@@ -7,6 +7,7 @@
 #include "core/FrameWindowControl.h"
 #include "core/LastCapture.h"
 #include "core/ScreenAccessCheck.h"
+#include "core/ScreenActivity.h"
 #include "motion/MotionNames.h"
 #include "platform/Platform.h"
 #include "platform/ScreenRegionGrabber.h"
@@ -42,7 +43,10 @@ SceneSnapDependencies sceneSnapDependencies(FeatureContext& context, std::functi
     d.retainRawSource = [&context](const QString& path) { context.lastCapture.retainRawSource(path); };
     d.setLastOutput = [&context](const QString& path) { context.lastCapture.lastOutputURL = path; };
     d.recordHistory = [&context](const QString& path) { context.captureRecords.recordHistory(path); };
-    d.setPlainScreenArea = [&frame](bool watching) { frame.setPlainScreenArea(watching); };
+    d.setPlainScreenArea = [&frame, &activity = context.activity](bool watching) {
+        activity.setSceneWatching(watching);
+        frame.setPlainScreenArea(watching);
+    };
     return d;
 }
 

@@ -71,17 +71,17 @@ class CaptureRoad : public ShellFixture {
 
     // Capture, then wait for the grab step to end.
     void captureAndWait(AppDelegate& app) {
-        app.capture();
+        app.captureRoad().capture();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     }
     void captureFrontWindowAndWait(AppDelegate& app) {
-        app.captureFrontWindow();
+        app.captureRoad().captureFrontWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     }
 
     // The region string the tool must get for the frame as it stands, in points.
     QString expectedRegion() const {
-        const Rect r = delegate->phoneView->globalScreenRect();
+        const Rect r = delegate->frame().phoneView()->globalScreenRect();
         return regionString(captureRegion(QRectF(r.x, r.y, r.width, r.height), globalSpaceHeight()));
     }
 
@@ -100,9 +100,9 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     const QString region = expectedRegion();
     const QString labelBefore = label();
 
-    app.capture();
+    app.captureRoad().capture();
     EXPECT_TRUE(app.captureRoad().grabPending());
-    EXPECT_FALSE(app.window->isVisible()) << "the frame is hidden before the grab";
+    EXPECT_FALSE(app.frame().window()->isVisible()) << "the frame is hidden before the grab";
     EXPECT_TRUE(recordedCalls().isEmpty()) << "the grab waits for the frame to go";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
 
@@ -112,10 +112,12 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-capture-")))
         << call[3].toStdString();
 
-    ASSERT_TRUE(app.lastSourceURL());
-    EXPECT_TRUE(app.lastSourceURL()->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
-    EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source)) << "the kept raw source is the grab itself";
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL())
+    ASSERT_TRUE(app.lastCapture().lastSourceURL);
+    EXPECT_TRUE(
+        app.lastCapture().lastSourceURL->startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
+    EXPECT_EQ(bytes(*app.lastCapture().lastSourceURL), bytes(source))
+        << "the kept raw source is the grab itself";
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastCapture().lastSourceURL)
         << "the preview restyles from the kept grab";
     ASSERT_TRUE(app.preview().pendingMockupURL);
     EXPECT_TRUE(
@@ -129,11 +131,11 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
             .match(*app.preview().pendingFileName)
             .hasMatch())
         << app.preview().pendingFileName->toStdString();
-    EXPECT_FALSE(app.lastOutputURL()) << "only Save sets the last output";
+    EXPECT_FALSE(app.lastCapture().lastOutputURL) << "only Save sets the last output";
 
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mockup.size());
     EXPECT_EQ(sound->played, QStringList{QStringLiteral("Glass")});
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(label(), labelBefore) << "the preview is the answer";
     // The raw grab and the composed file are gone; the kept source and the pending copy stay.
@@ -162,16 +164,16 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     auto grabs = [&] { return recordedCalls().size() / 4; };
     auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
 
-    send(QPointer<QWidget>(app.window.get()), true, false);
+    send(QPointer<QWidget>(app.frame().window()), true, false);
     EXPECT_TRUE(app.captureRoad().grabPending());
     for (int i = 0; i < 3; ++i)
-        QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+        QTest::simulateEvent(app.frame().window(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                              true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     QPointer<QWidget> preview = app.preview().previewWindow;
     ASSERT_TRUE(preview);
 
-    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
+    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.frame().window())}) {
         for (const bool repeat : {true, true, false})
             send(window, true, repeat);
         QTest::qWait(50);
@@ -187,7 +189,7 @@ TEST_F(CaptureRoad, AHeldReturnCapturesOnceAndSavesOnce) {
     EXPECT_FALSE(app.preview().previewWindow);
     EXPECT_EQ(savedFiles(), 1);
     for (const bool repeat : {true, false})
-        send(QPointer<QWidget>(app.window.get()), true, repeat);
+        send(QPointer<QWidget>(app.frame().window()), true, repeat);
     QTest::qWait(50);
     EXPECT_EQ(savedFiles(), 1);
     EXPECT_EQ(grabs(), 1);
@@ -236,8 +238,8 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         EXPECT_EQ(warnings[0].first, QStringLiteral("Capture failed"));
         EXPECT_EQ(warnings[0].second, text);
         EXPECT_EQ(label(), QStringLiteral("Capture failed"));
-        EXPECT_TRUE(app.window->isVisible()) << "the frame comes back";
-        EXPECT_FALSE(app.lastSourceURL());
+        EXPECT_TRUE(app.frame().window()->isVisible()) << "the frame comes back";
+        EXPECT_FALSE(app.lastCapture().lastSourceURL);
         EXPECT_FALSE(app.preview().pendingMockupURL);
         EXPECT_TRUE(sound->played.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
@@ -252,17 +254,17 @@ TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(20);
-    app.capture();
+    app.captureRoad().capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
     const int turnsWhenStarted = turns;
     QTest::qWait(400);
     EXPECT_TRUE(app.captureRoad().grabPending());
     EXPECT_GT(turns, turnsWhenStarted + 5) << "the event loop turns during the grab";
-    EXPECT_FALSE(app.window->isVisible());
+    EXPECT_FALSE(app.frame().window()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(app.preview().previewWindow);
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
@@ -276,7 +278,7 @@ TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"), expected.message));
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) {
@@ -294,7 +296,7 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"),
                                           QStringLiteral("The captured image could not be read.")));
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
-    EXPECT_NE(app.lastSourceURL(), openSource);
+    EXPECT_NE(app.lastCapture().lastSourceURL, openSource);
     EXPECT_TRUE(QFile::exists(openSource)) << "the open preview still restyles from it";
     EXPECT_TRUE(app.preview().previewWindow);
     EXPECT_EQ(app.preview().previewSourceURL, openSource);
@@ -307,7 +309,7 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_FALSE(QFile::exists(openSource));
     EXPECT_FALSE(QFile::exists(openPending));
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastCapture().lastSourceURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 2) << tempFiles().join(' ').toStdString();
 
@@ -315,7 +317,7 @@ TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) 
     const QString heldSource = *app.preview().previewSourceURL;
     setNextGrab("not a picture");
     captureAndWait(app);
-    app.discardPreview();
+    app.preview().discardPreview();
     EXPECT_TRUE(QFile::exists(heldSource));
     setNextGrab(bytes(source));
     captureAndWait(app);
@@ -329,10 +331,10 @@ TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
     screenAccess->granted = false;
     start();
 
-    app.capture();
+    app.captureRoad().capture();
     EXPECT_EQ(label(), QStringLiteral("Screen capture needs an X11 session"));
     EXPECT_EQ(screenAccess->requests, 1);
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
     EXPECT_FALSE(app.captureRoad().grabPending());
     QTest::qWait(600);
     EXPECT_TRUE(recordedCalls().isEmpty());
@@ -345,32 +347,32 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     grabTool = tool("exit 1");
     AppDelegate& app = start();
     whileWarning = [&] {
-        app.capture();
-        app.selectContent();
+        app.captureRoad().capture();
+        app.contentFitting().selectContent();
         EXPECT_TRUE(app.captureRoad().grabPending());
         EXPECT_FALSE(app.contentFitting().selectionWindow());
     };
 
-    app.capture();
+    app.captureRoad().capture();
     QTest::qWait(100);
-    app.capture(); // frame hidden, grab not yet run
+    app.captureRoad().capture(); // frame hidden, grab not yet run
     windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 200})};
-    app.captureFrontWindow(); // would run the tool and show the frame
+    app.captureRoad().captureFrontWindow(); // would run the tool and show the frame
     app.applicationShouldHandleReopen();
-    app.selectContent(); // its dimmed overlay would land in the grab
+    app.contentFitting().selectContent(); // its dimmed overlay would land in the grab
     EXPECT_FALSE(app.contentFitting().selectionWindow());
-    EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
+    EXPECT_FALSE(app.frame().window()->isVisible()) << "the frame must stay out of the pending grab";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
     EXPECT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 
     ContentSelectionWindow overlay(QGuiApplication::primaryScreen(), 0.5, [](std::optional<Rect>) {});
     app.activity().setSelectionWindow(&overlay);
-    app.capture();
+    app.captureRoad().capture();
     EXPECT_FALSE(app.captureRoad().grabPending());
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
     app.activity().setSelectionWindow(nullptr);
     QTest::qWait(600);
     EXPECT_EQ(recordedCalls().size(), 4);
@@ -416,8 +418,8 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
         EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-window-")));
         EXPECT_FALSE(QFile::exists(call[3])) << "the raw window grab is gone";
         ASSERT_TRUE(app.preview().pendingMockupURL);
-        EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
-        EXPECT_EQ(bytes(*app.lastSourceURL()), bytes(source));
+        EXPECT_EQ(app.preview().previewSourceURL, app.lastCapture().lastSourceURL);
+        EXPECT_EQ(bytes(*app.lastCapture().lastSourceURL), bytes(source));
         EXPECT_TRUE(app.preview().pendingFileName->startsWith(QStringLiteral("iPhone Mockup ")));
     }
     EXPECT_TRUE(warnings.empty());
@@ -431,7 +433,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     captureFrontWindowAndWait(app);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_FALSE(app.lastSourceURL());
+    EXPECT_FALSE(app.lastCapture().lastSourceURL);
     EXPECT_TRUE(tempFiles().isEmpty());
 
     // A grab that is no picture: kept as the raw source, but the compose fails.
@@ -442,7 +444,7 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     EXPECT_EQ(recordedCalls().size(), 4);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(app.lastSourceURL());
+    EXPECT_TRUE(app.lastCapture().lastSourceURL);
     EXPECT_FALSE(app.preview().pendingMockupURL);
     EXPECT_EQ(withPrefix(tempFiles(), "mockup-last-source-").size(), 1);
     EXPECT_EQ(tempFiles().size(), 1) << tempFiles().join(' ').toStdString();
@@ -450,36 +452,36 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
 
 TEST_F(CaptureRoad, RetainRawSourceReplacesOnlyItsOwnCopies) {
     AppDelegate& app = start();
-    EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_FALSE(app.lastSourceURL());
+    EXPECT_FALSE(app.lastCapture().retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(app.lastCapture().lastSourceURL);
 
     // A user's file set by an import stays where it is.
     app.lastCapture().lastSourceURL = source;
-    ASSERT_TRUE(app.retainRawSource(source));
-    const QString first = *app.lastSourceURL();
+    ASSERT_TRUE(app.lastCapture().retainRawSource(source));
+    const QString first = *app.lastCapture().lastSourceURL;
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(first.startsWith(tempFolder() + QStringLiteral("/mockup-last-source-")));
 
     // The next kept copy replaces the first; a failed one leaves it in place.
-    ASSERT_TRUE(app.retainRawSource(source));
+    ASSERT_TRUE(app.lastCapture().retainRawSource(source));
     EXPECT_FALSE(QFile::exists(first));
-    const QString second = *app.lastSourceURL();
-    EXPECT_FALSE(app.retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
-    EXPECT_EQ(app.lastSourceURL(), second);
+    const QString second = *app.lastCapture().lastSourceURL;
+    EXPECT_FALSE(app.lastCapture().retainRawSource(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_EQ(app.lastCapture().lastSourceURL, second);
     EXPECT_TRUE(QFile::exists(second));
 }
 
 TEST_F(CaptureRoad, RecordHistoryKeepsTheNewestFiftyUniqueByPath) {
     AppDelegate& app = start();
     for (int i = 1; i <= 51; ++i)
-        app.recordHistory(QStringLiteral("/pictures/shot %1.png").arg(i));
+        app.captureRecords().recordHistory(QStringLiteral("/pictures/shot %1.png").arg(i));
     std::vector<CaptureRecord> history = captureHistory(app.settings());
     ASSERT_EQ(history.size(), 50u);
     EXPECT_EQ(history.front().path, QStringLiteral("/pictures/shot 51.png"));
     EXPECT_EQ(history.back().path, QStringLiteral("/pictures/shot 2.png")) << "the oldest went";
     const double before = history[10].date;
 
-    app.recordHistory(QStringLiteral("/pictures/shot 41.png"));
+    app.captureRecords().recordHistory(QStringLiteral("/pictures/shot 41.png"));
     history = captureHistory(app.settings());
     EXPECT_EQ(history.size(), 50u);
     EXPECT_EQ(history.front().path, QStringLiteral("/pictures/shot 41.png"));
@@ -497,7 +499,7 @@ TEST_F(CaptureRoad, IndexCaptureTextStoresTheJoinedLinesInTheBackground) {
     start();
 
     std::optional<bool> found;
-    app.indexCaptureText(source, [&](bool result) { found = result; });
+    app.captureRecords().indexCaptureText(source, [&](bool result) { found = result; });
     EXPECT_FALSE(found) << "recognition runs in the background";
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
     EXPECT_TRUE(*found);
@@ -505,14 +507,14 @@ TEST_F(CaptureRoad, IndexCaptureTextStoresTheJoinedLinesInTheBackground) {
 
     // An unreadable file answers at once and leaves the index alone.
     std::optional<bool> unreadable;
-    app.indexCaptureText(dir.filePath(QStringLiteral("missing.png")),
-                         [&](bool result) { unreadable = result; });
+    app.captureRecords().indexCaptureText(dir.filePath(QStringLiteral("missing.png")),
+                                          [&](bool result) { unreadable = result; });
     EXPECT_EQ(unreadable, false);
 
     // No text: the entry goes.
     recognizer->setLines({});
     found.reset();
-    app.indexCaptureText(source, [&](bool result) { found = result; });
+    app.captureRecords().indexCaptureText(source, [&](bool result) { found = result; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.has_value(); }, 10000));
     EXPECT_FALSE(*found);
     EXPECT_FALSE(app.captureRecords().ocrTextIndex().contains(source));

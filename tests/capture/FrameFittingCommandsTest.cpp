@@ -21,11 +21,11 @@ WindowInfo otherWindow(std::uint32_t number, const QRectF& qtBounds, const QStri
 
 TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
     AppDelegate& app = start();
-    app.rotatePhone(); // landscape: the offscreen screen is too low for portrait candidates
+    app.frame().rotatePhone(); // landscape: the offscreen screen is too low for portrait candidates
     QTest::qWait(300);
-    app.controlsAbovePhone = true;
+    app.frame().setBarAbovePhone(true);
     const double H = globalSpaceHeight();
-    const QRectF frameQt = toQtRectF(globalFrame(app.window.get()), H);
+    const QRectF frameQt = toQtRectF(globalFrame(app.frame().window()), H);
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     windowList->windows = {
         // In front and under the frame, but ours, a panel, or too small: never chosen.
@@ -37,15 +37,15 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
         otherWindow(5, QRectF(frameQt.center() - QPointF(300, 180), QSizeF(600, 360)), "Browser"),
     };
 
-    app.smartFit();
-    EXPECT_FALSE(app.controlsAbovePhone);
+    app.contentFitting().smartFit();
+    EXPECT_FALSE(app.frame().barAbovePhone());
     const Rect target = fromQtRect(windowList->windows[4].bounds, H);
     // The frame glides there; once it stands it fills the target's height less 28 points,
     // and the bar says where it went (the glide's layouts must not have eaten the message).
-    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, target.height - 28, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.frame().window()).height, target.height - 28, 2000);
     QTest::qWait(100);
     EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
-    const Rect fitted = globalFrame(app.window.get());
+    const Rect fitted = globalFrame(app.frame().window());
     EXPECT_NEAR(fitted.midX(), target.midX(), 1);
     EXPECT_NEAR(fitted.midY(), target.midY(), 1);
     EXPECT_GE(fitted.minX(), target.minX() + 14 - 1);
@@ -54,7 +54,7 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
 
 TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
     AppDelegate& app = start();
-    const Rect before = globalFrame(app.window.get());
+    const Rect before = globalFrame(app.frame().window());
     const auto pid = std::int32_t(QCoreApplication::applicationPid());
     struct Row {
         const char* name;
@@ -70,26 +70,26 @@ TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
     for (const Row& row : rows) {
         windowList->windows = row.windows;
         windowList->available = row.available;
-        app.smartFit();
+        app.contentFitting().smartFit();
         EXPECT_EQ(label(), QStringLiteral("No window found underneath")) << row.name;
-        app.snapFrameToFrontWindow();
+        app.contentFitting().snapFrameToFrontWindow();
         EXPECT_EQ(label(), QStringLiteral("No window to snap to")) << row.name;
-        EXPECT_EQ(globalFrame(app.window.get()), before) << row.name;
+        EXPECT_EQ(globalFrame(app.frame().window()), before) << row.name;
     }
 }
 
 TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
     AppDelegate& app = start();
-    app.rotatePhone();
+    app.frame().rotatePhone();
     QTest::qWait(300);
-    app.controlsAbovePhone = true;
+    app.frame().setBarAbovePhone(true);
     windowList->windows = {otherWindow(7, {100, 40, 500, 520}, "Editor"),
                            otherWindow(8, {0, 0, 700, 500}, "Back")};
-    app.snapFrameToFrontWindow();
+    app.contentFitting().snapFrameToFrontWindow();
     EXPECT_EQ(label(), QStringLiteral("Snapped to front window ✓"));
-    EXPECT_TRUE(app.controlsAbovePhone);
+    EXPECT_TRUE(app.frame().barAbovePhone());
     const Rect front = fromQtRect(QRectF(100, 40, 500, 520), globalSpaceHeight());
-    const Rect snapped = globalFrame(app.window.get());
+    const Rect snapped = globalFrame(app.frame().window());
     // In landscape the width decides: the frame is exactly as wide as the window.
     EXPECT_NEAR(snapped.width, front.width, 1);
     EXPECT_NEAR(snapped.midX(), front.midX(), 1);
@@ -98,16 +98,16 @@ TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
 
 TEST_F(FrameFitting, BalanceGivesThePhoneScreen80PercentOfTheVisibleHeight) {
     AppDelegate& app = start();
-    app.rotatePhone();
+    app.frame().rotatePhone();
     QTest::qWait(300);
-    app.balanceFrame();
+    app.contentFitting().balanceFrame();
     EXPECT_EQ(label(), QStringLiteral("Balanced — centered with room to breathe ✓"));
-    const Rect visible = *app.visibleFrame();
-    const Rect balanced = globalFrame(app.window.get());
+    const Rect visible = *app.frame().visibleFrame();
+    const Rect balanced = globalFrame(app.frame().window());
     EXPECT_NEAR(balanced.midX(), visible.midX(), 1);
     EXPECT_NEAR(balanced.midY(), visible.midY(), 1);
-    EXPECT_NEAR(app.phoneScreenArea().height,
-                std::min(0.8 * visible.height, (visible.width - 24) / app.screenRatio()), 1);
+    EXPECT_NEAR(app.frame().phoneScreenArea().height,
+                std::min(0.8 * visible.height, (visible.width - 24) / app.frame().screenRatio()), 1);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     menuItem(QStringLiteral("Import Screenshots…"))->trigger();
     EXPECT_EQ(label(), QStringLiteral("Importing 3 screenshots…"));
     // A style change while the run works is replaced by the style it started with.
-    app.applyBackdrop(Backdrop::sunset);
+    app.frame().styleControls().applyBackdrop(Backdrop::sunset);
 
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Import complete"));
@@ -87,12 +87,12 @@ TEST_F(FramingCommands, ImportFramesEachFileThenFlashesRecordsAndOffersTheFolder
     EXPECT_EQ(QFileInfo(earlier).size(), qint64(strlen("not an image")));
     EXPECT_TRUE(QImage(firstOutput).width() > NO_MODEL.width());
     EXPECT_EQ(desktop.revealed, std::vector<QString>{lastOutput});
-    EXPECT_EQ(app.lastOutputURL(), lastOutput);
-    EXPECT_EQ(app.lastSourceURL(), b);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, lastOutput);
+    EXPECT_EQ(app.lastCapture().lastSourceURL, b);
     EXPECT_EQ(historyPaths(), (QStringList{lastOutput, firstOutput}));
-    EXPECT_EQ(app.style.backdrop, Backdrop::none);
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::none);
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::none);
-    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
+    EXPECT_EQ(app.frame().styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::none));
     // Each output's text joins the index once it is recognised.
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
     EXPECT_EQ(app.captureRecords().ocrTextIndex().value(lastOutput), QStringLiteral("Inbox\n3 unread"));
@@ -115,7 +115,7 @@ TEST_F(FramingCommands, ShowInFolderSaysSoWhenNothingOpensTheFolder) {
 TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     panels.chosenFiles.push_back({makeImage(dir.filePath("in"), QStringLiteral("x.png"), {})});
     AppDelegate& app = start();
-    app.importScreenshots();
+    app.framingRuns().importScreenshots();
     EXPECT_EQ(label(), QStringLiteral("Importing 1 screenshot…"));
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Import finished with problems"));
@@ -123,8 +123,8 @@ TEST_F(FramingCommands, AnImportThatFramesNothingWarnsAndChangesNothingElse) {
     EXPECT_TRUE(alert.buttons.isEmpty());
     EXPECT_FALSE(alert.labelWhenShown.contains(QStringLiteral("imported")))
         << alert.labelWhenShown.toStdString();
-    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
-    EXPECT_EQ(app.lastSourceURL(), std::nullopt);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, std::nullopt);
+    EXPECT_EQ(app.lastCapture().lastSourceURL, std::nullopt);
     EXPECT_TRUE(historyPaths().isEmpty());
     EXPECT_TRUE(desktop.revealed.empty());
 }
@@ -137,22 +137,22 @@ TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource
     panels.chosenFiles.push_back({second});
     AppDelegate& app = start();
 
-    ASSERT_TRUE(app.retainRawSource(grab));
-    const QString copy = *app.lastSourceURL();
-    app.importScreenshots();
+    ASSERT_TRUE(app.lastCapture().retainRawSource(grab));
+    const QString copy = *app.lastCapture().lastSourceURL;
+    app.framingRuns().importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL(), first);
+    EXPECT_EQ(app.lastCapture().lastSourceURL, first);
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(first));
 
     // A preview that restyles from the copy keeps it.
     alerts.clear();
-    ASSERT_TRUE(app.retainRawSource(grab));
-    const QString previewCopy = *app.lastSourceURL();
-    app.showCapturePreview(QImage(grab), previewCopy);
-    app.importScreenshots();
+    ASSERT_TRUE(app.lastCapture().retainRawSource(grab));
+    const QString previewCopy = *app.lastCapture().lastSourceURL;
+    app.preview().showCapturePreview(QImage(grab), previewCopy);
+    app.framingRuns().importScreenshots();
     summary();
-    EXPECT_EQ(app.lastSourceURL(), second);
+    EXPECT_EQ(app.lastCapture().lastSourceURL, second);
     EXPECT_TRUE(QFileInfo::exists(previewCopy));
     EXPECT_TRUE(QFileInfo::exists(first));
 }
@@ -160,8 +160,8 @@ TEST_F(FramingCommands, TheKeptRawCopyGoesWhenAnImportedFileBecomesTheLastSource
 TEST_F(FramingCommands, CancelledPanelsDoNothing) {
     AppDelegate& app = start();
     const QString before = label();
-    app.importScreenshots();
-    app.batchFrameFolder();
+    app.framingRuns().importScreenshots();
+    app.framingRuns().batchFrameFolder();
     EXPECT_EQ(panels.panelsShown, 2);
     QTest::qWait(50);
     EXPECT_EQ(label(), before);
@@ -198,8 +198,8 @@ TEST_F(FramingCommands, BatchFramesTheFolderInNameOrderIntoANewDatedFolderBeside
     const QString last = QDir(outputFolder).filePath(QStringLiteral("IMG_2-framed.png"));
     EXPECT_EQ(historyPaths(),
               (QStringList{last, QDir(outputFolder).filePath(QStringLiteral("IMG_10-framed.png"))}));
-    EXPECT_EQ(app.lastOutputURL(), last);
-    EXPECT_EQ(app.lastSourceURL(), QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
+    EXPECT_EQ(app.lastCapture().lastOutputURL, last);
+    EXPECT_EQ(app.lastCapture().lastSourceURL, QDir(shots).filePath(QStringLiteral("IMG_2.PNG")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().size() == 2; }, 10000));
     EXPECT_THAT(readSizes(), ::testing::UnorderedElementsAre(NO_MODEL, AIR_SIZED));
 }
@@ -210,9 +210,9 @@ TEST_F(FramingCommands, BatchSaysWhenTheFolderHoldsNoScreenshotsOrCannotBeRead) 
     panels.chosenFolders.push_back(empty);
     panels.chosenFolders.push_back(dir.filePath(QStringLiteral("Missing")));
     AppDelegate& app = start();
-    app.batchFrameFolder();
+    app.framingRuns().batchFrameFolder();
     EXPECT_EQ(label(), QStringLiteral("No screenshots in that folder"));
-    app.batchFrameFolder();
+    app.framingRuns().batchFrameFolder();
     EXPECT_EQ(label(), QStringLiteral("Could not read that folder"));
     QTest::qWait(50);
     EXPECT_TRUE(alerts.empty());
@@ -224,12 +224,12 @@ TEST_F(FramingCommands, ABatchThatFramesNothingWarns) {
     makeImage(shots, QStringLiteral("two.jpg"), {});
     panels.chosenFolders.push_back(shots);
     AppDelegate& app = start();
-    app.batchFrameFolder();
+    app.framingRuns().batchFrameFolder();
     const Alert& alert = summary();
     EXPECT_EQ(alert.title, QStringLiteral("Batch framing finished with problems"));
     EXPECT_EQ(alert.text, QStringLiteral("2 screenshots could not be read or framed."));
     EXPECT_TRUE(historyPaths().isEmpty());
-    EXPECT_EQ(app.lastOutputURL(), std::nullopt);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, std::nullopt);
 }
 
 } // namespace

@@ -47,13 +47,13 @@ class PreviewPlacementX11 : public ShellFixture {};
 TEST_F(PreviewPlacementX11, APreviewBesideAFrameAtTheTopOpensWithItsTitleBarOnScreen) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame().window()));
     // A landscape frame window at the very top of the screen, at the left: the preview
     // beside it, centred on it, would start above the screen and is held at its top.
-    app.rotatePhone();
+    app.frame().rotatePhone();
     QTest::qWait(300);
-    const QRect placed = app.window->geometry();
-    setGlobalFrame(app.window.get(),
+    const QRect placed = app.frame().window()->geometry();
+    setGlobalFrame(app.frame().window(),
                    fromQtRect(QRectF(0, 0, placed.width(), placed.height()), globalSpaceHeight()));
     QTest::qWait(200);
 

@@ -65,10 +65,10 @@ class PreviewSave : public ShellFixture {
     // puts it there.
     QString openCapture(AppDelegate& app, bool restylable = true, bool copied = true) {
         const QString pending = *temporaryFilePath("mockup-pending-");
-        createPhoneMockup(source, pending, app.style);
+        createPhoneMockup(source, pending, app.frame().style());
         const QImage image = *readImageFile(pending);
-        app.showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
-        if (copied && restylable && app.autoCopyCaptures()) {
+        app.preview().showCapturePreview(image, restylable ? std::optional(source) : std::nullopt);
+        if (copied && restylable && autoCopyCaptures(app.settings())) {
             QApplication::clipboard()->setImage(image);
             qobject_cast<PreviewWindow*>(app.preview().previewWindow.data())->setImageOnClipboard(true);
         }
@@ -101,7 +101,7 @@ TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
     AppDelegate& app = start();
     const QString pending = openCapture(app);
     ASSERT_TRUE(app.preview().previewBackdropPopup && app.preview().previewCanvasPopup && app.preview().previewFramePopup);
-    EXPECT_EQ(app.preview().previewCanvasPopup->currentData().toInt(), rawValue(app.style.canvas));
+    EXPECT_EQ(app.preview().previewCanvasPopup->currentData().toInt(), rawValue(app.frame().style().canvas));
 
     QComboBox* popup = app.preview().previewBackdropPopup;
     popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
@@ -112,10 +112,10 @@ TEST_F(PreviewSave, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
 
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::ocean);
     EXPECT_EQ(StyleConfig::load(app.settings()).canvas, CanvasSize::square);
-    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
+    EXPECT_EQ(app.frame().styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
     EXPECT_EQ(label(), "Canvas: " + title(CanvasSize::square));
 
-    const QImage expected = rendered(source, app.style);
+    const QImage expected = rendered(source, app.frame().style());
     EXPECT_EQ(fileImage(pending), expected);
     auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView.data());
     ASSERT_TRUE(view);
@@ -135,7 +135,7 @@ TEST_F(PreviewSave, ARestyleWhoseRenderFailsKeepsTheImageAndTheSource) {
     broken.write("not an image");
     broken.close();
 
-    app.applyFinish(FrameFinish::white);
+    app.frame().styleControls().applyFinish(FrameFinish::white);
     EXPECT_EQ(label(), "Couldn't redraw the preview");
     EXPECT_EQ(fileImage(pending), before);
     EXPECT_TRUE(QFile::exists(source));
@@ -158,9 +158,9 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
     AppDelegate& app = start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
+        app.settings().setBoolean(settingskeys::autoCopyCaptures, row.autoCopy);
         const QString folder = dir.filePath(QStringLiteral("Saved/%1").arg(row.name));
-        app.setLastSaveDirectory(folder);
+        setLastSaveDirectory(app.settings(), folder);
         const QString pending = openCapture(app);
         const QString fileName = *app.preview().pendingFileName;
         if (row.nameTaken) {
@@ -180,7 +180,7 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
             // A shortcut clicks its button after the button's short press animation.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !app.preview().pendingMockupURL; }));
         } else {
-            app.savePreview();
+            app.preview().savePreview();
         }
         settle();
 
@@ -200,8 +200,8 @@ TEST_F(PreviewSave, SaveWithoutThePanel) {
         ASSERT_EQ(reads.size(), readsBefore + 1);
         EXPECT_EQ(reads.back().size, pattern().size());
         EXPECT_EQ(reads.back().settings, TEXT_INDEX_READING);
-        EXPECT_EQ(app.lastOutputURL(), expected);
-        EXPECT_EQ(app.lastSaveDirectory(), folder);
+        EXPECT_EQ(app.lastCapture().lastOutputURL, expected);
+        EXPECT_EQ(lastSaveDirectory(app.platform()), folder);
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_FALSE(app.preview().previewWindow);
         EXPECT_FALSE(app.preview().pendingMockupURL);
@@ -216,12 +216,12 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    app.setLastSaveDirectory(dir.filePath("blocker/Saved"));
+    setLastSaveDirectory(app.settings(), dir.filePath("blocker/Saved"));
     const QString pending = openCapture(app);
     const QString fileName = *app.preview().pendingFileName;
     QPointer<QWidget> preview = app.preview().previewWindow;
 
-    app.savePreview();
+    app.preview().savePreview();
     settle();
 
     EXPECT_EQ(label(), "Save failed");
@@ -233,11 +233,11 @@ TEST_F(PreviewSave, AFailedSaveKeepsThePreviewAndItsFile) {
     EXPECT_EQ(app.preview().pendingMockupURL, pending);
     EXPECT_EQ(app.preview().pendingFileName, fileName);
     EXPECT_TRUE(captureHistory(app.settings()).empty());
-    EXPECT_FALSE(app.lastOutputURL());
+    EXPECT_FALSE(app.lastCapture().lastOutputURL);
 
     // Still restylable, and a later save into a good folder succeeds.
-    app.setLastSaveDirectory(dir.filePath("Good"));
-    app.savePreview();
+    setLastSaveDirectory(app.settings(), dir.filePath("Good"));
+    app.preview().savePreview();
     EXPECT_TRUE(QFile::exists(dir.filePath("Good/") + fileName));
 }
 
@@ -254,17 +254,17 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         {"chosen elsewhere", false, true, "Mockup saved ✓ — press E to mark it up"},
     };
     AppDelegate& app = start();
-    app.setAskWhereToSave(true);
-    const QString before = app.lastSaveDirectory();
+    app.settings().setBoolean(settingskeys::askWhereToSave, true);
+    const QString before = lastSaveDirectory(app.platform());
     const QString elsewhere = dir.filePath("Elsewhere");
     QDir().mkpath(elsewhere);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
+        app.settings().setBoolean(settingskeys::autoCopyCaptures, row.autoCopy);
         const QString pending = openCapture(app);
         if (row.accept) panels.savedFiles.push_back(elsewhere + "/Chosen.png");
         panels.panelTitles.clear();
-        app.savePreview();
+        app.preview().savePreview();
         settle();
 
         EXPECT_EQ(panels.panelTitles, QStringList{"Save Mockup"});
@@ -272,33 +272,33 @@ TEST_F(PreviewSave, SaveThroughThePanel) {
         EXPECT_FALSE(QFile::exists(pending));
         EXPECT_FALSE(app.preview().previewWindow);
         EXPECT_EQ(QFile::exists(elsewhere + "/Chosen.png"), row.accept);
-        EXPECT_EQ(app.lastSaveDirectory(), row.accept ? elsewhere : before);
+        EXPECT_EQ(lastSaveDirectory(app.platform()), row.accept ? elsewhere : before);
     }
 }
 
 TEST_F(PreviewSave, ANameTypedWithAnotherExtensionGetsPngAppended) {
     AppDelegate& app = start();
-    app.setAskWhereToSave(true);
+    app.settings().setBoolean(settingskeys::askWhereToSave, true);
     const QString elsewhere = dir.filePath("Elsewhere");
     QDir().mkpath(elsewhere);
     openCapture(app);
     panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
-    app.savePreview();
+    app.preview().savePreview();
     settle();
     EXPECT_FALSE(QFile::exists(elsewhere + "/Shot.jpg"));
-    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, app.style).size());
-    EXPECT_EQ(app.lastOutputURL(), elsewhere + "/Shot.jpg.png");
+    EXPECT_EQ(fileImage(elsewhere + "/Shot.jpg.png").size(), rendered(source, app.frame().style()).size());
+    EXPECT_EQ(app.lastCapture().lastOutputURL, elsewhere + "/Shot.jpg.png");
 
     // The panel never asked about the appended name, so it replaces nothing.
     openCapture(app);
     panels.savedFiles.push_back(elsewhere + "/Shot.jpg");
-    app.savePreview();
+    app.preview().savePreview();
     settle();
     EXPECT_TRUE(QFile::exists(elsewhere + "/Shot.jpg 2.png"));
 
     openCapture(app);
     panels.savedFiles.push_back(elsewhere + "/Kept.PNG");
-    app.savePreview();
+    app.preview().savePreview();
     settle();
     EXPECT_TRUE(QFile::exists(elsewhere + "/Kept.PNG"));
 }
@@ -311,7 +311,7 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         QString message; // empty: the bar shows what it showed before
     };
     const Row rows[] = {
-        {"discard, auto-copy on", true, [](AppDelegate& app) { app.discardPreview(); },
+        {"discard, auto-copy on", true, [](AppDelegate& app) { app.preview().discardPreview(); },
          "Discarded — image is still on your clipboard"},
         {"discard button, auto-copy off", false,
          [](AppDelegate& app) {
@@ -321,8 +321,8 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
         {"close button", true, [](AppDelegate& app) { app.preview().previewWindow->close(); }, ""},
         {"close of another window, then of the preview", true,
          [](AppDelegate& app) {
-             app.windowWillClose(nullptr);
-             app.windowWillClose(app.window.get());
+             app.preview().windowWillClose(nullptr);
+             app.preview().windowWillClose(app.frame().window());
              EXPECT_TRUE(app.preview().previewWindow && app.preview().pendingMockupURL && QFile::exists(*app.preview().pendingMockupURL));
              app.preview().previewWindow->close();
          },
@@ -331,9 +331,9 @@ TEST_F(PreviewSave, DiscardAndCloseDeleteThePendingFile) {
     AppDelegate& app = start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setAutoCopyCaptures(row.autoCopy);
+        app.settings().setBoolean(settingskeys::autoCopyCaptures, row.autoCopy);
         const QString pending = openCapture(app);
-        app.flash("before");
+        app.frame().flash("before");
         row.end(app);
         settle();
         EXPECT_FALSE(QFile::exists(pending));
@@ -354,13 +354,13 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
         std::function<void(AppDelegate&)> end;
         QString message;
     };
-    const auto save = [](AppDelegate& app) { app.savePreview(); };
+    const auto save = [](AppDelegate& app) { app.preview().savePreview(); };
     const auto cancelledPanel = [](AppDelegate& app) {
-        app.setAskWhereToSave(true);
-        app.savePreview(); // the panels' script has no file: cancelled
-        app.setAskWhereToSave(false);
+        app.settings().setBoolean(settingskeys::askWhereToSave, true);
+        app.preview().savePreview(); // the panels' script has no file: cancelled
+        app.settings().setBoolean(settingskeys::askWhereToSave, false);
     };
-    const auto discard = [](AppDelegate& app) { app.discardPreview(); };
+    const auto discard = [](AppDelegate& app) { app.preview().discardPreview(); };
     const Row rows[] = {
         {"capture, save", true, false, save, "Mockup saved & copied ✓ — press E to mark it up"},
         {"new screenshot, save", false, false, save, "Mockup saved ✓ — press E to mark it up"},
@@ -372,13 +372,14 @@ TEST_F(PreviewSave, MessagesSayCopiedOnlyWhenTheImageIsOnTheClipboard) {
          "Discarded — image is still on your clipboard"},
     };
     AppDelegate& app = start();
-    app.setAutoCopyCaptures(true);
+    app.settings().setBoolean(settingskeys::autoCopyCaptures, true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.setLastSaveDirectory(dir.filePath(QStringLiteral("Saved/%1").arg(row.name)));
+        setLastSaveDirectory(app.settings(), dir.filePath(QStringLiteral("Saved/%1").arg(row.name)));
         openCapture(app, true, row.copied);
         if (row.restyle)
-            app.applyFinish(app.style.finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
+            app.frame().styleControls().applyFinish(
+                app.frame().style().finish == FrameFinish::white ? FrameFinish::black : FrameFinish::white);
         row.end(app);
         settle();
         EXPECT_FALSE(app.preview().previewWindow);
@@ -410,14 +411,14 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     small.fill(Qt::green);
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
 
-    app.openFileInPreview(saved);
+    app.preview().openFileInPreview(saved);
     ASSERT_TRUE(app.preview().previewWindow);
     ASSERT_TRUE(app.preview().pendingMockupURL);
     const QString pending = *app.preview().pendingMockupURL;
     EXPECT_TRUE(QFileInfo(pending).fileName().startsWith("mockup-pending-"));
     EXPECT_EQ(QFileInfo(pending).absolutePath(), temp);
     EXPECT_EQ(app.preview().pendingFileName, "Old Mockup.png");
-    EXPECT_EQ(app.lastOutputURL(), saved);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, saved);
     EXPECT_FALSE(app.preview().previewSourceURL);
     EXPECT_FALSE(app.preview().previewCanvasPopup || app.preview().previewBackdropPopup || app.preview().previewFramePopup);
     EXPECT_TRUE(app.preview().previewWindow->findChildren<QComboBox*>().isEmpty());
@@ -425,20 +426,20 @@ TEST_F(PreviewSave, AFixedPreviewHasNoPopupsAndIsNeverRerendered) {
     EXPECT_EQ(app.preview().previewWindow->size(), QSize(300, 252));
 
     QApplication::clipboard()->clear();
-    app.applyBackdrop(Backdrop::sunset);
+    app.frame().styleControls().applyBackdrop(Backdrop::sunset);
     EXPECT_EQ(fileImage(pending), fileImage(saved));
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
     // Saving into its own folder keeps the original beside the copy; the image was
     // never put on the clipboard, auto-copy or not.
-    ASSERT_TRUE(app.autoCopyCaptures());
-    app.savePreview();
+    ASSERT_TRUE(autoCopyCaptures(app.settings()));
+    app.preview().savePreview();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_EQ(captureHistory(app.settings()).front().path, dir.filePath("Saved/Old Mockup 2.png"));
     EXPECT_EQ(label(), "Mockup saved ✓ — press E to mark it up");
 
-    app.openFileInPreview(saved);
-    app.discardPreview();
+    app.preview().openFileInPreview(saved);
+    app.preview().discardPreview();
     EXPECT_EQ(label(), "Discarded");
 }
 
@@ -448,8 +449,8 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     QImage small(200, 100, QImage::Format_ARGB32);
     small.fill(Qt::green);
     ASSERT_EQ(writePngFile(small, saved), PngWriteResult::written);
-    const Rect visible = *visibleFrame(screenOf(app.window.get()));
-    const Size frameSize = globalFrame(app.window.get()).size();
+    const Rect visible = *visibleFrame(screenOf(app.frame().window()));
+    const Size frameSize = globalFrame(app.frame().window()).size();
     ASSERT_GE(visible.width, frameSize.width + 2 * (16 + 200));
 
     struct Row {
@@ -464,9 +465,10 @@ TEST_F(PreviewSave, PlacedBesideTheFrameWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setGlobalFrame(app.window.get(), {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
-        app.openFileInPreview(saved);
-        const Rect frame = globalFrame(app.window.get());
+        setGlobalFrame(app.frame().window(),
+                       {row.frameX, visible.minY() + 20, frameSize.width, frameSize.height});
+        app.preview().openFileInPreview(saved);
+        const Rect frame = globalFrame(app.frame().window());
         const Rect preview = globalFrame(app.preview().previewWindow);
         EXPECT_EQ(preview.x, row.previewX);
         // Centred on the frame window's height (content 200 x 152).
@@ -483,17 +485,17 @@ TEST_F(PreviewSave, OpeningAFileThatIsNoImageOpensNothing) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("text");
     file.close();
-    app.flash("before");
+    app.frame().flash("before");
 
     const testsupport::Fifo fifo(dir.filePath("pipe.png"));
     ASSERT_TRUE(fifo.made());
 
-    app.openFileInPreview(notImage);
-    app.openFileInPreview(dir.filePath("gone.png"));
-    app.openFileInPreview(fifo.path()); // at once, without waiting for a writer
+    app.preview().openFileInPreview(notImage);
+    app.preview().openFileInPreview(dir.filePath("gone.png"));
+    app.preview().openFileInPreview(fifo.path()); // at once, without waiting for a writer
     EXPECT_EQ(app.preview().pendingMockupURL, pending);
     EXPECT_TRUE(QFile::exists(pending));
-    EXPECT_FALSE(app.lastOutputURL());
+    EXPECT_FALSE(app.lastCapture().lastOutputURL);
     EXPECT_EQ(label(), "before");
 }
 

@@ -111,12 +111,12 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     ASSERT_TRUE(app.preview().pendingMockupURL);
     EXPECT_TRUE(QFileInfo::exists(*app.preview().pendingMockupURL));
     // Restyled from a private copy, never from the user's own file.
-    ASSERT_TRUE(app.lastSourceURL());
-    EXPECT_NE(*app.lastSourceURL(), shot);
-    EXPECT_EQ(app.preview().previewSourceURL, app.lastSourceURL());
+    ASSERT_TRUE(app.lastCapture().lastSourceURL);
+    EXPECT_NE(*app.lastCapture().lastSourceURL, shot);
+    EXPECT_EQ(app.preview().previewSourceURL, app.lastCapture().lastSourceURL);
     EXPECT_FALSE(app.screenshotWatch().seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
 
-    app.savePreview();
+    app.preview().savePreview();
     EXPECT_TRUE(QFileInfo::exists(QDir(saveFolder).filePath(QStringLiteral("Shot framed.png"))));
     EXPECT_TRUE(QFileInfo::exists(shot));
 }
@@ -135,10 +135,10 @@ TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
     EXPECT_EQ(app.preview().pendingFileName, QStringLiteral("First framed.png"));
 
     // Turning the watch off and on again does not offer it again.
-    app.discardPreview();
+    app.preview().discardPreview();
     app.screenshotWatch().watchScreenshotsMenuItem->trigger();
     app.screenshotWatch().watchScreenshotsMenuItem->trigger();
-    app.screenshotQueryUpdated(
+    app.screenshotWatch().screenshotQueryUpdated(
         {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
     QTest::qWait(100);
     EXPECT_EQ(app.preview().previewWindow, nullptr);
@@ -156,8 +156,8 @@ TEST_F(WatchScreenshots, AScreenshotThatCannotBeFramedSaysSoAndLeavesNoPendingFi
     // A FIFO in a screenshot's place is never read.
     const QString fifo = QDir(screenshotsFolder).filePath(QStringLiteral("Pipe.png"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    app.flash(QString());
-    app.openScreenshotForRestyle(fifo);
+    app.frame().flash(QString());
+    app.screenshotWatch().openScreenshotForRestyle(fifo);
     EXPECT_EQ(label(), QStringLiteral("Couldn't open that screenshot"));
     EXPECT_EQ(app.preview().previewWindow, nullptr);
 }
@@ -168,7 +168,7 @@ TEST_F(WatchScreenshots, CaselumesOwnSavedOutputIsNotTakenForAScreenshot) {
     // A mockup saved into the screenshot folder is in the history when its write shows.
     const QString saved =
         QDir(screenshotsFolder).filePath(QStringLiteral("iPhone Mockup 2026-01-01 at 1.00.00 PM.png"));
-    app.recordHistory(saved);
+    app.captureRecords().recordHistory(saved);
     takeScreenshot(QFileInfo(saved).fileName());
     takeScreenshot(QStringLiteral("Movie.mp4"), QByteArray("a screen recording"));
     QTest::qWait(500);

@@ -38,9 +38,9 @@ TEST_F(CaptureLibraryRows, EveryRowIsEnabledAndReachesItsCommand) {
             EXPECT_EQ(label(), row.status);
         }
     }
-    EXPECT_TRUE(app.historyWindow());
-    ASSERT_TRUE(app.ocrSearchWindow());
-    EXPECT_TRUE(app.ocrSearchWindow()->isVisible());
+    EXPECT_TRUE(app.library().history().historyWindow());
+    ASSERT_TRUE(app.library().search().ocrSearchWindow());
+    EXPECT_TRUE(app.library().search().ocrSearchWindow()->isVisible());
     EXPECT_EQ(panels.panelsShown, 0);
 }
 
@@ -53,10 +53,10 @@ TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite)
     app.lastCapture().lastSourceURL = source;
 
     // Dismissed panels: nothing written, the style untouched.
-    const StyleConfig before = app.style;
-    app.exportTiltedFrame();
+    const StyleConfig before = app.frame().style();
+    app.library().exports().exportTiltedFrame();
     EXPECT_EQ(label(), "Export cancelled");
-    app.exportAppStoreSet();
+    app.library().exports().exportAppStoreSet();
     EXPECT_EQ(label(), "Export cancelled");
     EXPECT_EQ(panels.panelTitles, QStringList({"Save Export", "Save App Store Set"}));
     EXPECT_TRUE(captureHistory(app.settings()).empty());
@@ -65,11 +65,11 @@ TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite)
     const QString set = dir.filePath(QStringLiteral("chosen/set"));
     panels.savedFiles.push_back(tilted);
     panels.newFolders.push_back(set);
-    app.exportTiltedFrame();
-    app.exportAppStoreSet();
+    app.library().exports().exportTiltedFrame();
+    app.library().exports().exportAppStoreSet();
     EXPECT_TRUE(QImage(tilted).width() > 0);
     EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 3);
-    EXPECT_EQ(app.lastOutputURL(), tilted);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, tilted);
     const std::vector<CaptureRecord> history = captureHistory(app.settings());
     ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(history.back().path, tilted);
@@ -77,12 +77,12 @@ TEST_F(CaptureLibraryRows, ExportsAskForAFileOrANewFolderAndRecordWhatTheyWrite)
     // Where the panel pointed becomes the last save folder.
     EXPECT_EQ(app.settings().text(QStringLiteral("lastSaveDirectory")),
               std::optional(dir.filePath(QStringLiteral("chosen"))));
-    EXPECT_EQ(app.style.canvas, before.canvas);
-    EXPECT_EQ(app.style.backdrop, before.backdrop);
+    EXPECT_EQ(app.frame().style().canvas, before.canvas);
+    EXPECT_EQ(app.frame().style().backdrop, before.backdrop);
 
     // A history row's Open shows its file in the capture preview; its thumbnail reveals it.
-    app.showHistory();
-    ASSERT_TRUE(app.historyWindow());
+    app.library().history().showHistory();
+    ASSERT_TRUE(app.library().history().historyWindow());
     const int tiltedRow = int(app.library().history().historyPaths().indexOf(tilted));
     ASSERT_GE(tiltedRow, 0);
     app.library().history().openHistoryItem(tiltedRow);

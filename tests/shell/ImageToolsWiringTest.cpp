@@ -62,7 +62,7 @@ TEST_F(ImageToolsWiring, EachRowReachesItsToolWhichSaysThereIsNoCapture) {
     // The open row shows the platform's open panel, here cancelled.
     trigger(MenuRow::openImageInEditor);
     EXPECT_EQ(panels.panelTitles, QStringList{"Open Image in Editor"});
-    EXPECT_FALSE(delegate->markupEditor());
+    EXPECT_FALSE(delegate->markupEditorController().markupEditor());
 }
 
 TEST_F(ImageToolsWiring, TheKeyEOpensTheEditorOnTheLastCaptureAndDoneMakesTheEditedCopyTheLastCapture) {
@@ -72,21 +72,21 @@ TEST_F(ImageToolsWiring, TheKeyEOpensTheEditorOnTheLastCaptureAndDoneMakesTheEdi
     ASSERT_TRUE(edit && edit->isEnabled());
     EXPECT_EQ(edit->shortcut(), QKeySequence(Qt::Key_E));
     edit->trigger();
-    MarkupEditorWindow* editor = app.markupEditor();
+    MarkupEditorWindow* editor = app.markupEditorController().markupEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->sourcePath(), QFileInfo(capture).absoluteFilePath());
     // A second opening brings the same editor forward.
-    app.openMarkupEditor(dir.filePath(QStringLiteral("other.png")));
-    EXPECT_EQ(app.markupEditor(), editor);
+    app.markupEditorController().openMarkupEditor(dir.filePath(QStringLiteral("other.png")));
+    EXPECT_EQ(app.markupEditorController().markupEditor(), editor);
 
     editor->doneEditing();
     const QString edited = dir.filePath(QStringLiteral("shot-edited.png"));
     EXPECT_TRUE(QFileInfo::exists(edited));
-    EXPECT_EQ(app.lastOutputURL(), edited);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, edited);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Edited copy saved")));
     // The edited copy is not a capture of its own.
     EXPECT_TRUE(captureHistory(app.settings()).empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditor(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditorController().markupEditor(); }));
 }
 
 TEST_F(ImageToolsWiring, OpenImageInEditorOpensThePanelsChoice) {
@@ -96,10 +96,11 @@ TEST_F(ImageToolsWiring, OpenImageInEditorOpensThePanelsChoice) {
     menuItem(QStringLiteral("Open Image in Editor…"))->trigger();
     // The editor takes one picture, so the panel lets the user pick only one.
     EXPECT_EQ(panels.panelKinds, std::vector{PanelsScript::Kind::oneFile});
-    ASSERT_TRUE(app.markupEditor());
-    EXPECT_EQ(app.markupEditor()->sourcePath(), QFileInfo(picture).absoluteFilePath());
-    app.markupEditor()->cancelEditing();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditor(); }));
+    ASSERT_TRUE(app.markupEditorController().markupEditor());
+    EXPECT_EQ(app.markupEditorController().markupEditor()->sourcePath(),
+              QFileInfo(picture).absoluteFilePath());
+    app.markupEditorController().markupEditor()->cancelEditing();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditorController().markupEditor(); }));
 }
 
 TEST_F(ImageToolsWiring, AutoRedactWritesTheRedactedCopyMakesItTheLastCaptureAndRecordsIt) {
@@ -108,7 +109,8 @@ TEST_F(ImageToolsWiring, AutoRedactWritesTheRedactedCopyMakesItTheLastCaptureAnd
     saveCapture(QStringLiteral("mail.png"));
     menuItem(QStringLiteral("Auto-Redact Last Capture…"))->trigger();
     const QString redacted = dir.filePath(QStringLiteral("mail-redacted.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.lastOutputURL() == redacted; }, 10000)) << label().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.lastCapture().lastOutputURL == redacted; }, 10000))
+        << label().toStdString();
     const std::optional<QImage> written = readImageFile(redacted);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->size(), QSize(300, 200));
@@ -135,7 +137,7 @@ TEST_F(ImageToolsWiring, TheIndexRebuildReadsOnTheSamePoolAsGrabText) {
     AppDelegate& app = start();
     recognizer->setLines({QStringLiteral("rebuilt")});
     const QString capture = saveCapture(QStringLiteral("history.png"));
-    app.recordHistory(capture);
+    app.captureRecords().recordHistory(capture);
     menuItem(QStringLiteral("Rebuild Text Index…"))->trigger();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(capture) == "rebuilt"; }, 10000));
@@ -148,9 +150,10 @@ TEST_F(ImageToolsWiring, FaceBlurRunsOnThePlatformsDetector) {
     AppDelegate& app = start();
     faceDetector->setFaces({QRect(100, 50, 80, 80)});
     saveCapture(QStringLiteral("face.png"));
-    app.autoBlurFacesInLastCapture();
+    app.redactionTools().faceBlur().autoBlurFacesInLastCapture();
     const QString blurred = dir.filePath(QStringLiteral("face-faces-blurred.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.lastOutputURL() == blurred; }, 10000)) << label().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.lastCapture().lastOutputURL == blurred; }, 10000))
+        << label().toStdString();
     EXPECT_EQ(faceDetector->calls(), 1);
 }
 
@@ -158,17 +161,17 @@ TEST_F(ImageToolsWiring, AutoBackdropMakesTheContrastColourTheCustomBackdrop) {
     AppDelegate& app = start();
     saveCapture(QStringLiteral("dark.png"), QColor(0x20, 0x20, 0x20));
     menuItem(QStringLiteral("Auto Backdrop from Last Capture"))->trigger();
-    EXPECT_EQ(app.style.backdrop, Backdrop::custom);
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::custom);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Auto backdrop #")));
     // The style is stored and the bar's swatch shows it.
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::custom);
-    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window.get()));
+    EXPECT_TRUE(app.frame().backdropSwatch()->isVisibleTo(app.frame().window()));
 }
 
 TEST_F(ImageToolsWiring, TheBarsSwatchAndTheMenuRowOpenTheColourSampler) {
     AppDelegate& app = start();
-    ASSERT_TRUE(app.backdropSwatch->isEnabled());
-    app.backdropSwatch->click();
+    ASSERT_TRUE(app.frame().backdropSwatch()->isEnabled());
+    app.frame().backdropSwatch()->click();
     EXPECT_TRUE(app.backdropColorTools().colorSampler());
     // A second request while it is up changes nothing; a cancel closes it.
     menuItem(QStringLiteral("Pick Color from Screen…"))->trigger();
