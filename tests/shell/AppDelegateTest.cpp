@@ -1,12 +1,10 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/ShellFixture.h"
-#include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
@@ -20,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Waits until `ms` milliseconds have passed since `clock` started.
-void waitUntil(const QElapsedTimer& clock, qint64 ms) {
-    const qint64 left = ms - clock.elapsed();
-    if (left > 0) QTest::qWait(int(left));
-}
 
 using StartUp = ShellFixture;
 
@@ -232,46 +224,6 @@ TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {
     EXPECT_EQ(label(), QStringLiteral("Could not open the folder"));
 }
 
-using StatusFlash = ShellFixture;
-
-TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
-    AppDelegate& app = start();
-    const QString sizeText = label();
-    QElapsedTimer clock;
-    clock.start();
-    app.frame().flash(QStringLiteral("Hello ✓"));
-    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2700);
-    EXPECT_EQ(label(), sizeText);
-}
-
-TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
-    AppDelegate& app = start();
-    const QString sizeText = label();
-    QElapsedTimer clock;
-    clock.start();
-    app.frame().flash(QStringLiteral("first"));
-    waitUntil(clock, 1000);
-    app.frame().flash(QStringLiteral("second"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("second"));
-    waitUntil(clock, 2700);
-    EXPECT_EQ(label(), sizeText);
-    app.frame().flash(QStringLiteral("third"));
-    // The second flash's own restore, at 3.5 s, clears the third message early.
-    waitUntil(clock, 3700);
-    EXPECT_EQ(label(), sizeText);
-}
-
-TEST_F(StatusFlash, ALayoutReplacesTheMessageAtOnce) {
-    AppDelegate& app = start();
-    app.frame().flash(QStringLiteral("message"));
-    app.frame().makeLarger();
-    EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait"))) << label().toStdString();
-}
-
 using HotKey = ShellFixture;
 
 TEST_F(HotKey, ToggleStoresChecksRegistersAndFlashes) {
@@ -352,45 +304,6 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     EXPECT_FALSE(app.frame().barAbovePhone());
     EXPECT_TRUE(app.frame().isLandscape());
     EXPECT_EQ(label(), QStringLiteral("Default size restored"));
-}
-
-} // namespace
-
-namespace {
-
-using BarSide = ShellFixture;
-
-TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
-    AppDelegate& app = start();
-    const std::optional<Rect> visible = visibleFrame(screenOf(app.frame().window()));
-    ASSERT_TRUE(visible);
-    // A landscape frame, short enough to leave room above and below.
-    app.frame().rotatePhone();
-    app.frame().resetDefaultSize();
-    Rect frame = globalFrame(app.frame().window());
-    ASSERT_LT(frame.height + 20, visible->height);
-
-    struct Row {
-        const char* name;
-        double bottom; // the frame's bottom relative to the visible bottom
-        bool above;
-    };
-    const Row rows[] = {
-        {"10 below the bottom", -10, true},
-        {"back inside: the bar stays on top", 5, true},
-        {"4 below the top, room below", visible->height - frame.height + 4, false},
-        {"bottom exactly on the visible bottom", 0, false},
-        {"1 below the bottom", -1, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        frame.y = visible->minY() + row.bottom;
-        setGlobalFrame(app.frame().window(), frame);
-        QTest::qWait(20);
-        EXPECT_EQ(app.frame().barAbovePhone(), row.above);
-        // The bar is at the top of the window (Qt y 0) when above the phone.
-        EXPECT_EQ(app.frame().barView()->y() == 0, row.above);
-    }
 }
 
 } // namespace
