@@ -4,8 +4,8 @@
 #include "capture/ContentSelectionWindow.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
 #include "platform/TempFolder.h"
+#include "shell/ShellFixture.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -2,7 +2,7 @@
 // (Xvfb + openbox): its title bar must be on the screen, whatever the frame's place.
 #include "capture/PreviewSession.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 #include <QImage>
 #include <QScreen>

@@ -4,9 +4,9 @@
 #include "core/CaptureRecords.h"
 #include "core/OutputNames.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "shell/ShellFixture.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>

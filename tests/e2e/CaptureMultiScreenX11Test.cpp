@@ -4,13 +4,13 @@
 // area, and front-window capture, fit and snap find a window on the
 // second monitor.
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
-#include "fakes/TestWindows.h"
 #include "core/ScreenCoordinates.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
 #include "fakes/FakeTextRecognizer.h"
+#include "fakes/TestWindows.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ScreenPixels.h"

@@ -3,13 +3,13 @@
 // the save panel off, the history window over what they wrote, and the text search
 // finding the capture by the word it shows (Tesseract).
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
-#include "fakes/TestWindows.h"
 #include "core/CaptureRecords.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
+#include "fakes/TestWindows.h"
 #include "library/AppStoreSet.h"
 #include "library/HistoryWindow.h"
 #include "library/SearchWindow.h"

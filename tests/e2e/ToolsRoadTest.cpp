@@ -3,7 +3,7 @@
 // real drag draws an arrow and Return writes the edited copy, which becomes the last
 // capture.
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's controller with the capture commands' panels, alerts and file browser in
 // the test's hands, a save folder and a screenshot folder of its own.
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 class CaptureCommandsFixture : public ShellFixture {
   protected:

@@ -1,10 +1,10 @@
 // The library's menu rows on the controller: each is enabled and reaches its command,
 // the exports ask the platform's panels for a file or a new folder, and a history row
 // opens its file in the capture preview.
-#include "fakes/ShellFixture.h"
-#include "core/CaptureRecords.h"
 #include "library/CaptureLibrary.h"
+#include "core/CaptureRecords.h"
 #include "library/SearchWindow.h"
+#include "shell/ShellFixture.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
 #include "shell/FrameGeometry.h"
+#include "shell/ShellFixture.h"
 
 #include <QApplication>
 #include <QComboBox>

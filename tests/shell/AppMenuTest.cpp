@@ -1,4 +1,4 @@
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 #include <QActionGroup>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 // The real hot key on a real X server, all the way to the controller's Capture.
-#include "fakes/ShellFixture.h"
 #include "platform/GlobalHotKey.h"
+#include "shell/ShellFixture.h"
 
 #include <QProcess>
 #include <QTest>

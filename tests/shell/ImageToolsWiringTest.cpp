@@ -2,8 +2,8 @@
 // swatch opens the colour sampler, and the tools' results land in the last capture, the
 // history and the live style. Offscreen, with a recogniser that reads what it is told.
 #include "core/CaptureRecords.h"
-#include "fakes/ShellFixture.h"
 #include "platform/ImageFile.h"
+#include "shell/ShellFixture.h"
 #include "tools/backdrop/AutoBackdrop.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupEditorWindow.h"

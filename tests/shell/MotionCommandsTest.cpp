@@ -3,10 +3,10 @@
 #include "core/AppSettings.h"
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeVideoRecorder.h"
-#include "fakes/ShellFixture.h"
 #include "motion/GifExport.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
+#include "shell/ShellFixture.h"
 #include "shell/StyleControls.h"
 
 #include <QApplication>

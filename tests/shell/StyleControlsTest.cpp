@@ -1,5 +1,5 @@
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QAbstractItemView>
