@@ -4,6 +4,8 @@
 // run, the helper's grab of the same area alone and the compose alone.
 //
 // Needs an X display: run it as `scripts/with-x build/bench/CaptureBench_bench`.
+#include "capture/CaptureRoad.h"
+#include "capture/PreviewSession.h"
 #include "core/AppSettings.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/GlobalHotKey.h"
@@ -14,6 +16,7 @@
 #include "platform/Sound.h"
 #include "platform/TempFolder.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "style/MockupRenderer.h"
 
@@ -126,7 +129,7 @@ struct Session {
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
         // The frame stays out of the way of the area.
-        delegate->window->move(1300, 100);
+        delegate->frame().window()->move(1300, 100);
         settle(500);
     }
 };
@@ -149,14 +152,14 @@ void BM_CaptureToPreview(benchmark::State& state) {
     const double height = globalSpaceHeight();
     const Rect area = fromQtRect(QRectF(AREA), height);
     for (auto _ : state) {
-        app.grabScreenArea(area, height);
+        app.captureRoad().grabScreenArea(area, height);
         while (app.captureRoad().grabPending())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!app.preview().previewWindow()) state.SkipWithError("no preview opened");
         // The window shows on the next turns of the event loop, as it would for the user.
         QCoreApplication::processEvents();
     }
-    app.discardPreview();
+    app.preview().discardPreview();
 }
 // Real time throughout: the grab's work is done in the helper's process, and the
 // compose's partly on the image workers' threads, none of which this thread's CPU time sees.
@@ -171,20 +174,21 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
     AppDelegate& app = *s->delegate;
     for (auto _ : state) {
         state.PauseTiming();
-        app.discardPreview();
-        app.window->activateWindow();
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                      QString::number(app.window->winId())});
+        app.preview().discardPreview();
+        app.frame().window()->activateWindow();
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                           QString::number(app.frame().window()->winId())});
         QElapsedTimer waited;
         waited.start();
-        while (QApplication::activeWindow() != app.window.get() && waited.elapsed() < 3000)
+        while (QApplication::activeWindow() != app.frame().window() && waited.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         settle(100);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         // What Return calls, in the key's own turn of the event loop.
-        app.capture();
+        app.captureRoad().capture();
         const auto shown = [&] {
             QWidget* preview = app.preview().previewWindow();
             return preview && preview->windowHandle() && preview->windowHandle()->isExposed();
@@ -197,7 +201,7 @@ void BM_ReturnToPreviewShown(benchmark::State& state) {
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
-    app.discardPreview();
+    app.preview().discardPreview();
     // The load the figure was taken under: the 1-minute load average over the cores.
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
@@ -225,7 +229,7 @@ void BM_HotKeyToPreviewShown(benchmark::State& state) {
     std::vector<double> arrivals, afterPress;
     for (auto _ : state) {
         state.PauseTiming();
-        app.discardPreview();
+        app.preview().discardPreview();
         settle(100);
         state.ResumeTiming();
         QProcess press;
@@ -249,7 +253,7 @@ void BM_HotKeyToPreviewShown(benchmark::State& state) {
         press.waitForFinished(5000);
     }
     QObject::disconnect(seen);
-    app.discardPreview();
+    app.preview().discardPreview();
     state.counters["press_arrives_ms"] = medianOf(arrivals);
     state.counters["press_to_shown_ms"] = medianOf(afterPress);
     double load[1] = {0};
@@ -277,7 +281,7 @@ void BM_ComposeAlone(benchmark::State& state) {
     ToolScreenGrabber(s->tool, ToolScreenGrabber::DEFAULT_TIMEOUT).grabRegion(AREA, grab);
     const QString out = s->dir.filePath(QStringLiteral("compose-out.png"));
     for (auto _ : state)
-        createPhoneMockup(grab, out, s->delegate->style);
+        createPhoneMockup(grab, out, s->delegate->frame().style());
 }
 BENCHMARK(BM_ComposeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/SqliteTextIndex.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 
 #include <QApplication>
@@ -176,7 +177,7 @@ double startUp(const QString& folder, const QString& indexFile) {
     return secondsOf([&] {
         AppDelegate app(std::move(platform));
         app.applicationDidFinishLaunching();
-        while (!app.window || !app.window->isVisible())
+        while (!app.frame().window() || !app.frame().window()->isVisible())
             QCoreApplication::processEvents();
     });
 }

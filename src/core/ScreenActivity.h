@@ -1,6 +1,7 @@
 #pragma once
 // What one feature must know of another's use of the screen: a grab waiting for the frame
-// to leave it, a selection window over it, a preview or the markup editor open. Each is
+// to leave it, a selection window over it, a preview or the markup editor open, a
+// recording or Scene Snap watching the phone's screen area. Each is
 // reported by the feature that owns it and only read by the others. A reported window
 // counts until it is deleted. Main thread.
 #include <QPointer>
@@ -19,10 +20,19 @@ class ScreenActivity {
     void setPreviewWindow(QWidget* window) { previewWindow_ = window; }
     void setEditorWindow(QWidget* window) { editorWindow_ = window; }
 
+    // A recording runs: the frame's size and place are locked.
+    bool recording() const { return recording_; }
+    void setRecording(bool on) { recording_ = on; }
+    // Scene Snap watches the phone's screen area.
+    bool sceneWatching() const { return sceneWatching_; }
+    void setSceneWatching(bool on) { sceneWatching_ = on; }
+
   private:
     static bool isOpen(const QPointer<QWidget>& window) { return !window.isNull(); }
 
     bool grabPending_ = false;
+    bool recording_ = false;
+    bool sceneWatching_ = false;
     QPointer<QWidget> selectionWindow_;
     QPointer<QWidget> previewWindow_;
     QPointer<QWidget> editorWindow_;

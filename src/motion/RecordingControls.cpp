@@ -7,6 +7,7 @@
 #include "core/FeatureContext.h"
 #include "core/FrameWindowControl.h"
 #include "core/ScreenAccessCheck.h"
+#include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
 #include "motion/GifExport.h"
 #include "motion/MotionNames.h"
@@ -173,7 +174,8 @@ void RecordingControls::hideStopPanel() {
 
 void RecordingControls::setRecordingIndicator(bool on) {
     if (videoMenuItem_) videoMenuItem_->setText(on ? STOP_TITLE : RECORD_TITLE);
-    // The frame's geometry lock follows isRecording() itself.
+    // The frame's geometry lock follows the recording the activity reports.
+    context_.activity.setRecording(on);
     context_.frameWindow.setPlainScreenArea(on);
     if (!on) {
         hideStopPanel();

@@ -54,6 +54,7 @@ void SceneSnap::toggleSceneSnap() {
         return;
     }
     active_ = true;
+    context_.activity.setSceneWatching(true);
     context_.frameWindow.setPlainScreenArea(true);
     watch_ = SceneSnapWatch();
     count_ = 0;
@@ -64,6 +65,7 @@ void SceneSnap::toggleSceneSnap() {
 
 void SceneSnap::stop() {
     active_ = false;
+    context_.activity.setSceneWatching(false);
     context_.frameWindow.setPlainScreenArea(false);
     timer_.stop();
     setChecked(false);

@@ -1,21 +1,28 @@
 #include "shell/AppDelegate.h"
 
+#include "capture/CaptureRoad.h"
+#include "capture/ContentFitting.h"
+#include "capture/FramingRuns.h"
+#include "capture/PreviewSession.h"
+#include "capture/ScreenshotWatchControl.h"
 #include "core/AppSettings.h"
-#include "core/BringToFront.h"
 #include "core/OutputFolderPanels.h"
-#include "core/ScreenCoordinates.h"
+#include "library/CaptureLibrary.h"
 #include "library/TextSearch.h"
-#include "platform/ScreenPixels.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "platform/Settings.h"
 #include "platform/SqliteTextIndex.h"
-#include "shell/OverlayWindow.h"
-#include "shell/PhoneView.h"
+#include "shell/FrameWindowController.h"
+#include "shell/StyleControls.h"
+#include "tools/backdrop/BackdropColorTools.h"
+#include "tools/markup/MarkupEditorController.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -49,18 +56,10 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , textIndex_(openTextIndex(platform_))
     , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this)
     , pools_(platform_.textRecognitionPool.get())
-    , styleControls_(std::make_unique<StyleControls>(*platform_.settings, style, *this, *this))
-    , context_{platform_,
-               *platform_.settings,
-               style,
-               *styleControls_,
-               *this,
-               lastCapture_,
-               captureRecords_,
-               pools_,
-               *this,
-               activity_,
-               keyLatch_}
+    , frame_(std::make_unique<FrameWindowController>(platform_, keyLatch_, activity_, *this))
+    , context_{platform_, *platform_.settings, frame_->style(), frame_->styleControls(),
+               *this,     lastCapture_,        captureRecords_, pools_,
+               *frame_,   activity_,           keyLatch_}
     , preview_(std::make_unique<PreviewSession>(context_))
     , contentFitting_(std::make_unique<ContentFitting>(context_))
     , captureRoad_(std::make_unique<CaptureRoad>(context_, *preview_))
@@ -72,80 +71,43 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , lastCaptureTools_(std::make_unique<LastCaptureTools>(context_))
     , recordingControls_(std::make_unique<RecordingControls>(context_))
     , sceneSnap_(std::make_unique<SceneSnap>(context_)) {
-    style = StyleConfig::load(settings());
-    connect(styleControls_.get(), &StyleControls::frameRefitNeeded, this, [this] { resizeWindowForCurrentRatio(); });
-    connect(styleControls_.get(), &StyleControls::previewRedrawNeeded, preview_.get(),
+    connect(frame_.get(), &FrameWindowController::captureRequested, captureRoad_.get(),
+            &CaptureRoad::capture);
+    connect(frame_.get(), &FrameWindowController::selectContentRequested, contentFitting_.get(),
+            &ContentFitting::selectContent);
+    connect(frame_.get(), &FrameWindowController::pickColorRequested, backdropColorTools_.get(),
+            &BackdropColorTools::pickColorFromScreen);
+    connect(frame_.get(), &FrameWindowController::contextMenuRequested, this, [this](const QPoint& at) {
+        if (appMenu_) appMenu_->popup(at);
+    });
+    connect(&frame_->styleControls(), &StyleControls::previewRedrawNeeded, preview_.get(),
             &PreviewSession::rerenderPreviewIfNeeded);
     // A quit that does not come through the menu (the session ending) finishes a recording too.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { recordingControls_->finishBeforeQuit(); });
 }
 
-AppDelegate::~AppDelegate() {
-    unregisterGlobalHotkey();
-}
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();
-    registerGlobalHotkeyIfEnabled();
-    if (watchScreenshots()) startScreenshotWatch();
-    sweepStalePendingTemps();
+    frame_->registerGlobalHotkeyIfEnabled();
+    if (screenshotWatch_->watchScreenshots()) screenshotWatch_->startScreenshotWatch();
+    preview_->sweepStalePendingTemps();
     recordingControls_->sweepStaleGifParts();
-    buildFrameWindow();
-    layoutViews();
-    refreshStyleControls();
-    bringToFront(window.get());
+    frame_->buildWindow();
+    frame_->bringFrameToFront();
 }
 
 void AppDelegate::applicationShouldHandleReopen() {
     // While a grab is pending the frame stays hidden: it would land in the grab.
-    if (!window || activity_.grabPending()) return;
+    if (!frame_->window() || activity_.grabPending()) return;
     for (const QPointer<QWidget>& ours : caselumeWindows_)
         if (ours && ours->isVisible()) return;
     // Panels and alerts are modal dialogs of their own. Other top-levels, such as the one
     // Qt makes for the tray icon, are no window of the user's.
     for (const QWidget* topLevel : QApplication::topLevelWidgets())
         if (topLevel->isVisible() && qobject_cast<const QDialog*>(topLevel)) return;
-    bringToFront(window.get());
-}
-
-void AppDelegate::hideFrame() {
-    if (window) window->hide();
-}
-
-QWidget* AppDelegate::frameWindow() const {
-    return window.get();
-}
-
-QScreen* AppDelegate::frameScreen() const {
-    return screenOf(window.get());
-}
-
-Rect AppDelegate::phoneScreenAreaOnScreen() const {
-    return phoneView ? phoneView->globalScreenRect() : Rect{};
-}
-
-QRect AppDelegate::phoneScreenAreaInPixels() const {
-    if (!window || !phoneView) return {};
-    // From where the window really is in X pixels: a position rounded through points
-    // can be a pixel off at a scale above 1.
-    const QRectF inView = toQtRectF(phoneView->screenRect(), phoneView->height());
-    return windowAreaInPixels(window.get(), inView.translated(phoneView->mapTo(window.get(), QPoint(0, 0))));
-}
-
-double AppDelegate::backingScale() const {
-    const QScreen* screen = frameScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
-
-void AppDelegate::bringFrameToFront() {
-    bringToFront(window.get());
-}
-
-void AppDelegate::setPlainScreenArea(bool plain) {
-    // A recording and Scene Snap may watch at once: the plain area stays until both end.
-    const bool watched =
-        (recordingControls_ && recordingControls_->isRecording()) || (sceneSnap_ && sceneSnap_->isActive());
-    if (phoneView) phoneView->setPlainScreenArea(plain || watched);
+    frame_->bringFrameToFront();
 }
 
 void AppDelegate::quitApplication() {

@@ -1,11 +1,20 @@
 // The application menu: the rows every feature registers in the command table, laid
 // out in the menu's order with separators between its sections.
 #include "shell/AppMenu.h"
-#include "core/AppSettings.h"
+#include "capture/CaptureRoad.h"
+#include "capture/ContentFitting.h"
+#include "capture/FramingRuns.h"
+#include "capture/ScreenshotWatchControl.h"
 #include "core/CommandTable.h"
 #include "core/Layout.h"
-#include "platform/Settings.h"
+#include "library/CaptureLibrary.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
+#include "tools/backdrop/BackdropColorTools.h"
+#include "tools/markup/MarkupEditorController.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,8 +45,7 @@ std::vector<std::vector<MenuRow>> appMenuSections() {
 }
 
 void AppDelegate::buildMenu() {
-    registerCommands(commandTable_);
-    styleControls_->registerCommands(commandTable_);
+    frame_->registerCommands(commandTable_);
     framingRuns_->registerCommands(commandTable_);
     contentFitting_->registerCommands(commandTable_);
     captureRoad_->registerCommands(commandTable_);
@@ -48,6 +56,9 @@ void AppDelegate::buildMenu() {
     lastCaptureTools_->registerCommands(commandTable_);
     recordingControls_->registerCommands(commandTable_);
     sceneSnap_->registerCommands(commandTable_);
+    commandTable_.add(MenuRow::quit, {.title = QStringLiteral("Quit Caselume"),
+                                      .key = QKeySequence(Qt::CTRL | Qt::Key_Q),
+                                      .handler = [this](QAction*) { quitApplication(); }});
 
     appMenu_ = std::make_unique<QMenu>();
     appMenu_->setToolTipsVisible(true);
@@ -75,50 +86,6 @@ void AppDelegate::addMenuItem(const MenuCommand& command) {
     item->setChecked(command.checkable && command.checked);
     if (!command.toolTip.isEmpty()) item->setToolTip(command.toolTip);
     if (command.keptIn) *command.keptIn = item;
-}
-
-void AppDelegate::registerCommands(CommandTable& table) {
-    using enum MenuRow;
-    auto command = [this](void (AppDelegate::*operation)()) {
-        return [this, operation](QAction*) { (this->*operation)(); };
-    };
-    auto senderCommand = [this](void (AppDelegate::*operation)(QAction*)) {
-        return [this, operation](QAction* item) { (this->*operation)(item); };
-    };
-    const auto ctrl = [](int key) { return QKeySequence(Qt::CTRL | key); };
-
-    table.add(showScreenshots, {.title = QStringLiteral("Show Screenshots"),
-                                .key = ctrl(Qt::Key_O),
-                                .handler = command(&AppDelegate::showScreenshots)});
-    table.add(askWhereToSave, {.title = QStringLiteral("Ask Where to Save"),
-                               .handler = senderCommand(&AppDelegate::toggleAskWhereToSave),
-                               .checkable = true,
-                               .checked = this->askWhereToSave()});
-    table.add(globalCaptureHotkey, {.title = QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"),
-                                    .handler = senderCommand(&AppDelegate::toggleGlobalHotkey),
-                                    .checkable = true,
-                                    .checked = globalHotkeyEnabled(),
-                                    .keptIn = &globalHotkeyMenuItem});
-    table.add(autoCopyCaptures, {.title = QStringLiteral("Auto-Copy Captures to Clipboard"),
-                                 .handler = senderCommand(&AppDelegate::toggleAutoCopyCaptures),
-                                 .checkable = true,
-                                 .checked = this->autoCopyCaptures(),
-                                 .keptIn = &autoCopyMenuItem});
-    table.add(rotate, {.title = QStringLiteral("Rotate 90°"),
-                       .key = ctrl(Qt::Key_R),
-                       .handler = command(&AppDelegate::rotatePhone)});
-    table.add(makeSmaller, {.title = QStringLiteral("Make Smaller"),
-                            .key = ctrl(Qt::Key_Minus),
-                            .handler = command(&AppDelegate::makeSmaller)});
-    table.add(makeLarger, {.title = QStringLiteral("Make Larger"),
-                           .key = ctrl(Qt::Key_Equal),
-                           .handler = command(&AppDelegate::makeLarger)});
-    table.add(resetDefaultSize, {.title = QStringLiteral("Reset Default Size"),
-                                 .key = ctrl(Qt::Key_0),
-                                 .handler = command(&AppDelegate::resetDefaultSize)});
-    table.add(quit, {.title = QStringLiteral("Quit Caselume"),
-                     .key = ctrl(Qt::Key_Q),
-                     .handler = [this](QAction*) { quitApplication(); }});
 }
 
 void AppDelegate::installMenuKeys(QWidget* target) {

@@ -1,17 +1,22 @@
+#include "core/KeyLatch.h"
 #include "core/Layout.h"
+#include "core/MenuKeys.h"
 #include "core/ScreenCoordinates.h"
 #include "platform/Desktop.h"
+#include "platform/Platform.h"
 #include "platform/WindowPlacement.h"
-#include "shell/AppDelegate.h"
 #include "shell/BarStyle.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/FrameLayout.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
+#include "shell/StyleControls.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -27,109 +32,114 @@ QPushButton* barButton(QWidget* bar, const QString& title, const QString& toolTi
 
 } // namespace
 
-void AppDelegate::buildFrameWindow() {
-    window = std::make_unique<OverlayWindow>();
-    window->setWindowFlag(Qt::NoDropShadowWindowHint);
-    window->setWindowTitle(QStringLiteral("Caselume"));
-    setGlobalFrame(window.get(), defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
-    connect(window.get(), &OverlayWindow::moved, this, &AppDelegate::windowDidMove);
+void FrameWindowController::buildWindow() {
+    window_ = std::make_unique<OverlayWindow>();
+    window_->setWindowFlag(Qt::NoDropShadowWindowHint);
+    window_->setWindowTitle(QStringLiteral("Caselume"));
+    setGlobalFrame(window_.get(), defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
+    connect(window_.get(), &OverlayWindow::moved, this, &FrameWindowController::windowDidMove);
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
-    connect(window.get(), &OverlayWindow::shown, this, [this] {
-        if (platform_.desktop) platform_.desktop->joinAllDesktops(window.get());
+    connect(window_.get(), &OverlayWindow::shown, this, [this] {
+        if (platform_.desktop) platform_.desktop->joinAllDesktops(window_.get());
         // A compositor's shadow would darken the see-through area the user aims with.
-        setNoCompositorShadow(window.get());
+        setNoCompositorShadow(window_.get());
     });
-    window->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window.get(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (appMenu_) appMenu_->popup(window->mapToGlobal(at));
-    });
-    installMenuKeys(window.get());
+    window_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_.get(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { emit contextMenuRequested(window_->mapToGlobal(at)); });
+    menuKeys_.installMenuKeys(window_.get());
 
-    phoneView = new PhoneView(window.get());
-    phoneView->setDelegate(this);
-    phoneView->setToolTip(QStringLiteral("Drag the bar to move • Double-click to reset size"));
-    barView = new BarView(window.get());
-    barView->setDelegate(this);
+    phoneView_ = new PhoneView(window_.get());
+    phoneView_->setDelegate(this);
+    phoneView_->setToolTip(QStringLiteral("Drag the bar to move • Double-click to reset size"));
+    barView_ = new BarView(window_.get());
+    barView_->setDelegate(this);
     buildBarControls();
+    layoutViews();
+    styleControls_->refreshStyleControls();
 }
 
-void AppDelegate::buildBarControls() {
-    sizeLabel = new SizeLabel(barView);
-    QFont labelFont = sizeLabel->font();
+void FrameWindowController::buildBarControls() {
+    sizeLabel_ = new SizeLabel(barView_);
+    QFont labelFont = sizeLabel_->font();
     labelFont.setPixelSize(11);
     labelFont.setWeight(QFont::Medium);
-    sizeLabel->setFont(labelFont);
-    sizeLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.85); background: transparent;"));
-    sizeLabel->setAlignment(Qt::AlignCenter);
+    sizeLabel_->setFont(labelFont);
+    sizeLabel_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.85); background: transparent;"));
+    sizeLabel_->setAlignment(Qt::AlignCenter);
 
-    backdropSwatch = new QPushButton(barView);
-    backdropSwatch->setFlat(true);
-    backdropSwatch->setFocusPolicy(Qt::NoFocus);
-    backdropSwatch->setToolTip(QStringLiteral("Custom backdrop colour — click to pick a new one"));
-    connect(backdropSwatch, &QPushButton::clicked, this, &AppDelegate::pickColorFromScreen);
+    backdropSwatch_ = new QPushButton(barView_);
+    backdropSwatch_->setFlat(true);
+    backdropSwatch_->setFocusPolicy(Qt::NoFocus);
+    backdropSwatch_->setToolTip(QStringLiteral("Custom backdrop colour — click to pick a new one"));
+    connect(backdropSwatch_, &QPushButton::clicked, this, &FrameWindowController::pickColorRequested);
 
-    smallerButton = barButton(barView, QStringLiteral("−"), QStringLiteral("Make phone smaller"));
-    connect(smallerButton, &QPushButton::clicked, this, &AppDelegate::makeSmaller);
-    largerButton = barButton(barView, QStringLiteral("+"), QStringLiteral("Make phone larger"));
-    connect(largerButton, &QPushButton::clicked, this, &AppDelegate::makeLarger);
-    rotateButton =
-        barButton(barView, QStringLiteral("Rotate"), QStringLiteral("Rotate portrait / landscape (90°)"));
-    connect(rotateButton, &QPushButton::clicked, this, &AppDelegate::rotatePhone);
-    fitButton =
-        barButton(barView, QStringLiteral("Select"), QStringLiteral("Select the webpage content to frame"));
-    connect(fitButton, &QPushButton::clicked, this, &AppDelegate::selectContent);
+    auto add = [this](BarButton which, const QString& title, const QString& toolTip,
+                      bool emphasized = false) {
+        QPushButton* made = barButton(barView_, title, toolTip, emphasized);
+        buttons_[int(which)] = made;
+        return made;
+    };
+    connect(add(BarButton::smaller, QStringLiteral("−"), QStringLiteral("Make phone smaller")),
+            &QPushButton::clicked, this, &FrameWindowController::makeSmaller);
+    connect(add(BarButton::larger, QStringLiteral("+"), QStringLiteral("Make phone larger")),
+            &QPushButton::clicked, this, &FrameWindowController::makeLarger);
+    connect(
+        add(BarButton::rotate, QStringLiteral("Rotate"), QStringLiteral("Rotate portrait / landscape (90°)")),
+        &QPushButton::clicked, this, &FrameWindowController::rotatePhone);
+    connect(add(BarButton::select, QStringLiteral("Select"),
+                QStringLiteral("Select the webpage content to frame")),
+            &QPushButton::clicked, this, &FrameWindowController::selectContentRequested);
 
-    styleControls_->buildBarPopups(barView, backdropSwatch, phoneView);
+    styleControls_->buildBarPopups(barView_, backdropSwatch_, phoneView_);
 
-    captureButton = barButton(barView, QStringLiteral("Capture"), {}, true);
-    connect(captureButton, &QPushButton::clicked, this, &AppDelegate::capture);
+    connect(add(BarButton::capture, QStringLiteral("Capture"), {}, true), &QPushButton::clicked, this,
+            &FrameWindowController::captureRequested);
     // Not the button's own shortcut: that plays the button's press before `clicked`,
     // which holds the capture back by a tenth of a second.
     // One press, one capture: neither its repeats nor the key still down as the frame
     // comes back start another.
-    auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
+    auto* captureKey = new QShortcut(QKeySequence(Qt::Key_Return), window_.get());
     captureKey->setAutoRepeat(false);
     connect(captureKey, &QShortcut::activated, this, [this] {
-        if (keyLatch_.take(Qt::Key_Return)) capture();
+        if (keyLatch_.take(Qt::Key_Return)) emit captureRequested();
     });
 
-    hideBtn = barButton(barView, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)"));
-    connect(hideBtn, &QPushButton::clicked, this, &AppDelegate::hideFrame);
+    connect(add(BarButton::hide, QStringLiteral("✕"), QStringLiteral("Hide the frame (app keeps running)")),
+            &QPushButton::clicked, this, &FrameWindowController::hideFrame);
 }
 
-void AppDelegate::layoutViews() {
-    if (!window || !phoneView || !barView) return;
-    const Size content{double(window->width()), double(window->height())};
-    const FrameLayout frame = frameLayout(content, controlsAbovePhone);
-    phoneView->setGeometry(toQtRect(frame.phone, content.height));
-    barView->setGeometry(toQtRect(frame.bar, content.height));
+void FrameWindowController::layoutViews() {
+    if (!window_ || !phoneView_ || !barView_) return;
+    const Size content{double(window_->width()), double(window_->height())};
+    const FrameLayout frame = frameLayout(content, barAbove_);
+    phoneView_->setGeometry(toQtRect(frame.phone, content.height));
+    barView_->setGeometry(toQtRect(frame.bar, content.height));
 
     const BarLayout bar = barLayout(frame.bar.width);
-    sizeLabel->setGeometry(toQtRect(bar.sizeLabel, BAR_H));
-    backdropSwatch->setGeometry(toQtRect(bar.swatch, BAR_H));
-    const std::array<QPushButton*, 6> buttons{smallerButton, largerButton,  rotateButton,
-                                              fitButton,     captureButton, hideBtn};
-    for (size_t i = 0; i < buttons.size(); ++i)
-        buttons[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
+    sizeLabel_->setGeometry(toQtRect(bar.sizeLabel, BAR_H));
+    backdropSwatch_->setGeometry(toQtRect(bar.swatch, BAR_H));
+    for (size_t i = 0; i < std::size(buttons_); ++i)
+        buttons_[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
     const StyleControls& controls = *styleControls_;
     const std::array<QComboBox*, 3> popups{controls.canvasPopup, controls.backdropPopup, controls.framePopup};
     for (size_t i = 0; i < popups.size(); ++i)
         popups[i]->setGeometry(toQtRect(bar.popups[i], BAR_H));
 
     updateSizeLabel();
-    phoneView->update();
-    barView->update();
+    phoneView_->update();
+    barView_->update();
 }
 
-void AppDelegate::updateSizeLabel() {
-    if (!sizeLabel || !window) return;
-    sizeLabel->setText(sizeLabelText(phoneScreenArea(), window->devicePixelRatioF(), isLandscape, style));
+void FrameWindowController::updateSizeLabel() {
+    if (!sizeLabel_ || !window_) return;
+    sizeLabel_->setText(sizeLabelText(phoneScreenArea(), window_->devicePixelRatioF(), isLandscape_, style_));
 }
 
-void AppDelegate::windowDidMove() {
-    if (!window) return;
-    const bool above = controlsAboveAfterMove(globalFrame(window.get()), visibleFrame(), controlsAbovePhone);
-    if (above == controlsAbovePhone) return;
-    controlsAbovePhone = above;
+void FrameWindowController::windowDidMove() {
+    if (!window_) return;
+    const bool above = controlsAboveAfterMove(globalFrame(window_.get()), visibleFrame(), barAbove_);
+    if (above == barAbove_) return;
+    barAbove_ = above;
     layoutViews();
 }

@@ -1,56 +1,48 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
-#include "shell/AppDelegate.h"
 #include "shell/FrameGeometry.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
 
 #include <QPropertyAnimation>
 
-double AppDelegate::portraitRatio() const {
-    return ::portraitRatio(style.model);
+double FrameWindowController::portraitRatio() const {
+    return ::portraitRatio(style_.model);
 }
 
-double AppDelegate::screenRatio() const {
-    return ::screenRatio(portraitRatio(), isLandscape);
+double FrameWindowController::screenRatio() const {
+    return ::screenRatio(portraitRatio(), isLandscape_);
 }
 
-std::optional<Rect> AppDelegate::visibleFrame() const {
-    return ::visibleFrame(screenOf(window.get()));
+std::optional<Rect> FrameWindowController::visibleFrame() const {
+    return ::visibleFrame(screenOf(window_.get()));
 }
 
-double AppDelegate::clampedWindowWidth(double proposedWidth) const {
-    return ::clampedWindowWidth(proposedWidth, screenRatio(), visibleFrame());
+Rect FrameWindowController::phoneScreenArea() const {
+    if (!phoneView_) return {};
+    return phoneView_->screenRect();
 }
 
-Rect AppDelegate::frameWithControlsVisible(const Rect& frame) const {
-    return ::frameWithControlsVisible(frame, visibleFrame(), controlsAbovePhone);
-}
-
-Rect AppDelegate::phoneScreenArea() const {
-    if (!phoneView) return {};
-    return phoneView->screenRect();
-}
-
-void AppDelegate::finishFrameAnimation() {
-    if (!window) return;
+void FrameWindowController::finishFrameAnimation() {
+    if (!window_) return;
     // Jumping to the end sets the animation's target frame and deletes it.
-    for (QPropertyAnimation* running : window->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+    for (QPropertyAnimation* running : window_->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
         running->setCurrentTime(running->totalDuration());
 }
 
-void AppDelegate::setWindowFrame(const Rect& frame, bool animated, std::function<void()> placed) {
-    if (!window) return;
+void FrameWindowController::placeFrame(const Rect& frame, bool animated, std::function<void()> placed) {
+    if (!window_) return;
     finishFrameAnimation();
     if (!animated) {
-        setGlobalFrame(window.get(), frame);
+        setGlobalFrame(window_.get(), frame);
         layoutViews();
         if (placed) placed();
         return;
     }
-    auto* animation = new QPropertyAnimation(window.get(), "geometry", window.get());
+    auto* animation = new QPropertyAnimation(window_.get(), "geometry", window_.get());
     animation->setDuration(200);
-    animation->setStartValue(window->geometry());
+    animation->setStartValue(window_->geometry());
     animation->setEndValue(toQtWindowRect(frame, globalSpaceHeight()));
     connect(animation, &QPropertyAnimation::valueChanged, this, [this] { layoutViews(); });
     // Every step lays the views out and so rewrites the size label: a message waits for the end.
@@ -61,51 +53,50 @@ void AppDelegate::setWindowFrame(const Rect& frame, bool animated, std::function
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void AppDelegate::resizeWindow(double widthDelta) {
-    if (!window || geometryLocked()) return;
+void FrameWindowController::resizeWindow(double widthDelta) {
+    if (!window_ || geometryLocked()) return;
     finishFrameAnimation();
-    setWindowFrame(resizedFrame(globalFrame(window.get()), widthDelta, screenRatio(), visibleFrame(),
-                                controlsAbovePhone),
-                   false);
+    placeFrame(resizedFrame(globalFrame(window_.get()), widthDelta, screenRatio(), visibleFrame(), barAbove_),
+               false);
 }
 
-void AppDelegate::makeSmaller() {
+void FrameWindowController::makeSmaller() {
     resizeWindow(-40);
 }
 
-void AppDelegate::makeLarger() {
+void FrameWindowController::makeLarger() {
     resizeWindow(40);
 }
 
-void AppDelegate::rotatePhone() {
-    if (!window || geometryLocked()) return;
+void FrameWindowController::rotatePhone() {
+    if (!window_ || geometryLocked()) return;
     finishFrameAnimation();
-    const Rect frame = globalFrame(window.get());
+    const Rect frame = globalFrame(window_.get());
     const Rect screenArea = phoneScreenArea();
-    isLandscape = !isLandscape;
-    setWindowFrame(rotatedFrame(frame, screenArea, screenRatio(), visibleFrame(), controlsAbovePhone), true);
+    isLandscape_ = !isLandscape_;
+    placeFrame(rotatedFrame(frame, screenArea, screenRatio(), visibleFrame(), barAbove_), true);
 }
 
-void AppDelegate::resetDefaultSize() {
+void FrameWindowController::resetDefaultSize() {
     const std::optional<Rect> visible = visibleFrame();
-    if (!window || !visible || geometryLocked()) return;
+    if (!window_ || !visible || geometryLocked()) return;
     finishFrameAnimation();
-    controlsAbovePhone = false;
-    if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape, visible))
-        setWindowFrame(*frame, false);
+    barAbove_ = false;
+    if (const std::optional<Rect> frame = resetFrame(portraitRatio(), isLandscape_, visible))
+        placeFrame(*frame, false);
     flash(QStringLiteral("Default size restored"));
 }
 
-void AppDelegate::resizeWindowForCurrentRatio() {
-    if (!window || geometryLocked()) return;
+void FrameWindowController::resizeWindowForCurrentRatio() {
+    if (!window_ || geometryLocked()) return;
     finishFrameAnimation();
-    setWindowFrame(refitFrame(globalFrame(window.get()), phoneScreenArea().width, screenRatio(),
-                              visibleFrame(), controlsAbovePhone),
-                   false);
+    placeFrame(refitFrame(globalFrame(window_.get()), phoneScreenArea().width, screenRatio(), visibleFrame(),
+                          barAbove_),
+               false);
 }
 
-void AppDelegate::resizeWindow(const EdgeDrag& drag, Point pointer) {
-    if (!window || geometryLocked()) return;
+void FrameWindowController::resizeWindow(const EdgeDrag& drag, Point pointer) {
+    if (!window_ || geometryLocked()) return;
     finishFrameAnimation();
-    setWindowFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), controlsAbovePhone), false);
+    placeFrame(edgeDragFrame(drag, pointer, screenRatio(), visibleFrame(), barAbove_), false);
 }

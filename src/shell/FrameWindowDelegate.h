@@ -1,5 +1,5 @@
 #pragma once
-// What the frame window's views ask of the application controller. The views hold it
+// What the frame window's views ask of the frame window's controller. The views hold it
 // without owning it (see PhoneView::setDelegate); the controller implements it.
 #include "core/Geometry.h"
 #include "shell/FrameGeometry.h"

@@ -4,13 +4,13 @@
 // area, and front-window capture, fit and snap find a window on the
 // second monitor.
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
-#include "fakes/TestWindows.h"
 #include "core/ScreenCoordinates.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
 #include "fakes/FakeTextRecognizer.h"
+#include "fakes/TestWindows.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ScreenPixels.h"
@@ -52,7 +52,7 @@ class CaptureMultiScreen : public RealRoadFixture {
 
     // Moves the frame window to `target` (X pixels) through the window manager.
     void moveFrameTo(QPoint target) {
-        QWidget* window = delegate->window.get();
+        QWidget* window = delegate->frame().window();
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowmove"), QString::number(window->winId()),
                            QString::number(target.x()), QString::number(target.y())});
@@ -114,12 +114,12 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
         double largestRatio = 1;
         for (QScreen* screen : QGuiApplication::screens())
             largestRatio = std::max(largestRatio, screen->devicePixelRatio());
-        const Rect frame = globalFrame(app.window.get());
-        app.placeFrame(Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio},
-                       false);
+        const Rect frame = globalFrame(app.frame().window());
+        app.frame().placeFrame(
+            Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio}, false);
         QTest::qWait(300);
-        EXPECT_LE(app.window->height() * largestRatio, 700);
-        frameSize = app.window->size();
+        EXPECT_LE(app.frame().window()->height() * largestRatio, 700);
+        frameSize = app.frame().window()->size();
         return app;
     }
 
@@ -128,26 +128,26 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
     void expectGrabIsWhatShowsThrough() {
         AppDelegate& app = *delegate;
         // Wherever it went, the frame keeps its size in points.
-        EXPECT_EQ(app.window->size(), frameSize);
-        const QRect region = app.phoneScreenAreaInPixels();
+        EXPECT_EQ(app.frame().window()->size(), frameSize);
+        const QRect region = app.frame().phoneScreenAreaInPixels();
         const QRect around = region.adjusted(-40, -40, 40, 40);
         const QImage shown = rootPixels(around);
 
-        app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
-        QTest::keyClick(app.window.get(), Qt::Key_Return);
+        app.frame().window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame().window()));
+        QTest::keyClick(app.frame().window(), Qt::Key_Return);
         ASSERT_TRUE(app.captureRoad().grabPending());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
         ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
-        ASSERT_TRUE(app.lastSourceURL());
-        const QImage grabbed = QImage(*app.lastSourceURL()).convertToFormat(QImage::Format_RGB32);
-        app.discardPreview();
+        ASSERT_TRUE(app.lastCapture().lastSourceURL);
+        const QImage grabbed = QImage(*app.lastCapture().lastSourceURL).convertToFormat(QImage::Format_RGB32);
+        app.preview().discardPreview();
 
-        app.window->hide();
+        app.frame().window()->hide();
         QTest::qWait(300);
         const QImage hidden = rootPixels(around);
-        app.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
+        app.frame().window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame().window()));
 
         // The grab is the screen under the area, pixel for pixel...
         EXPECT_EQ(grabbed.size(), region.size());
@@ -189,12 +189,13 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFram
     moveFrameTo(left.topRight() + QPoint(-500, 420));
     for (const QPoint step : {QPoint(60, 0), QPoint(-60, 0)}) {
         // A point of the bar itself, not of a control on it (bar points, then X pixels).
-        const QRect bar = app.barView->geometry();
+        const QRect bar = app.frame().barView()->geometry();
         std::optional<QPoint> grip;
         for (int x = 2; x < bar.width() - 2 && !grip; ++x)
-            if (!app.barView->childAt(x, bar.height() / 2)) grip = QPoint(x, bar.height() / 2);
+            if (!app.frame().barView()->childAt(x, bar.height() / 2)) grip = QPoint(x, bar.height() / 2);
         ASSERT_TRUE(grip) << "the bar has a free spot";
-        const QPoint from = windowAreaInPixels(app.window.get(), QRectF(bar.topLeft() + *grip, QSizeF(1, 1))).topLeft();
+        const QPoint from =
+            windowAreaInPixels(app.frame().window(), QRectF(bar.topLeft() + *grip, QSizeF(1, 1))).topLeft();
         SCOPED_TRACE(QStringLiteral("dragged from %1,%2").arg(from.x()).arg(from.y()).toStdString());
         const auto xdotool = [](const QStringList& arguments) {
             QProcess::execute(QStringLiteral("xdotool"), arguments);
@@ -209,7 +210,8 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFram
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         QTest::qWait(300);
-        const QRect frame = windowAreaInPixels(app.window.get(), QRectF(QPointF(0, 0), QSizeF(app.window->size())));
+        const QRect frame = windowAreaInPixels(app.frame().window(),
+                                               QRectF(QPointF(0, 0), QSizeF(app.frame().window()->size())));
         EXPECT_TRUE((step.x() > 0 ? right : left).contains(frame.center())) << "the frame went across";
         expectGrabIsWhatShowsThrough();
         if (HasFatalFailure()) return;
@@ -223,7 +225,7 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
     ASSERT_TRUE(other.isReady());
     AppDelegate& app = start();
 
-    const std::optional<FrontWindowInfo> front = app.frontWindowInfo();
+    const std::optional<FrontWindowInfo> front = app.captureRoad().frontWindowInfo();
     ASSERT_TRUE(front);
     const std::optional<std::vector<WindowInfo>> windows = createWindowList()->onScreenWindows();
     ASSERT_TRUE(windows);
@@ -233,18 +235,18 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
     EXPECT_EQ(info->ownerPid, std::int32_t(other.processId()));
     EXPECT_TRUE(screenPixels(1).contains(info->pixelBounds));
 
-    app.captureFrontWindow();
+    app.captureRoad().captureFrontWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(app.preview().previewWindow());
-    const QImage grabbed = QImage(*app.lastSourceURL()).convertToFormat(QImage::Format_RGB32);
+    const QImage grabbed = QImage(*app.lastCapture().lastSourceURL).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));
-    app.discardPreview();
+    app.preview().discardPreview();
 
     // Snap: the frame goes onto the window on the second monitor.
     app.contentFitting().snapFrameToFrontWindow();
     QTest::qWait(500);
-    const QRect snapped = app.window->frameGeometry();
+    const QRect snapped = app.frame().window()->frameGeometry();
     EXPECT_TRUE(second.contains(snapped.center())) << snapped.x() << "," << snapped.y();
 }
 
@@ -258,17 +260,19 @@ TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     testsupport::OtherProgramWindow other(otherGeometry, QStringLiteral("#c81ea0"));
     ASSERT_TRUE(other.isReady());
     AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame().window()));
     // Partly over the other program's window, partly beside it.
-    setGlobalFrame(app.window.get(), fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
+    setGlobalFrame(app.frame().window(),
+                   fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
     QTest::qWait(300);
     const std::optional<FitTarget> target = app.contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target) << "the window under the phone is found";
     EXPECT_TRUE(QRectF(second).contains(toQtRectF(target->rect, globalSpaceHeight()).center()));
     app.contentFitting().smartFit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return otherGeometry.contains(app.window->geometry().center()); }, 3000));
-    QTRY_COMPARE_WITH_TIMEOUT(app.sizeLabel->text().left(7), QStringLiteral("Fit to "), 1000);
-    EXPECT_TRUE(second.contains(app.window->geometry()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return otherGeometry.contains(app.frame().window()->geometry().center()); }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(app.frame().sizeLabel()->text().left(7), QStringLiteral("Fit to "), 1000);
+    EXPECT_TRUE(second.contains(app.frame().window()->geometry()));
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "capture/CaptureRegion.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
-#include "fakes/RealRoadFixture.h"
 #include "fakes/TestWindows.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -87,30 +87,31 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_EQ(pattern.geometry(), QRect(560, 90, 800, 900));
     const QImage expected = rgb(pattern.grab().toImage());
 
-    const Rect area = app.phoneView->globalScreenRect();
+    const Rect area = app.frame().phoneView()->globalScreenRect();
     const QRect region = captureRegion(QRectF(area.x, area.y, area.width, area.height), globalSpaceHeight());
     ASSERT_TRUE(pattern.geometry().contains(region)) << "the phone's screen area lies on the pattern";
 
-    app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
-    QTest::keyClick(app.window.get(), Qt::Key_Return);
+    app.frame().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame().window()));
+    QTest::keyClick(app.frame().window(), Qt::Key_Return);
     // The key starts the capture at once, the frame goes with it.
     EXPECT_TRUE(app.captureRoad().grabPending());
-    EXPECT_FALSE(app.window->isVisible());
+    EXPECT_FALSE(app.frame().window()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
     ASSERT_TRUE(app.preview().previewWindow());
-    ASSERT_TRUE(app.lastSourceURL() && app.preview().pendingMockupURL() && app.preview().pendingFileName());
+    ASSERT_TRUE(app.lastCapture().lastSourceURL && app.preview().pendingMockupURL() &&
+                app.preview().pendingFileName());
 
     // The raw grab is the pattern under the screen area, pixel for pixel.
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
+    const QImage grabbed = rgb(QImage(*app.lastCapture().lastSourceURL));
     const QImage under = expected.copy(region.translated(-pattern.geometry().topLeft()));
     EXPECT_EQ(grabbed.size(), region.size());
     EXPECT_EQ(differingPixels(grabbed, under), 0);
 
     // In the mockup, the phone's screen holds it unchanged (its rounded corners aside).
     const QImage mockup = rgb(QImage(*app.preview().pendingMockupURL()));
-    const MockupGeometry geometry = mockupGeometry(grabbed.width(), grabbed.height(), app.style);
+    const MockupGeometry geometry = mockupGeometry(grabbed.width(), grabbed.height(), app.frame().style());
     ASSERT_EQ(mockup.size(), QSize(geometry.canvasWidth, geometry.canvasHeight));
     const int inset = int(std::ceil(geometry.screenRadius));
     const QRect screenInCanvas(int(std::lround(geometry.screen.x)),
@@ -124,7 +125,7 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     QComboBox* canvas = app.preview().previewCanvasPopup();
     ASSERT_TRUE(canvas);
     canvas->setCurrentIndex(canvas->findData(rawValue(CanvasSize::square)));
-    app.canvasPopupChanged(canvas);
+    app.frame().styleControls().canvasPopupChanged(canvas);
     const QImage restyled(*app.preview().pendingMockupURL());
     EXPECT_EQ(restyled.width(), restyled.height());
     QFile pendingFile(*app.preview().pendingMockupURL());
@@ -142,12 +143,12 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(savedFile.readAll(), pendingBytes);
     EXPECT_TRUE(name.startsWith(QStringLiteral("iPhone Mockup ")) && name.endsWith(QStringLiteral(".png")));
-    EXPECT_EQ(app.lastOutputURL(), saved);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, saved);
     ASSERT_FALSE(captureHistory(app.settings()).empty());
     EXPECT_EQ(captureHistory(app.settings()).front().path, saved);
     // Of the road's temporary files only the kept raw source stays.
     EXPECT_EQ(QDir(*privateTempFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(*app.lastSourceURL()).fileName()});
+              QStringList{QFileInfo(*app.lastCapture().lastSourceURL).fileName()});
 
     // The text index holds the word the pattern shows, once recognition is done.
     recognitionPool->waitForDone();
@@ -176,8 +177,8 @@ TEST_F(CaptureRoadX11, AHeldReturnCapturesOnceAndSavesOnce) {
         SCOPED_TRACE(autoRepeat ? "auto-repeat on" : "auto-repeat off");
         ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", autoRepeat ? "on" : "off"}), 0);
         const qsizetype before = savedFiles();
-        app.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+        app.frame().window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame().window()));
 
         ASSERT_TRUE(key("keydown"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return app.preview().previewWindow() != nullptr; }, 20000));
@@ -207,7 +208,7 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
     ASSERT_TRUE(other.isReady());
 
     AppDelegate& app = start();
-    const std::optional<FrontWindowInfo> front = app.frontWindowInfo();
+    const std::optional<FrontWindowInfo> front = app.captureRoad().frontWindowInfo();
     ASSERT_TRUE(front);
     const std::optional<std::vector<WindowInfo>> windows = createWindowList()->onScreenWindows();
     ASSERT_TRUE(windows);
@@ -217,11 +218,11 @@ TEST_F(CaptureRoadX11, CaptureFrontWindowGrabsAnotherProgramsWindowWithItsFrame)
     EXPECT_EQ(info->ownerPid, std::int32_t(other.processId()));
     EXPECT_GT(info->pixelBounds.width(), 500) << "with openbox's frame";
 
-    app.captureFrontWindow();
+    app.captureRoad().captureFrontWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
-    ASSERT_TRUE(app.preview().previewWindow()) << app.sizeLabel->text().toStdString();
-    ASSERT_TRUE(app.lastSourceURL());
-    const QImage grabbed = rgb(QImage(*app.lastSourceURL()));
+    ASSERT_TRUE(app.preview().previewWindow()) << app.frame().sizeLabel()->text().toStdString();
+    ASSERT_TRUE(app.lastCapture().lastSourceURL);
+    const QImage grabbed = rgb(QImage(*app.lastCapture().lastSourceURL));
     EXPECT_EQ(grabbed.size(), info->pixelBounds.size());
     // The middle of the frame lies inside the window's own area.
     EXPECT_EQ(grabbed.pixel(grabbed.width() / 2, grabbed.height() / 2), qRgb(200, 30, 160));

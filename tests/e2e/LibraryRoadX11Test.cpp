@@ -3,13 +3,13 @@
 // the save panel off, the history window over what they wrote, and the text search
 // finding the capture by the word it shows (Tesseract).
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
-#include "fakes/TestWindows.h"
 #include "core/CaptureRecords.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
+#include "fakes/TestWindows.h"
 #include "library/AppStoreSet.h"
 #include "library/HistoryWindow.h"
 #include "library/SearchWindow.h"
@@ -88,19 +88,19 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
     QTest::qWait(300);
 
     // Capture and save through the controller.
-    app.capture();
+    app.captureRoad().capture();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !app.captureRoad().grabPending() && app.preview().previewWindow(); }, 20000))
-        << app.sizeLabel->text().toStdString();
-    app.savePreview();
+        << app.frame().sizeLabel()->text().toStdString();
+    app.preview().savePreview();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
-    ASSERT_TRUE(app.lastOutputURL() && app.lastSourceURL());
-    const QString saved = *app.lastOutputURL();
+    ASSERT_TRUE(app.lastCapture().lastOutputURL && app.lastCapture().lastSourceURL);
+    const QString saved = *app.lastCapture().lastOutputURL;
     ASSERT_EQ(historyPaths(), QStringList{saved});
 
     // The App Store set: a new folder of three slides of their sizes, each recorded.
     run(QStringLiteral("Export App Store Set…"));
-    EXPECT_EQ(app.sizeLabel->text(), QStringLiteral("App Store Set saved — 3 slides ✓"));
+    EXPECT_EQ(app.frame().sizeLabel()->text(), QStringLiteral("App Store Set saved — 3 slides ✓"));
     const QStringList sets = outputs(QStringLiteral("App Store Set "));
     ASSERT_EQ(sets.size(), 1);
     for (const AppStoreSlide& slide : appStoreSlides()) {
@@ -115,7 +115,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
     const QStringList stages = outputs(QStringLiteral("Multi-Phone Stage "));
     ASSERT_EQ(stages.size(), 1);
     EXPECT_FALSE(QImage(stages.front()).isNull());
-    EXPECT_EQ(app.lastOutputURL(), stages.front());
+    EXPECT_EQ(app.lastCapture().lastOutputURL, stages.front());
 
     run(QStringLiteral("Export Tilted Frame…"));
     run(QStringLiteral("Export Tilted Frame…"));
@@ -130,7 +130,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
     run(QStringLiteral("Export Session Story…"));
     const QStringList stories = outputs(QStringLiteral("Session Story "));
     ASSERT_EQ(stories.size(), 1);
-    EXPECT_EQ(app.sizeLabel->text(), QStringLiteral("Session Story saved — 1 shots ✓"));
+    EXPECT_EQ(app.frame().sizeLabel()->text(), QStringLiteral("Session Story saved — 1 shots ✓"));
     const QImage story(stories.front());
     EXPECT_EQ(story.width(), STORY_WIDTH);
     EXPECT_EQ(historyPaths().front(), stories.front());
@@ -139,16 +139,17 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
 
     // The history window lists every record, thumbnails and all.
     run(QStringLiteral("Capture History…"));
-    ASSERT_TRUE(app.historyWindow());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(app.historyWindow()));
-    EXPECT_EQ(app.historyWindow()->rowCount(), historyPaths().size());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.historyWindow()->pendingThumbnails() == 0; }, 10000));
+    ASSERT_TRUE(app.library().history().historyWindow());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(app.library().history().historyWindow()));
+    EXPECT_EQ(app.library().history().historyWindow()->rowCount(), historyPaths().size());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app.library().history().historyWindow()->pendingThumbnails() == 0; }, 10000));
 
     // The search finds the capture by the word the pattern shows.
     recognitionPool->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().contains(saved); }, 10000));
     run(QStringLiteral("Search Captures by Text…"));
-    SearchWindow* search = app.ocrSearchWindow();
+    SearchWindow* search = app.library().search().ocrSearchWindow();
     ASSERT_TRUE(search);
     search->queryField()->setText(QStringLiteral("caselume"));
     QTest::keyClick(search->queryField(), Qt::Key_Return);

@@ -1,10 +1,13 @@
 // Framed video and Scene Snap through the controller on a real X server: a window of
 // ours under the frame changes colour while the real recorder or Scene Snap watch it.
+#include "core/AppSettings.h"
 #include "core/CaptureRecords.h"
 #include "fakes/FakeGlobalHotKey.h"
-#include "fakes/TestWindows.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
+#include "fakes/TestWindows.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "motion/VideoFrameGeometry.h"
 #include "platform/MovieFrameReader.h"
 #include "platform/ScreenAccess.h"
@@ -12,11 +15,13 @@
 #include "platform/Settings.h"
 #include "platform/WindowList.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,8 +89,8 @@ class MotionRoadX11 : public ::testing::Test {
         style.save(*platform.settings);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
-        EXPECT_TRUE(delegate->phoneView->showIsland());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->frame().window()));
+        EXPECT_TRUE(delegate->frame().phoneView()->showIsland());
         QTest::qWait(300);
         return *delegate;
     }
@@ -97,11 +102,12 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     under->setColour(colours[0]);
     QTest::qWait(200);
 
-    app.toggleVideoRecording();
-    ASSERT_NE(app.videoRecorder(), nullptr) << (warnings.empty() ? "" : warnings.front().second.toStdString());
+    app.recordingControls().toggleVideoRecording();
+    ASSERT_NE(app.recordingControls().recorder(), nullptr)
+        << (warnings.empty() ? "" : warnings.front().second.toStdString());
     QTest::qWait(300);
     // What the recorder grabs now: the window's colour only, no island, no bezel corner.
-    const QRect pixels = app.phoneScreenAreaInPixels();
+    const QRect pixels = app.frame().phoneScreenAreaInPixels();
     ScreenRegionReader reader;
     const std::optional<QImage> live = reader.read(pixels);
     ASSERT_TRUE(live);
@@ -109,12 +115,12 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
 
     QTimer::singleShot(1000, under.get(), [&] { under->setColour(colours[1]); });
     QTest::qWait(1800);
-    app.toggleVideoRecording();
-    EXPECT_EQ(app.videoRecorder(), nullptr);
+    app.recordingControls().toggleVideoRecording();
+    EXPECT_EQ(app.recordingControls().recorder(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.recordingControls().isStopping(); }, 10000));
 
-    ASSERT_TRUE(app.lastVideoURL());
-    const QString movie = *app.lastVideoURL();
+    ASSERT_TRUE(app.recordingControls().lastVideoPath());
+    const QString movie = *app.recordingControls().lastVideoPath();
     EXPECT_EQ(QFileInfo(movie).absolutePath(), QDir(saveFolder()).absolutePath());
     EXPECT_TRUE(QFileInfo::exists(movie));
     ASSERT_FALSE(app.captureRecords().history().empty());
@@ -124,10 +130,10 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     ASSERT_TRUE(facts);
     EXPECT_GE(facts->frameTimes.size(), 45u);
     const std::optional<VideoCanvas> canvas =
-        videoCanvas(QSizeF(pixels.size()) / app.backingScale(), app.backingScale());
+        videoCanvas(QSizeF(pixels.size()) / app.frame().backingScale(), app.frame().backingScale());
     ASSERT_TRUE(canvas);
     ASSERT_EQ(QSize(facts->width, facts->height), QSize(canvas->width, canvas->height));
-    const VideoFrameLayout layout = videoFrameLayout(*canvas, app.style);
+    const VideoFrameLayout layout = videoFrameLayout(*canvas, app.frame().style());
     auto movieReader = openMovieFrameReader(movie);
     ASSERT_TRUE(movieReader);
     const auto frames = movieReader->framesAt({0.4, 1.8});
@@ -154,8 +160,8 @@ TEST_F(MotionRoadX11, SceneSnapThroughTheControllerSavesWhenTheWindowUnderThePho
         if (item->text() == QStringLiteral("Scene Snap")) snap = item;
     ASSERT_TRUE(snap);
     snap->trigger();
-    ASSERT_TRUE(app.sceneSnapActive());
-    EXPECT_TRUE(app.phoneView->plainScreenArea());
+    ASSERT_TRUE(app.sceneSnap().isActive());
+    EXPECT_TRUE(app.frame().phoneView()->plainScreenArea());
 
     QTest::qWait(2500);
     EXPECT_EQ(app.sceneSnap().count(), 0) << "nothing saved while the window stands still";
@@ -163,13 +169,14 @@ TEST_F(MotionRoadX11, SceneSnapThroughTheControllerSavesWhenTheWindowUnderThePho
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.sceneSnap().count() == 1; }, 4000));
     QTest::qWait(1500);
     snap->trigger();
-    EXPECT_FALSE(app.sceneSnapActive());
-    EXPECT_FALSE(app.phoneView->plainScreenArea());
+    EXPECT_FALSE(app.sceneSnap().isActive());
+    EXPECT_FALSE(app.frame().phoneView()->plainScreenArea());
 
-    const QStringList scenes = QDir(app.screenshotsDirectory()).entryList({QStringLiteral("Scene *.png")});
+    const QStringList scenes =
+        QDir(screenshotsDirectory(app.platform())).entryList({QStringLiteral("Scene *.png")});
     ASSERT_EQ(scenes.size(), 1);
-    const QString saved = QDir(app.screenshotsDirectory()).filePath(scenes[0]);
-    EXPECT_EQ(app.lastOutputURL(), saved);
+    const QString saved = QDir(screenshotsDirectory(app.platform())).filePath(scenes[0]);
+    EXPECT_EQ(app.lastCapture().lastOutputURL, saved);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, saved);
 }

@@ -3,7 +3,7 @@
 // real drag draws an arrow and Return writes the edited copy, which becomes the last
 // capture.
 #include "TestSupport.h"
-#include "fakes/RealRoadFixture.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
@@ -44,24 +44,25 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     QTest::qWait(300);
 
     // Capture, then Return on the preview saves it: the saved mockup is the last capture.
-    app.capture();
+    app.captureRoad().capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 20000));
     ASSERT_TRUE(warnings.empty()) << warnings.front().second.toStdString();
-    ASSERT_TRUE(app.preview().previewWindow()) << app.sizeLabel->text().toStdString();
+    ASSERT_TRUE(app.preview().previewWindow()) << app.frame().sizeLabel()->text().toStdString();
     app.preview().previewWindow()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.preview().previewWindow()));
     xdotool({"key", "Return"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.preview().previewWindow(); }, 5000));
-    ASSERT_TRUE(app.lastOutputURL());
-    const QString saved = *app.lastOutputURL();
+    ASSERT_TRUE(app.lastCapture().lastOutputURL);
+    const QString saved = *app.lastCapture().lastOutputURL;
     ASSERT_TRUE(QFileInfo::exists(saved));
 
     // The bare E, typed while the frame is the active window, opens the editor on it.
-    app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
+    app.frame().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame().window()));
     xdotool({"key", "e"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.markupEditor() != nullptr; }, 5000));
-    MarkupEditorWindow* editor = app.markupEditor();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app.markupEditorController().markupEditor() != nullptr; }, 5000));
+    MarkupEditorWindow* editor = app.markupEditorController().markupEditor();
     EXPECT_EQ(editor->sourcePath(), QFileInfo(saved).absoluteFilePath());
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     QTest::qWait(200);
@@ -84,8 +85,8 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     const QString edited =
         QFileInfo(saved).absoluteDir().filePath(QFileInfo(saved).completeBaseName() + QStringLiteral("-edited.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(edited); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditor(); }));
-    EXPECT_EQ(app.lastOutputURL(), edited);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditorController().markupEditor(); }));
+    EXPECT_EQ(app.lastCapture().lastOutputURL, edited);
     const std::optional<QImage> written = readImageFile(edited);
     const std::optional<QImage> original = readImageFile(saved);
     ASSERT_TRUE(written && original);

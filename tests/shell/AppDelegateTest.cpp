@@ -1,12 +1,10 @@
 #include "core/Layout.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
-#include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
+#include "shell/ShellFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
@@ -21,28 +19,22 @@
 
 namespace {
 
-// Waits until `ms` milliseconds have passed since `clock` started.
-void waitUntil(const QElapsedTimer& clock, qint64 ms) {
-    const qint64 left = ms - clock.elapsed();
-    if (left > 0) QTest::qWait(int(left));
-}
-
 using StartUp = ShellFixture;
 
 TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
     AppDelegate& app = start();
-    EXPECT_EQ(app.style.model, ModelPreset::iphone16);
-    EXPECT_EQ(app.style.backdrop, Backdrop::none);
+    EXPECT_EQ(app.frame().style().model, ModelPreset::iphone16);
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::none);
     EXPECT_EQ(hotKey->registerCalls, 0);
-    EXPECT_EQ(app.globalHotKeyRef, nullptr);
-    EXPECT_FALSE(app.isLandscape);
-    EXPECT_FALSE(app.controlsAbovePhone);
+    EXPECT_EQ(app.frame().registeredHotKey(), nullptr);
+    EXPECT_FALSE(app.frame().isLandscape());
+    EXPECT_FALSE(app.frame().barAbovePhone());
 
-    ASSERT_NE(app.window.get(), nullptr);
-    EXPECT_TRUE(app.window->isVisible());
-    const std::optional<Rect> visible = visibleFrame(screenOf(app.window.get()));
+    ASSERT_NE(app.frame().window(), nullptr);
+    EXPECT_TRUE(app.frame().window()->isVisible());
+    const std::optional<Rect> visible = visibleFrame(screenOf(app.frame().window()));
     ASSERT_TRUE(visible);
-    const Rect frame = globalFrame(app.window.get());
+    const Rect frame = globalFrame(app.frame().window());
     EXPECT_EQ(frame.width, MIN_WIDTH);
     EXPECT_NEAR(frame.height, 264 / portraitRatio(ModelPreset::iphone16) + 138, 1.0);
     EXPECT_NEAR(frame.midX(), visible->midX(), 1.0);
@@ -58,7 +50,7 @@ TEST_F(StartUp, EmptySettingsGiveDefaultStyleNoHotKeyAndTheDefaultFrame) {
 
 TEST_F(StartUp, ThePhoneViewSaysTheBarMovesTheFrame) {
     // The screen area passes clicks through: only the bar drags the frame.
-    EXPECT_EQ(start().phoneView->toolTip(),
+    EXPECT_EQ(start().frame().phoneView()->toolTip(),
               QStringLiteral("Drag the bar to move • Double-click to reset size"));
 }
 
@@ -71,27 +63,27 @@ TEST_F(StartUp, StoredStyleAndHotKeySettingAreTakenUp) {
     settings.setBoolean(QStringLiteral("globalHotkeyEnabled"), true);
 
     AppDelegate& app = start();
-    EXPECT_EQ(app.style.model, ModelPreset::iphone15);
+    EXPECT_EQ(app.frame().style().model, ModelPreset::iphone15);
     EXPECT_EQ(hotKey->registerCalls, 1);
-    EXPECT_EQ(app.globalHotKeyRef, hotKey);
-    EXPECT_TRUE(app.globalHotkeyMenuItem->isChecked());
-    EXPECT_EQ(app.styleControls().canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
-    EXPECT_EQ(app.styleControls().framePopup->currentText(), QStringLiteral("Silver"));
+    EXPECT_EQ(app.frame().registeredHotKey(), hotKey);
+    EXPECT_TRUE(menuItem(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"))->isChecked());
+    EXPECT_EQ(app.frame().styleControls().canvasPopup->currentData().toInt(), rawValue(CanvasSize::square));
+    EXPECT_EQ(app.frame().styleControls().framePopup->currentText(), QStringLiteral("Silver"));
     EXPECT_TRUE(label().endsWith(QStringLiteral("  •  iPhone 15  •  Instagram Post")))
         << label().toStdString();
 }
 
 TEST_F(StartUp, HideThenReopenShowsTheFrameAgain) {
     AppDelegate& app = start();
-    app.hideBtn->click();
-    EXPECT_FALSE(app.window->isVisible());
+    app.frame().button(FrameWindowController::BarButton::hide)->click();
+    EXPECT_FALSE(app.frame().window()->isVisible());
     app.applicationShouldHandleReopen();
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
     // With the frame showing, re-opening changes nothing.
-    const Rect before = globalFrame(app.window.get());
+    const Rect before = globalFrame(app.frame().window());
     app.applicationShouldHandleReopen();
-    EXPECT_TRUE(app.window->isVisible());
-    EXPECT_EQ(globalFrame(app.window.get()), before);
+    EXPECT_TRUE(app.frame().window()->isVisible());
+    EXPECT_EQ(globalFrame(app.frame().window()), before);
 }
 
 TEST_F(StartUp, ReopenCountsOnlyCaselumeWindowsAsVisible) {
@@ -100,17 +92,17 @@ TEST_F(StartUp, ReopenCountsOnlyCaselumeWindowsAsVisible) {
     QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint);
     trayIcon.resize(22, 22);
     trayIcon.show();
-    app.hideBtn->click();
+    app.frame().button(FrameWindowController::BarButton::hide)->click();
     app.applicationShouldHandleReopen();
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 
     // An open preview is a window of ours: re-opening then leaves the frame hidden.
-    app.hideBtn->click();
-    app.showCapturePreview({.image = QImage(40, 60, QImage::Format_ARGB32)});
+    app.frame().button(FrameWindowController::BarButton::hide)->click();
+    app.preview().showCapturePreview({.image = QImage(40, 60, QImage::Format_ARGB32)});
     ASSERT_TRUE(app.preview().previewWindow() && app.preview().previewWindow()->isVisible());
     app.applicationShouldHandleReopen();
-    EXPECT_FALSE(app.window->isVisible());
-    app.discardPreview();
+    EXPECT_FALSE(app.frame().window()->isVisible());
+    app.preview().discardPreview();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -118,11 +110,11 @@ TEST_F(StartUp, ClosingTheFrameDoesNotQuit) {
     AppDelegate& app = start();
     bool quit = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
-    app.window->close();
+    app.frame().window()->close();
     QTest::qWait(50);
     EXPECT_FALSE(quit);
     app.applicationShouldHandleReopen();
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 using SettingsToggles = ShellFixture;
@@ -166,14 +158,14 @@ TEST_F(SettingsToggles, InvertTheStoredValueSetTheCheckAndFlash) {
 
 TEST_F(SettingsToggles, FreshUserDefaultsAndTheDefaultOutputFolder) {
     AppDelegate& app = start();
-    EXPECT_TRUE(app.autoCopyCaptures());
-    EXPECT_TRUE(app.askWhereToSave());
+    EXPECT_TRUE(autoCopyCaptures(app.settings()));
+    EXPECT_TRUE(askWhereToSave(app.settings()));
     // Not beside the program (a build folder that `make clean` empties), but in Pictures.
     const QString beside = dir.filePath(QStringLiteral("Pictures/Caselume"));
-    EXPECT_EQ(app.screenshotsDirectory(), beside);
-    EXPECT_EQ(app.lastSaveDirectory(), beside);
-    app.setLastSaveDirectory(dir.filePath(QStringLiteral("elsewhere/")));
-    EXPECT_EQ(app.lastSaveDirectory(), dir.filePath(QStringLiteral("elsewhere")));
+    EXPECT_EQ(screenshotsDirectory(app.platform()), beside);
+    EXPECT_EQ(lastSaveDirectory(app.platform()), beside);
+    setLastSaveDirectory(app.settings(), dir.filePath(QStringLiteral("elsewhere/")));
+    EXPECT_EQ(lastSaveDirectory(app.platform()), dir.filePath(QStringLiteral("elsewhere")));
 
     // Show Screenshots creates and opens the default folder, not the last save folder.
     menuItem(QStringLiteral("Show Screenshots"))->trigger();
@@ -191,21 +183,21 @@ TEST_F(SettingsToggles, PanelsStartingInTheDefaultOutputFolderFindItMade) {
     auto saveThroughPanel = [&] {
         const QString pending = dir.filePath(QStringLiteral("pending.png"));
         QImage(40, 60, QImage::Format_ARGB32).save(pending);
-        app.showCapturePreview({.image = QImage(pending),
-                                .pendingMockupURL = pending,
-                                .pendingFileName = QStringLiteral("Mockup.png")});
-        app.savePreview(); // the panel is cancelled
+        app.preview().showCapturePreview({.image = QImage(pending),
+                                          .pendingMockupURL = pending,
+                                          .pendingFileName = QStringLiteral("Mockup.png")});
+        app.preview().savePreview(); // the panel is cancelled
     };
 
     saveThroughPanel();
     // An export's folder panel starts there too.
     const QString source = dir.filePath(QStringLiteral("source.png"));
     QImage(39, 84, QImage::Format_ARGB32).save(source);
-    ASSERT_TRUE(app.retainRawSource(source));
-    app.exportAppStoreSet();
+    ASSERT_TRUE(app.lastCapture().retainRawSource(source));
+    app.library().exports().exportAppStoreSet();
     // A chosen folder that has gone since is left gone.
     const QString removed = dir.filePath(QStringLiteral("Removed/Shots"));
-    app.setLastSaveDirectory(removed);
+    setLastSaveDirectory(app.settings(), removed);
     saveThroughPanel();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -232,46 +224,6 @@ TEST_F(SettingsToggles, ShowScreenshotsSaysSoWhenNothingOpensTheFolder) {
     EXPECT_EQ(label(), QStringLiteral("Could not open the folder"));
 }
 
-using StatusFlash = ShellFixture;
-
-TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
-    AppDelegate& app = start();
-    const QString sizeText = label();
-    QElapsedTimer clock;
-    clock.start();
-    app.flash(QStringLiteral("Hello ✓"));
-    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2700);
-    EXPECT_EQ(label(), sizeText);
-}
-
-TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
-    AppDelegate& app = start();
-    const QString sizeText = label();
-    QElapsedTimer clock;
-    clock.start();
-    app.flash(QStringLiteral("first"));
-    waitUntil(clock, 1000);
-    app.flash(QStringLiteral("second"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("second"));
-    waitUntil(clock, 2700);
-    EXPECT_EQ(label(), sizeText);
-    app.flash(QStringLiteral("third"));
-    // The second flash's own restore, at 3.5 s, clears the third message early.
-    waitUntil(clock, 3700);
-    EXPECT_EQ(label(), sizeText);
-}
-
-TEST_F(StatusFlash, ALayoutReplacesTheMessageAtOnce) {
-    AppDelegate& app = start();
-    app.flash(QStringLiteral("message"));
-    app.makeLarger();
-    EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait"))) << label().toStdString();
-}
-
 using HotKey = ShellFixture;
 
 TEST_F(HotKey, ToggleStoresChecksRegistersAndFlashes) {
@@ -284,20 +236,20 @@ TEST_F(HotKey, ToggleStoresChecksRegistersAndFlashes) {
     EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(true));
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(hotKey->isRegistered());
-    EXPECT_EQ(app.globalHotKeyRef, hotKey);
+    EXPECT_EQ(app.frame().registeredHotKey(), hotKey);
     EXPECT_EQ(label(), QStringLiteral("Global hotkey on (Ctrl+Alt+Super+M)"));
 
     item->trigger();
     EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(false));
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(hotKey->isRegistered());
-    EXPECT_EQ(app.globalHotKeyRef, nullptr);
+    EXPECT_EQ(app.frame().registeredHotKey(), nullptr);
     EXPECT_EQ(label(), QStringLiteral("Global hotkey off"));
-    EXPECT_TRUE(app.globalHotkeyHandlerInstalled);
+    EXPECT_TRUE(app.frame().hotKeyConnected());
 
     // On again: one registration at a time, every earlier one removed first.
     item->trigger();
-    app.registerGlobalHotkeyIfEnabled();
+    app.frame().registerGlobalHotkeyIfEnabled();
     EXPECT_EQ(hotKey->registerCalls, 3);
     EXPECT_EQ(hotKey->unregisterCalls, 2);
     EXPECT_TRUE(hotKey->isRegistered());
@@ -310,14 +262,14 @@ TEST_F(HotKey, ATakenCombinationIsStoredAndCheckedButNotReportedAsOn) {
     item->trigger();
     EXPECT_EQ(settings.boolean(QStringLiteral("globalHotkeyEnabled")), std::optional<bool>(true));
     EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(app.globalHotKeyRef, nullptr);
+    EXPECT_EQ(app.frame().registeredHotKey(), nullptr);
     EXPECT_EQ(label(), QStringLiteral("Global hotkey unavailable — Ctrl+Alt+Super+M is in use"));
 
     // Freed later: the next toggle pair registers it.
     hotKey->answer = GlobalHotKey::Registration::registered;
     item->trigger();
     item->trigger();
-    EXPECT_EQ(app.globalHotKeyRef, hotKey);
+    EXPECT_EQ(app.frame().registeredHotKey(), hotKey);
     EXPECT_EQ(label(), QStringLiteral("Global hotkey on (Ctrl+Alt+Super+M)"));
 }
 
@@ -325,72 +277,33 @@ using Sizing = ShellFixture;
 
 TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     AppDelegate& app = start();
-    const Rect start = globalFrame(app.window.get());
-    app.largerButton->click();
-    EXPECT_EQ(globalFrame(app.window.get()).width, start.width + 40);
+    const Rect start = globalFrame(app.frame().window());
+    app.frame().button(FrameWindowController::BarButton::larger)->click();
+    EXPECT_EQ(globalFrame(app.frame().window()).width, start.width + 40);
     menuItem(QStringLiteral("Make Smaller"))->trigger();
-    EXPECT_EQ(globalFrame(app.window.get()).width, start.width);
-    app.smallerButton->click(); // already at the minimum
-    EXPECT_EQ(globalFrame(app.window.get()).width, MIN_WIDTH);
+    EXPECT_EQ(globalFrame(app.frame().window()).width, start.width);
+    app.frame().button(FrameWindowController::BarButton::smaller)->click(); // already at the minimum
+    EXPECT_EQ(globalFrame(app.frame().window()).width, MIN_WIDTH);
 
-    app.rotateButton->click();
-    EXPECT_TRUE(app.isLandscape);
+    app.frame().button(FrameWindowController::BarButton::rotate)->click();
+    EXPECT_TRUE(app.frame().isLandscape());
     QTest::qWait(400); // the rotation animates
-    const Rect turned = globalFrame(app.window.get());
+    const Rect turned = globalFrame(app.frame().window());
     EXPECT_GT(turned.width, turned.height);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Landscape"))) << label().toStdString();
 
     // Turning back at once, before the animation ends, starts from its end.
-    app.rotateButton->click();
-    app.rotateButton->click();
+    app.frame().button(FrameWindowController::BarButton::rotate)->click();
+    app.frame().button(FrameWindowController::BarButton::rotate)->click();
     QTest::qWait(400);
-    EXPECT_TRUE(app.isLandscape);
-    EXPECT_EQ(globalFrame(app.window.get()).width, turned.width);
+    EXPECT_TRUE(app.frame().isLandscape());
+    EXPECT_EQ(globalFrame(app.frame().window()).width, turned.width);
 
-    app.controlsAbovePhone = true;
+    app.frame().setBarAbovePhone(true);
     menuItem(QStringLiteral("Reset Default Size"))->trigger();
-    EXPECT_FALSE(app.controlsAbovePhone);
-    EXPECT_TRUE(app.isLandscape);
+    EXPECT_FALSE(app.frame().barAbovePhone());
+    EXPECT_TRUE(app.frame().isLandscape());
     EXPECT_EQ(label(), QStringLiteral("Default size restored"));
-}
-
-} // namespace
-
-namespace {
-
-using BarSide = ShellFixture;
-
-TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
-    AppDelegate& app = start();
-    const std::optional<Rect> visible = visibleFrame(screenOf(app.window.get()));
-    ASSERT_TRUE(visible);
-    // A landscape frame, short enough to leave room above and below.
-    app.isLandscape = true;
-    app.resetDefaultSize();
-    Rect frame = globalFrame(app.window.get());
-    ASSERT_LT(frame.height + 20, visible->height);
-
-    struct Row {
-        const char* name;
-        double bottom; // the frame's bottom relative to the visible bottom
-        bool above;
-    };
-    const Row rows[] = {
-        {"10 below the bottom", -10, true},
-        {"back inside: the bar stays on top", 5, true},
-        {"4 below the top, room below", visible->height - frame.height + 4, false},
-        {"bottom exactly on the visible bottom", 0, false},
-        {"1 below the bottom", -1, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        frame.y = visible->minY() + row.bottom;
-        setGlobalFrame(app.window.get(), frame);
-        QTest::qWait(20);
-        EXPECT_EQ(app.controlsAbovePhone, row.above);
-        // The bar is at the top of the window (Qt y 0) when above the phone.
-        EXPECT_EQ(app.barView->y() == 0, row.above);
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 #include <QActionGroup>
 #include <QKeySequence>
@@ -86,7 +86,10 @@ TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
     EXPECT_EQ(
         delegate->screenshotWatch().watchScreenshotsMenuItem->toolTip(),
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
-    EXPECT_EQ(delegate->autoCopyMenuItem->text(), QStringLiteral("Auto-Copy Captures to Clipboard"));
+    // The frame keeps the Auto-Copy item it registered.
+    const MenuCommand* autoCopy = delegate->commandTable().command(MenuRow::autoCopyCaptures);
+    ASSERT_TRUE(autoCopy && autoCopy->keptIn && *autoCopy->keptIn);
+    EXPECT_EQ((*autoCopy->keptIn)->text(), QStringLiteral("Auto-Copy Captures to Clipboard"));
 }
 
 TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
@@ -99,10 +102,10 @@ TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
     stored.save(settings);
     start();
     EXPECT_FALSE(menuItem(QStringLiteral("Ask Where to Save"))->isChecked());
-    EXPECT_FALSE(delegate->autoCopyMenuItem->isChecked());
+    EXPECT_FALSE(menuItem(QStringLiteral("Auto-Copy Captures to Clipboard"))->isChecked());
     EXPECT_TRUE(delegate->screenshotWatch().watchScreenshotsMenuItem->isChecked());
-    EXPECT_TRUE(delegate->styleControls().islandMenuItem->isChecked());
-    EXPECT_TRUE(delegate->styleControls().roundedMenuItem->isChecked());
+    EXPECT_TRUE(delegate->frame().styleControls().islandMenuItem->isChecked());
+    EXPECT_TRUE(delegate->frame().styleControls().roundedMenuItem->isChecked());
 }
 
 // A style submenu's entries: title ("-" for a separator) and tag (-1 for none).
@@ -153,7 +156,7 @@ TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
     EXPECT_EQ(backdropEntries[34].title, QStringLiteral("-"));
     EXPECT_EQ(backdropEntries[35].title, QStringLiteral("Rounded Corners"));
     EXPECT_EQ(backdropEntries[35].tag, -1);
-    const StyleControls& controls = delegate->styleControls();
+    const StyleControls& controls = delegate->frame().styleControls();
     EXPECT_EQ(controls.backdropMenuItems.size(), 32);
     EXPECT_EQ(controls.roundedMenuItem->text(), QStringLiteral("Rounded Corners"));
 
@@ -180,7 +183,7 @@ TEST_F(AppMenu, StyleSubmenusCarryTagsAndCheckTheLiveStyle) {
 
 TEST_F(AppMenu, KeysWorkWhileTheFrameIsTheActiveWindowAndEStaysBare) {
     start();
-    const QList<QAction*> carried = delegate->window->actions();
+    const QList<QAction*> carried = delegate->frame().window()->actions();
     for (const char* title : {"Show Screenshots", "Make Larger", "Edit Last Capture…", "Quit Caselume"})
         EXPECT_TRUE(carried.contains(menuItem(QString::fromUtf8(title)))) << title;
     for (QAction* item : carried)

@@ -1,5 +1,5 @@
 // The library's menu rows on the controller: each is enabled and reaches its command.
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "library/CaptureLibrary.h"
 #include "library/SearchWindow.h"
 
@@ -33,9 +33,9 @@ TEST_F(CaptureLibraryRows, EveryRowIsEnabledAndReachesItsCommand) {
             EXPECT_EQ(label(), row.status);
         }
     }
-    EXPECT_TRUE(app.historyWindow());
-    ASSERT_TRUE(app.ocrSearchWindow());
-    EXPECT_TRUE(app.ocrSearchWindow()->isVisible());
+    EXPECT_TRUE(app.library().history().historyWindow());
+    ASSERT_TRUE(app.library().search().ocrSearchWindow());
+    EXPECT_TRUE(app.library().search().ocrSearchWindow()->isVisible());
     EXPECT_EQ(panels.panelsShown, 0);
 }
 

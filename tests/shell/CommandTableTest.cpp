@@ -1,8 +1,8 @@
 // The command table behind the application menu: every row is registered by its
 // feature, and the layout walks them in the menu's order with their keys.
 #include "core/Layout.h"
-#include "fakes/ShellFixture.h"
 #include "shell/AppMenu.h"
+#include "shell/ShellFixture.h"
 
 #include <QKeySequence>
 

@@ -5,7 +5,7 @@
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 
 #include <QFile>
 #include <QImage>
@@ -68,16 +68,16 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
     auto grabs = [&] { return recordedCalls().size() / 4; };
     auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
 
-    send(QPointer<QWidget>(app.window.get()), true, false);
+    send(QPointer<QWidget>(app.frame().window()), true, false);
     EXPECT_TRUE(app.captureRoad().grabPending());
     for (int i = 0; i < 3; ++i)
-        QTest::simulateEvent(app.window.get(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+        QTest::simulateEvent(app.frame().window(), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                              true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     QPointer<QWidget> preview = app.preview().previewWindow();
     ASSERT_TRUE(preview);
 
-    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.window.get())}) {
+    for (const QPointer<QWidget>& window : {preview, QPointer<QWidget>(app.frame().window())}) {
         for (const bool repeat : {true, true, false})
             send(window, true, repeat);
         QTest::qWait(50);
@@ -93,7 +93,7 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
     EXPECT_FALSE(app.preview().previewWindow());
     EXPECT_EQ(savedFiles(), 1);
     for (const bool repeat : {true, false})
-        send(QPointer<QWidget>(app.window.get()), true, repeat);
+        send(QPointer<QWidget>(app.frame().window()), true, repeat);
     QTest::qWait(50);
     EXPECT_EQ(savedFiles(), 1);
     EXPECT_EQ(grabs(), 1);
@@ -103,31 +103,31 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
 TEST_F(FrameCaptureWiring, AReopenDuringAPendingGrabLeavesTheFrameHidden) {
     grabTool = tool("exit 1");
     AppDelegate& app = start();
-    app.capture();
+    app.captureRoad().capture();
     app.applicationShouldHandleReopen();
-    EXPECT_FALSE(app.window->isVisible()) << "the frame must stay out of the pending grab";
+    EXPECT_FALSE(app.frame().window()->isVisible()) << "the frame must stay out of the pending grab";
     QTest::qWait(100);
     app.applicationShouldHandleReopen();
-    EXPECT_FALSE(app.window->isVisible());
+    EXPECT_FALSE(app.frame().window()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
     EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 // The bar's Select button opens the selection overlay, and changes nothing while it is
 // open.
 TEST_F(FrameCaptureWiring, TheBarsSelectButtonOpensOneSelectionOverlay) {
     AppDelegate& app = start();
-    app.fitButton->click();
+    app.frame().button(FrameWindowController::BarButton::select)->click();
     ContentSelectionWindow* overlay = app.contentFitting().selectionWindow();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_FALSE(app.window->isVisible());
-    app.fitButton->click();
+    EXPECT_FALSE(app.frame().window()->isVisible());
+    app.frame().button(FrameWindowController::BarButton::select)->click();
     EXPECT_EQ(app.contentFitting().selectionWindow(), overlay);
 
     QTest::keyClick(overlay->view(), Qt::Key_Escape);
     QTRY_VERIFY(app.contentFitting().selectionWindow() == nullptr);
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 // Fit glides the frame onto the window under it; the bar says where it went once the
@@ -137,13 +137,13 @@ TEST_F(FrameCaptureWiring, AFitGlidesTheFrameAndItsMessageOutlastsTheGlide) {
     menuItem(QStringLiteral("Rotate 90°"))->trigger(); // the offscreen screen is too low for portrait
     QTest::qWait(300);
     const double H = globalSpaceHeight();
-    const QRectF frameQt = toQtRectF(globalFrame(app.window.get()), H);
+    const QRectF frameQt = toQtRectF(globalFrame(app.frame().window()), H);
     const QRectF browser(frameQt.center() - QPointF(300, 180), QSizeF(600, 360));
     windowList->windows = {FakeWindowList::window(5, browser, "Browser")};
 
     menuItem(QStringLiteral("Fit to Window Underneath"))->trigger();
-    EXPECT_EQ(toQtRectF(globalFrame(app.window.get()), H), frameQt) << "it glides";
-    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.window.get()).height, browser.height() - 28, 2000);
+    EXPECT_EQ(toQtRectF(globalFrame(app.frame().window()), H), frameQt) << "it glides";
+    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.frame().window()).height, browser.height() - 28, 2000);
     QTest::qWait(100);
     EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
 }

@@ -1,8 +1,10 @@
 // The see-through screen area under a compositor that draws shadows: what a recording
 // or Scene Snap reads there must be the screen below, undimmed.
 #include "TestSupport.h"
-#include "fakes/ShellFixture.h"
+#include "fakes/FeatureFixture.h"
 #include "platform/ScreenRegionGrabber.h"
+#include "shell/FrameWindowController.h"
+#include "shell/OverlayWindow.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -49,7 +51,7 @@ double meanDifference(const QImage& image, QRgb want) {
     return sum / (3.0 * image.width() * image.height());
 }
 
-class FrameShadowX11 : public ShellFixture, public ::testing::WithParamInterface<Compositor> {};
+class FrameShadowX11 : public FeatureFixture, public ::testing::WithParamInterface<Compositor> {};
 
 // As a recording or Scene Snap reads it: the phone's screen area, from the root window,
 // with the frame up and the hole plain. The compositor runs before the app starts, as on a
@@ -73,10 +75,13 @@ TEST_P(FrameShadowX11, TheSeeThroughAreaShowsTheScreenUndimmed) {
     const QRect under(200, 60, 1200, 960);
     testsupport::OtherProgramWindow white(under, QStringLiteral("#ffffff"));
     ASSERT_TRUE(white.isReady());
-    AppDelegate& app = start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window.get()));
-    app.setPlainScreenArea(true);
-    const QRect area = app.phoneScreenAreaInPixels();
+    // Built and shown as at start-up.
+    FrameWindowController frame(platform, keyLatch, activity, menuKeys);
+    frame.buildWindow();
+    frame.bringFrameToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.window()));
+    frame.setPlainScreenArea(true);
+    const QRect area = frame.phoneScreenAreaInPixels();
     ASSERT_TRUE(under.contains(area));
 
     ScreenRegionReader reader;
@@ -105,9 +110,9 @@ TEST_P(FrameShadowX11, TheSeeThroughAreaShowsTheScreenUndimmed) {
                     round, mean);
         EXPECT_LT(mean, 1.0) << round;
 
-        app.window->hide();
+        frame.window()->hide();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !frameDrawn(); }, 3000));
-        app.window->show();
+        frame.window()->show();
     }
 }
 

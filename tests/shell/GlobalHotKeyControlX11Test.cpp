@@ -1,6 +1,6 @@
 // The real hot key on a real X server, all the way to the controller's Capture.
-#include "fakes/ShellFixture.h"
 #include "platform/GlobalHotKey.h"
+#include "shell/ShellFixture.h"
 
 #include <QProcess>
 #include <QTest>
@@ -24,14 +24,14 @@ class GlobalHotkeyOnX : public ShellFixture {
 TEST_F(GlobalHotkeyOnX, APressStartsACaptureOnlyWhileTheSettingIsOn) {
     settings.setBoolean(QStringLiteral("globalHotkeyEnabled"), true);
     AppDelegate& app = start();
-    ASSERT_TRUE(app.window->isVisible());
+    ASSERT_TRUE(app.frame().window()->isVisible());
 
     pressHotKey();
     // Capture hides the frame and holds the grab for 0.4 s.
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.captureRoad().grabPending(); }, 3000));
-    EXPECT_FALSE(app.window->isVisible());
+    EXPECT_FALSE(app.frame().window()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 
     QAction* item = menuItem(QStringLiteral("Global Capture Hotkey (Ctrl+Alt+Super+M)"));
     ASSERT_NE(item, nullptr);
@@ -40,7 +40,7 @@ TEST_F(GlobalHotkeyOnX, APressStartsACaptureOnlyWhileTheSettingIsOn) {
     pressHotKey();
     QTest::qWait(300);
     EXPECT_FALSE(app.captureRoad().grabPending());
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.frame().window()->isVisible());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // live style, its store and the bar. Offscreen, with a recogniser that reads what it is
 // told.
 #include "core/CaptureRecords.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "tools/backdrop/AutoBackdrop.h"
 
 #include <QPushButton>
@@ -28,7 +28,7 @@ TEST_F(ImageToolsWiring, TheIndexRebuildReadsOnTheSamePoolAsGrabText) {
     AppDelegate& app = start();
     recognizer->setLines({QStringLiteral("rebuilt")});
     const QString capture = saveCapture(QStringLiteral("history.png"));
-    app.recordHistory(capture);
+    app.captureRecords().recordHistory(capture);
     menuItem(QStringLiteral("Rebuild Text Index…"))->trigger();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return app.captureRecords().ocrTextIndex().value(capture) == "rebuilt"; }, 10000));
@@ -41,17 +41,17 @@ TEST_F(ImageToolsWiring, AutoBackdropMakesTheContrastColourTheCustomBackdrop) {
     AppDelegate& app = start();
     saveCapture(QStringLiteral("dark.png"), QColor(0x20, 0x20, 0x20));
     menuItem(QStringLiteral("Auto Backdrop from Last Capture"))->trigger();
-    EXPECT_EQ(app.style.backdrop, Backdrop::custom);
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::custom);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Auto backdrop #")));
     // The style is stored and the bar's swatch shows it.
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::custom);
-    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window.get()));
+    EXPECT_TRUE(app.frame().backdropSwatch()->isVisibleTo(app.frame().window()));
 }
 
 TEST_F(ImageToolsWiring, TheBarsSwatchAndTheMenuRowOpenTheColourSampler) {
     AppDelegate& app = start();
-    ASSERT_TRUE(app.backdropSwatch->isEnabled());
-    app.backdropSwatch->click();
+    ASSERT_TRUE(app.frame().backdropSwatch()->isEnabled());
+    app.frame().backdropSwatch()->click();
     EXPECT_TRUE(app.backdropColorTools().colorSampler());
     // A second request while it is up changes nothing; a cancel closes it.
     menuItem(QStringLiteral("Pick Color from Screen…"))->trigger();

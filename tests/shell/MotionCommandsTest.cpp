@@ -3,7 +3,7 @@
 // a recording.
 #include "core/ScreenCoordinates.h"
 #include "fakes/FakeVideoRecorder.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "shell/BarView.h"
 #include "shell/FrameGeometry.h"
 #include "shell/StyleControls.h"
@@ -50,102 +50,102 @@ TEST_F(MotionCommands, TheScreenAreaStaysPlainUntilBothWatchesEnd) {
     QAction* record = menuItem(QStringLiteral("Record Framed Video…"));
     ASSERT_TRUE(record);
     record->trigger();
-    ASSERT_NE(app.videoRecorder(), nullptr);
-    EXPECT_TRUE(app.phoneView->plainScreenArea());
-    EXPECT_TRUE(app.geometryLocked());
+    ASSERT_NE(app.recordingControls().recorder(), nullptr);
+    EXPECT_TRUE(app.frame().phoneView()->plainScreenArea());
+    EXPECT_TRUE(app.frame().geometryLocked());
 
     QAction* snap = menuItem(QStringLiteral("Scene Snap"));
     ASSERT_TRUE(snap);
     snap->trigger();
-    EXPECT_TRUE(app.sceneSnapActive());
+    EXPECT_TRUE(app.sceneSnap().isActive());
 
     record->trigger();
-    EXPECT_EQ(app.videoRecorder(), nullptr);
-    EXPECT_FALSE(app.geometryLocked());
-    EXPECT_TRUE(app.phoneView->plainScreenArea()) << "Scene Snap still watches";
+    EXPECT_EQ(app.recordingControls().recorder(), nullptr);
+    EXPECT_FALSE(app.frame().geometryLocked());
+    EXPECT_TRUE(app.frame().phoneView()->plainScreenArea()) << "Scene Snap still watches";
     recorders[0]->complete(std::nullopt, std::nullopt);
     QTest::qWait(20);
 
     snap->trigger();
-    EXPECT_FALSE(app.sceneSnapActive());
-    EXPECT_FALSE(app.phoneView->plainScreenArea());
+    EXPECT_FALSE(app.sceneSnap().isActive());
+    EXPECT_FALSE(app.frame().phoneView()->plainScreenArea());
 }
 
 TEST_F(MotionCommands, EveryGeometryCommandIsRefusedWhileRecording) {
     AppDelegate& app = startRecordingApp();
     windowList->windows = {};
-    app.toggleVideoRecording();
-    ASSERT_NE(app.videoRecorder(), nullptr);
-    const QRect before = app.window->geometry();
-    const ModelPreset model = app.style.model;
+    app.recordingControls().toggleVideoRecording();
+    ASSERT_NE(app.recordingControls().recorder(), nullptr);
+    const QRect before = app.frame().window()->geometry();
+    const ModelPreset model = app.frame().style().model;
     // A model of another screen shape: choosing it refits the frame when it may move.
     const ModelPreset otherModel =
         model == ModelPreset::iphoneAir ? ModelPreset::iphone15 : ModelPreset::iphoneAir;
     ASSERT_NE(portraitRatio(otherModel), portraitRatio(model));
 
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
-        {"smaller", [&] { app.makeSmaller(); }},
-        {"larger", [&] { app.makeLarger(); }},
-        {"rotate", [&] { app.rotatePhone(); }},
-        {"reset", [&] { app.resetDefaultSize(); }},
+        {"smaller", [&] { app.frame().makeSmaller(); }},
+        {"larger", [&] { app.frame().makeLarger(); }},
+        {"rotate", [&] { app.frame().rotatePhone(); }},
+        {"reset", [&] { app.frame().resetDefaultSize(); }},
         {"edge drag",
          [&] {
-             const Rect frame = globalFrame(app.window.get());
-             app.resizeWindow(EdgeDrag{frame, {frame.maxX(), frame.midY()}, ResizeEdge::right},
+             const Rect frame = globalFrame(app.frame().window());
+             app.frame().resizeWindow(EdgeDrag{frame, {frame.maxX(), frame.midY()}, ResizeEdge::right},
                               Point{frame.maxX() + 80, frame.midY()});
          }},
         {"edge drag on the phone",
          [&] {
-             drag(app.phoneView, {1, app.phoneView->height() / 2}, {-60, 0});
+             drag(app.frame().phoneView(), {1, app.frame().phoneView()->height() / 2}, {-60, 0});
          }},
         {"bar drag",
          [&] {
-             drag(app.barView, {4, app.barView->height() / 2}, {70, 50});
+             drag(app.frame().barView(), {4, app.frame().barView()->height() / 2}, {70, 50});
          }},
         {"phone drag",
          [&] {
-             drag(app.phoneView, app.phoneView->rect().center(), {70, 50});
+             drag(app.frame().phoneView(), app.frame().phoneView()->rect().center(), {70, 50});
          }},
-        {"fit", [&] { app.smartFit(); }},
-        {"snap", [&] { app.snapFrameToFrontWindow(); }},
-        {"balance", [&] { app.balanceFrame(); }},
-        {"select content", [&] { app.selectContent(); }},
+        {"fit", [&] { app.contentFitting().smartFit(); }},
+        {"snap", [&] { app.contentFitting().snapFrameToFrontWindow(); }},
+        {"balance", [&] { app.contentFitting().balanceFrame(); }},
+        {"select content", [&] { app.contentFitting().selectContent(); }},
         {"apply a selection",
          [&] {
-             app.applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.window.get()));
+             app.contentFitting().applyContentSelection(Rect{100, 100, 300, 600}, screenOf(app.frame().window()));
          }},
-        {"another model", [&] { app.applyModel(otherModel); }},
+        {"another model", [&] { app.frame().styleControls().applyModel(otherModel); }},
         {"another model in a restored style",
          [&] {
-             StyleConfig restored = app.style;
+             StyleConfig restored = app.frame().style();
              restored.model = otherModel;
-             app.styleControls().changeStyle(restored);
+             app.frame().styleControls().changeStyle(restored);
          }},
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
         command();
         QTest::qWait(10);
-        EXPECT_EQ(app.window->geometry(), before);
-        EXPECT_FALSE(app.isLandscape);
-        EXPECT_TRUE(app.window->isVisible());
+        EXPECT_EQ(app.frame().window()->geometry(), before);
+        EXPECT_FALSE(app.frame().isLandscape());
+        EXPECT_TRUE(app.frame().window()->isVisible());
         EXPECT_EQ(app.contentFitting().selectionWindow(), nullptr);
-        EXPECT_EQ(app.style.model, model);
+        EXPECT_EQ(app.frame().style().model, model);
     }
 
     // Once stopped, the frame answers again.
-    app.toggleVideoRecording();
-    app.makeLarger();
-    EXPECT_NE(app.window->geometry(), before);
-    drag(app.barView, {4, app.barView->height() / 2}, {30, 20});
-    EXPECT_NE(app.window->pos(), before.topLeft());
+    app.recordingControls().toggleVideoRecording();
+    app.frame().makeLarger();
+    EXPECT_NE(app.frame().window()->geometry(), before);
+    drag(app.frame().barView(), {4, app.frame().barView()->height() / 2}, {30, 20});
+    EXPECT_NE(app.frame().window()->pos(), before.topLeft());
     recorders[0]->complete(std::nullopt, std::nullopt);
     QTest::qWait(20);
 }
 
 TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     AppDelegate& app = startRecordingApp();
-    app.toggleVideoRecording();
+    app.recordingControls().toggleVideoRecording();
     ASSERT_EQ(recorders.size(), 1u);
     // The writer finishes on its own thread a moment after the stop.
     std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
@@ -161,9 +161,9 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     menuItem(QStringLiteral("Quit Caselume"))->trigger();
     writer.join();
     EXPECT_EQ(control->stops, 1);
-    EXPECT_EQ(app.videoRecorder(), nullptr);
+    EXPECT_EQ(app.recordingControls().recorder(), nullptr);
     EXPECT_FALSE(app.recordingControls().isStopping());
-    EXPECT_EQ(app.lastVideoURL(), movie);
+    EXPECT_EQ(app.recordingControls().lastVideoPath(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
 }

@@ -3,7 +3,7 @@
 // crash left behind.
 #include "capture/PreviewWindow.h"
 #include "core/OutputNames.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
 #include "style/MockupRenderer.h"
@@ -58,7 +58,7 @@ class PreviewShell : public ShellFixture {
     // auto-copy on does.
     QString openCapture(AppDelegate& app) {
         const QString pending = *temporaryFilePath("mockup-pending-");
-        createPhoneMockup(source, pending, app.style);
+        createPhoneMockup(source, pending, app.frame().style());
         const QImage image = *readImageFile(pending);
         QApplication::clipboard()->setImage(image);
         app.preview().showCapturePreview(
@@ -76,7 +76,7 @@ TEST_F(PreviewShell, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
     const QString pending = openCapture(app);
     ASSERT_TRUE(app.preview().previewBackdropPopup() && app.preview().previewCanvasPopup() &&
                 app.preview().previewFramePopup());
-    EXPECT_EQ(app.preview().previewCanvasPopup()->currentData().toInt(), rawValue(app.style.canvas));
+    EXPECT_EQ(app.preview().previewCanvasPopup()->currentData().toInt(), rawValue(app.frame().style().canvas));
 
     QComboBox* popup = app.preview().previewBackdropPopup();
     popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));
@@ -87,10 +87,10 @@ TEST_F(PreviewShell, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
 
     EXPECT_EQ(StyleConfig::load(app.settings()).backdrop, Backdrop::ocean);
     EXPECT_EQ(StyleConfig::load(app.settings()).canvas, CanvasSize::square);
-    EXPECT_EQ(app.styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
+    EXPECT_EQ(app.frame().styleControls().backdropPopup->currentData().toInt(), rawValue(Backdrop::ocean));
     EXPECT_EQ(label(), "Canvas: " + title(CanvasSize::square));
 
-    const QImage expected = rendered(source, app.style);
+    const QImage expected = rendered(source, app.frame().style());
     EXPECT_EQ(fileImage(pending), expected);
     auto* view = qobject_cast<PreviewImageView*>(app.preview().previewImageView());
     ASSERT_TRUE(view);

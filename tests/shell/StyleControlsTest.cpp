@@ -1,5 +1,5 @@
 #include "core/ScreenCoordinates.h"
-#include "fakes/ShellFixture.h"
+#include "shell/ShellFixture.h"
 #include "shell/ShortTitlePopUp.h"
 
 #include <QAbstractItemView>
@@ -14,9 +14,9 @@ namespace {
 using StyleControlsTest = ShellFixture;
 
 // Chooses the item of `popup` with this tag, as a user's pick would.
-void choose(AppDelegate& app, QComboBox* popup, int tag, void (AppDelegate::*handler)(QComboBox*)) {
+void choose(AppDelegate& app, QComboBox* popup, int tag, void (StyleControls::*handler)(QComboBox*)) {
     popup->setCurrentIndex(popup->findData(tag));
-    (app.*handler)(popup);
+    (app.frame().styleControls().*handler)(popup);
 }
 
 QAction* taggedItem(const QList<QAction*>& items, int tag) {
@@ -27,7 +27,7 @@ QAction* taggedItem(const QList<QAction*>& items, int tag) {
 
 TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
+    const StyleControls& controls = app.frame().styleControls();
     struct Row {
         const char* name;
         std::function<void()> choose;
@@ -38,13 +38,13 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
         {"canvas pop-up",
          [&] {
              choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45),
-                    &AppDelegate::canvasPopupChanged);
+                    &StyleControls::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
         {"same canvas again",
          [&] {
              choose(app, controls.canvasPopup, rawValue(CanvasSize::portrait45),
-                    &AppDelegate::canvasPopupChanged);
+                    &StyleControls::canvasPopupChanged);
          },
          [](const StyleConfig& s) { return s.canvas == CanvasSize::portrait45; }, "Canvas: 4:5"},
         {"canvas menu", [&] { taggedItem(controls.canvasMenuItems, rawValue(CanvasSize::story))->trigger(); },
@@ -53,7 +53,7 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
         {"backdrop pop-up",
          [&] {
              choose(app, controls.backdropPopup, rawValue(Backdrop::ocean),
-                    &AppDelegate::backdropPopupChanged);
+                    &StyleControls::backdropPopupChanged);
          },
          [](const StyleConfig& s) { return s.backdrop == Backdrop::ocean; },
          "Backdrop: " + title(Backdrop::ocean)},
@@ -64,7 +64,7 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
         {"frame pop-up",
          [&] {
              choose(app, controls.framePopup, rawValue(FrameFinish::titanium),
-                    &AppDelegate::framePopupChanged);
+                    &StyleControls::framePopupChanged);
          },
          [](const StyleConfig& s) { return s.finish == FrameFinish::titanium; },
          "Frame: " + title(FrameFinish::titanium)},
@@ -84,48 +84,49 @@ TEST_F(StyleControlsTest, EveryChoiceSavesRefreshesAndFlashes) {
          [](const StyleConfig& s) { return s.roundedBackdrop; }, "Rounded corners on"},
         {"rounded from the pop-up",
          [&] {
-             choose(app, controls.backdropPopup, AppDelegate::roundedCornersTag,
-                    &AppDelegate::backdropPopupChanged);
+             choose(app, controls.backdropPopup, StyleControls::roundedCornersTag,
+                    &StyleControls::backdropPopupChanged);
          },
          [](const StyleConfig& s) { return !s.roundedBackdrop; }, "Rounded corners off"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.choose();
-        EXPECT_TRUE(row.holds(app.style));
+        EXPECT_TRUE(row.holds(app.frame().style()));
         EXPECT_TRUE(row.holds(StyleConfig::load(settings))) << "saved";
         EXPECT_EQ(label(), row.message);
         // Every control shows the live style.
-        EXPECT_EQ(controls.canvasPopup->currentData().toInt(), rawValue(app.style.canvas));
-        EXPECT_EQ(controls.backdropPopup->currentData().toInt(), rawValue(app.style.backdrop));
-        EXPECT_EQ(controls.framePopup->currentData().toInt(), rawValue(app.style.finish));
+        EXPECT_EQ(controls.canvasPopup->currentData().toInt(), rawValue(app.frame().style().canvas));
+        EXPECT_EQ(controls.backdropPopup->currentData().toInt(), rawValue(app.frame().style().backdrop));
+        EXPECT_EQ(controls.framePopup->currentData().toInt(), rawValue(app.frame().style().finish));
         for (QAction* item : controls.canvasMenuItems)
-            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.canvas));
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.frame().style().canvas));
         for (QAction* item : controls.backdropMenuItems)
-            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.backdrop));
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.frame().style().backdrop));
         for (QAction* item : controls.finishMenuItems)
-            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.finish));
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.frame().style().finish));
         for (QAction* item : controls.modelMenuItems)
-            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.style.model));
-        EXPECT_EQ(controls.islandMenuItem->isChecked(), app.style.island);
-        EXPECT_EQ(controls.roundedMenuItem->isChecked(), app.style.roundedBackdrop);
-        EXPECT_EQ(app.phoneView->finish(), app.style.finish);
+            EXPECT_EQ(item->isChecked(), item->data().toInt() == rawValue(app.frame().style().model));
+        EXPECT_EQ(controls.islandMenuItem->isChecked(), app.frame().style().island);
+        EXPECT_EQ(controls.roundedMenuItem->isChecked(), app.frame().style().roundedBackdrop);
+        EXPECT_EQ(app.frame().phoneView()->finish(), app.frame().style().finish);
         EXPECT_EQ(static_cast<ShortTitlePopUp*>(controls.canvasPopup)->shortTitle(),
-                  std::optional<QString>(title(app.style.canvas)));
+                  std::optional<QString>(title(app.frame().style().canvas)));
     }
 }
 
 TEST_F(StyleControlsTest, RoundedCornersItemIsCheckedAndThePopUpKeepsTheBackdrop) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
-    choose(app, controls.backdropPopup, rawValue(Backdrop::sunset), &AppDelegate::backdropPopupChanged);
-    const int rounded = controls.backdropPopup->findData(AppDelegate::roundedCornersTag);
+    const StyleControls& controls = app.frame().styleControls();
+    choose(app, controls.backdropPopup, rawValue(Backdrop::sunset), &StyleControls::backdropPopupChanged);
+    const int rounded = controls.backdropPopup->findData(StyleControls::roundedCornersTag);
     ASSERT_EQ(controls.backdropPopup->itemText(rounded), QStringLiteral("Rounded corners"));
     EXPECT_EQ(rounded, controls.backdropPopup->count() - 1);
 
-    choose(app, controls.backdropPopup, AppDelegate::roundedCornersTag, &AppDelegate::backdropPopupChanged);
-    EXPECT_TRUE(app.style.roundedBackdrop);
-    EXPECT_EQ(app.style.backdrop, Backdrop::sunset);
+    choose(app, controls.backdropPopup, StyleControls::roundedCornersTag,
+           &StyleControls::backdropPopupChanged);
+    EXPECT_TRUE(app.frame().style().roundedBackdrop);
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::sunset);
     EXPECT_EQ(controls.backdropPopup->currentData().toInt(), rawValue(Backdrop::sunset));
     EXPECT_EQ(controls.backdropPopup->itemData(rounded, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(label(), QStringLiteral("Rounded corners on"));
@@ -133,23 +134,23 @@ TEST_F(StyleControlsTest, RoundedCornersItemIsCheckedAndThePopUpKeepsTheBackdrop
 
 TEST_F(StyleControlsTest, IslandShowsOnlyWithAPhoneThatHasOne) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
+    const StyleControls& controls = app.frame().styleControls();
     controls.islandMenuItem->trigger();
-    EXPECT_TRUE(app.phoneView->showIsland());
-    choose(app, controls.framePopup, rawValue(FrameFinish::none), &AppDelegate::framePopupChanged);
-    EXPECT_FALSE(app.phoneView->showIsland());
-    choose(app, controls.framePopup, rawValue(FrameFinish::black), &AppDelegate::framePopupChanged);
-    EXPECT_TRUE(app.phoneView->showIsland());
+    EXPECT_TRUE(app.frame().phoneView()->showIsland());
+    choose(app, controls.framePopup, rawValue(FrameFinish::none), &StyleControls::framePopupChanged);
+    EXPECT_FALSE(app.frame().phoneView()->showIsland());
+    choose(app, controls.framePopup, rawValue(FrameFinish::black), &StyleControls::framePopupChanged);
+    EXPECT_TRUE(app.frame().phoneView()->showIsland());
 }
 
 TEST_F(StyleControlsTest, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
-    app.isLandscape = true; // a landscape frame changes height with the ratio
-    app.resetDefaultSize();
-    const Rect before = globalFrame(app.window.get());
+    const StyleControls& controls = app.frame().styleControls();
+    app.frame().rotatePhone(); // a landscape frame changes height with the ratio
+    app.frame().resetDefaultSize();
+    const Rect before = globalFrame(app.frame().window());
     taggedItem(controls.modelMenuItems, rawValue(ModelPreset::iphoneAir))->trigger();
-    const Rect after = globalFrame(app.window.get());
+    const Rect after = globalFrame(app.frame().window());
     EXPECT_EQ(after.width, before.width);
     EXPECT_NEAR(after.height, (after.width - 24) * portraitRatio(ModelPreset::iphoneAir) + 138, 1.0);
     EXPECT_EQ(label(), "Model: " + title(ModelPreset::iphoneAir));
@@ -160,20 +161,20 @@ TEST_F(StyleControlsTest, ModelChangeRefitsTheFrameAndKeepsItsMessage) {
 // feature's own message.
 TEST_F(StyleControlsTest, AFeaturesStyleIsStoredShownAndRefittedWithoutAFlash) {
     AppDelegate& app = start();
-    app.isLandscape = true; // a landscape frame changes height with the ratio
-    app.resetDefaultSize();
-    const Rect before = globalFrame(app.window.get());
-    StyleConfig next = app.style;
+    app.frame().rotatePhone(); // a landscape frame changes height with the ratio
+    app.frame().resetDefaultSize();
+    const Rect before = globalFrame(app.frame().window());
+    StyleConfig next = app.frame().style();
     next.model = ModelPreset::iphoneAir;
     next.finish = FrameFinish::none;
-    app.styleControls().changeStyle(next);
+    app.frame().styleControls().changeStyle(next);
 
     EXPECT_EQ(StyleConfig::load(settings).model, ModelPreset::iphoneAir);
-    EXPECT_EQ(app.styleControls().framePopup->currentData().toInt(), rawValue(FrameFinish::none));
-    EXPECT_TRUE(
-        taggedItem(app.styleControls().modelMenuItems, rawValue(ModelPreset::iphoneAir))->isChecked());
-    EXPECT_EQ(app.phoneView->finish(), FrameFinish::none);
-    const Rect after = globalFrame(app.window.get());
+    EXPECT_EQ(app.frame().styleControls().framePopup->currentData().toInt(), rawValue(FrameFinish::none));
+    EXPECT_TRUE(taggedItem(app.frame().styleControls().modelMenuItems, rawValue(ModelPreset::iphoneAir))
+                    ->isChecked());
+    EXPECT_EQ(app.frame().phoneView()->finish(), FrameFinish::none);
+    const Rect after = globalFrame(app.frame().window());
     EXPECT_EQ(after.width, before.width);
     EXPECT_NEAR(after.height, (after.width - 24) * portraitRatio(ModelPreset::iphoneAir) + 138, 1.0);
     // The size text, rewritten for the new model, and no message of the style's own.
@@ -183,42 +184,42 @@ TEST_F(StyleControlsTest, AFeaturesStyleIsStoredShownAndRefittedWithoutAFlash) {
 
 TEST_F(StyleControlsTest, CustomBackdropOpensTheColourPanelAndColourChangesApplyWithoutAFlash) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
-    EXPECT_FALSE(app.backdropSwatch->isVisibleTo(app.window.get()));
-    choose(app, controls.backdropPopup, rawValue(Backdrop::custom), &AppDelegate::backdropPopupChanged);
+    const StyleControls& controls = app.frame().styleControls();
+    EXPECT_FALSE(app.frame().backdropSwatch()->isVisibleTo(app.frame().window()));
+    choose(app, controls.backdropPopup, rawValue(Backdrop::custom), &StyleControls::backdropPopupChanged);
     EXPECT_EQ(label(), QStringLiteral("Backdrop: Custom"));
-    EXPECT_TRUE(app.backdropSwatch->isVisibleTo(app.window.get()));
-    QColorDialog* panel = app.colorPanel();
+    EXPECT_TRUE(app.frame().backdropSwatch()->isVisibleTo(app.frame().window()));
+    QColorDialog* panel = app.frame().styleControls().colorPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->testOption(QColorDialog::NoButtons));
     EXPECT_TRUE(panel->testOption(QColorDialog::DontUseNativeDialog));
     EXPECT_EQ(panel->currentColor(), QColor(64, 120, 210));
-    EXPECT_EQ(app.style.backdrop, Backdrop::custom) << "showing the colour is no change";
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::custom) << "showing the colour is no change";
 
     // The panel stays wired: a colour change after another backdrop switches back.
-    choose(app, controls.backdropPopup, rawValue(Backdrop::ocean), &AppDelegate::backdropPopupChanged);
+    choose(app, controls.backdropPopup, rawValue(Backdrop::ocean), &StyleControls::backdropPopupChanged);
     panel->setCurrentColor(QColor(255, 0, 0));
-    EXPECT_EQ(app.style.backdrop, Backdrop::custom);
-    EXPECT_EQ(app.style.customBackdropColor, (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(app.frame().style().backdrop, Backdrop::custom);
+    EXPECT_EQ(app.frame().style().customBackdropColor, (RGBColor{1, 0, 0, 1}));
     const StyleConfig saved = StyleConfig::load(settings);
     EXPECT_EQ(saved.backdrop, Backdrop::custom);
     EXPECT_EQ(saved.customBackdropColor, (RGBColor{1, 0, 0, 1}));
     EXPECT_EQ(label(), "Backdrop: " + title(Backdrop::ocean)) << "no flash of its own";
-    EXPECT_TRUE(app.backdropSwatch->styleSheet().contains(QStringLiteral("rgba(255, 0, 0, 1)")));
+    EXPECT_TRUE(app.frame().backdropSwatch()->styleSheet().contains(QStringLiteral("rgba(255, 0, 0, 1)")));
 }
 
 TEST_F(StyleControlsTest, UnknownTagsAndNoSelectionChangeNothing) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
+    const StyleControls& controls = app.frame().styleControls();
     const QString before = label();
     controls.canvasPopup->setCurrentIndex(-1);
-    app.canvasPopupChanged(controls.canvasPopup);
+    app.frame().styleControls().canvasPopupChanged(controls.canvasPopup);
     controls.backdropPopup->setCurrentIndex(controls.backdropPopup->count() - 2); // the separator
-    app.backdropPopupChanged(controls.backdropPopup);
+    app.frame().styleControls().backdropPopupChanged(controls.backdropPopup);
     QAction stray;
     stray.setData(99);
-    app.modelMenuChanged(&stray);
+    app.frame().styleControls().modelMenuChanged(&stray);
     EXPECT_EQ(label(), before);
     EXPECT_FALSE(settings.contains(QStringLiteral("style.canvas")));
 }
@@ -227,19 +228,20 @@ TEST_F(StyleControlsTest, UnknownTagsAndNoSelectionChangeNothing) {
 // not after a press animation of the button.
 TEST_F(StyleControlsTest, ReturnCapturesAtOnce) {
     AppDelegate& app = start();
-    EXPECT_EQ(app.captureButton->text(), QStringLiteral("Capture"));
-    app.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window.get()));
-    QTest::keyClick(app.window.get(), Qt::Key_Return);
+    EXPECT_EQ(app.frame().button(FrameWindowController::BarButton::capture)->text(),
+              QStringLiteral("Capture"));
+    app.frame().window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame().window()));
+    QTest::keyClick(app.frame().window(), Qt::Key_Return);
     EXPECT_TRUE(app.captureRoad().grabPending());
-    EXPECT_FALSE(app.window->isVisible());
+    EXPECT_FALSE(app.frame().window()->isVisible());
     // The grab ends before the fixture goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 5000));
 }
 
 TEST_F(StyleControlsTest, BarPopUpsShowTheirArrowAndUncutTitles) {
     AppDelegate& app = start();
-    const StyleControls& controls = app.styleControls();
+    const StyleControls& controls = app.frame().styleControls();
     for (QComboBox* popup : {controls.canvasPopup, controls.backdropPopup, controls.framePopup}) {
         SCOPED_TRACE(popup->toolTip().toStdString());
         // The drop-down arrow: white pixels in the right end of the dark button face.

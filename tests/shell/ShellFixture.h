@@ -3,6 +3,12 @@
 // window list, sound and text recognition, started up like the app: menu, hot key,
 // frame window. Screen grabs run the program `grabTool` (the real helper's name in an
 // empty folder unless a test says otherwise).
+#include "capture/CaptureRoad.h"
+#include "capture/ContentFitting.h"
+#include "capture/FramingRuns.h"
+#include "capture/PreviewSession.h"
+#include "capture/ScreenshotWatchControl.h"
+#include "core/AppSettings.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFaceDetector.h"
 #include "fakes/FakeGlobalHotKey.h"
@@ -11,12 +17,20 @@
 #include "fakes/FakeSound.h"
 #include "fakes/FakeTextRecognizer.h"
 #include "fakes/FakeWindowList.h"
+#include "library/CaptureLibrary.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Settings.h"
 #include "platform/TextRecognitionPool.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
+#include "shell/StyleControls.h"
+#include "tools/backdrop/BackdropColorTools.h"
+#include "tools/markup/MarkupEditorController.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
 #include <QAction>
 #include <QDir>
@@ -114,7 +128,7 @@ class ShellFixture : public ::testing::Test {
 
     Settings& storedSettings() { return delegate ? delegate->settings() : settings; }
 
-    QString label() const { return delegate->sizeLabel->text(); }
+    QString label() const { return delegate->frame().sizeLabel()->text(); }
 
     // The application menu's item with this title, searched through the submenus.
     QAction* menuItem(const QString& title) const { return find(delegate->applicationMenu(), title); }

@@ -3,9 +3,18 @@
 // access; its settings live in a private folder, its panels are scripted and its alerts
 // recorded. For the end-to-end tests under scripts/with-x.
 #include "TestSupport.h"
+#include "capture/CaptureRoad.h"
+#include "capture/ContentFitting.h"
+#include "capture/FramingRuns.h"
+#include "capture/PreviewSession.h"
+#include "capture/ScreenshotWatchControl.h"
+#include "core/AppSettings.h"
 #include "fakes/FakeGlobalHotKey.h"
 #include "fakes/FakePanels.h"
 #include "fakes/FakeSound.h"
+#include "library/CaptureLibrary.h"
+#include "motion/RecordingControls.h"
+#include "motion/SceneSnap.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
@@ -14,7 +23,12 @@
 #include "platform/TextRecognizer.h"
 #include "platform/WindowList.h"
 #include "shell/AppDelegate.h"
+#include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
+#include "shell/StyleControls.h"
+#include "tools/backdrop/BackdropColorTools.h"
+#include "tools/markup/MarkupEditorController.h"
+#include "tools/lastcapture/LastCaptureTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +74,8 @@ class RealRoadFixture : public ::testing::Test {
         platform.hotKey = std::make_unique<FakeGlobalHotKey>();
         platform.applicationDirPath = dir.path();
         platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.screenGrabber =
+            std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
         platform.screenAccess = createScreenAccess();
         platform.windowList = createWindowList();
         platform.sound = std::make_unique<FakeSound>();
@@ -75,7 +90,7 @@ class RealRoadFixture : public ::testing::Test {
         preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->frame().window()));
         return *delegate;
     }
 };

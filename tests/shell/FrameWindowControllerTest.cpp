@@ -1,0 +1,162 @@
+// The frame window's controller built alone over the feature context's fakes: the status
+// flash, the bar's side, and what a recording and Scene Snap reported do to its screen
+// area and its geometry.
+#include "shell/FrameWindowController.h"
+#include "core/ScreenCoordinates.h"
+#include "fakes/FeatureFixture.h"
+#include "shell/BarView.h"
+#include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+class FrameWindowControllerTest : public FeatureFixture {
+  protected:
+    FrameWindowController& built() {
+        controller.buildWindow();
+        controller.bringFrameToFront();
+        return controller;
+    }
+
+    // The bar's size label.
+    QString label() const { return controller.sizeLabel()->text(); }
+
+    FrameWindowController controller{platform, keyLatch, activity, menuKeys};
+};
+
+// Waits until `ms` milliseconds have passed since `clock` started.
+void waitUntil(const QElapsedTimer& clock, qint64 ms) {
+    const qint64 left = ms - clock.elapsed();
+    if (left > 0) QTest::qWait(int(left));
+}
+
+using StatusFlash = FrameWindowControllerTest;
+
+TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
+    FrameWindowController& frame = built();
+    const QString sizeText = label();
+    QElapsedTimer clock;
+    clock.start();
+    frame.flash(QStringLiteral("Hello ✓"));
+    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
+    waitUntil(clock, 2300);
+    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
+    waitUntil(clock, 2700);
+    EXPECT_EQ(label(), sizeText);
+}
+
+TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
+    FrameWindowController& frame = built();
+    const QString sizeText = label();
+    QElapsedTimer clock;
+    clock.start();
+    frame.flash(QStringLiteral("first"));
+    waitUntil(clock, 1000);
+    frame.flash(QStringLiteral("second"));
+    waitUntil(clock, 2300);
+    EXPECT_EQ(label(), QStringLiteral("second"));
+    waitUntil(clock, 2700);
+    EXPECT_EQ(label(), sizeText);
+    frame.flash(QStringLiteral("third"));
+    // The second flash's own restore, at 3.5 s, clears the third message early.
+    waitUntil(clock, 3700);
+    EXPECT_EQ(label(), sizeText);
+}
+
+TEST_F(StatusFlash, ALayoutReplacesTheMessageAtOnce) {
+    FrameWindowController& frame = built();
+    frame.flash(QStringLiteral("message"));
+    frame.makeLarger();
+    EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait"))) << label().toStdString();
+}
+
+using BarSide = FrameWindowControllerTest;
+
+TEST_F(BarSide, DraggingPastTheBottomPutsTheBarOnTopAndPastTheTopBack) {
+    FrameWindowController& frame = built();
+    const std::optional<Rect> visible = visibleFrame(screenOf(frame.window()));
+    ASSERT_TRUE(visible);
+    // A landscape frame, short enough to leave room above and below.
+    frame.rotatePhone();
+    frame.resetDefaultSize();
+    Rect placed = globalFrame(frame.window());
+    ASSERT_LT(placed.height + 20, visible->height);
+
+    struct Row {
+        const char* name;
+        double bottom; // the frame's bottom relative to the visible bottom
+        bool above;
+    };
+    const Row rows[] = {
+        {"10 below the bottom", -10, true},
+        {"back inside: the bar stays on top", 5, true},
+        {"4 below the top, room below", visible->height - placed.height + 4, false},
+        {"bottom exactly on the visible bottom", 0, false},
+        {"1 below the bottom", -1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        placed.y = visible->minY() + row.bottom;
+        setGlobalFrame(frame.window(), placed);
+        QTest::qWait(20);
+        EXPECT_EQ(frame.barAbovePhone(), row.above);
+        // The bar is at the top of the window (Qt y 0) when above the phone.
+        EXPECT_EQ(frame.barView()->y() == 0, row.above);
+    }
+}
+
+// Each row: what watches when the feature asks for the plain area, what it asks, and what
+// the phone view then shows. The area stays plain while either still watches, whatever
+// order they end in.
+TEST_F(FrameWindowControllerTest, ThePlainAreaStaysWhileARecordingOrSceneSnapWatches) {
+    struct Row {
+        const char* name;
+        bool recording;
+        bool sceneWatching;
+        bool asked;
+        bool plain;
+    };
+    const Row rows[] = {
+        {"a recording starts", true, false, true, true},
+        {"Scene Snap starts", false, true, true, true},
+        {"the recording ends, Scene Snap watches", false, true, false, true},
+        {"Scene Snap ends, the recording runs", true, false, false, true},
+        {"the last one ends", false, false, false, false},
+    };
+    FrameWindowController& frame = built();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        activity.setRecording(row.recording);
+        activity.setSceneWatching(row.sceneWatching);
+        frame.setPlainScreenArea(row.asked);
+        EXPECT_EQ(frame.phoneView()->plainScreenArea(), row.plain);
+    }
+}
+
+TEST_F(FrameWindowControllerTest, ARunningRecordingLocksTheFrameAndSceneSnapDoesNot) {
+    FrameWindowController& frame = built();
+    const Rect start = globalFrame(frame.window());
+    activity.setSceneWatching(true);
+    EXPECT_FALSE(frame.geometryLocked());
+    activity.setRecording(true);
+    EXPECT_TRUE(frame.geometryLocked());
+    frame.makeLarger();
+    frame.rotatePhone();
+    EXPECT_EQ(globalFrame(frame.window()), start);
+    EXPECT_FALSE(frame.isLandscape());
+
+    activity.setRecording(false);
+    frame.makeLarger();
+    EXPECT_EQ(globalFrame(frame.window()).width, start.width + 40);
+    // The frame window carries the menu's keys.
+    EXPECT_EQ(menuKeys.windows, std::vector<QWidget*>{frame.window()});
+}
+
+} // namespace
