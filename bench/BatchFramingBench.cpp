@@ -3,7 +3,7 @@
 // CPU time a file, and the memory the run takes and gives back.
 #include "capture/ImportScreenshots.h"
 #include "platform/Memory.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QDir>
 #include <QFile>

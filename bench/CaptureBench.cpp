@@ -18,7 +18,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QApplication>
 #include <QDir>

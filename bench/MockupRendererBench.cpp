@@ -3,6 +3,7 @@
 // run; then the call's stages alone.
 #include "platform/ImageFile.h"
 #include "platform/PngEncoder.h"
+#include "style/MockupPipeline.h"
 #include "style/MockupRenderer.h"
 
 #include <QFileInfo>

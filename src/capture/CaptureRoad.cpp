@@ -21,7 +21,7 @@
 #include "platform/TempFolder.h"
 #include "platform/WindowList.h"
 #include "style/CaptureError.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "core/OutputNames.h"
 #include "platform/ImageFile.h"
 #include "style/CaptureError.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QDir>
 #include <QFile>

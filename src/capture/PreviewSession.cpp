@@ -21,7 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/PngName.h"
 #include "platform/TempFolder.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QApplication>
 #include <QClipboard>

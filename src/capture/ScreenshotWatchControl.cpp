@@ -12,7 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/TempFolder.h"
 #include "style/CaptureError.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QAction>
 #include <QDir>

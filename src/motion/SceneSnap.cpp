@@ -14,7 +14,7 @@
 #include "platform/TempFolder.h"
 #include "style/CaptureError.h"
 #include "style/CompositeHelpers.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QAction>
 #include <QDir>

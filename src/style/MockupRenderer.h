@@ -62,5 +62,3 @@ QImage renderPhoneMockup(const QImage& source, const StyleConfig& style);
 void drawVerticalGradient(QPainter& painter, double canvasHeight, const QRectF& rect, const RGBColor& top,
                           const RGBColor& bottom);
 
-// Most who draw a mockup also make one from a file.
-#include "style/MockupPipeline.h"

@@ -8,6 +8,7 @@
 #include "core/ScreenCoordinates.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "style/MockupPipeline.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>

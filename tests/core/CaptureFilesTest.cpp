@@ -4,7 +4,7 @@
 #include "motion/GifExport.h"
 #include "platform/ImageFile.h"
 #include "platform/MovieWriter.h"
-#include "style/MockupRenderer.h"
+#include "style/MockupPipeline.h"
 
 #include <QDir>
 #include <QFile>

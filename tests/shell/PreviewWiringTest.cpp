@@ -6,6 +6,7 @@
 #include "shell/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "style/MockupPipeline.h"
 #include "style/MockupRenderer.h"
 
 #include <QApplication>
