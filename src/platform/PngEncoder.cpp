@@ -64,18 +64,35 @@ QByteArray encodePng(const QImage& image) {
     return encodePng(image, imageWorkers());
 }
 
+namespace {
+
+// `count` stripes of nearly equal height, fewer where they would be thin.
+std::vector<int> evenStripeEnds(int height, int count) {
+    count = std::clamp(std::min(count, height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
+    std::vector<int> ends(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ends[size_t(i)] = int(qint64(height) * (i + 1) / count);
+    return ends;
+}
+
+} // namespace
+
 PngStripeEncoder::PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount, bool stripesAlone)
+    : PngStripeEncoder(canvas, opaque, evenStripeEnds(canvas.height(), stripeCount), stripesAlone) {}
+
+PngStripeEncoder::PngStripeEncoder(const QImage& canvas, bool opaque, const std::vector<int>& stripeEnds,
+                                   bool stripesAlone)
     : canvas_(canvas)
     , opaque_(opaque)
     , alone_(stripesAlone) {
-    const int height = canvas.height();
-    const int count = std::clamp(std::min(stripeCount, height / MIN_ROWS_PER_STRIPE), 1, MAX_STRIPES);
-    stripes_.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        Stripe& stripe = stripes_[size_t(i)];
-        stripe.firstRow = int(qint64(height) * i / count);
-        stripe.rowCount = int(qint64(height) * (i + 1) / count) - stripe.firstRow;
-        stripe.last = i + 1 == count;
+    stripes_.resize(stripeEnds.size());
+    int first = 0;
+    for (size_t i = 0; i < stripeEnds.size(); ++i) {
+        Stripe& stripe = stripes_[i];
+        stripe.firstRow = first;
+        stripe.rowCount = stripeEnds[i] - first;
+        stripe.last = i + 1 == stripeEnds.size();
+        first = stripeEnds[i];
     }
 }
 

@@ -79,8 +79,8 @@ class PixelBudget {
 };
 
 // A canvas drawn and encoded in stripes of rows, each on its own, on the calling thread
-// and the free threads of a pool: the renderer's bands, which the encoder splits alike
-// when asked for as many. The frame of every stripe and the whole of the stripes clear of
+// and the free threads of a pool: the renderer's bands, which the encoder is handed as
+// its stripes. The frame of every stripe and the whole of the stripes clear of
 // the screen need only the geometry: they go at once, while the source decodes. The
 // screen of a stripe follows once its source rows are decoded: what is left when the
 // decoding ends is the last stripe of the screen.
@@ -91,14 +91,9 @@ class StripedMockup {
         : renderer_(renderer)
         , canvas_(canvas)
         , ends_(mockupBandEnds(canvas.height()))
-        , encoder_(canvas, opaque, int(ends_.size()), true)
+        , encoder_(canvas, opaque, ends_, true)
         , framePhase_(ends_.size())
         , work_(helpers) {
-        // A stripe encoded before all its rows were drawn would spoil the file.
-        bool alike = encoder_.stripeCount() == stripeCount();
-        for (int stripe = 0; alike && stripe < stripeCount(); ++stripe)
-            alike = encoder_.endRow(stripe) == ends_[size_t(stripe)];
-        if (!alike) throw CaptureError::cannotCreateImage();
         for (int stripe = 0; stripe < stripeCount(); ++stripe) {
             if (showsScreen(stripe)) work_.add([this, stripe] { drawFrameOf(stripe); });
         }
