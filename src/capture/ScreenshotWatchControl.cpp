@@ -39,7 +39,7 @@ QString comparablePath(const QString& path) {
 ScreenshotWatchControl::ScreenshotWatchControl(FeatureContext& context, PreviewSession& preview,
                                                QObject* parent)
     : QObject(parent)
-    , screenshotWatchStart(QDateTime::currentDateTime())
+    , screenshotWatchStart_(QDateTime::currentDateTime())
     , context_(context)
     , preview_(preview) {}
 
@@ -65,15 +65,15 @@ bool ScreenshotWatchControl::startScreenshotWatch() {
     }
     connect(watcher, &ScreenshotWatcher::screenshotsAdded, this,
             &ScreenshotWatchControl::screenshotQueryUpdated);
-    screenshotWatchStart = QDateTime::currentDateTime();
-    screenshotQuery = watcher;
+    screenshotWatchStart_ = QDateTime::currentDateTime();
+    screenshotQuery_ = watcher;
     return true;
 }
 
 void ScreenshotWatchControl::stopScreenshotWatch() {
-    if (!screenshotQuery) return;
-    delete screenshotQuery;
-    screenshotQuery = nullptr;
+    if (!screenshotQuery_) return;
+    delete screenshotQuery_;
+    screenshotQuery_ = nullptr;
 }
 
 void ScreenshotWatchControl::toggleWatchScreenshots(QAction* sender) {
@@ -98,7 +98,7 @@ void ScreenshotWatchControl::screenshotQueryUpdated(const QList<AddedScreenshot>
     for (const AddedScreenshot& item : added)
         if (!ownOutputs.contains(comparablePath(item.path))) screenshots.append(item);
     const std::optional<QString> newest = newestNewScreenshot(
-        screenshots, seenScreenshotPaths, screenshotWatchStart, QDateTime::currentDateTime());
+        screenshots, seenScreenshotPaths_, screenshotWatchStart_, QDateTime::currentDateTime());
     if (!newest) return;
     QTimer::singleShot(0, this, [this, path = *newest] { openScreenshotForRestyle(path); });
 }
@@ -145,5 +145,5 @@ void ScreenshotWatchControl::registerCommands(CommandTable& table) {
                .checked = watchScreenshots(),
                .toolTip = QStringLiteral(
                    "When on, every new screenshot opens here so you can pick a size and background"),
-               .keptIn = &watchScreenshotsMenuItem});
+               .keptIn = &watchScreenshotsMenuItem_});
 }

@@ -36,13 +36,19 @@ class ScreenshotWatchControl : public QObject {
     // Puts this feature's rows into the application menu's table.
     void registerCommands(CommandTable& table);
 
-    // The running watch; a child of this object.
-    ScreenshotWatcher* screenshotQuery = nullptr;
-    QDateTime screenshotWatchStart;
-    QSet<QString> seenScreenshotPaths;
-    QAction* watchScreenshotsMenuItem = nullptr;
+    // Whether a watch runs now.
+    bool isWatching() const { return screenshotQuery_ != nullptr; }
+    // Whether the running watch has already handled the screenshot at `canonicalPath`.
+    bool hasSeen(const QString& canonicalPath) const { return seenScreenshotPaths_.contains(canonicalPath); }
+    // The registered menu item, kept to carry the check mark; null before registration.
+    QAction* watchScreenshotsMenuItem() const { return watchScreenshotsMenuItem_; }
 
   private:
     FeatureContext& context_;
     PreviewSession& preview_;
+    // The running watch; a child of this object.
+    ScreenshotWatcher* screenshotQuery_ = nullptr;
+    QDateTime screenshotWatchStart_;
+    QSet<QString> seenScreenshotPaths_;
+    QAction* watchScreenshotsMenuItem_ = nullptr;
 };

@@ -47,33 +47,33 @@ class WatchScreenshots : public CaptureFixture {
 
 TEST_F(WatchScreenshots, TheToggleStoresTheSettingSetsTheCheckMarkAndSaysWhatHappens) {
     ScreenshotWatchControl& watch = launch();
-    QAction* item = watch.watchScreenshotsMenuItem;
+    QAction* item = watch.watchScreenshotsMenuItem();
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(watch.screenshotQuery, nullptr);
+    EXPECT_FALSE(watch.isWatching());
 
     item->trigger();
     EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
-    EXPECT_NE(watch.screenshotQuery, nullptr);
+    EXPECT_TRUE(watch.isWatching());
 
     item->trigger();
     EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), false);
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("Off: screenshots left alone"));
-    EXPECT_EQ(watch.screenshotQuery, nullptr);
+    EXPECT_FALSE(watch.isWatching());
 }
 
 TEST_F(WatchScreenshots, WithNoScreenshotFolderYetTheWatchIsOnAndTakesUpTheFolderWhenMade) {
     QDir(screenshotsFolder).removeRecursively();
     ScreenshotWatchControl& watch = launch();
-    QAction* item = watch.watchScreenshotsMenuItem;
+    QAction* item = watch.watchScreenshotsMenuItem();
     item->trigger();
     EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(label(), QStringLiteral("On: new screenshots open here"));
-    EXPECT_NE(watch.screenshotQuery, nullptr);
+    EXPECT_TRUE(watch.isWatching());
 
     ASSERT_TRUE(QDir().mkpath(screenshotsFolder));
     QTest::qWait(100); // the folder's creation is handled on the event loop
@@ -89,12 +89,12 @@ TEST_F(WatchScreenshots, AWatchThatCannotStartSaysSoInsteadOfOn) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ScreenshotWatchControl& watch = launch();
-    watch.watchScreenshotsMenuItem->trigger();
+    watch.watchScreenshotsMenuItem()->trigger();
     EXPECT_TRUE(label().startsWith(QStringLiteral("Cannot watch "))) << label().toStdString();
-    EXPECT_EQ(watch.screenshotQuery, nullptr);
+    EXPECT_FALSE(watch.isWatching());
     // The setting and the check mark follow the user's choice all the same.
     EXPECT_EQ(settings.boolean(QStringLiteral("watchScreenshots")), true);
-    EXPECT_TRUE(watch.watchScreenshotsMenuItem->isChecked());
+    EXPECT_TRUE(watch.watchScreenshotsMenuItem()->isChecked());
 }
 
 TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
@@ -110,8 +110,8 @@ TEST_F(WatchScreenshots, AtLaunchAWatchThatCannotStartSaysSoOnceTheBarIsThere) {
     EXPECT_TRUE(frame.flashes.isEmpty()) << "no bar yet";
     frame.makeWindow();
     QTRY_VERIFY(label().startsWith(QStringLiteral("Cannot watch ")));
-    EXPECT_EQ(watch.screenshotQuery, nullptr);
-    EXPECT_TRUE(watch.watchScreenshotsMenuItem->isChecked());
+    EXPECT_FALSE(watch.isWatching());
+    EXPECT_TRUE(watch.watchScreenshotsMenuItem()->isChecked());
 }
 
 TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnderItsName) {
@@ -119,7 +119,7 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     settings.setBoolean(QStringLiteral("watchScreenshots"), true);
     settings.setBoolean(QStringLiteral("askWhereToSave"), false);
     ScreenshotWatchControl& watch = launch();
-    ASSERT_NE(watch.screenshotQuery, nullptr);
+    ASSERT_TRUE(watch.isWatching());
 
     const QString shot = takeScreenshot(QStringLiteral("Shot.PNG"));
     QTRY_VERIFY_WITH_TIMEOUT(preview().previewWindow() != nullptr, 5000);
@@ -130,7 +130,7 @@ TEST_F(WatchScreenshots, ANewScreenshotOpensFramedInARestylablePreviewSavedUnder
     ASSERT_TRUE(lastCapture.lastSourceURL);
     EXPECT_NE(*lastCapture.lastSourceURL, shot);
     EXPECT_EQ(preview().previewSourceURL(), lastCapture.lastSourceURL);
-    EXPECT_FALSE(watch.seenScreenshotPaths.contains(QFileInfo(old).canonicalFilePath()));
+    EXPECT_FALSE(watch.hasSeen(QFileInfo(old).canonicalFilePath()));
 
     preview().savePreview();
     EXPECT_TRUE(QFileInfo::exists(QDir(saveFolder).filePath(QStringLiteral("Shot framed.png"))));
@@ -152,8 +152,8 @@ TEST_F(WatchScreenshots, WhileAPreviewIsOpenANewScreenshotIsSkippedForGood) {
 
     // Turning the watch off and on again does not offer it again.
     preview().discardPreview();
-    watch.watchScreenshotsMenuItem->trigger();
-    watch.watchScreenshotsMenuItem->trigger();
+    watch.watchScreenshotsMenuItem()->trigger();
+    watch.watchScreenshotsMenuItem()->trigger();
     watch.screenshotQueryUpdated(
         {{QDir(screenshotsFolder).filePath(QStringLiteral("Second.png")), QDateTime::currentDateTime()}});
     QTest::qWait(100);

@@ -84,7 +84,7 @@ TEST_F(AppMenu, RowsInOrderWithKeysStatesAndCheckMarksForAFreshUser) {
         EXPECT_EQ(item->menu() != nullptr, row.submenu);
     }
     EXPECT_EQ(
-        delegate->screenshotWatch().watchScreenshotsMenuItem->toolTip(),
+        delegate->screenshotWatch().watchScreenshotsMenuItem()->toolTip(),
         QStringLiteral("When on, every new screenshot opens here so you can pick a size and background"));
     // The frame keeps the Auto-Copy item it registered.
     const MenuCommand* autoCopy = delegate->commandTable().command(MenuRow::autoCopyCaptures);
@@ -103,7 +103,7 @@ TEST_F(AppMenu, StoredSettingsSetTheCheckMarks) {
     start();
     EXPECT_FALSE(menuItem(QStringLiteral("Ask Where to Save"))->isChecked());
     EXPECT_FALSE(menuItem(QStringLiteral("Auto-Copy Captures to Clipboard"))->isChecked());
-    EXPECT_TRUE(delegate->screenshotWatch().watchScreenshotsMenuItem->isChecked());
+    EXPECT_TRUE(delegate->screenshotWatch().watchScreenshotsMenuItem()->isChecked());
     EXPECT_TRUE(delegate->frame().styleControls().islandMenuItem->isChecked());
     EXPECT_TRUE(delegate->frame().styleControls().roundedMenuItem->isChecked());
 }
