@@ -129,10 +129,6 @@ void CompositeExports::refit() const {
     context_.styleControl.changeStyle(live);
 }
 
-void CompositeExports::flash(const QString& message) const {
-    context_.frameWindow.flash(message);
-}
-
 void CompositeExports::reveal(const QString& path) const {
     if (context_.platform.desktop) context_.platform.desktop->reveal(path);
 }
@@ -148,7 +144,7 @@ void CompositeExports::run(const QString& feature, bool refits, const std::funct
     }
     // The refit lays the bar out again and rewrites its status line: the message comes last.
     if (refits) refit();
-    flash(message);
+    context_.frameWindow.flash(message);
 }
 
 QString CompositeExports::save(const QImage& image, const QString& prefix) const {
@@ -162,7 +158,7 @@ QString CompositeExports::save(const QImage& image, const QString& prefix) const
 
 void CompositeExports::exportAppStoreSet() {
     const std::optional<QString> source = rawSource();
-    if (!source) return flash(NO_RAW_SOURCE);
+    if (!source) return context_.frameWindow.flash(NO_RAW_SOURCE);
     const StyleConfig style = context_.style;
     run(APP_STORE_SET, true, [&] {
         const QImage phone = phoneOnlyRender(*source, style);
@@ -188,7 +184,7 @@ void CompositeExports::exportAppStoreSet() {
 
 void CompositeExports::exportMultiPhoneStage() {
     const std::optional<QString> source = rawSource();
-    if (!source) return flash(NO_RAW_SOURCE);
+    if (!source) return context_.frameWindow.flash(NO_RAW_SOURCE);
     const StyleConfig style = context_.style;
     run(MULTI_PHONE_STAGE, true, [&] {
         const std::optional<QImage> sourceImage = readImageFile(*source);
@@ -208,7 +204,7 @@ void CompositeExports::exportMultiPhoneStage() {
 
 void CompositeExports::exportTiltedFrame() {
     const std::optional<QString> source = rawSource();
-    if (!source) return flash(NO_RAW_SOURCE);
+    if (!source) return context_.frameWindow.flash(NO_RAW_SOURCE);
     const StyleConfig style = context_.style;
     run(TILTED_FRAME, true, [&] {
         const std::optional<QImage> tilted =

@@ -44,7 +44,6 @@ class CompositeExports {
     // Hands a copy of the live style back to the style controls, which show it and
     // refit the frame window.
     void refit() const;
-    void flash(const QString& message) const;
     // Shows a written file or folder in the file browser.
     void reveal(const QString& path) const;
     // The closing of every export: runs `steps` and flashes the message it returns, or
