@@ -31,18 +31,10 @@ class CaptureCommandsX11 : public CaptureFixture {
         frame.makeWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.window.get()));
         frame.visible = visibleFrame(frame.frameScreen());
-        contentFitting().registerCommands(menu);
+        contentFitting().registerCommands(commands);
     }
 
-    // The menu row's command, as the menu item runs it.
-    void run(MenuRow row) {
-        const MenuCommand* command = menu.command(row);
-        ASSERT_TRUE(command && command->handler);
-        command->handler(nullptr);
-    }
     bool frameShown() const { return frame.window && frame.window->isVisible(); }
-
-    CommandTable menu;
 };
 
 TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
@@ -56,7 +48,7 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     const std::optional<FitTarget> target = contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target);
     frame.barAbove = true;
-    run(MenuRow::fitToWindowUnderneath);
+    runCommand(MenuRow::fitToWindowUnderneath);
     EXPECT_FALSE(frame.barAbove);
     const Rect t = target->rect;
     // The frame goes onto the window and stops 14 points inside its edges or more; the
@@ -73,7 +65,7 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
 
 TEST_F(CaptureCommandsX11, ASyntheticDragSelectsContentAndPlacesTheFrame) {
     frame.barAbove = true;
-    run(MenuRow::selectContent);
+    runCommand(MenuRow::selectContent);
     ContentSelectionWindow* overlay = contentFitting().selectionWindow();
     ASSERT_NE(overlay, nullptr);
     // Without a compositor the overlay shows a moment later.

@@ -89,6 +89,13 @@ class CaptureFixture : public FeatureFixture {
         return item;
     }
 
+    // Runs a registered row's command as its menu item does, with no item to hand it.
+    void runCommand(MenuRow row) {
+        const MenuCommand* command = commands.command(row);
+        ASSERT_TRUE(command && command->handler);
+        command->handler(nullptr);
+    }
+
     // The features go before the context they were built with.
     void TearDown() override {
         framingRuns_.reset();

@@ -6,6 +6,7 @@
 #include "capture/ContentSelectionWindow.h"
 #include "core/CaptureRecords.h"
 #include "core/ScreenCoordinates.h"
+#include "fakes/StandInGrabTool.h"
 #include "platform/TempFolder.h"
 
 #include <QClipboard>
@@ -38,32 +39,13 @@ class CaptureRoad : public CaptureFixture {
         ASSERT_TRUE(picture.save(source));
         ASSERT_TRUE(QFile::copy(source, nextGrab()));
     }
-    // A stand-in tool: the script body runs with the tool's arguments; every call first
-    // appends its arguments, one a line, to calls.txt.
-    QString tool(const QByteArray& body) {
-        const QString path = dir.filePath(QStringLiteral("tool-%1").arg(++tools));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(calls()) + "'\n" +
-                   "for last; do :; done\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
     // Writes the next grab (at first the test's picture) where the helper would.
-    QString grabbingTool() { return tool("cp '" + QFile::encodeName(nextGrab()) + "' \"$last\""); }
+    QString grabbingTool() { return standIn.copying(nextGrab()); }
     QString nextGrab() const { return dir.filePath(QStringLiteral("next-grab")); }
     void setNextGrab(const QByteArray& content) {
         QFile file(nextGrab());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
-    }
-
-    QString calls() const { return dir.filePath(QStringLiteral("calls.txt")); }
-    QStringList recordedCalls() const {
-        QFile file(calls());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QString tempFolder() const { return *privateTempFolder(); }
@@ -94,7 +76,7 @@ class CaptureRoad : public CaptureFixture {
     QString expectedRegion() const { return regionString(captureRegion(screenArea(), globalSpaceHeight())); }
 
     QString source;
-    int tools = 0;
+    StandInGrabTool standIn{dir.path()};
 };
 
 QByteArray bytes(const QString& path) {
@@ -109,10 +91,10 @@ TEST_F(CaptureRoad, GrabsThePhoneScreenAreaAndOpensARestylablePreview) {
     captureRoad().capture();
     EXPECT_TRUE(captureRoad().grabPending());
     EXPECT_FALSE(frameShown()) << "the frame is hidden before the grab";
-    EXPECT_TRUE(recordedCalls().isEmpty()) << "the grab waits for the frame to go";
+    EXPECT_TRUE(standIn.recordedCalls().isEmpty()) << "the grab waits for the frame to go";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
 
-    const QStringList call = recordedCalls();
+    const QStringList call = standIn.recordedCalls();
     ASSERT_EQ(call.size(), 4);
     EXPECT_EQ(call.mid(0, 3), (QStringList{"-x", "-R", region}));
     EXPECT_TRUE(call[3].startsWith(tempFolder() + QStringLiteral("/mockup-capture-")))
@@ -176,7 +158,7 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
         SCOPED_TRACE(c.name);
         warnings.clear();
         frame.flashes.clear();
-        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(tool(c.body), c.timeout);
+        platform.screenGrabber = std::make_unique<ToolScreenGrabber>(standIn.tool(c.body), c.timeout);
 
         captureAndWait();
         const QString regionLine = QStringLiteral("Region: ") + region;
@@ -196,13 +178,13 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
 
 // The tool runs while the event loop goes on: the app answers, the frame stays hidden.
 TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
-    grabTool = tool("sleep 1\ncp '" + QFile::encodeName(nextGrab()) + "' \"$last\"");
+    grabTool = standIn.tool("sleep 1\ncp '" + QFile::encodeName(nextGrab()) + "' \"$last\"");
     int turns = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(20);
     captureRoad().capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !standIn.recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
     const int turnsWhenStarted = turns;
     QTest::qWait(400);
     EXPECT_TRUE(captureRoad().grabPending());
@@ -281,14 +263,14 @@ TEST_F(CaptureRoad, NoScreenAccessFlashesAndLeavesTheFrameAlone) {
     EXPECT_FALSE(frame.events.contains(QStringLiteral("hide")));
     EXPECT_FALSE(captureRoad().grabPending());
     QTest::qWait(600);
-    EXPECT_TRUE(recordedCalls().isEmpty());
+    EXPECT_TRUE(standIn.recordedCalls().isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
 TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOpen) {
     // The failure alert is the one place where the user can press again inside the
     // grab step.
-    grabTool = tool("exit 1");
+    grabTool = standIn.tool("exit 1");
     whileWarning = [&] {
         captureRoad().capture();
         contentFitting().selectContent();
@@ -307,7 +289,8 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     EXPECT_EQ(frame.events, QStringList{"hide"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
     QTest::qWait(600);
-    EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
+    EXPECT_EQ(standIn.recordedCalls().size(), 4)
+        << "one grab: " << standIn.recordedCalls().join(' ').toStdString();
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(frameShown());
 
@@ -318,12 +301,12 @@ TEST_F(CaptureRoad, CaptureIsIgnoredWhileAGrabIsPendingOrTheSelectionOverlayIsOp
     EXPECT_TRUE(frameShown());
     activity.setSelectionWindow(nullptr);
     QTest::qWait(600);
-    EXPECT_EQ(recordedCalls().size(), 4);
+    EXPECT_EQ(standIn.recordedCalls().size(), 4);
 
     // Once the grab step is over, Capture works again.
     whileWarning = nullptr;
     captureAndWait();
-    EXPECT_EQ(recordedCalls().size(), 8);
+    EXPECT_EQ(standIn.recordedCalls().size(), 8);
 }
 
 TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProgram) {
@@ -351,13 +334,13 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
     EXPECT_EQ(row->title, QStringLiteral("Capture Front Window…"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(calls());
+        QFile::remove(standIn.calls());
         windowList->windows = c.windows;
         preview().discardPreview();
         frame.flashes.clear();
         row->handler(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
-        const QStringList call = recordedCalls();
+        const QStringList call = standIn.recordedCalls();
         if (!c.grabbed) {
             EXPECT_EQ(label(), QStringLiteral("No window to capture"));
             EXPECT_TRUE(call.isEmpty());
@@ -376,7 +359,7 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
 }
 
 TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
-    grabTool = tool("echo 'no such window' >&2\nexit 1");
+    grabTool = standIn.tool("echo 'no such window' >&2\nexit 1");
     windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 300})};
     captureFrontWindowAndWait();
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
@@ -387,10 +370,10 @@ TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
 
     // A grab that is no picture: kept as the raw source, but the compose fails.
     QFile::remove(grabTool);
-    QFile::copy(tool("printf 'not a picture' > \"$last\""), grabTool);
-    QFile::remove(calls());
+    QFile::copy(standIn.tool("printf 'not a picture' > \"$last\""), grabTool);
+    QFile::remove(standIn.calls());
     captureFrontWindowAndWait();
-    EXPECT_EQ(recordedCalls().size(), 4);
+    EXPECT_EQ(standIn.recordedCalls().size(), 4);
     EXPECT_EQ(label(), QStringLiteral("Window capture failed"));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(lastCapture.lastSourceURL);

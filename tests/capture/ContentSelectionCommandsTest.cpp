@@ -18,23 +18,15 @@ class SelectContent : public CaptureFixture {
     void SetUp() override {
         frame.makeWindow();
         frame.visible = visibleFrame(frame.frameScreen());
-        contentFitting().registerCommands(menu);
+        contentFitting().registerCommands(commands);
     }
 
-    // The menu row's command, as the menu item runs it.
-    void run(MenuRow row) {
-        const MenuCommand* command = menu.command(row);
-        ASSERT_TRUE(command && command->handler);
-        command->handler(nullptr);
-    }
     // The overlay of the open selection, once the feature has one.
     ContentSelectionView* openSelection() {
-        run(MenuRow::selectContent);
+        runCommand(MenuRow::selectContent);
         return contentFitting().selectionWindow() ? contentFitting().selectionWindow()->view() : nullptr;
     }
     bool frameShown() const { return frame.window && frame.window->isVisible(); }
-
-    CommandTable menu;
 };
 
 TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
@@ -49,7 +41,7 @@ TEST_F(SelectContent, TheOverlayHidesTheFrameUntilADragPlacesIt) {
     EXPECT_EQ(menuKeys.windows, std::vector<QWidget*>{overlay}) << "the menu's keys work over the overlay";
 
     // The menu item and the bar's button change nothing while the overlay is open.
-    run(MenuRow::selectContent);
+    runCommand(MenuRow::selectContent);
     contentFitting().selectContent();
     EXPECT_EQ(contentFitting().selectionWindow(), overlay);
 

@@ -19,7 +19,7 @@ class FrameFitting : public CaptureFixture {
     void SetUp() override {
         frame.makeWindow();
         frame.visible = visibleFrame(frame.frameScreen());
-        contentFitting().registerCommands(menu);
+        contentFitting().registerCommands(commands);
     }
 
     // Landscape, as the frame first stands once turned: the offscreen screen is too low
@@ -29,15 +29,6 @@ class FrameFitting : public CaptureFixture {
         setGlobalFrame(frame.window.get(), frameForWidth(560 + 2 * BEZEL, frame.visible->center(),
                                                          frame.ratio, frame.visible, false));
     }
-
-    // The menu row's command, as the menu item runs it.
-    void run(MenuRow row) {
-        const MenuCommand* command = menu.command(row);
-        ASSERT_TRUE(command && command->handler);
-        command->handler(nullptr);
-    }
-
-    CommandTable menu;
 };
 
 // A window list entry at Qt's top-left global coordinates.
@@ -63,7 +54,7 @@ TEST_F(FrameFitting, FitMovesTheFrameInsideTheWindowItOverlapsMost) {
     };
 
     frame.holdPlacements = true;
-    run(MenuRow::fitToWindowUnderneath);
+    runCommand(MenuRow::fitToWindowUnderneath);
     EXPECT_FALSE(frame.barAbove);
     const Rect target = fromQtRect(windowList->windows[4].bounds, H);
     // The frame glides there; once it stands it fills the target's height less 28 points,
@@ -99,9 +90,9 @@ TEST_F(FrameFitting, WithoutACandidateFitAndSnapSaySoAndLeaveTheFrame) {
     for (const Row& row : rows) {
         windowList->windows = row.windows;
         windowList->available = row.available;
-        run(MenuRow::fitToWindowUnderneath);
+        runCommand(MenuRow::fitToWindowUnderneath);
         EXPECT_EQ(label(), QStringLiteral("No window found underneath")) << row.name;
-        run(MenuRow::snapFrameToFrontWindow);
+        runCommand(MenuRow::snapFrameToFrontWindow);
         EXPECT_EQ(label(), QStringLiteral("No window to snap to")) << row.name;
         EXPECT_TRUE(frame.placedFrames.empty()) << row.name;
     }
@@ -112,7 +103,7 @@ TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
     frame.barAbove = true;
     windowList->windows = {otherWindow(7, {100, 40, 500, 520}, "Editor"),
                            otherWindow(8, {0, 0, 700, 500}, "Back")};
-    run(MenuRow::snapFrameToFrontWindow);
+    runCommand(MenuRow::snapFrameToFrontWindow);
     EXPECT_EQ(label(), QStringLiteral("Snapped to front window ✓"));
     EXPECT_TRUE(frame.barAbove);
     const Rect front = fromQtRect(QRectF(100, 40, 500, 520), globalSpaceHeight());
@@ -126,7 +117,7 @@ TEST_F(FrameFitting, SnapCentresOnTheFrontWindowAndKeepsTheBarSide) {
 
 TEST_F(FrameFitting, BalanceGivesThePhoneScreen80PercentOfTheVisibleHeight) {
     turnToLandscape();
-    run(MenuRow::balanceFrame);
+    runCommand(MenuRow::balanceFrame);
     EXPECT_EQ(label(), QStringLiteral("Balanced — centered with room to breathe ✓"));
     const Rect visible = *frame.visible;
     ASSERT_EQ(frame.placedFrames.size(), 1u);

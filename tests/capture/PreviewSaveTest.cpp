@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "capture/CaptureFixture.h"
 #include "capture/CaptureMessages.h"
+#include "capture/PreviewTestImages.h"
 #include "capture/PreviewWindow.h"
 #include "core/AppSettings.h"
 #include "core/CaptureRecords.h"
@@ -9,14 +10,12 @@
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
 #include "style/MockupPipeline.h"
-#include "style/MockupRenderer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,14 +24,11 @@ namespace {
 
 class PreviewSave : public CaptureFixture {
   protected:
-    QString temp;
-    QString source;
+    QString temp = *privateTempFolder();
+    QString source = writeRawSource(temp);
 
     void SetUp() override {
-        temp = *privateTempFolder();
-        // Not a kept raw-source copy's name: a sweep would take that away.
-        source = temp + "/raw-source-TEST.png";
-        ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
+        ASSERT_FALSE(HasFailure()) << "no raw source to open";
         setAskWhereToSave(false);
         setLastSaveDirectory(settings, dir.filePath("Saved"));
         frame.makeWindow();
@@ -41,25 +37,6 @@ class PreviewSave : public CaptureFixture {
     void TearDown() override {
         CaptureFixture::TearDown();
         settle();
-    }
-
-    // A raw source with a sharp, recognisable pattern.
-    static QImage pattern() {
-        QImage image(120, 260, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.fillRect(10, 10, 50, 80, Qt::red);
-        painter.fillRect(60, 150, 40, 60, Qt::blue);
-        return image;
-    }
-
-    static QImage rendered(const QString& from, const StyleConfig& style) {
-        return renderPhoneMockup(*readImageFile(from), style).convertToFormat(QImage::Format_ARGB32);
-    }
-
-    static QImage fileImage(const QString& path) {
-        const auto image = readImageFile(path);
-        return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
     }
 
     void setAutoCopy(bool on) { settings.setBoolean(settingskeys::autoCopyCaptures, on); }

@@ -2,19 +2,13 @@
 // ours under the frame changes colour while the real recorder or Scene Snap watch it.
 #include "core/AppSettings.h"
 #include "core/CaptureRecords.h"
-#include "fakes/FakeGlobalHotKey.h"
-#include "fakes/FakePanels.h"
-#include "fakes/FakeSound.h"
+#include "e2e/RealRoadFixture.h"
 #include "fakes/TestWindows.h"
 #include "motion/RecordingControls.h"
 #include "motion/SceneSnap.h"
 #include "motion/VideoFrameGeometry.h"
 #include "platform/MovieFrameReader.h"
-#include "platform/ScreenAccess.h"
 #include "platform/ScreenRegionGrabber.h"
-#include "platform/Settings.h"
-#include "platform/WindowList.h"
-#include "shell/AppDelegate.h"
 #include "shell/FrameWindowController.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
@@ -22,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -45,23 +38,14 @@ int pixelsOtherThan(const QImage& image, QColor colour, int tolerance) {
     return other;
 }
 
-class MotionRoadX11 : public ::testing::Test {
+class MotionRoadX11 : public RealRoadFixture {
   protected:
-    QTemporaryDir dir;
-    QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    std::vector<std::pair<QString, QString>> warnings;
-    PanelsScript panels;
     std::unique_ptr<ColourWindow> under;
-    std::unique_ptr<AppDelegate> delegate;
 
-    void SetUp() override {
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
-    }
     void TearDown() override {
         delegate.reset();
         under.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        RealRoadFixture::TearDown();
     }
 
     QString saveFolder() const { return dir.filePath(QStringLiteral("Movies")); }
@@ -71,28 +55,15 @@ class MotionRoadX11 : public ::testing::Test {
         under = std::make_unique<ColourWindow>(QRect(0, 0, 1920, 1080));
         under->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(under.get()));
-        Platform platform;
-        platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
+        Platform platform = realPlatform();
         platform.settings->setText(QStringLiteral("lastSaveDirectory"), saveFolder());
-        platform.hotKey = std::make_unique<FakeGlobalHotKey>();
-        platform.applicationDirPath = dir.path();
-        platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenAccess = createScreenAccess();
-        platform.windowList = createWindowList();
-        platform.sound = std::make_unique<FakeSound>();
-        panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
-            warnings.emplace_back(title, text);
-        };
-        platform.panels = std::make_unique<FakePanels>(panels);
         StyleConfig style;
         style.island = true;
         style.save(*platform.settings);
-        delegate = std::make_unique<AppDelegate>(std::move(platform));
-        delegate->applicationDidFinishLaunching();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->frame().window()));
-        EXPECT_TRUE(delegate->frame().phoneView()->showIsland());
+        AppDelegate& app = launch(std::move(platform));
+        EXPECT_TRUE(app.frame().phoneView()->showIsland());
         QTest::qWait(300);
-        return *delegate;
+        return app;
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The controller on a real X server with the real capture helper, window list and screen
-// access; its settings live in a private folder, its panels are scripted and its alerts
-// recorded. For the end-to-end tests under scripts/with-x.
+// The controller on a real X server with the real window list and screen access (and, to
+// capture, the real capture helper); its settings live in a private folder, its panels are
+// scripted and its alerts recorded. For the end-to-end tests under scripts/with-x.
 #include "TestSupport.h"
 #include "capture/CaptureRoad.h"
 #include "capture/ContentFitting.h"
@@ -27,8 +27,8 @@
 #include "shell/OverlayWindow.h"
 #include "shell/StyleControls.h"
 #include "tools/backdrop/BackdropColorTools.h"
-#include "tools/markup/MarkupEditorController.h"
 #include "tools/lastcapture/LastCaptureTools.h"
+#include "tools/markup/MarkupEditorController.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,33 +64,46 @@ class RealRoadFixture : public ::testing::Test {
     // A test's own changes to the platform before the controller is built.
     virtual void preparePlatform(Platform&) {}
 
-    // Builds and launches the controller, reading text with `recognizer` on a pool of
-    // `recognitionThreads` (0: one a core); saves go into outputFolder() without a panel.
-    AppDelegate& start(std::unique_ptr<TextRecognizer> recognizer, int recognitionThreads = 0) {
+    // The machine every road starts from: private settings, the real screen access and
+    // window list, scripted panels whose alerts land in `warnings`.
+    Platform realPlatform() {
         Platform platform;
         platform.settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("Caselume.conf")));
-        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
-        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
         platform.hotKey = std::make_unique<FakeGlobalHotKey>();
         platform.applicationDirPath = dir.path();
         platform.picturesPath = dir.filePath(QStringLiteral("Pictures"));
-        platform.screenGrabber =
-            std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
         platform.screenAccess = createScreenAccess();
         platform.windowList = createWindowList();
         platform.sound = std::make_unique<FakeSound>();
-        platform.textRecognizer = std::move(recognizer);
-        platform.textRecognitionPool =
-            std::make_unique<TextRecognitionPool>(*platform.textRecognizer, recognitionThreads);
-        recognitionPool = platform.textRecognitionPool.get();
         panels.whileAlert = [this](const QString& title, const QString& text, const QStringList&) {
             warnings.emplace_back(title, text);
         };
         platform.panels = std::make_unique<FakePanels>(panels);
+        return platform;
+    }
+
+    // Builds and launches the controller on `platform`, once the test has had its say.
+    AppDelegate& launch(Platform platform) {
         preparePlatform(platform);
         delegate = std::make_unique<AppDelegate>(std::move(platform));
         delegate->applicationDidFinishLaunching();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->frame().window()));
         return *delegate;
+    }
+
+    // Launches the controller with the real capture helper, reading text with `recognizer`
+    // on a pool of `recognitionThreads` (0: one a core); saves go into outputFolder()
+    // without a panel.
+    AppDelegate& start(std::unique_ptr<TextRecognizer> recognizer, int recognitionThreads = 0) {
+        Platform platform = realPlatform();
+        platform.settings->setBoolean(QStringLiteral("askWhereToSave"), false);
+        platform.settings->setText(QStringLiteral("lastSaveDirectory"), outputFolder());
+        platform.screenGrabber =
+            std::make_unique<ToolScreenGrabber>(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT);
+        platform.textRecognizer = std::move(recognizer);
+        platform.textRecognitionPool =
+            std::make_unique<TextRecognitionPool>(*platform.textRecognizer, recognitionThreads);
+        recognitionPool = platform.textRecognitionPool.get();
+        return launch(std::move(platform));
     }
 };

@@ -5,6 +5,7 @@
 #include "capture/ContentSelectionView.h"
 #include "capture/ContentSelectionWindow.h"
 #include "core/ScreenCoordinates.h"
+#include "fakes/StandInGrabTool.h"
 #include "shell/ShellFixture.h"
 
 #include <QFile>
@@ -23,29 +24,11 @@ class FrameCaptureWiring : public ShellFixture {
         picture.fill(QColor(20, 120, 220));
         ASSERT_TRUE(picture.save(grab(), "PNG"));
     }
-    // A stand-in tool: every call first appends its arguments, one a line, to calls.txt;
-    // then the script body runs.
-    QString tool(const QByteArray& body) {
-        const QString path = dir.filePath(QStringLiteral("tool-%1").arg(++tools));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(calls()) + "'\n" +
-                   "for last; do :; done\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
     // Writes the test's picture where the helper would.
-    QString grabbingTool() { return tool("cp '" + QFile::encodeName(grab()) + "' \"$last\""); }
+    QString grabbingTool() { return standIn.copying(grab()); }
     QString grab() const { return dir.filePath(QStringLiteral("grab.png")); }
-    QString calls() const { return dir.filePath(QStringLiteral("calls.txt")); }
-    QStringList recordedCalls() const {
-        QFile file(calls());
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
 
-    int tools = 0;
+    StandInGrabTool standIn{dir.path()};
 };
 
 // One press of Return, one capture and one save, however long the key stays down: its
@@ -65,7 +48,7 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
         if (window)
             QTest::simulateEvent(window, press, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
     };
-    auto grabs = [&] { return recordedCalls().size() / 4; };
+    auto grabs = [&] { return standIn.recordedCalls().size() / 4; };
     auto savedFiles = [&] { return QDir(saved).entryList(QDir::Files).size(); };
 
     send(QPointer<QWidget>(app.frame().window()), true, false);
@@ -101,7 +84,7 @@ TEST_F(FrameCaptureWiring, AHeldReturnCapturesOnceAndSavesOnce) {
 }
 
 TEST_F(FrameCaptureWiring, AReopenDuringAPendingGrabLeavesTheFrameHidden) {
-    grabTool = tool("exit 1");
+    grabTool = standIn.tool("exit 1");
     AppDelegate& app = start();
     app.captureRoad().capture();
     app.applicationShouldHandleReopen();
@@ -110,7 +93,8 @@ TEST_F(FrameCaptureWiring, AReopenDuringAPendingGrabLeavesTheFrameHidden) {
     app.applicationShouldHandleReopen();
     EXPECT_FALSE(app.frame().window()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.captureRoad().grabPending(); }, 15000));
-    EXPECT_EQ(recordedCalls().size(), 4) << "one grab: " << recordedCalls().join(' ').toStdString();
+    EXPECT_EQ(standIn.recordedCalls().size(), 4)
+        << "one grab: " << standIn.recordedCalls().join(' ').toStdString();
     EXPECT_TRUE(app.frame().window()->isVisible());
 }
 

@@ -1,32 +1,28 @@
 // The preview as the application wires it: its style pop-ups drive the live style
 // through the bar's style controls, and launching sweeps the pending files a quit or
 // crash left behind.
+#include "capture/PreviewTestImages.h"
 #include "capture/PreviewWindow.h"
 #include "core/OutputNames.h"
-#include "shell/ShellFixture.h"
 #include "platform/ImageFile.h"
 #include "platform/TempFolder.h"
+#include "shell/ShellFixture.h"
 #include "style/MockupPipeline.h"
-#include "style/MockupRenderer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QPainter>
 
 namespace {
 
 class PreviewShell : public ShellFixture {
   protected:
-    QString temp;
-    QString source;
+    QString temp = *privateTempFolder();
+    QString source = writeRawSource(temp);
 
     void SetUp() override {
-        temp = *privateTempFolder();
-        // Not a kept raw-source copy's name: start-up would sweep that away.
-        source = temp + "/raw-source-TEST.png";
-        ASSERT_EQ(writePngFile(pattern(), source), PngWriteResult::written);
+        ASSERT_FALSE(HasFailure()) << "no raw source to open";
         settings.setBoolean("askWhereToSave", false);
         settings.setText("lastSaveDirectory", dir.filePath("Saved"));
     }
@@ -34,25 +30,6 @@ class PreviewShell : public ShellFixture {
     void TearDown() override {
         delegate.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // A raw source with a sharp, recognisable pattern.
-    static QImage pattern() {
-        QImage image(120, 260, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.fillRect(10, 10, 50, 80, Qt::red);
-        painter.fillRect(60, 150, 40, 60, Qt::blue);
-        return image;
-    }
-
-    static QImage rendered(const QString& from, const StyleConfig& style) {
-        return renderPhoneMockup(*readImageFile(from), style).convertToFormat(QImage::Format_ARGB32);
-    }
-
-    static QImage fileImage(const QString& path) {
-        const auto image = readImageFile(path);
-        return image ? image->convertToFormat(QImage::Format_ARGB32) : QImage();
     }
 
     // Opens a restylable preview on a pending mockup of the source, as a capture with
@@ -77,7 +54,8 @@ TEST_F(PreviewShell, RestyleFromAPopupRerendersFromTheSourceAndSavesTheStyle) {
     const QString pending = openCapture(app);
     ASSERT_TRUE(app.preview().previewBackdropPopup() && app.preview().previewCanvasPopup() &&
                 app.preview().previewFramePopup());
-    EXPECT_EQ(app.preview().previewCanvasPopup()->currentData().toInt(), rawValue(app.frame().style().canvas));
+    EXPECT_EQ(app.preview().previewCanvasPopup()->currentData().toInt(),
+              rawValue(app.frame().style().canvas));
 
     QComboBox* popup = app.preview().previewBackdropPopup();
     popup->setCurrentIndex(popup->findData(rawValue(Backdrop::ocean)));

@@ -1,5 +1,6 @@
 #include "style/MockupRenderer.h"
 #include "style/MockupGeometry.h"
+#include "style/MockupInputs.h"
 
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -7,23 +8,6 @@
 #include <functional>
 
 namespace {
-
-// Every pixel differs from its neighbours, so a shift or a blur shows.
-QImage patterned(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7 + y * 3) % 256, (x * 13) % 256, (y * 5 + x) % 256);
-    }
-    return image;
-}
-
-StyleConfig styleWith(const std::function<void(StyleConfig&)>& change) {
-    StyleConfig style;
-    change(style);
-    return style;
-}
 
 QRgb bytes(const RGBColor& color) {
     return qRgba(int(std::lround(color.red * 255)), int(std::lround(color.green * 255)),
