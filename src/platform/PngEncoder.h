@@ -32,7 +32,8 @@ class PngStripeEncoder {
     PngStripeEncoder(const QImage& canvas, bool opaque, int stripeCount, bool stripesAlone);
     // The same with the stripes the caller draws in: each ends one past its last row, in
     // rising order, the last at the canvas's height.
-    PngStripeEncoder(const QImage& canvas, bool opaque, const std::vector<int>& stripeEnds, bool stripesAlone);
+    PngStripeEncoder(const QImage& canvas, bool opaque, const std::vector<int>& stripeEnds,
+                     bool stripesAlone);
 
     int stripeCount() const { return int(stripes_.size()); }
     // One past the stripe's last row.

@@ -16,8 +16,8 @@
 #include "shell/FrameWindowController.h"
 #include "shell/StyleControls.h"
 #include "tools/backdrop/BackdropColorTools.h"
-#include "tools/markup/MarkupEditorController.h"
 #include "tools/lastcapture/LastCaptureTools.h"
+#include "tools/markup/MarkupEditorController.h"
 
 #include <QApplication>
 #include <QDialog>

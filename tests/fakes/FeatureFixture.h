@@ -120,8 +120,9 @@ class FeatureFixture : public ::testing::Test {
         if (!context_) {
             if (!platform.screenGrabber)
                 platform.screenGrabber = std::make_unique<ToolScreenGrabber>(
-                    grabTool.isEmpty() ? platform.applicationDirPath + QStringLiteral("/caselume-screencapture")
-                                       : grabTool,
+                    grabTool.isEmpty()
+                        ? platform.applicationDirPath + QStringLiteral("/caselume-screencapture")
+                        : grabTool,
                     grabTimeout);
             context_.emplace(FeatureContext{platform, settings, style, styleControl, menuKeys, lastCapture,
                                             captureRecords, pools, frame, activity, keyLatch});
@@ -155,8 +156,7 @@ class FeatureFixture : public ::testing::Test {
         return made;
     }
 
-    template <class Fake, class Layer>
-    static Fake* owned(std::unique_ptr<Layer>& slot) {
+    template <class Fake, class Layer> static Fake* owned(std::unique_ptr<Layer>& slot) {
         auto fake = std::make_unique<Fake>();
         Fake* raw = fake.get();
         slot = std::move(fake);
