@@ -1,7 +1,7 @@
 #pragma once
 // What auto-redaction and face blur share on the main thread: writing a pixelated copy
 // beside the last capture.
-#include "tools/lastcapture/LastCaptureImage.h"
+#include "core/LastCaptureImage.h"
 #include "tools/redaction/RedactionBoxes.h"
 
 #include <optional>

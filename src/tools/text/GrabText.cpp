@@ -5,7 +5,7 @@
 #include "core/FrameWindowControl.h"
 #include "core/TextClipboard.h"
 #include "platform/TextRecognitionPool.h"
-#include "tools/lastcapture/LastCaptureImage.h"
+#include "core/LastCaptureImage.h"
 
 QString grabTextMessage::grabbed(int count) {
     return QStringLiteral("Grabbed %1 lines — on your clipboard ✓").arg(count);

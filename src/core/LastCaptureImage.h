@@ -1,6 +1,6 @@
 #pragma once
-// The picture that the last-capture tools (grab text, auto-redaction, face blur) read.
-// Main thread.
+// The picture of the last capture, as the tools that work on it (grab text, auto-redaction,
+// face blur) read it. Main thread.
 #include <QImage>
 #include <QString>
 

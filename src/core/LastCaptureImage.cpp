@@ -1,4 +1,4 @@
-#include "tools/lastcapture/LastCaptureImage.h"
+#include "core/LastCaptureImage.h"
 
 #include "core/LastCapture.h"
 #include "platform/ImageFile.h"
