@@ -1,7 +1,13 @@
-// The library's menu rows on the controller: each is enabled and reaches its command.
-#include "shell/ShellFixture.h"
+// The library on the controller: each menu row is enabled and reaches its command, and a
+// history row opens its file in the capture preview.
+#include "capture/PreviewSession.h"
+#include "core/CaptureRecords.h"
+#include "library/CaptureHistory.h"
 #include "library/CaptureLibrary.h"
 #include "library/SearchWindow.h"
+#include "shell/ShellFixture.h"
+
+#include <QImage>
 
 namespace {
 
@@ -37,6 +43,22 @@ TEST_F(CaptureLibraryRows, EveryRowIsEnabledAndReachesItsCommand) {
     ASSERT_TRUE(app.library().search().ocrSearchWindow());
     EXPECT_TRUE(app.library().search().ocrSearchWindow()->isVisible());
     EXPECT_EQ(panels.panelsShown, 0);
+}
+
+TEST_F(CaptureLibraryRows, AHistoryRowOpensItsFileInThePreview) {
+    AppDelegate& app = start();
+    const QString saved = dir.filePath(QStringLiteral("saved.png"));
+    QImage image(60, 120, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(saved));
+    app.captureRecords().recordHistory(saved);
+    app.library().history().showHistory();
+    const int row = int(app.library().history().historyPaths().indexOf(saved));
+    ASSERT_GE(row, 0);
+    app.library().history().openHistoryItem(row);
+    ASSERT_TRUE(app.preview().previewWindow());
+    EXPECT_TRUE(app.preview().previewWindow()->isVisible());
+    app.preview().discardPreview();
 }
 
 } // namespace
