@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit test-x11 bench install clean
+.PHONY: all deps configure app build run test bench install clean
 
 all: build
 
@@ -15,10 +15,15 @@ $(BUILD_DIR)/build.ninja:
 
 configure: deps $(BUILD_DIR)/build.ninja
 
+# The app and its capture helper only: what `make run` and `make install` need.
+app: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target caselume caselume-screencapture
+
+# Everything: the app, the tests and the benchmarks.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: app
 	$(BUILD_DIR)/caselume
 
 # Tests without a display first, then the X11 ones on a private Xvfb + openbox, then
@@ -32,7 +37,7 @@ test: build
 bench: build
 	@scripts/with-x sh -c 'for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; "$$b" || exit 1; done'
 
-install: build
+install: app
 	cmake --install $(BUILD_DIR)
 
 clean:
