@@ -7,9 +7,11 @@
 #include "core/MenuKeys.h"
 #include "core/PreviewOpener.h"
 #include "library/HistoryItem.h"
+#include "library/SearchResultsModel.h"
 #include "library/SearchWindow.h"
 #include "library/TextSearch.h"
 #include "platform/Desktop.h"
+#include "platform/MainQueue.h"
 #include "platform/Platform.h"
 #include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
@@ -25,15 +27,24 @@
 CaptureSearch::CaptureSearch(FeatureContext& context, PreviewOpener& preview, QObject* parent)
     : QObject(parent)
     , context_(context)
-    , preview_(preview) {}
+    , preview_(preview)
+    , results_(std::make_unique<SearchResultsModel>())
+    , latest_(std::make_shared<std::atomic<quint64>>(0)) {
+    searchThread_.setMaxThreadCount(1);
+    connect(results_.get(), &SearchResultsModel::snippetsWanted, this, &CaptureSearch::makeWantedSnippets);
+}
 
 CaptureSearch::~CaptureSearch() {
+    // A search still running stops at its next batch; the index it reads outlives this.
+    latest_->store(0);
+    searchThread_.clear();
+    searchThread_.waitForDone();
     delete ocrSearchWindow_.data();
 }
 
 void CaptureSearch::searchOCRLibrary() {
     if (!ocrSearchWindow_) {
-        auto* window = new SearchWindow;
+        auto* window = new SearchWindow(*results_);
         connect(window, &SearchWindow::searchRequested, this, &CaptureSearch::refreshOCRResults);
         connect(window, &SearchWindow::rebuildRequested, this, &CaptureSearch::rebuildOCRIndex);
         connect(window, &SearchWindow::openRequested, this, &CaptureSearch::openOCRResult);
@@ -53,23 +64,88 @@ void CaptureSearch::searchOCRLibrary() {
 void CaptureSearch::refreshOCRResults() {
     if (!ocrSearchWindow_) return;
     const QString query = searchQuery(ocrSearchWindow_->queryText());
-    const SearchOutcome outcome =
-        searchCaptures(query, context_.captureRecords.textIndex(), historyItems(context_.captureRecords),
-                       [](const QString& path) { return QFileInfo::exists(path); });
-    ocrSearchPaths_.clear();
-    for (const SearchResult& result : outcome.results)
-        ocrSearchPaths_ << result.path;
-    ocrSearchWindow_->showResults(outcome, query);
+    const quint64 search = latest_->load() + 1;
+    latest_->store(search);
+    searching_ = true;
+    listStale_ = true;
+
+    auto latest = latest_;
+    TextIndexStore& index = context_.captureRecords.textIndex();
+    searchThread_.start(
+        [this, latest, search, query, &index, history = historyItems(context_.captureRecords)] {
+            // Superseded while it waited: the newer search lists its own.
+            if (latest->load() != search) return;
+            const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+            const SearchEnd end =
+                searchCaptures(query, index, history, exists, [&](std::vector<SearchResult>&& batch) {
+                    if (latest->load() != search) return false;
+                    postToMainQueue(this, [this, search, query, batch = std::move(batch)]() mutable {
+                        showBatch(search, query, std::move(batch));
+                    });
+                    return true;
+                });
+            postToMainQueue(this, [this, search, query, end] { finishSearch(search, query, end); });
+        });
+}
+
+void CaptureSearch::showBatch(quint64 search, const QString& query, std::vector<SearchResult>&& batch) {
+    if (search != latest_->load()) return;
+    if (listStale_) {
+        listStale_ = false;
+        listedSearch_ = search;
+        listedQuery_ = query;
+        results_->clear();
+        ocrSearchWindow_->showMessage({});
+        ocrSearchWindow_->scrollToTop();
+    }
+    results_->append(std::move(batch));
+}
+
+void CaptureSearch::finishSearch(quint64 search, const QString& query, const SearchEnd& end) {
+    if (search != latest_->load()) return;
+    if (listStale_) showBatch(search, query, {});
+    searching_ = false;
+    if (end.noCandidates)
+        ocrSearchWindow_->showMessage(QStringLiteral("No index yet — press Rebuild Index."));
+    else if (results_->rowCount() == 0)
+        ocrSearchWindow_->showMessage(noMatchText(query));
+    emit searchFinished();
+}
+
+void CaptureSearch::makeWantedSnippets() {
+    const std::vector<int> rows = results_->takeWantedSnippets();
+    QStringList paths;
+    for (int row : rows)
+        paths << results_->path(row);
+    const quint64 listed = listedSearch_;
+    TextIndexStore& index = context_.captureRecords.textIndex();
+    searchThread_.start([this, rows, paths, listed, query = listedQuery_, &index] {
+        const QHash<QString, QString> texts = index.textsOf(paths);
+        QStringList snippets;
+        for (const QString& path : paths)
+            snippets << resultSnippet(path, texts.value(path), query);
+        postToMainQueue(this, [this, rows, snippets, listed] {
+            // Rows of a list since replaced are not these.
+            if (listed != listedSearch_) return;
+            for (size_t i = 0; i < rows.size(); ++i)
+                results_->setSnippet(rows[i], snippets[qsizetype(i)]);
+        });
+    });
+}
+
+QStringList CaptureSearch::ocrSearchPaths() const {
+    return results_->paths();
 }
 
 void CaptureSearch::openOCRResult(int row) {
-    if (!isResult(row)) return;
-    preview_.openFileInPreview(ocrSearchPaths_[row]);
+    const QString path = results_->path(row);
+    if (!path.isEmpty()) preview_.openFileInPreview(path);
 }
 
 void CaptureSearch::revealOCRResult(int row) {
-    if (!isResult(row)) return;
-    if (context_.platform.desktop) context_.platform.desktop->reveal(ocrSearchPaths_[row]);
+    const QString path = results_->path(row);
+    if (path.isEmpty()) return;
+    if (context_.platform.desktop) context_.platform.desktop->reveal(path);
 }
 
 void CaptureSearch::rebuildOCRIndex() {

@@ -1,13 +1,23 @@
 #pragma once
-// The text search window's commands and the text index rebuild. Main thread; only the
-// recognition of a rebuild runs elsewhere, on the application's text-recognition pool.
+// The text search window's commands and the text index rebuild. Main thread; a search,
+// and the snippets of the rows in view, run on a thread of this object's own (the newest
+// search wins: an older one stops at its next batch), and the recognition of a rebuild on
+// the application's text-recognition pool.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 class PreviewOpener;
+class SearchResultsModel;
 class SearchWindow;
 struct FeatureContext;
+struct SearchEnd;
+struct SearchResult;
 
 inline constexpr int REBUILD_BATCH_LIMIT = 50;
 
@@ -21,7 +31,8 @@ class CaptureSearch : public QObject {
     // "Search Captures by Text…": brings the window forward (built on first use) and
     // refreshes its results.
     void searchOCRLibrary();
-    // Lists what the current query finds; nothing while the window was never built.
+    // Lists what the current query finds; nothing while the window was never built. The
+    // list fills as the search goes; searchFinished tells when it is whole.
     void refreshOCRResults();
     // A result's buttons; an index that is not a result does nothing.
     void openOCRResult(int row);
@@ -32,13 +43,33 @@ class CaptureSearch : public QObject {
     void rebuildOCRIndex();
 
     SearchWindow* ocrSearchWindow() const { return ocrSearchWindow_; }
-    const QStringList& ocrSearchPaths() const { return ocrSearchPaths_; }
+    // The paths of the rows listed, in row order.
+    QStringList ocrSearchPaths() const;
+    // Whether a search is still filling the list.
+    bool isSearching() const { return searching_; }
+
+  signals:
+    // The list holds everything the last search found.
+    void searchFinished();
 
   private:
-    bool isResult(int row) const { return row >= 0 && row < ocrSearchPaths_.size(); }
+    void showBatch(quint64 search, const QString& query, std::vector<SearchResult>&& batch);
+    void finishSearch(quint64 search, const QString& query, const SearchEnd& end);
+    void makeWantedSnippets();
 
     FeatureContext& context_;
     PreviewOpener& preview_;
+    std::unique_ptr<SearchResultsModel> results_;
     QPointer<SearchWindow> ocrSearchWindow_;
-    QStringList ocrSearchPaths_;
+    // The search whose results are listed or about to be; shared with the searches
+    // running, which stop once it is no longer theirs. 0 once this object goes.
+    std::shared_ptr<std::atomic<quint64>> latest_;
+    // Whether the list still holds an earlier search's rows, kept until the first batch
+    // of the newer one comes so that the window does not flash empty.
+    bool listStale_ = false;
+    bool searching_ = false;
+    // The search and query of the rows listed: their snippets are made for that query.
+    quint64 listedSearch_ = 0;
+    QString listedQuery_;
+    QThreadPool searchThread_;
 };

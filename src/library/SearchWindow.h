@@ -1,26 +1,33 @@
 #pragma once
 // The "Search Captures by Text" window: a query field with "Search" and "Rebuild
 // Index" along the top, and the results below, each a row with "name — date", "Open"
-// and "Reveal" over its snippet. Built once and kept. Main thread.
-#include "library/TextSearch.h"
-
+// and "Reveal" over its snippet. The list draws only the rows in view, so it costs the
+// same with ten results as with a hundred thousand. Built once and kept. Main thread.
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
+class QListView;
+class SearchResultDelegate;
+class SearchResultsModel;
 
 class SearchWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit SearchWindow(QWidget* parent = nullptr);
+    // Lists the rows of `results`, which outlives the window.
+    explicit SearchWindow(SearchResultsModel& results, QWidget* parent = nullptr);
 
     QString queryText() const;
     QLineEdit* queryField() const { return field_; }
+    QListView* resultList() const { return list_; }
 
-    // Replaces the list: the results of `query` (already trimmed), or the label that
-    // says why there are none; then shows the top of the list.
-    void showResults(const SearchOutcome& outcome, const QString& query);
+    // Shows `message` above the list instead of results; an empty one hides it.
+    void showMessage(const QString& message);
+    QString message() const;
+    // Shows the top of the list.
+    void scrollToTop();
+    // Where the "Open" or "Reveal" button of `row` is drawn, in the list's viewport.
+    QRect buttonRect(int row, const QString& title) const;
 
   signals:
     // Return in the field or "Search"; "Rebuild Index"; a result's "Open" and "Reveal".
@@ -30,10 +37,8 @@ class SearchWindow : public QWidget {
     void revealRequested(int row);
 
   private:
-    void clearList();
-
     QLineEdit* field_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    QLabel* message_ = nullptr;
+    QListView* list_ = nullptr;
+    SearchResultDelegate* delegate_ = nullptr;
 };

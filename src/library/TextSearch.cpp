@@ -1,6 +1,5 @@
 #include "library/TextSearch.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -172,6 +171,11 @@ qsizetype graphemeOf(const std::vector<qsizetype>& boundaries, qsizetype offset)
     return qsizetype(std::upper_bound(boundaries.begin(), boundaries.end(), offset) - boundaries.begin()) - 1;
 }
 
+// The last component of the path, as QFileInfo gives it, without a file-system object.
+QString fileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString blanksForLineFeeds(QString text) {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
@@ -221,68 +225,86 @@ QString openingSnippet(const QString& text) {
     return blanksForLineFeeds(text.left(std::min(end, text.size())));
 }
 
-SearchOutcome searchCaptures(const QString& query, TextIndexStore& index,
-                             const std::vector<HistoryItem>& history,
-                             const std::function<bool(const QString& path)>& exists) {
+QString resultSnippet(const QString& path, const QString& text, const QString& query) {
+    if (query.isEmpty()) return text.isEmpty() ? fileNameOf(path) : openingSnippet(text);
+    if (std::optional<QString> around = matchSnippet(text, query)) return *around;
+    return QStringLiteral("Matched by filename");
+}
+
+SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std::vector<HistoryItem>& history,
+                         const std::function<bool(const QString& path)>& exists,
+                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver) {
     const QString foldedQuery = fold(query, nullptr);
-    // The entries whose text or name can match; a query that folds to nothing (marks
-    // alone) matches nothing.
-    std::vector<TextIndexEntry> entries;
-    if (query.isEmpty() || !foldedQuery.isEmpty()) entries = index.entriesContaining(foldedQuery);
-    QHash<QString, const QString*> texts;
-    texts.reserve(qsizetype(entries.size()));
-    for (const TextIndexEntry& entry : entries)
-        texts.insert(entry.path, &entry.text);
 
-    // Each candidate with its indexed text (none when it has no entry, or one that
-    // cannot match).
-    struct Candidate {
-        QString path;
-        const QString* text;
-    };
+    // The history's files, each once, dated by its first (newest) record.
+    QStringList historyPaths;
     QHash<QString, double> dates;
-    QSet<QString> seen;
-    std::vector<Candidate> candidates;
-    candidates.reserve(entries.size() + history.size());
     for (const HistoryItem& record : history) {
-        if (record.path.isEmpty()) continue;
-        if (record.date && !dates.contains(record.path)) dates.insert(record.path, *record.date);
-        if (seen.contains(record.path)) continue;
-        seen.insert(record.path);
-        candidates.push_back({record.path, texts.value(record.path, nullptr)});
+        if (record.path.isEmpty() || dates.contains(record.path)) continue;
+        dates.insert(record.path, record.date.value_or(0));
+        historyPaths << record.path;
     }
-    for (const TextIndexEntry& entry : entries) {
-        if (seen.contains(entry.path)) continue;
-        candidates.push_back({entry.path, &entry.text});
+    SearchEnd end;
+    if (historyPaths.isEmpty() && index.isEmpty()) {
+        end.noCandidates = true;
+        return end;
     }
+    // A query that folds to nothing (marks alone) matches nothing.
+    if (!query.isEmpty() && foldedQuery.isEmpty()) return end;
 
-    SearchOutcome outcome;
-    if (candidates.empty() && index.isEmpty()) {
-        outcome.noCandidates = true;
-        return outcome;
+    // The first screenful: the history's matches, and the index's first other files, with
+    // their snippets. The index is asked twice when it has more: reading stops once the
+    // screen is full, so the first rows are not kept waiting for the last.
+    std::vector<SearchResult> first;
+    QHash<QString, QString> texts = index.textsOf(historyPaths);
+    for (const QString& path : std::as_const(historyPaths)) {
+        const bool matches = foldedQuery.isEmpty() ||
+                             fold(texts.value(path), nullptr).contains(foldedQuery) ||
+                             fold(fileNameOf(path), nullptr).contains(foldedQuery);
+        // Tested after the match: a stat costs more than the match itself.
+        if (matches && exists(path)) first.push_back({path, dates.value(path), {}});
     }
-    const QString noText;
-    for (const Candidate& candidate : candidates) {
-        const QString& text = candidate.text ? *candidate.text : noText;
-        // The last component of the path, as QFileInfo gives it, without a file-system object.
-        const QString name = candidate.path.mid(candidate.path.lastIndexOf(QLatin1Char('/')) + 1);
-        QString snippet;
-        if (query.isEmpty()) {
-            snippet = text.isEmpty() ? name : openingSnippet(text);
-        } else if (std::optional<QString> around = matchSnippet(text, query)) {
-            snippet = *around;
-        } else if (!foldedQuery.isEmpty() && fold(name, nullptr).contains(foldedQuery)) {
-            snippet = QStringLiteral("Matched by filename");
-        } else {
-            continue;
-        }
-        // Tested after the match: a stat per candidate costs more than the match itself.
-        if (!exists(candidate.path)) continue;
-        outcome.results.push_back({candidate.path, snippet, dates.value(candidate.path, 0)});
-    }
-    std::stable_sort(outcome.results.begin(), outcome.results.end(),
+    std::stable_sort(first.begin(), first.end(),
                      [](const SearchResult& a, const SearchResult& b) { return a.date > b.date; });
-    return outcome;
+    QSet<QString> listed(historyPaths.begin(), historyPaths.end());
+    bool more = false;
+    index.pathsContaining(foldedQuery, [&](const QStringList& paths) {
+        for (const QString& path : paths) {
+            if (first.size() >= size_t(FIRST_SCREEN_RESULTS)) {
+                more = true;
+                return false;
+            }
+            if (listed.contains(path)) continue;
+            listed.insert(path);
+            if (exists(path)) first.push_back({path, 0, {}});
+        }
+        return true;
+    });
+    QStringList unread;
+    for (const SearchResult& result : first)
+        if (!texts.contains(result.path)) unread << result.path;
+    texts.insert(index.textsOf(unread));
+    for (SearchResult& result : first)
+        result.snippet = resultSnippet(result.path, texts.value(result.path), query);
+    texts.clear();
+    if (!first.empty() && !deliver(std::move(first))) {
+        end.stopped = true;
+        return end;
+    }
+    if (!more) return end;
+
+    std::vector<SearchResult> batch;
+    bool wanted = true;
+    index.pathsContaining(foldedQuery, [&](const QStringList& paths) {
+        for (const QString& path : paths)
+            if (!listed.contains(path) && exists(path)) batch.push_back({path, 0, {}});
+        if (batch.empty()) return true;
+        wanted = deliver(std::move(batch));
+        batch.clear();
+        return wanted;
+    });
+    end.stopped = !wanted;
+    return end;
 }
 
 QString noMatchText(const QString& query) {

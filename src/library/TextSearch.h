@@ -5,7 +5,6 @@
 #include "library/HistoryItem.h"
 #include "platform/TextIndexStore.h"
 
-#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -27,27 +26,40 @@ std::optional<QString> matchSnippet(const QString& text, const QString& query);
 // The first 80 user-perceived characters of `text`, line feeds shown as blanks.
 QString openingSnippet(const QString& text);
 
+// One file a search found.
 struct SearchResult {
     QString path;
-    QString snippet;
     double date = 0; // seconds since 1970; 0 without a history record
+    // Made by the search for the first screenful only; null until it is made (resultSnippet).
+    QString snippet;
 
     friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };
 
-struct SearchOutcome {
+inline constexpr int FIRST_SCREEN_RESULTS = 40;
+
+struct SearchEnd {
     // Neither the history nor the index names a single file.
     bool noCandidates = false;
-    // Newest first; those without a date last.
-    std::vector<SearchResult> results;
+    // `deliver` asked for no more.
+    bool stopped = false;
 };
 
 // Every path of the history and of the index, once, whose file `exists`, that matches
-// `query` by its text or else by its name; with an empty query every such path. Only
-// the index entries that can match are read from `index`.
-SearchOutcome searchCaptures(const QString& query, TextIndexStore& index,
-                             const std::vector<HistoryItem>& history,
-                             const std::function<bool(const QString& path)>& exists);
+// `query` by its text or else by its name; with an empty query every such path. Handed
+// to `deliver` in the order they are listed, a batch at a time: the history's files
+// newest first, then the index's other files (they have no date), the most recently
+// indexed first. The first batch comes as soon as it is known, with the snippets of its
+// first FIRST_SCREEN_RESULTS results made. Stops when `deliver` returns false. Of the
+// rest only paths are read from `index`.
+SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std::vector<HistoryItem>& history,
+                         const std::function<bool(const QString& path)>& exists,
+                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver);
+
+// The line shown under a result of `query` whose indexed text is `text` (empty when it
+// has none): the opening of the text, or the file's name when it has none, for the empty
+// query; else the text around the first match, or "Matched by filename".
+QString resultSnippet(const QString& path, const QString& text, const QString& query);
 
 // The label shown when nothing matches: No captures match "query".
 QString noMatchText(const QString& query);

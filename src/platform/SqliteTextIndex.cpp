@@ -51,6 +51,9 @@ const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
 
 // The trigram index answers only queries of three code points or more.
 constexpr qsizetype TRIGRAM = 3;
+// Paths handed on at once by pathsContaining: a first screenful, then larger batches.
+constexpr qsizetype FIRST_CHUNK = 100;
+constexpr qsizetype CHUNK = 4000;
 
 QString fileName(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -381,5 +384,62 @@ std::vector<TextIndexEntry> SqliteTextIndex::entriesContaining(const QString& fo
         failure = query.failure();
         if (failure != SQLITE_OK) entries.clear();
         return entries;
+    });
+}
+
+void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
+                                      const std::function<bool(const QStringList& paths)>& chunk) {
+    read([&](int& failure) {
+        if (!db_) return false;
+        // Newest first, straight from the row ids' order: no sort, and the first rows are
+        // handed on before the last are found.
+        const bool trigrams = foldedQuery.toUcs4().size() >= TRIGRAM;
+        const char* sql = "SELECT path FROM entries ORDER BY id DESC";
+        if (trigrams)
+            sql = "SELECT e.path FROM search JOIN entries e ON e.id = search.rowid WHERE search MATCH ?1 "
+                  "ORDER BY search.rowid DESC";
+        else if (!foldedQuery.isEmpty())
+            sql = "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0 ORDER BY id "
+                  "DESC";
+        Statement query(db_, sql);
+        if (trigrams) {
+            QString phrase = foldedQuery;
+            phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            query.bind(1, QLatin1Char('"') + phrase + QLatin1Char('"'));
+        } else if (!foldedQuery.isEmpty()) {
+            query.bind(1, foldedQuery);
+        }
+        // A small first chunk, then larger ones.
+        qsizetype chunkSize = FIRST_CHUNK;
+        QStringList paths;
+        paths.reserve(chunkSize);
+        bool wanted = true;
+        while (wanted && query.ok() && query.step() == SQLITE_ROW) {
+            paths << query.text(0);
+            if (paths.size() < chunkSize) continue;
+            wanted = chunk(paths);
+            paths.clear();
+            chunkSize = CHUNK;
+        }
+        if (wanted && !paths.isEmpty()) chunk(paths);
+        failure = wanted ? query.failure() : SQLITE_OK;
+        return true;
+    });
+}
+
+QHash<QString, QString> SqliteTextIndex::textsOf(const QStringList& paths) {
+    return read([&](int& failure) {
+        QHash<QString, QString> texts;
+        if (!db_) return texts;
+        Statement query(db_, "SELECT text FROM entries WHERE path = ?1");
+        for (const QString& path : paths) {
+            if (!query.ok()) break;
+            query.bind(1, path);
+            if (query.step() == SQLITE_ROW) texts.insert(path, query.text(0));
+            failure = query.failure();
+            query.reset();
+            if (failure != SQLITE_OK) return QHash<QString, QString>();
+        }
+        return texts;
     });
 }

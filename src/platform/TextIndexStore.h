@@ -3,8 +3,10 @@
 // line feeds. No entry holds empty text. The store keeps each text's folded form (case
 // and accents taken off by the folding function it was made with) beside it, so that a
 // query is answered without folding every text again.
+#include <QHash>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -41,4 +43,12 @@ class TextIndexStore {
     // The entries whose folded text or folded file name (the path's last component)
     // contains `foldedQuery`; every entry when it is empty. In no particular order.
     virtual std::vector<TextIndexEntry> entriesContaining(const QString& foldedQuery) = 0;
+
+    // The paths of the entries entriesContaining gives (the most recently added first,
+    // where the store keeps that order), handed to `chunk` a few at a time so that a caller can show the
+    // first before the last is found; reading stops when `chunk` returns false. Only the paths are read.
+    virtual void pathsContaining(const QString& foldedQuery,
+                                 const std::function<bool(const QStringList& paths)>& chunk);
+    // The texts of those of `paths` that have an entry.
+    virtual QHash<QString, QString> textsOf(const QStringList& paths);
 };

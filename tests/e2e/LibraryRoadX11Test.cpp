@@ -153,6 +153,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
     ASSERT_TRUE(search);
     search->queryField()->setText(QStringLiteral("caselume"));
     QTest::keyClick(search->queryField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.library().search().isSearching(); }, 10000));
     EXPECT_TRUE(app.library().search().ocrSearchPaths().contains(saved));
 }
 

@@ -1,13 +1,14 @@
 #include "library/CaptureSearch.h"
 
 #include "TestSupport.h"
-#include "library/ElidedLabel.h"
 #include "library/LibraryFixture.h"
+#include "library/SearchResultsModel.h"
 #include "library/SearchWindow.h"
 #include "platform/TextRecognitionPool.h"
 
-#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,19 +24,33 @@ class CaptureSearchTest : public LibraryFixture {
         notes = writeBytes(QStringLiteral("notes.txt"), "no image");
     }
 
+    // Runs the event loop until the search has listed everything it found.
+    static void waitForResults(CaptureSearch& of) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !of.isSearching(); }, 10000));
+    }
+    void waitForResults() { waitForResults(search); }
+    // The message over the list, then each row's text and snippet.
     QStringList labels() const {
+        SearchWindow* window = search.ocrSearchWindow();
         QStringList texts;
-        for (QLabel* label : search.ocrSearchWindow()->findChildren<QLabel*>()) {
-            auto* elided = qobject_cast<ElidedLabel*>(label);
-            texts << (elided ? elided->fullText() : label->text());
-        }
+        if (!window->message().isEmpty()) texts << window->message();
+        QAbstractItemModel* model = window->resultList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, 0).data().toString()
+                  << model->index(row, 0).data(SearchResultsModel::SnippetRole).toString();
         return texts;
     }
-    QPushButton* button(const QString& title, int n = 0) const {
-        int seen = 0;
+    QPushButton* button(const QString& title) const {
         for (QPushButton* b : search.ocrSearchWindow()->findChildren<QPushButton*>())
-            if (b->text() == title && seen++ == n) return b;
+            if (b->text() == title) return b;
         return nullptr;
+    }
+    // Clicks a result's "Open" or "Reveal" where the list draws it.
+    void clickResult(int row, const QString& title) {
+        SearchWindow* window = search.ocrSearchWindow();
+        const QRect at = window->buttonRect(row, title);
+        ASSERT_TRUE(at.isValid()) << title.toStdString();
+        QTest::mouseClick(window->resultList()->viewport(), Qt::LeftButton, {}, at.center());
     }
     void waitForFlash(const QString& message) {
         for (int i = 0; i < 500 && !frame.flashes.contains(message); ++i)
@@ -58,18 +73,21 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     EXPECT_EQ(window->queryField()->placeholderText(), QStringLiteral("Type a word from a capture…"));
     EXPECT_TRUE(button(QStringLiteral("Rebuild Index")));
     // The empty query lists both, newest first.
+    waitForResults();
     EXPECT_EQ(search.ocrSearchPaths(), (QStringList{a, b}));
 
     window->queryField()->setText(QStringLiteral("  café "));
     QTest::keyClick(window->queryField(), Qt::Key_Return);
+    waitForResults();
     EXPECT_EQ(search.ocrSearchPaths(), QStringList{a});
     EXPECT_TRUE(labels().contains(QStringLiteral("Welcome to the CAFE")));
 
     window->queryField()->setText(QStringLiteral("invoice"));
     QTest::mouseClick(button(QStringLiteral("Search")), Qt::LeftButton);
+    waitForResults();
     EXPECT_EQ(search.ocrSearchPaths(), QStringList{b});
-    QTest::mouseClick(button(QStringLiteral("Open")), Qt::LeftButton);
-    QTest::mouseClick(button(QStringLiteral("Reveal")), Qt::LeftButton);
+    clickResult(0, QStringLiteral("Open"));
+    clickResult(0, QStringLiteral("Reveal"));
     EXPECT_EQ(preview.opened, QStringList{b});
     EXPECT_EQ(revealed(), QStringList{b});
     for (int row : {-1, 1, 99}) {
@@ -81,13 +99,16 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
 
     window->queryField()->setText(QStringLiteral("xyz"));
     search.refreshOCRResults();
+    waitForResults();
     EXPECT_TRUE(search.ocrSearchPaths().isEmpty());
-    EXPECT_TRUE(labels().contains(QStringLiteral("No captures match \"xyz\".")));
+    EXPECT_EQ(labels(), QStringList{QStringLiteral("No captures match \"xyz\".")});
 
     // Only blanks: the empty query, every candidate listed.
     window->queryField()->setText(QStringLiteral("   "));
     QTest::keyClick(window->queryField(), Qt::Key_Return);
+    waitForResults();
     EXPECT_EQ(search.ocrSearchPaths(), (QStringList{a, b}));
+    EXPECT_TRUE(window->message().isEmpty());
     window->queryField()->setText(QStringLiteral("xyz"));
 
     // Closed and chosen again: the same window with its query.
@@ -98,10 +119,69 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     EXPECT_EQ(window->queryText(), QStringLiteral("xyz"));
 }
 
+// A list longer than the window: rows show their name and date, snippets are made for
+// the rows scrolled to, the newest query wins, and a row's buttons act on that row of
+// the list shown.
+TEST_F(CaptureSearchTest, ALongListActsOnTheRowClicked) {
+    QStringList files; // the oldest indexed first
+    for (int i = 0; i < 150; ++i) {
+        files << writeBytes(QStringLiteral("page%1.png").arg(i), "x");
+        ASSERT_TRUE(
+            textIndex.addTextsNow({{files.last(), QStringLiteral("Quarterly report page %1").arg(i)}}));
+    }
+    const double when = 1700000000;
+    storeHistory({{files[3], when}});
+    search.searchOCRLibrary();
+    SearchWindow* window = search.ocrSearchWindow();
+    window->queryField()->setText(QStringLiteral("report"));
+    search.refreshOCRResults();
+    // Superseded at once: only the newer query's results are listed.
+    window->queryField()->setText(QStringLiteral("page 14"));
+    search.refreshOCRResults();
+    waitForResults();
+    EXPECT_EQ(search.ocrSearchPaths(),
+              (QStringList{files[149], files[148], files[147], files[146], files[145], files[144], files[143],
+                           files[142], files[141], files[140], files[14]}));
+
+    window->queryField()->setText(QStringLiteral("report"));
+    QTest::keyClick(window->queryField(), Qt::Key_Return);
+    waitForResults();
+    QAbstractItemModel* model = window->resultList()->model();
+    ASSERT_EQ(model->rowCount(), 150);
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(when));
+    struct Row {
+        int row;
+        QString text;
+        QString path;
+    };
+    const Row rows[] = {
+        {0, QStringLiteral("page3.png — ") + QLocale::system().toString(date, QLocale::ShortFormat),
+         files[3]},
+        {1, QStringLiteral("page149.png — "), files[149]},
+        {140, QStringLiteral("page10.png — "), files[10]},
+        {149, QStringLiteral("page0.png — "), files[0]},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        const QModelIndex index = model->index(row.row, 0);
+        window->resultList()->scrollTo(index);
+        EXPECT_EQ(index.data().toString(), row.text);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !index.data(SearchResultsModel::SnippetRole).toString().isEmpty(); }, 10000));
+        EXPECT_EQ(index.data(SearchResultsModel::SnippetRole).toString(),
+                  QStringLiteral("Quarterly report page ") + QFileInfo(row.path).baseName().mid(4));
+        clickResult(row.row, QStringLiteral("Open"));
+        clickResult(row.row, QStringLiteral("Reveal"));
+        EXPECT_EQ(preview.opened.last(), row.path);
+        EXPECT_EQ(revealed().last(), row.path);
+    }
+}
+
 TEST_F(CaptureSearchTest, WithoutHistoryOrIndex) {
     search.refreshOCRResults(); // never built: nothing happens
     EXPECT_FALSE(search.ocrSearchWindow());
     search.searchOCRLibrary();
+    waitForResults();
     EXPECT_EQ(labels(), QStringList{QStringLiteral("No index yet — press Rebuild Index.")});
     EXPECT_TRUE(search.ocrSearchPaths().isEmpty());
 }
@@ -116,8 +196,8 @@ TEST_F(CaptureSearchTest, AnIndexThatIsNoDatabaseReadsAsNoIndexYet) {
                               shared.frameWindow, shared.activity,    shared.keyLatch};
     CaptureSearch fresh(withBroken, preview);
     fresh.searchOCRLibrary();
-    EXPECT_EQ(fresh.ocrSearchWindow()->findChild<QLabel*>()->text(),
-              QStringLiteral("No index yet — press Rebuild Index."));
+    waitForResults(fresh);
+    EXPECT_EQ(fresh.ocrSearchWindow()->message(), QStringLiteral("No index yet — press Rebuild Index."));
     EXPECT_EQ(QDir(QFileInfo(file).absolutePath())
                   .entryList({QStringLiteral("TextIndex.sqlite.set-aside-*")})
                   .size(),
@@ -138,6 +218,7 @@ TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {
     EXPECT_EQ(index.value(other), QStringLiteral("kept"));
     EXPECT_FALSE(index.contains(notes));
     // The window was refreshed with the new index.
+    waitForResults();
     EXPECT_TRUE(labels().contains(QStringLiteral("Total 12 Thank you")));
 }
 

@@ -56,6 +56,30 @@ TEST(OpeningSnippet, First80CharactersWithoutEllipsis) {
               QString(QStringLiteral("🇫🇷")).repeated(80));
 }
 
+struct Outcome {
+    bool noCandidates = false;
+    std::vector<SearchResult> results;
+    // The sizes of the batches, in the order they came.
+    std::vector<size_t> batches;
+};
+
+// Everything a search finds, each result with its snippet.
+Outcome searchAll(const QString& query, TextIndexStore& index, const std::vector<HistoryItem>& history,
+                  const std::function<bool(const QString&)>& exists) {
+    Outcome outcome;
+    outcome.noCandidates =
+        searchCaptures(query, index, history, exists, [&](std::vector<SearchResult>&& batch) {
+            outcome.batches.push_back(batch.size());
+            outcome.results.insert(outcome.results.end(), batch.begin(), batch.end());
+            return true;
+        }).noCandidates;
+    for (SearchResult& result : outcome.results)
+        if (result.snippet.isNull())
+            result.snippet =
+                resultSnippet(result.path, index.textsOf({result.path}).value(result.path), query);
+    return outcome;
+}
+
 class SearchCapturesTest : public ::testing::Test {
   protected:
     QSet<QString> onDisk{"/c/new.png", "/c/old.png", "/c/indexed only.png", "/c/cafe menu.png",
@@ -79,7 +103,7 @@ class SearchCapturesTest : public ::testing::Test {
     // The paths found, sorted.
     QStringList paths(const QString& query) {
         QStringList found;
-        for (const SearchResult& result : searchCaptures(query, index, history, exists).results)
+        for (const SearchResult& result : searchAll(query, index, history, exists).results)
             found << result.path;
         found.sort();
         return found;
@@ -87,21 +111,21 @@ class SearchCapturesTest : public ::testing::Test {
 };
 
 TEST_F(SearchCapturesTest, TextMatchesNameFallbackNewestFirst) {
-    const SearchOutcome outcome = searchCaptures(QStringLiteral("café"), index, history, exists);
+    const Outcome outcome = searchAll(QStringLiteral("café"), index, history, exists);
     EXPECT_FALSE(outcome.noCandidates);
     const std::vector<SearchResult> expected{
-        {"/c/new.png", QStringLiteral("Order total at the CAFÉ: 12"), 300},
-        {"/c/cafe menu.png", QStringLiteral("Matched by filename"), 250},
-        {"/c/indexed only.png", QStringLiteral("cafe receipt"), 0},
+        {"/c/new.png", 300, QStringLiteral("Order total at the CAFÉ: 12")},
+        {"/c/cafe menu.png", 250, QStringLiteral("Matched by filename")},
+        {"/c/indexed only.png", 0, QStringLiteral("cafe receipt")},
     };
     EXPECT_EQ(outcome.results, expected);
 }
 
 TEST_F(SearchCapturesTest, EmptyQueryListsEveryExistingCandidate) {
-    const SearchOutcome outcome = searchCaptures(QString(), index, history, exists);
+    const Outcome outcome = searchAll(QString(), index, history, exists);
     ASSERT_EQ(outcome.results.size(), 5u);
     EXPECT_EQ(outcome.results[0].path, QStringLiteral("/c/new.png"));
-    EXPECT_EQ(outcome.results[2], (SearchResult{"/c/old.png", letters(80), 100}));
+    EXPECT_EQ(outcome.results[2], (SearchResult{"/c/old.png", 100, letters(80)}));
     // Undated results come last: the file without text shows its name.
     QStringList lastTwo{outcome.results[3].snippet, outcome.results[4].snippet};
     lastTwo.sort();
@@ -109,16 +133,59 @@ TEST_F(SearchCapturesTest, EmptyQueryListsEveryExistingCandidate) {
 }
 
 TEST_F(SearchCapturesTest, NoCandidatesAndNoMatches) {
-    EXPECT_TRUE(searchCaptures(QStringLiteral("x"), emptyIndex, {}, exists).noCandidates);
-    EXPECT_FALSE(searchCaptures(QStringLiteral("x"), index, {}, exists).noCandidates);
-    const SearchOutcome none = searchCaptures(QStringLiteral("xyz"), index, history, exists);
+    EXPECT_TRUE(searchAll(QStringLiteral("x"), emptyIndex, {}, exists).noCandidates);
+    EXPECT_FALSE(searchAll(QStringLiteral("x"), index, {}, exists).noCandidates);
+    EXPECT_FALSE(searchAll(QStringLiteral("x"), emptyIndex, history, exists).noCandidates);
+    const Outcome none = searchAll(QStringLiteral("xyz"), index, history, exists);
     EXPECT_FALSE(none.noCandidates);
     EXPECT_TRUE(none.results.empty());
     EXPECT_EQ(noMatchText(QStringLiteral("xyz")), QStringLiteral("No captures match \"xyz\"."));
     EXPECT_EQ(noMatchText(QString()), QStringLiteral("No captures match \"\"."));
     // Every file gone: candidates, but no results even for an empty query.
-    EXPECT_TRUE(
-        searchCaptures(QString(), index, history, [](const QString&) { return false; }).results.empty());
+    EXPECT_TRUE(searchAll(QString(), index, history, [](const QString&) { return false; }).results.empty());
+}
+
+// A long list: the history's files first, then the index's, the most recently indexed
+// first; the first screenful comes at once with its snippets, the rest after it, its
+// snippets left to be made when shown; a search told to stop reads no further.
+TEST(SearchCaptures, LongListsComeInOrderFirstScreenFirst) {
+    QTemporaryDir dir;
+    SqliteTextIndex index{dir.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch};
+    const int count = 3 * FIRST_SCREEN_RESULTS;
+    QStringList indexed; // oldest first
+    for (int i = 0; i < count; ++i) {
+        indexed << QStringLiteral("/c/%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(index.addTextsNow({{indexed.last(), QStringLiteral("Quarterly report page %1").arg(i)}}));
+    }
+    const QString dated = indexed[10];
+    const std::vector<HistoryItem> history{{dated, 500}};
+    QStringList expected{dated};
+    for (qsizetype i = indexed.size() - 1; i >= 0; --i)
+        if (indexed[i] != dated) expected << indexed[i];
+    const auto exists = [](const QString&) { return true; };
+
+    for (const QString query : {QString(), QStringLiteral("REPORT"), QStringLiteral("ep")}) {
+        SCOPED_TRACE(query.toStdString());
+        const Outcome outcome = searchAll(query, index, history, exists);
+        QStringList found;
+        for (const SearchResult& result : outcome.results)
+            found << result.path;
+        EXPECT_EQ(found, expected);
+        ASSERT_GE(outcome.batches.size(), 2u);
+        EXPECT_EQ(outcome.batches.front(), size_t(FIRST_SCREEN_RESULTS));
+        EXPECT_EQ(outcome.results[0].date, 500);
+        EXPECT_EQ(outcome.results[1].snippet, QStringLiteral("Quarterly report page 119"));
+    }
+
+    std::vector<SearchResult> seen;
+    const SearchEnd end = searchCaptures({}, index, history, exists, [&](std::vector<SearchResult>&& batch) {
+        seen.insert(seen.end(), batch.begin(), batch.end());
+        return false;
+    });
+    EXPECT_TRUE(end.stopped);
+    ASSERT_EQ(seen.size(), size_t(FIRST_SCREEN_RESULTS));
+    for (const SearchResult& result : seen)
+        EXPECT_FALSE(result.snippet.isNull()) << result.path.toStdString();
 }
 
 // Folding may lengthen a text (a Hangul syllable becomes two or three jamo, "ß" becomes
@@ -171,7 +238,7 @@ TEST_F(SearchCapturesTest, KoreanFileNamesMatchByName) {
     const auto anyExists = [](const QString&) { return true; };
     const auto namesFound = [&](const QString& query) {
         QStringList found;
-        for (const SearchResult& result : searchCaptures(query, emptyIndex, koreanHistory, anyExists).results) {
+        for (const SearchResult& result : searchAll(query, emptyIndex, koreanHistory, anyExists).results) {
             EXPECT_EQ(result.snippet, QStringLiteral("Matched by filename"));
             found.append(result.path);
         }
