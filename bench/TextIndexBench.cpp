@@ -1,9 +1,7 @@
-// The text index's three speed measures, each beside its reference in the same run:
+// The text index's two speed measures, each beside its reference in the same run:
 // - storing one entry into an index of 20,000 entries of 2 KB: the time the main thread
 //   spends in storeCaptureText, beside the earlier store, the whole index as one JSON
 //   value in the settings file, read, changed and written back at every step;
-// - a search for a 5-character word over 100,000 entries of 2 KB, beside a linear scan
-//   of the same texts (every text folded and matched, as the search did over a map);
 // - start-up, from making the controller to its frame shown, with a 20,000-entry index
 //   beside an empty one.
 // Each iteration times the measure and its reference back to back, in turns first, and
@@ -129,45 +127,6 @@ void BM_StoreOneEntryBesideSettingsJson(benchmark::State& state) {
     state.counters["ratio_to_settings_json"] = medianOf(pairs.ratios);
 }
 
-// The search as it was over a map: every text folded and matched.
-size_t linearScan(const QString& query, const QMap<QString, QString>& texts) {
-    const QString foldedQuery = foldedForSearch(query);
-    size_t results = 0;
-    for (auto entry = texts.begin(); entry != texts.end(); ++entry) {
-        const QString name = entry.key().mid(entry.key().lastIndexOf(QLatin1Char('/')) + 1);
-        if (!matchSnippet(entry.value(), query) && !foldedForSearch(name).contains(foldedQuery)) continue;
-        results += QFileInfo::exists(entry.key());
-    }
-    return results;
-}
-
-void BM_SearchOf100kEntriesBesideLinearScan(benchmark::State& state) {
-    application();
-    QTemporaryDir folder;
-    const QMap<QString, QString> texts = makeTexts(folder.path(), 100'000, true);
-    SqliteTextIndex index(folder.filePath(QStringLiteral("TextIndex.sqlite")), foldedForSearch);
-    index.addTextsNow(texts);
-    const QString query = QStringLiteral("kyoto");
-    size_t results = 0;
-    size_t scanned = 0;
-    const auto search = [&] {
-        return secondsOf([&] {
-            results = searchCaptures(query, index, {}, [](const QString& path) {
-                          return QFileInfo::exists(path);
-                      }).results.size();
-        });
-    };
-    const auto scan = [&] { return secondsOf([&] { scanned = linearScan(query, texts); }); };
-    Pairs pairs;
-    for (auto _ : state)
-        state.SetIterationTime(pairs.run(search, scan));
-    if (results != scanned) state.SkipWithError("the search and the scan disagree");
-    state.counters["results"] = double(results);
-    state.counters["search_ms"] = medianOf(pairs.measured) * 1000;
-    state.counters["linear_scan_ms"] = medianOf(pairs.reference) * 1000;
-    state.counters["ratio_to_linear_scan"] = medianOf(pairs.ratios);
-}
-
 // From making the controller to its frame shown, over a text index at `indexFile`.
 double startUp(const QString& folder, const QString& indexFile) {
     Platform platform = Platform::null();
@@ -206,8 +165,4 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StoreOneEntryBesideSettingsJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
-BENCHMARK(BM_SearchOf100kEntriesBesideLinearScan)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(11);
 BENCHMARK(BM_StartUpWith20kEntriesBesideNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

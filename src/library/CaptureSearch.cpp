@@ -11,6 +11,7 @@
 #include "library/SearchWindow.h"
 #include "library/TextSearch.h"
 #include "platform/Desktop.h"
+#include "platform/ExistingPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/Platform.h"
 #include "platform/TextIndexStore.h"

@@ -42,6 +42,44 @@ CREATE TRIGGER IF NOT EXISTS entries_changed AFTER UPDATE ON entries BEGIN
 END;
 )sql";
 
+// The paths in the order they were added, read without the rows' texts: a list of every
+// path, or of those a query found, reads this instead of the whole table.
+const char* const PATH_ORDER = "CREATE INDEX IF NOT EXISTS entries_in_order ON entries(id, path);";
+
+// Queries of two code points, which the trigram index cannot answer, are answered by an
+// index of every pair of consecutive code points (no positions: a pair is one token).
+// Rows older than the pair index itself are added to it a batch at a time after the
+// database opens; until then `pairs_backlog` holds their range, the triggers leave them
+// alone, and such queries scan.
+const char* const PAIRS = R"sql(
+CREATE VIRTUAL TABLE pairs USING fts5(
+    folded, name, content='entries', content_rowid='id', tokenize='caselume_pairs', detail='none');
+CREATE TABLE pairs_backlog(first INTEGER NOT NULL, last INTEGER NOT NULL);
+INSERT INTO pairs_backlog SELECT min(id), max(id) FROM entries HAVING count(*) > 0;
+CREATE TRIGGER entries_paired AFTER INSERT ON entries
+WHEN NOT EXISTS (SELECT 1 FROM pairs_backlog WHERE new.id BETWEEN first AND last) BEGIN
+    INSERT INTO pairs(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+CREATE TRIGGER entries_unpaired AFTER DELETE ON entries
+WHEN NOT EXISTS (SELECT 1 FROM pairs_backlog WHERE old.id BETWEEN first AND last) BEGIN
+    INSERT INTO pairs(pairs, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+END;
+CREATE TRIGGER entries_repaired AFTER UPDATE ON entries
+WHEN NOT EXISTS (SELECT 1 FROM pairs_backlog WHERE old.id BETWEEN first AND last) BEGIN
+    INSERT INTO pairs(pairs, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+    INSERT INTO pairs(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+)sql";
+
+// One batch of the backlog, oldest rows first.
+const char* const PAIRS_BATCH = R"sql(
+INSERT INTO pairs(rowid, folded, name)
+    SELECT id, folded, name FROM entries, pairs_backlog WHERE id BETWEEN first AND min(last, first + 1999);
+UPDATE pairs_backlog SET first = first + 2000;
+DELETE FROM pairs_backlog WHERE first > last;
+)sql";
+
+
 const char* const UPSERT = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
                            "ON CONFLICT(path) DO UPDATE SET name = excluded.name, text = excluded.text, "
                            "folded = excluded.folded WHERE text IS NOT excluded.text";
@@ -49,8 +87,10 @@ const char* const ADD_MISSING = "INSERT INTO entries(path, name, text, folded) V
                                 "ON CONFLICT(path) DO NOTHING";
 const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
 
-// The trigram index answers only queries of three code points or more.
+// The trigram index answers only queries of three code points or more; the pair index
+// those of two.
 constexpr qsizetype TRIGRAM = 3;
+constexpr qsizetype PAIR = 2;
 // Paths handed on at once by pathsContaining: a first screenful, then larger batches.
 constexpr qsizetype FIRST_CHUNK = 100;
 constexpr qsizetype CHUNK = 4000;
@@ -103,6 +143,67 @@ int execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// The tokenizer of the pair index: every two consecutive code points of a text (UTF-8)
+// are a token; a query is one token as it stands.
+int pairsCreate(void*, const char**, int, Fts5Tokenizer** made) {
+    static int none;
+    *made = reinterpret_cast<Fts5Tokenizer*>(&none);
+    return SQLITE_OK;
+}
+
+void pairsDelete(Fts5Tokenizer*) {}
+
+int pairsTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int size,
+                  int (*token)(void*, int, const char*, int, int, int)) {
+    if (flags & FTS5_TOKENIZE_QUERY) return size > 0 ? token(context, 0, text, size, 0, size) : SQLITE_OK;
+    int previous = -1;
+    for (int at = 0; at < size;) {
+        int next = at + 1;
+        while (next < size && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        if (previous >= 0) {
+            if (const int code = token(context, 0, text + previous, next - previous, previous, next);
+                code != SQLITE_OK)
+                return code;
+        }
+        previous = at;
+        at = next;
+    }
+    return SQLITE_OK;
+}
+
+// Makes the pair tokenizer known to `db`: every connection needs it before it touches the
+// entries.
+bool registerPairTokenizer(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (!api || api->iVersion < 2) return false;
+    fts5_tokenizer tokenizer{pairsCreate, pairsDelete, pairsTokenize};
+    return api->xCreateTokenizer(api, "caselume_pairs", nullptr, &tokenizer, nullptr) == SQLITE_OK;
+}
+
+// Adds the pair index to a database made before it, its rows as its backlog.
+bool addPairIndex(sqlite3* db) {
+    if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    if (execute(db, PAIRS) == SQLITE_OK && execute(db, "COMMIT") == SQLITE_OK) return true;
+    execute(db, "ROLLBACK");
+    return false;
+}
+
+bool hasTable(sqlite3* db, const char* name) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
 // Takes every right of group and others off a file or folder of ours, and gives its
 // owner back the right to write a file: the store must be able to write its own.
 void makePrivate(const QByteArray& path, mode_t mode) {
@@ -147,9 +248,11 @@ SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold)
     , fold_(std::move(fold)) {
     writer_.setMaxThreadCount(1);
     open();
+    writer_.start([this] { fillPairs(); });
 }
 
 SqliteTextIndex::~SqliteTextIndex() {
+    closing_ = true;
     writer_.waitForDone();
     std::lock_guard lock(databaseMutex_);
     applyQueued();
@@ -203,7 +306,8 @@ bool SqliteTextIndex::tryOpen(const QString& path) {
     // NORMAL in WAL mode: a commit survives the process being killed; only the last
     // commits before a power cut can be lost.
     usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
-             execute(db_, SCHEMA) == SQLITE_OK;
+             registerPairTokenizer(db_) && execute(db_, SCHEMA) == SQLITE_OK &&
+             execute(db_, PATH_ORDER) == SQLITE_OK && (hasTable(db_, "pairs") || addPairIndex(db_));
     if (!usable) close();
     return usable;
 }
@@ -442,4 +546,22 @@ QHash<QString, QString> SqliteTextIndex::textsOf(const QStringList& paths) {
         }
         return texts;
     });
+}
+
+bool SqliteTextIndex::hasPairBacklog() {
+    Statement any(db_, "SELECT 1 FROM pairs_backlog LIMIT 1");
+    return any.ok() && any.step() == SQLITE_ROW;
+}
+
+void SqliteTextIndex::fillPairs() {
+    std::lock_guard lock(databaseMutex_);
+    if (closing_ || !db_ || !hasPairBacklog()) return;
+    if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+    if (execute(db_, PAIRS_BATCH) != SQLITE_OK || execute(db_, "COMMIT") != SQLITE_OK) {
+        // Left for the next start; two-letter queries scan meanwhile.
+        execute(db_, "ROLLBACK");
+        return;
+    }
+    // One batch at a time: writes and reads come in between.
+    writer_.start([this] { fillPairs(); });
 }

@@ -83,10 +83,17 @@ class SqliteTextIndex final : public TextIndexStore {
     static bool isUnusable(int code);
     // Runs `read` after the queued writes; a database found broken starts afresh, empty.
     template <class Read> auto read(Read read);
+    // With databaseMutex_ held: whether rows older than the pair index are still to be
+    // added to it.
+    bool hasPairBacklog();
+    // On the writer's thread: adds a batch of the backlog to the pair index, then queues
+    // the next.
+    void fillPairs();
 
     QString file_;
     Folding fold_;
     std::atomic<bool> inMemory_ = false;
+    std::atomic<bool> closing_ = false;
 
     std::mutex databaseMutex_; // the connection and everything done with it
     sqlite3* db_ = nullptr;

@@ -1,0 +1,269 @@
+// The text search over a year of captures: 100,000 indexed captures of 200 to 2,000
+// characters, each file on disk, searched through the search window as the app does.
+// Each query is timed from the command to its complete list, beside the bare SQLite query
+// that returns the same rows' paths, in turns first in the same run; the counters also
+// give how soon the first rows were listed and the longest the main thread was kept
+// from its events meanwhile (the window painting included). A last measure gives the
+// memory the window holds with 100,000 results beside the same window with 20.
+#include "library/CaptureLibrary.h"
+#include "library/CaptureSearch.h"
+#include "library/SearchWindow.h"
+#include "library/TextSearch.h"
+#include "platform/Memory.h"
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "platform/SqliteTextIndex.h"
+#include "shell/AppDelegate.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "BenchSupport.h"
+
+#include <memory>
+
+namespace {
+
+using namespace benchsupport;
+
+constexpr int ENTRIES = 100'000;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "TextSearchBench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Screen-like words, 200 to 2,000 characters: every text opens with "Delivery", one in
+// 5,000 also names a city.
+QString screenText(QRandomGenerator& random, int index) {
+    static const char* words[] = {"order", "total",  "receipt", "settings", "message", "photo", "cafe",
+                                  "délai", "Straße", "account", "profile",  "search",  "today", "invoice",
+                                  "会議",  "2024",   "12:45",   "Wi-Fi",    "battery", "inbox", "€19.99"};
+    const int length = 200 + random.bounded(1801);
+    QString text = QStringLiteral("Delivery ");
+    while (text.size() < length) {
+        text += QString::fromUtf8(words[random.bounded(int(std::size(words)))]);
+        text += random.bounded(8) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    if (index % 5000 == 4321) text += QStringLiteral(" Blue Bottle Café, Kyōto");
+    return text;
+}
+
+// The library, made once: the files, the index beside them, a history of 50.
+struct Library {
+    QTemporaryDir folder;
+    QString indexFile = folder.filePath(QStringLiteral("TextIndex.sqlite"));
+    QStringList history;
+
+    Library() {
+        QRandomGenerator random(7);
+        SqliteTextIndex index(indexFile, foldedForSearch);
+        QMap<QString, QString> batch;
+        for (int i = 0; i < ENTRIES; ++i) {
+            const QString path = folder.filePath(QStringLiteral("capture %1.png").arg(i));
+            QFile(path).open(QIODevice::WriteOnly);
+            batch.insert(path, screenText(random, i));
+            if (batch.size() == 5000) index.addTextsNow(std::exchange(batch, {}));
+            if (i >= ENTRIES - 50) history.prepend(path);
+        }
+        index.addTextsNow(batch);
+    }
+};
+
+Library& library() {
+    static Library made;
+    return made;
+}
+
+// The controller over the library, its search window open on the empty query.
+struct App {
+    std::unique_ptr<AppDelegate> app;
+
+    App() {
+        Library& from = library();
+        Platform platform = Platform::null();
+        platform.settings = std::make_unique<Settings>(from.folder.filePath(QStringLiteral("Caselume.conf")));
+        QJsonArray history;
+        double date = 1.7e9;
+        for (const QString& path : from.history)
+            history.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("date"), date--}});
+        platform.settings->setJson(QStringLiteral("captureHistory"), history);
+        platform.textIndexPath = from.indexFile;
+        platform.picturesPath = from.folder.filePath(QStringLiteral("Pictures"));
+        app = std::make_unique<AppDelegate>(std::move(platform));
+    }
+    CaptureSearch& search() const { return app->library().search(); }
+    int rows() const { return search().ocrSearchWindow()->resultList()->model()->rowCount(); }
+};
+
+struct Timing {
+    double complete = 0;  // to the whole list
+    double firstRows = 0; // to the first rows listed (or the end, when none)
+    double longestBlock = 0;
+    int rows = 0;
+};
+
+// Runs the event loop as the app would while `query` is searched.
+Timing searchFor(App& app, const QString& query, bool openWindow = false) {
+    Timing timing;
+    QElapsedTimer clock;
+    clock.start();
+    const double start = secondsOf([&] {
+        if (openWindow) {
+            if (SearchWindow* window = app.search().ocrSearchWindow()) window->queryField()->clear();
+            app.search().searchOCRLibrary();
+        } else {
+            app.search().ocrSearchWindow()->queryField()->setText(query);
+            app.search().refreshOCRResults();
+        }
+    });
+    timing.longestBlock = start;
+    bool listed = false;
+    while (app.search().isSearching()) {
+        timing.longestBlock = std::max(
+            timing.longestBlock, secondsOf([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+        if (!listed && app.rows() > 0) {
+            listed = true;
+            timing.firstRows = double(clock.nsecsElapsed()) / 1e9;
+        }
+    }
+    // Whatever the last batch left to draw is part of the list shown.
+    timing.longestBlock = std::max(timing.longestBlock,
+                                   secondsOf([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+    timing.complete = double(clock.nsecsElapsed()) / 1e9;
+    if (!listed) timing.firstRows = timing.complete;
+    timing.rows = app.rows();
+    return timing;
+}
+
+// The bare query: the same rows' paths, straight from SQLite.
+struct BareQuery {
+    sqlite3* db = nullptr;
+    BareQuery() {
+        sqlite3_open_v2(QFile::encodeName(library().indexFile).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
+    }
+    ~BareQuery() { sqlite3_close_v2(db); }
+
+    // Seconds to read every path the query gives; `rows` is their number.
+    double run(const char* sql, const QString& bound, int& rows) const {
+        return secondsOf([&] {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            const QByteArray utf8 = bound.toUtf8();
+            if (!bound.isEmpty())
+                sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            rows = 0;
+            QStringList paths;
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                paths << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                           sqlite3_column_bytes(statement, 0));
+                ++rows;
+            }
+            sqlite3_finalize(statement);
+        });
+    }
+};
+
+const char* const ALL = "SELECT path FROM entries";
+const char* const MATCHING =
+    "SELECT e.path FROM search JOIN entries e ON e.id = search.rowid WHERE search MATCH ?1";
+const char* const SCANNED = "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0";
+
+void searchBesideBareQuery(benchmark::State& state, const QString& query, bool openWindow) {
+    application();
+    // Kept to the end of the process: the application it needs goes first.
+    static App& app = *new App;
+    BareQuery bare;
+    if (!app.search().ocrSearchWindow()) searchFor(app, {}, true);
+    const QString folded = foldedForSearch(query);
+    const char* sql = query.isEmpty() ? ALL : folded.size() >= 3 ? MATCHING : SCANNED;
+    const QString bound = query.isEmpty()      ? QString()
+                          : folded.size() >= 3 ? QLatin1Char('"') + folded + QLatin1Char('"')
+                                               : folded;
+    std::vector<double> firstRows, blocks;
+    int rows = 0, bareRows = 0;
+    Pairs pairs;
+    for (auto _ : state) {
+        const double seconds = pairs.run(
+            [&] {
+                // From another query's list, as a user goes from one to the next.
+                app.search().ocrSearchWindow()->queryField()->setText(QStringLiteral("kyoto"));
+                searchFor(app, QStringLiteral("kyoto"));
+                const Timing timing = searchFor(app, query, openWindow);
+                firstRows.push_back(timing.firstRows);
+                blocks.push_back(timing.longestBlock);
+                rows = timing.rows;
+                return timing.complete;
+            },
+            [&] { return bare.run(sql, bound, bareRows); });
+        state.SetIterationTime(seconds);
+    }
+    state.counters["results"] = rows;
+    state.counters["bare_rows"] = bareRows;
+    state.counters["complete_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["bare_query_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["ratio_to_bare_query"] = medianOf(pairs.ratios);
+    state.counters["first_rows_ms"] = medianOf(firstRows) * 1000;
+    state.counters["longest_main_thread_block_ms"] = *std::max_element(blocks.begin(), blocks.end()) * 1000;
+}
+
+void BM_OpenWindowOn100kBesideBareQuery(benchmark::State& state) {
+    searchBesideBareQuery(state, {}, true);
+}
+void BM_RareWordBesideBareQuery(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("Kyōto"), false);
+}
+void BM_WordInEveryEntryBesideBareQuery(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("delivery"), false);
+}
+void BM_TwoCharactersBesideBareQuery(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("会議"), false);
+}
+
+// Resident memory with every capture listed, beside the same window listing 20.
+void BM_WindowMemoryWith100kResultsBeside20(benchmark::State& state) {
+    application();
+    App& app = *new App;
+    searchFor(app, {}, true);
+    double few = 0, all = 0;
+    for (auto _ : state) {
+        searchFor(app, QStringLiteral("kyoto"));
+        releaseFreedMemory();
+        few = double(residentMemory().current);
+        searchFor(app, QString());
+        releaseFreedMemory();
+        all = double(residentMemory().current);
+        state.SetIterationTime(1);
+    }
+    state.counters["rows"] = app.rows();
+    state.counters["memory_with_100k_mb"] = all / 1e6;
+    state.counters["memory_with_20_mb"] = few / 1e6;
+    state.counters["difference_mb"] = (all - few) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenWindowOn100kBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RareWordBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_WordInEveryEntryBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TwoCharactersBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WindowMemoryWith100kResultsBeside20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);

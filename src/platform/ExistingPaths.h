@@ -1,0 +1,29 @@
+#pragma once
+// Whether something exists at each of many paths, as QFileInfo::exists says (links
+// followed), at a fraction of a stat apiece when many lie in one folder: once a folder has
+// been asked about often, it is read whole and answered from its listing. A listing is
+// taken once and kept for the life of this object, so make one per run of questions.
+// One thread at a time.
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class ExistingPaths {
+  public:
+    bool exists(const QString& path);
+
+  private:
+    struct Folder {
+        int asked = 0;
+        bool unreadable = false;
+        // The names in the folder, once it has been read; its links are asked one by one.
+        std::optional<QSet<QString>> names;
+        QSet<QString> links;
+    };
+    // Reads `folder` whole; false when it cannot be read.
+    static bool list(const QString& folder, Folder& into);
+
+    QHash<QString, Folder> folders_;
+};

@@ -1,0 +1,134 @@
+// Two-letter queries over a database made before it had an index of letter pairs: the
+// rows it already held are added to that index after it opens, and meanwhile writes to
+// them and reads of them stay right.
+#include "platform/SqliteTextIndex.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString lowerCase(const QString& text) {
+    return text.toLower();
+}
+
+// The layout of an index made before pairs were indexed.
+const char* const EARLIER_LAYOUT = R"sql(
+CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+                     text TEXT NOT NULL, folded TEXT NOT NULL);
+CREATE VIRTUAL TABLE search USING fts5(
+    folded, name, content='entries', content_rowid='id', tokenize='trigram case_sensitive 1');
+CREATE TRIGGER entries_added AFTER INSERT ON entries BEGIN
+    INSERT INTO search(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+CREATE TRIGGER entries_removed AFTER DELETE ON entries BEGIN
+    INSERT INTO search(search, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+END;
+CREATE TRIGGER entries_changed AFTER UPDATE ON entries BEGIN
+    INSERT INTO search(search, rowid, folded, name) VALUES ('delete', old.id, old.folded, old.name);
+    INSERT INTO search(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+)sql";
+
+QString pathOf(int i) {
+    return QStringLiteral("/c/capture %1.png").arg(i);
+}
+
+// Row i reads "row i", and every hundredth also "Kö".
+QString textOf(int i) {
+    return QStringLiteral("row %1").arg(i) + (i % 100 == 0 ? QStringLiteral(" Kö") : QString());
+}
+
+QStringList pathsContaining(SqliteTextIndex& index, const QString& query) {
+    QStringList found;
+    index.pathsContaining(query, [&](const QStringList& paths) {
+        found << paths;
+        return true;
+    });
+    return found;
+}
+
+int backlog(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM pairs_backlog", -1, &statement, nullptr);
+    const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
+    constexpr int ROWS = 4500; // more than one batch
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, EARLIER_LAYOUT, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < ROWS; ++i) {
+            const QByteArray path = pathOf(i).toUtf8();
+            const QByteArray text = textOf(i).toUtf8();
+            const QByteArray folded = lowerCase(textOf(i)).toUtf8();
+            const QByteArray name = lowerCase(pathOf(i).mid(3)).toUtf8();
+            char* sql =
+                sqlite3_mprintf("INSERT INTO entries(path, name, text, folded) VALUES (%Q, %Q, %Q, %Q)",
+                                path.constData(), name.constData(), text.constData(), folded.constData());
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_free(sql);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+
+    // Newest first: every hundredth row, less the one removed, with the one changed.
+    QStringList expected;
+    for (int i = ROWS - 1; i >= 0; --i)
+        if (i % 100 == 0 && i != 200) expected << pathOf(i);
+    expected << QStringLiteral("/c/new.png");
+    std::rotate(expected.rbegin(), expected.rbegin() + 1, expected.rend());
+
+    SqliteTextIndex index(file, lowerCase);
+    // While the earlier rows are still being added: one removed, one changed, one new.
+    index.setText(pathOf(200), {});
+    index.setText(pathOf(301), QStringLiteral("now KÖ too"));
+    index.setText(QStringLiteral("/c/new.png"), QStringLiteral("kö"));
+    expected.insert(expected.indexOf(pathOf(300)), pathOf(301));
+    EXPECT_EQ(pathsContaining(index, QStringLiteral("kö")), expected);
+
+    for (int i = 0; i < 2000 && backlog(file) != 0; ++i)
+        QThread::msleep(5);
+    ASSERT_EQ(backlog(file), 0);
+    EXPECT_EQ(pathsContaining(index, QStringLiteral("kö")), expected);
+    // Pairs at the very end of a text and of a name, and across a blank, as a plain
+    // search of every text and name finds them.
+    QMap<QString, QString> texts;
+    for (int i = 0; i < ROWS; ++i)
+        texts.insert(pathOf(i), textOf(i));
+    texts.remove(pathOf(200));
+    texts.insert(pathOf(301), QStringLiteral("now KÖ too"));
+    texts.insert(QStringLiteral("/c/new.png"), QStringLiteral("kö"));
+    for (const QString query : {QStringLiteral("99"), QStringLiteral("ng"), QStringLiteral("w "),
+                                QStringLiteral("ö"), QStringLiteral("o")}) {
+        SCOPED_TRACE(query.toStdString());
+        QStringList plain;
+        for (auto entry = texts.begin(); entry != texts.end(); ++entry)
+            if (lowerCase(entry.value()).contains(query) || lowerCase(entry.key().mid(3)).contains(query))
+                plain << entry.key();
+        QStringList found = pathsContaining(index, query);
+        found.sort();
+        plain.sort();
+        EXPECT_EQ(found, plain);
+    }
+}
+
+} // namespace
