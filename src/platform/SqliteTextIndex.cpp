@@ -79,7 +79,6 @@ UPDATE pairs_backlog SET first = first + 2000;
 DELETE FROM pairs_backlog WHERE first > last;
 )sql";
 
-
 const char* const UPSERT = "INSERT INTO entries(path, name, text, folded) VALUES (?1, ?2, ?3, ?4) "
                            "ON CONFLICT(path) DO UPDATE SET name = excluded.name, text = excluded.text, "
                            "folded = excluded.folded WHERE text IS NOT excluded.text";
@@ -196,7 +195,8 @@ bool addPairIndex(sqlite3* db) {
 
 bool hasTable(sqlite3* db, const char* name) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &statement, nullptr) !=
+        SQLITE_OK)
         return false;
     sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
     const bool found = sqlite3_step(statement) == SQLITE_ROW;
@@ -497,16 +497,22 @@ void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
         if (!db_) return false;
         // Newest first, straight from the row ids' order: no sort, and the first rows are
         // handed on before the last are found.
-        const bool trigrams = foldedQuery.toUcs4().size() >= TRIGRAM;
+        const qsizetype length = foldedQuery.toUcs4().size();
+        const bool trigrams = length >= TRIGRAM;
+        const bool pairs = length == PAIR && !hasPairBacklog();
         const char* sql = "SELECT path FROM entries ORDER BY id DESC";
         if (trigrams)
-            sql = "SELECT e.path FROM search JOIN entries e ON e.id = search.rowid WHERE search MATCH ?1 "
-                  "ORDER BY search.rowid DESC";
+            sql =
+                "SELECT e.path FROM search JOIN entries e INDEXED BY entries_in_order ON e.id = search.rowid "
+                "WHERE search MATCH ?1 ORDER BY search.rowid DESC";
+        else if (pairs)
+            sql = "SELECT e.path FROM pairs JOIN entries e INDEXED BY entries_in_order ON e.id = pairs.rowid "
+                  "WHERE pairs MATCH ?1 ORDER BY pairs.rowid DESC";
         else if (!foldedQuery.isEmpty())
             sql = "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0 ORDER BY id "
                   "DESC";
         Statement query(db_, sql);
-        if (trigrams) {
+        if (trigrams || pairs) {
             QString phrase = foldedQuery;
             phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
             query.bind(1, QLatin1Char('"') + phrase + QLatin1Char('"'));
