@@ -180,10 +180,12 @@ struct BareQuery {
     }
 };
 
-const char* const ALL = "SELECT path FROM entries";
-const char* const MATCHING =
-    "SELECT e.path FROM search JOIN entries e ON e.id = search.rowid WHERE search MATCH ?1";
-const char* const SCANNED = "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0";
+const char* const ALL = "SELECT path FROM entries ORDER BY id DESC";
+const char* const MATCHING = "SELECT e.path FROM search JOIN entries e INDEXED BY entries_in_order ON e.id = "
+                             "search.rowid WHERE search MATCH ?1 ORDER BY search.rowid DESC";
+// Two letters: the whole table read, as there is no trigram to look up.
+const char* const SCANNED =
+    "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0 ORDER BY id DESC";
 
 void searchBesideBareQuery(benchmark::State& state, const QString& query, bool openWindow) {
     application();
@@ -232,8 +234,11 @@ void BM_RareWordBesideBareQuery(benchmark::State& state) {
 void BM_WordInEveryEntryBesideBareQuery(benchmark::State& state) {
     searchBesideBareQuery(state, QStringLiteral("delivery"), false);
 }
-void BM_TwoCharactersBesideBareQuery(benchmark::State& state) {
+void BM_TwoCharactersInEveryEntryBesideScan(benchmark::State& state) {
     searchBesideBareQuery(state, QStringLiteral("会議"), false);
+}
+void BM_RareTwoCharactersBesideScan(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("KY"), false);
 }
 
 // Resident memory with every capture listed, beside the same window listing 20.
@@ -262,7 +267,11 @@ void BM_WindowMemoryWith100kResultsBeside20(benchmark::State& state) {
 BENCHMARK(BM_OpenWindowOn100kBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RareWordBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_WordInEveryEntryBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_TwoCharactersBesideBareQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TwoCharactersInEveryEntryBesideScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_RareTwoCharactersBesideScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_WindowMemoryWith100kResultsBeside20)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -15,12 +15,18 @@ constexpr int LIST_AFTER = 64;
 bool ExistingPaths::exists(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0 || slash == path.size() - 1) return QFileInfo::exists(path);
-    Folder& folder = folders_[path.left(slash)];
+    // Paths come folder by folder: the last one is looked up without hashing its name.
+    const QStringView folderName = QStringView(path).left(slash);
+    if (!last_ || folderName != lastName_) {
+        lastName_ = folderName.toString();
+        last_ = &folders_[lastName_];
+    }
+    Folder& folder = *last_;
     if (!folder.names && !folder.unreadable && ++folder.asked > LIST_AFTER)
-        folder.unreadable = !list(path.left(slash), folder);
+        folder.unreadable = !list(lastName_, folder);
     if (!folder.names) return QFileInfo::exists(path);
     const QString name = path.mid(slash + 1);
-    if (folder.links.contains(name)) return QFileInfo::exists(path);
+    if (!folder.links.isEmpty() && folder.links.contains(name)) return QFileInfo::exists(path);
     return folder.names->contains(name);
 }
 

@@ -26,4 +26,8 @@ class ExistingPaths {
     static bool list(const QString& folder, Folder& into);
 
     QHash<QString, Folder> folders_;
+    // The folder last asked about; looked up again whenever another is (an insertion may
+    // move the hash's entries).
+    QString lastName_;
+    Folder* last_ = nullptr;
 };
