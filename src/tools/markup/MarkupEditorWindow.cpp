@@ -9,11 +9,13 @@
 #include "tools/markup/MarkupFlatten.h"
 #include "tools/markup/MarkupSave.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -131,6 +133,8 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, &MarkupEditorWindow::doneEditing);
     }
+    for (QComboBox* popup : {toolPopup_, colorPopup_, fontPopup_, sizePopup_})
+        popup->view()->installEventFilter(this);
     refreshHint();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -229,6 +233,17 @@ void MarkupEditorWindow::doneEditing() {
     const bool copied = clipboard->image().size() == written.size();
     emit saved(target, copied);
     close();
+}
+
+bool MarkupEditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    // An open list picks its item and closes on Return while the key is only being
+    // offered to shortcuts, and leaves the offer open: unless it is taken here, the same
+    // key goes on to the Done shortcut of the window that is active again.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) event->accept();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MarkupEditorWindow::closeEvent(QCloseEvent* event) {

@@ -57,6 +57,8 @@ class MarkupEditorWindow : public QWidget {
     void closing();
 
   protected:
+    // Watches the pop-up lists, whose Return is theirs while they are open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

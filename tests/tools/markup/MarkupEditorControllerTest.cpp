@@ -108,7 +108,8 @@ TEST_F(MarkupEditorTest, OpensWithItsTitleControlsAndHint) {
             titles << popup->itemText(i) + "=" + popup->itemData(i).toString();
         return titles;
     };
-    EXPECT_EQ(items(editor->toolPopup()), QStringList({"Arrow=0", "Text=1", "Blur=2", "Highlight=3", "Spotlight=4"}));
+    EXPECT_EQ(items(editor->toolPopup()),
+              QStringList({"Arrow=0", "Text=1", "Blur=2", "Highlight=3", "Spotlight=4"}));
     EXPECT_EQ(items(editor->sizePopup()), QStringList({"S=0", "M=1", "L=2", "XL=3"}));
     EXPECT_EQ(editor->toolPopup()->currentText(), "Arrow");
     EXPECT_EQ(editor->colorPopup()->currentText(), "Red");
@@ -191,7 +192,8 @@ TEST_F(MarkupEditorTest, DragsUndoAndCancel) {
     EXPECT_NEAR(arrow.from.x(), 66 / 2.08, 1e-6);
     EXPECT_NEAR(arrow.from.y(), 524 / 2.08, 1e-6);
     const auto& blur = std::get<BlurShape>(canvas->shapes()[1]);
-    EXPECT_NEAR(blur.rect.right(), (690 - 34) / 2.08, 1e-6) << "the move to (690, 350) was the last on the picture";
+    EXPECT_NEAR(blur.rect.right(), (690 - 34) / 2.08, 1e-6)
+        << "the move to (690, 350) was the last on the picture";
 
     QPushButton* undo = button(editor, "Undo");
     QTest::mouseClick(undo, Qt::LeftButton);
@@ -241,6 +243,43 @@ TEST_F(MarkupEditorTest, DoneOnReturnWritesCopiesAndMakesItTheLastCapture) {
     EXPECT_EQ(frame.flashes.size(), 2);
 }
 
+TEST_F(MarkupEditorTest, ReturnInAnOpenPopUpListPicksTheItemAndLeavesDoneAlone) {
+    MarkupEditorWindow* editor = openEditor(picture("p.png"));
+    ASSERT_TRUE(editor);
+    editor->showEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    const struct {
+        QComboBox* popup;
+        Qt::Key key;
+        const char* picked;
+    } rows[] = {
+        {editor->toolPopup(), Qt::Key_Return, "Text"},
+        {editor->colorPopup(), Qt::Key_Enter, "Yellow"},
+    };
+    for (const auto& row : rows) {
+        row.popup->setFocus();
+        row.popup->showPopup();
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_TRUE(list) << row.picked;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        // Through the editor's window, which hands the keys to the open list.
+        QTest::keyClick(editor->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(editor->windowHandle(), row.key);
+
+        ASSERT_EQ(controller->markupEditor(), editor) << row.picked << ": the key pressed Done";
+        EXPECT_FALSE(QFile::exists(path("p-edited.png")));
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        EXPECT_EQ(row.popup->currentText(), row.picked);
+    }
+    EXPECT_EQ(editor->canvas()->tool, MarkupTool::text);
+    EXPECT_EQ(editor->canvas()->color, MarkupColor::yellow);
+
+    // With the lists closed, Return is Done's again.
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(path("p-edited.png")));
+    EXPECT_FALSE(controller->markupEditor());
+}
+
 TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {
     MarkupEditorWindow* editor = openEditor(picture("d.png"));
     ASSERT_TRUE(editor);
@@ -282,7 +321,10 @@ TEST_F(MarkupEditorTest, ANameFromTheSavePanelIsAPngNameAndReplacesOnlyWhatThePa
         {"no extension gains .png", "two", {}, "two.png"},
         {"a PNG name is kept, any case", "three.PNG", {}, "three.PNG"},
         {"a PNG name the panel asked to replace is replaced", "four.png", {"four.png"}, "four.png"},
-        {"a gained name that is taken is not replaced", "five.jpg", {"five.jpg", "five.jpg.png"}, "five.jpg 2.png"},
+        {"a gained name that is taken is not replaced",
+         "five.jpg",
+         {"five.jpg", "five.jpg.png"},
+         "five.jpg 2.png"},
         {"nor the next one", "six", {"six.png", "six 2.png"}, "six 3.png"},
     };
     picture("g.png");
@@ -322,7 +364,8 @@ TEST_F(MarkupEditorTest, AReadOnlyFolderKeepsTheEditorOpen) {
     editor->doneEditing();
     chmod(QFile::encodeName(path("ro")).constData(), 0755);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].second, "The flattened PNG could not be written to " + path("ro/e-edited.png") + ".");
+    EXPECT_EQ(warnings[0].second,
+              "The flattened PNG could not be written to " + path("ro/e-edited.png") + ".");
     EXPECT_EQ(controller->markupEditor(), editor);
     EXPECT_FALSE(QFile::exists(path("ro/e-edited.png")));
 }

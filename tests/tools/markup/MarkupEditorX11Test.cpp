@@ -1,5 +1,5 @@
-// The markup editor on a real X server (Xvfb + openbox): a real drag draws an arrow
-// and Return writes the edited copy.
+// The markup editor on a real X server (Xvfb + openbox): a real drag draws an arrow,
+// Return writes the edited copy, and Return in an open pop-up list only picks the item.
 #include "tools/markup/MarkupEditorController.h"
 
 #include "fakes/FeatureFixture.h"
@@ -7,6 +7,8 @@
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupEditorWindow.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -62,6 +64,31 @@ TEST_F(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     EXPECT_EQ(lastCapture.lastOutputURL, edited);
     EXPECT_EQ(frame.flashes, QStringList{"Edited copy saved & copied ✓"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.markupEditor(); }));
+}
+
+TEST_F(MarkupEditorX11, ReturnInTheOpenToolListPicksTheTool) {
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 90, 90));
+    ASSERT_TRUE(picture.save(dir.filePath("list.png")));
+    MarkupEditorController controller(context());
+    controller.openMarkupEditor(dir.filePath("list.png"));
+    MarkupEditorWindow* editor = controller.markupEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+
+    QComboBox* tools = editor->toolPopup();
+    // Opened from the keyboard: a click's release, late under load, could pick an item.
+    tools->setFocus();
+    xdotool({"key", "space"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    // Done, had it been pressed, has closed the editor by the time the list is gone.
+    ASSERT_EQ(controller.markupEditor(), editor) << "Return in the list pressed Done";
+    EXPECT_EQ(tools->currentText(), "Text");
+    EXPECT_EQ(editor->canvas()->tool, MarkupTool::text);
+    EXPECT_FALSE(QFile::exists(dir.filePath("list-edited.png")));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "tools/markup/MarkupModel.h"
 
+#include <QDebug>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +44,24 @@ std::pair<int, int> stemAndWidestRow(const QFont& family) {
     for (int y = top; y <= bottom; ++y)
         widest = std::max(widest, inkWidth(y));
     return {inkWidth((top + bottom) / 2), widest};
+}
+
+// How far a run of each of a narrow, a wide and a punctuation letter advances, as laid
+// out for drawing (fallback faces included). fontconfig's spacing flag, which
+// QFontInfo::fixedPitch reports, is missing on some faces whose letters are all one
+// width, so the advances are measured instead.
+QList<qreal> runAdvances(QFont font) {
+    font.setPixelSize(100);
+    const QFontMetricsF metrics(font);
+    QList<qreal> advances;
+    for (const char* run : {"iiiiiiiiii", "WWWWWWWWWW", "mmmmmmmmmm", "..........", "0000000000"})
+        advances << metrics.horizontalAdvance(QString::fromLatin1(run));
+    return advances;
+}
+
+bool allOneWidth(const QList<qreal>& advances) {
+    const auto [narrowest, widest] = std::minmax_element(advances.begin(), advances.end());
+    return *widest - *narrowest < 1;
 }
 
 TEST(MarkupModel, CasesTitlesAndRawValues) {
@@ -83,7 +105,14 @@ TEST(MarkupModel, SerifNeverLooksLikeClean) {
     EXPECT_LT(cleanWidest, 2 * cleanStem) << clean.toStdString();
     EXPECT_TRUE(QFontInfo(stampFont(MarkupFont::bold)).bold());
     EXPECT_FALSE(QFontInfo(stampFont(MarkupFont::clean)).bold());
-    EXPECT_TRUE(QFontInfo(stampFont(MarkupFont::mono)).fixedPitch());
+}
+
+TEST(MarkupModel, MonoStampGivesEveryLetterOneWidth) {
+    const QList<qreal> mono = runAdvances(stampFont(MarkupFont::mono));
+    EXPECT_TRUE(allOneWidth(mono)) << QFontInfo(stampFont(MarkupFont::mono)).family().toStdString() << " "
+                                   << QDebug::toString(mono).toStdString();
+    EXPECT_FALSE(allOneWidth(runAdvances(stampFont(MarkupFont::clean))));
+    EXPECT_FALSE(QFontInfo(stampFont(MarkupFont::mono)).bold());
 }
 
 } // namespace
