@@ -3,21 +3,13 @@
 #include "platform/KeyboardState.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QWindow>
 
 namespace {
 
 // Often enough that a press made just after a release the latch did not see is rarely
 // lost, and a hold ends about as the key comes up.
 constexpr int POLL_MS = 25;
-
-bool windowOfOursActive() {
-    // A hidden window can stay the focus window for a while after it has gone.
-    const QWindow* focus = QGuiApplication::focusWindow();
-    return focus && focus->isVisible();
-}
 
 } // namespace
 
@@ -40,11 +32,11 @@ KeyLatch::~KeyLatch() {
 bool KeyLatch::take(int key) {
     if (spent_.contains(key)) return false;
     spent_.insert(key);
-    // Whoever took the key acts first (a capture hides the frame): look right after.
-    if (keyboard_.isDown && !poll_.isActive()) {
-        poll_.start();
-        QTimer::singleShot(0, this, &KeyLatch::check);
-    }
+    if (!keyboard_.isDown) return true;
+    // Held before whoever took the key acts: a capture hides the frame, and the window
+    // manager may hand the focus to another program before the next repeat.
+    if (keyboard_.isDown(key) == true) setHolding(true);
+    if (!poll_.isActive()) poll_.start();
     return true;
 }
 
@@ -79,7 +71,7 @@ void KeyLatch::check() {
         if (isDown == false) clear(key);
         down = down || isDown == true;
     }
-    setHolding(down && !windowOfOursActive());
+    setHolding(down);
     if (spent_.isEmpty() || !known) poll_.stop();
 }
 

@@ -2,9 +2,9 @@
 // One press, one action: a key that started a capture or a save is spent until it is
 // let go. Held through the capture, the preview and the save, it starts nothing more,
 // whichever window of ours has the focus meanwhile and whatever presses the move of
-// the focus brings. While a spent key is down and no window of ours is active, the
-// keyboard is held, so that the key reaches no other program either. One for the
-// application; main thread.
+// the focus brings. While a spent key is down the keyboard is held, from the press on,
+// so that the key reaches no other program either, however soon the focus moves to it;
+// our windows keep their keys. One for the application; main thread.
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -40,8 +40,7 @@ class KeyLatch : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Lets go of keys that are up, and holds the keyboard while a spent key is down
-    // with no window of ours active.
+    // Lets go of keys that are up, and holds the keyboard while a spent key is down.
     void check();
     void clear(int key);
     void setHolding(bool hold);

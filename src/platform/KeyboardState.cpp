@@ -1,11 +1,14 @@
 #include "platform/KeyboardState.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -45,6 +48,41 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+// Taking the keyboard on the root tells the window that has the focus it lost it, and
+// giving it back tells it it has it again, though the focus never moved: Qt would take
+// our window for inactive meanwhile. Those focus events, the ones our own grab and
+// ungrab requests caused, are dropped; a real move of the focus during the hold is not.
+class GrabFocusFilter : public QAbstractNativeEventFilter {
+  public:
+    static GrabFocusFilter& instance() {
+        static GrabFocusFilter* filter = [] {
+            auto* made = new GrabFocusFilter;
+            QCoreApplication::instance()->installNativeEventFilter(made);
+            return made;
+        }();
+        return *filter;
+    }
+
+    void causedBy(unsigned int sequence) { sequences_[next_++ % 2] = std::uint16_t(sequence); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT) return false;
+        // Focus in and out share one layout.
+        auto* focus = static_cast<xcb_focus_in_event_t*>(message);
+        if (focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB) return false;
+        return focus->sequence == sequences_[0] || focus->sequence == sequences_[1];
+    }
+
+  private:
+    GrabFocusFilter() = default;
+    // The last grab and ungrab, as the 16 bits an event carries.
+    std::uint16_t sequences_[2] = {0, 0};
+    unsigned next_ = 0;
+};
+
 } // namespace
 
 std::optional<bool> keyIsDown(int qtKey) {
@@ -66,13 +104,14 @@ std::optional<bool> keyIsDown(int qtKey) {
 bool holdKeyboard() {
     xcb_connection_t* connection = x11Connection();
     if (!connection) return false;
-    // On the root window, which is always viewable: the keys are reported there, where
-    // no widget takes them.
-    xcb_grab_keyboard_reply_t* reply =
-        xcb_grab_keyboard_reply(connection,
-                                xcb_grab_keyboard(connection, 0, rootWindow(connection), XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr);
+    GrabFocusFilter& filter = GrabFocusFilter::instance();
+    // On the root window, which stays viewable whichever of our windows goes: keys meant
+    // for our windows still go to them (owner events), all others are reported on the
+    // root, where no widget takes them.
+    const xcb_grab_keyboard_cookie_t grab = xcb_grab_keyboard(
+        connection, 1, rootWindow(connection), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    filter.causedBy(grab.sequence);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(connection, grab, nullptr);
     const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     return held;
@@ -81,6 +120,6 @@ bool holdKeyboard() {
 void releaseKeyboard() {
     xcb_connection_t* connection = x11Connection();
     if (!connection) return;
-    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    GrabFocusFilter::instance().causedBy(xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME).sequence);
     xcb_flush(connection);
 }

@@ -9,7 +9,8 @@
 std::optional<bool> keyIsDown(int qtKey);
 
 // Takes the whole keyboard for this program until releaseKeyboard(): presses and
-// releases then reach no other program, nor any window of this one. False off X11 or
-// when another program holds it.
+// releases then reach no other program, wherever the focus goes meanwhile, and reach a
+// window of this one only while it has the focus. Our windows stay active as they were.
+// False off X11 or when another program holds it.
 bool holdKeyboard();
 void releaseKeyboard();

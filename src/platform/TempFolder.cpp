@@ -2,12 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,21 +38,21 @@ bool makeSafe(const QByteArray& path) {
 }
 
 // The shared temp folder is open to every user, so anyone can take our usual name there
-// first (a folder of theirs, a link, a file). We never use what they made; instead
-// the process makes a fresh folder of its own under a random name and keeps to it, so
-// files it put there are found again for as long as it runs.
-std::optional<QString> freshFolderInstead(const QString& taken) {
-    static std::mutex guard;
-    static QString takenName;
-    static QString fresh;
-    const std::lock_guard lock(guard);
-    if (takenName == taken && !fresh.isEmpty() && makeSafe(QFile::encodeName(fresh))) return fresh;
-    // mkdtemp makes the folder with mode 0700, failing rather than reusing anything there.
-    QByteArray pattern = QFile::encodeName(taken) + QByteArrayLiteral("-XXXXXX");
-    if (!mkdtemp(pattern.data()) || !makeSafe(pattern)) return std::nullopt;
-    takenName = taken;
-    fresh = QFile::decodeName(pattern);
-    return fresh;
+// first (a folder of theirs, a link, a file). We never use what they made; instead we
+// keep to a folder in the user's own cache, which every run finds again. The cache home
+// is made if missing, private as XDG asks of it; it may be a link the user made, but it
+// must be the user's, or its owner could swap our folder for one of theirs.
+std::optional<QString> cacheFolderInstead() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) return std::nullopt;
+    const QByteArray cachePath = QFile::encodeName(QDir::cleanPath(cache));
+    if (mkdir(cachePath.constData(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat info {};
+    if (stat(cachePath.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return std::nullopt;
+    const QByteArray folder = cachePath + QByteArrayLiteral("/caselume-temp");
+    if (!makeSafe(folder)) return std::nullopt;
+    return QFile::decodeName(folder);
 }
 
 } // namespace
@@ -64,7 +63,7 @@ std::optional<QString> privateTempFolder() {
     // The runtime folder is the user's own: something wrong in it is not another user's
     // doing, and a stand-in there would hide the fault.
     if (haveRuntimeFolder()) return std::nullopt;
-    return freshFolderInstead(path);
+    return cacheFolderInstead();
 }
 
 std::optional<QString> temporaryFilePath(const QString& prefix) {

@@ -6,10 +6,11 @@
 
 #include <optional>
 
-// The folder, created if needed. When the per-user name in the system temp is taken by
-// something unsafe (another owner, not a directory, a symbolic link), a fresh private
-// folder "<name>-XXXXXX" stands in for it for the rest of the run; in the runtime folder
-// that is refused instead (none).
+// The folder, created if needed; the same one for every run of the user, so that one
+// instance meets the next there and a launch sweeps what an earlier run left. When the
+// per-user name in the system temp is taken by something unsafe (another owner, not a
+// directory, a symbolic link), "<cache home>/caselume-temp" stands in for it; in the
+// runtime folder, or when the stand-in is unsafe too, that is refused instead (none).
 std::optional<QString> privateTempFolder();
 
 // "<folder>/<prefix><UUID>.png" with a fresh upper-case UUID; none without a folder.

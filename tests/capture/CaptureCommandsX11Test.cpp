@@ -42,8 +42,10 @@ TEST_F(CaptureCommandsX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     ASSERT_TRUE(other.isReady());
 
     // The frame lies partly over the other program's window, partly beside it.
-    setGlobalFrame(frame.window.get(), fromQtRect(QRectF(1150, 150, 288, 710), globalSpaceHeight()));
-    QTest::qWait(300);
+    const Rect asked = fromQtRect(QRectF(1150, 150, 288, 710), globalSpaceHeight());
+    setGlobalFrame(frame.window.get(), asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return globalFrame(frame.window.get()) == asked; }))
+        << describe(globalFrame(frame.window.get()));
 
     const std::optional<FitTarget> target = contentFitting().bestWindowUnderPhone();
     ASSERT_TRUE(target);

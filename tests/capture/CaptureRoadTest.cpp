@@ -178,7 +178,10 @@ TEST_F(CaptureRoad, FailedGrabsFlashAndAlertWithTheToolsWords) {
 
 // The tool runs while the event loop goes on: the app answers, the frame stays hidden.
 TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
-    grabTool = standIn.tool("sleep 1\ncp '" + QFile::encodeName(nextGrab()) + "' \"$last\"");
+    // The tool goes on only when the test lets it.
+    const QByteArray goOn = QFile::encodeName(dir.filePath(QStringLiteral("go-on")));
+    grabTool = standIn.tool("while [ ! -e '" + goOn + "' ]; do sleep 0.02; done\ncp '" +
+                            QFile::encodeName(nextGrab()) + "' \"$last\"");
     int turns = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
@@ -186,10 +189,13 @@ TEST_F(CaptureRoad, TheGrabRunsWhileTheAppAnswersAndTheFrameStaysHidden) {
     captureRoad().capture();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !standIn.recordedCalls().isEmpty(); }, 5000)) << "the tool runs";
     const int turnsWhenStarted = turns;
-    QTest::qWait(400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns > turnsWhenStarted + 5; }, 5000))
+        << "the event loop turns during the grab";
     EXPECT_TRUE(captureRoad().grabPending());
-    EXPECT_GT(turns, turnsWhenStarted + 5) << "the event loop turns during the grab";
     EXPECT_FALSE(frameShown());
+    QFile released(QFile::decodeName(goOn));
+    ASSERT_TRUE(released.open(QIODevice::WriteOnly));
+    released.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(preview().previewWindow());

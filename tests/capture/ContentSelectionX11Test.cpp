@@ -38,8 +38,9 @@ TEST(ContentSelectionX11, ADragOverTheFrozenScreenSelectsContent) {
     content.setGeometry(300, 300, 400, 400);
     content.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
-    QTest::qWait(300);
-    ASSERT_EQ(screenPixel(screen, {500, 500}), QColor(Qt::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screenPixel(screen, {500, 500}) == QColor(Qt::red);
+    })) << "the content is drawn";
 
     std::vector<std::optional<Rect>> completions;
     ContentSelectionWindow overlay(screen, 0.5, [&](std::optional<Rect> r) { completions.push_back(r); });
@@ -54,7 +55,8 @@ TEST(ContentSelectionX11, ADragOverTheFrozenScreenSelectsContent) {
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(350, 650));
     QTest::mouseMove(view, QPoint(500, 500));
     QTest::mouseMove(view, QPoint(650, 350));
-    QTest::qWait(300);
+    // Drawn once the hole shows the content as it is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenPixel(screen, {425, 500}) == QColor(Qt::red); }));
 
     // Not a black sheet: the red content shows dimmed around the hole and as it is inside.
     const QColor dimmed = screenPixel(screen, {600, 600});
@@ -101,14 +103,20 @@ TEST(ContentSelectionX11, TheHiddenFrameIsNotInTheFrozenScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
     std::unique_ptr<QWidget> frame(coloured(Qt::blue, {400, 400, 200, 200}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    QTest::qWait(300);
-    ASSERT_EQ(screenPixel(screen, {500, 500}), QColor(Qt::blue));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return screenPixel(screen, {500, 500}) == QColor(Qt::blue);
+    })) << "the frame is drawn";
 
     frame->hide();
     ContentSelectionWindow overlay(screen, 0.5, [](std::optional<Rect>) {});
     overlay.open();
     ASSERT_TRUE(waitForOverlay(overlay));
-    QTest::qWait(300);
+    // Drawn once the spot is no longer the bare content or the screen's black; a frozen
+    // frame would keep it blue until the wait ends, and the checks below say so.
+    (void)QTest::qWaitFor([&] {
+        const QColor spot = screenPixel(screen, {500, 500});
+        return spot != QColor(Qt::red) && spot.red() > 0;
+    });
     const QColor dimmed = screenPixel(screen, {500, 500});
     EXPECT_NEAR(dimmed.red(), 184, 3) << dimmed.name().toStdString();
     EXPECT_EQ(dimmed.blue(), 0);

@@ -28,14 +28,19 @@ TEST(FrameFittingX11, FitMovesTheFrameOntoTheWindowUnderIt) {
     frame.setGeometry(1100, 200, 288, 710);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(200);
 
-    const std::optional<std::vector<WindowInfo>> windows = createWindowList()->onScreenWindows(true);
-    ASSERT_TRUE(windows);
-    const auto otherWindow = std::find_if(windows->begin(), windows->end(), [&](const WindowInfo& w) {
-        return w.ownerPid && *w.ownerPid == other.processId();
-    });
-    ASSERT_NE(otherWindow, windows->end());
+    // Listed once the window manager has taken both windows in.
+    std::optional<std::vector<WindowInfo>> windows;
+    auto otherIn = [&](const std::vector<WindowInfo>& list) {
+        return std::find_if(list.begin(), list.end(), [&](const WindowInfo& w) {
+            return w.ownerPid && *w.ownerPid == other.processId();
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        windows = createWindowList()->onScreenWindows(true);
+        return windows && otherIn(*windows) != windows->end();
+    }));
+    const auto otherWindow = otherIn(*windows);
 
     const double firstScreenHeight = globalSpaceHeight();
     const std::optional<FitTarget> target = bestWindowUnderPhone(
@@ -45,8 +50,10 @@ TEST(FrameFittingX11, FitMovesTheFrameOntoTheWindowUnderIt) {
 
     const Rect fitted =
         smartFitFrame(target->rect, currentScreenAreas(), visibleFrame(screenOf(&frame)), PORTRAIT);
+    const Rect before = globalFrame(&frame);
     setGlobalFrame(&frame, fitted);
-    QTest::qWait(300);
+    // Moved once the window manager has let it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return globalFrame(&frame) != before; }));
     const Rect placed = globalFrame(&frame);
     EXPECT_GE(placed.minX(), target->rect.minX() + 13);
     EXPECT_LE(placed.maxX(), target->rect.maxX() - 13);

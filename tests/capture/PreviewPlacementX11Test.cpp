@@ -50,10 +50,13 @@ TEST_F(PreviewPlacementX11, APreviewBesideAFrameAtTheTopOpensWithItsTitleBarOnSc
     frame.screenArea = {0, 0, 700, 340};
     QWidget& window = frame.makeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << "taken in by the window manager";
     const QRect placed = window.geometry();
     setGlobalFrame(&window, fromQtRect(QRectF(0, 0, placed.width(), placed.height()), globalSpaceHeight()));
-    QTest::qWait(200);
+    // The window manager keeps its title bar on screen, below the top.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window.geometry().x() == 0 && window.geometry().y() < placed.y();
+    })) << window.geometry().y();
 
     const QString image = dir.filePath(QStringLiteral("shot.png"));
     QImage picture(400, 800, QImage::Format_RGB32);

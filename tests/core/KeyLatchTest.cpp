@@ -1,6 +1,6 @@
 // A key that started something stays spent until it is let go, also when its release
-// reaches no window of ours, and the keyboard is held only while it is down with none
-// of our windows active.
+// reaches no window of ours, and the keyboard is held from its press for as long as it
+// is down.
 #include "core/KeyLatch.h"
 
 #include <QApplication>
@@ -15,12 +15,16 @@ namespace {
 
 struct FakeKeyboard {
     std::optional<bool> down = true;
+    int looks = 0;
     int holds = 0;
     int releases = 0;
     bool held = false;
 
     KeyLatch::Keyboard keyboard() {
-        return {[this](int) { return down; },
+        return {[this](int) {
+                    ++looks;
+                    return down;
+                },
                 [this] {
                     ++holds;
                     held = true;
@@ -65,7 +69,7 @@ TEST(KeyLatch, APressActsOnceUntilItsReleaseIsSeen) {
     EXPECT_EQ(keys.holds, 0);
 }
 
-TEST(KeyLatch, AReleaseSeenNowhereEndsTheSpellAndTheHold) {
+TEST(KeyLatch, TheKeyboardIsHeldFromThePressUntilTheKeyIsUpWhereverTheFocusGoes) {
     FakeKeyboard keys;
     KeyLatch latch(keys.keyboard());
     QWidget window;
@@ -73,27 +77,34 @@ TEST(KeyLatch, AReleaseSeenNowhereEndsTheSpellAndTheHold) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
+    // Held before take() returns, so before the frame goes away for a grab.
     ASSERT_TRUE(latch.take(Qt::Key_Return));
-    QTest::qWait(60);
-    EXPECT_EQ(keys.holds, 0) << "a window of ours has the keys";
-
-    // The frame goes away for a grab while the key is still down.
-    window.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.held; }, 1000));
+    EXPECT_TRUE(keys.held) << "held at once";
     EXPECT_TRUE(latch.holdsKeyboard());
+
+    // Our window going and coming back changes nothing while the key stays down.
+    window.hide();
+    const int looks = keys.looks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.looks >= looks + 3; }, 1000));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !keys.held; }, 1000));
+    EXPECT_TRUE(keys.held);
     EXPECT_TRUE(latch.isSpent(Qt::Key_Return));
 
-    window.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.held; }, 1000));
+    // Let go where no window of ours saw it.
     keys.down = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !latch.isSpent(Qt::Key_Return); }, 1000));
     EXPECT_FALSE(keys.held);
-    EXPECT_EQ(keys.holds, 2);
-    EXPECT_EQ(keys.releases, 2);
+    EXPECT_FALSE(latch.holdsKeyboard());
+    EXPECT_EQ(keys.holds, 1);
+    EXPECT_EQ(keys.releases, 1);
+
+    // A press Qt saw of a key that is not down (sent by a program) holds nothing.
+    ASSERT_TRUE(latch.take(Qt::Key_Return));
+    EXPECT_FALSE(keys.held);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !latch.isSpent(Qt::Key_Return); }, 1000));
+    EXPECT_EQ(keys.holds, 1);
 }
 
 } // namespace

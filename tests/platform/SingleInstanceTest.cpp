@@ -5,9 +5,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -104,33 +107,57 @@ TEST_F(SingleInstanceTest, StaleSocketOfACrashedRunIsReplaced) {
     EXPECT_TRUE(waitFor(reopens, 1));
 }
 
+// Also where our usual name in the system temp is taken and no runtime folder is set:
+// the second run must find the first's socket in the same stand-in folder.
 TEST_F(SingleInstanceTest, AnotherProcessIsTurnedAway) {
     if (qEnvironmentVariableIsSet(CHILD_VARIABLE)) {
         SingleInstance instance(qEnvironmentVariable(CHILD_VARIABLE));
         // 0: turned away (another instance runs); 1: became the primary.
         _exit(instance.becomePrimary() ? 1 : 0);
     }
-    const QString name = uniqueName();
-    SingleInstance first(name);
-    int reopens = 0;
-    QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopens; });
-    ASSERT_TRUE(first.becomePrimary());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] :
+             {std::pair{"TMPDIR", savedTmp}, std::pair{"XDG_CACHE_HOME", savedCache}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(CHILD_VARIABLE), name);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SingleInstanceTest.AnotherProcessIsTurnedAway")});
-    ASSERT_TRUE(child.waitForStarted());
-    QDeadlineTimer deadline(10000);
-    while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        child.waitForFinished(5);
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "in the runtime folder" : "the usual name in the system temp taken");
+        if (!runtimeFolder) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(scratch_.path()));
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch_.path() + QStringLiteral("/cache")));
+            const QString usual = scratch_.path() + QStringLiteral("/caselume-") + QString::number(geteuid());
+            ASSERT_TRUE(QFile::link(scratch_.path(), usual));
+        }
+        const QString name = uniqueName();
+        SingleInstance first(name);
+        int reopens = 0;
+        QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopens; });
+        ASSERT_TRUE(first.becomePrimary());
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(CHILD_VARIABLE), name);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SingleInstanceTest.AnotherProcessIsTurnedAway")});
+        ASSERT_TRUE(child.waitForStarted());
+        QDeadlineTimer deadline(10000);
+        while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            child.waitForFinished(5);
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << "turned away";
+        EXPECT_TRUE(waitFor(reopens, 1));
     }
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    EXPECT_TRUE(waitFor(reopens, 1));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -21,18 +22,21 @@ mode_t modeOf(const QString& path) {
     return info.st_mode & 07777;
 }
 
-// Points XDG_RUNTIME_DIR (or, with it unset, TMPDIR) at a scratch folder for one test.
+// Points XDG_RUNTIME_DIR (or, with it unset, TMPDIR and XDG_CACHE_HOME) at a scratch
+// folder for one test.
 class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         savedTmp_ = qgetenv("TMPDIR");
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
         ASSERT_TRUE(scratch_.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch_.path()));
     }
     void TearDown() override {
         restore("XDG_RUNTIME_DIR", savedRuntime_);
         restore("TMPDIR", savedTmp_);
+        restore("XDG_CACHE_HOME", savedCache_);
     }
     static void restore(const char* name, const QByteArray& value) {
         if (value.isNull())
@@ -45,6 +49,7 @@ class TempFolderTest : public ::testing::Test {
     QTemporaryDir scratch_;
     QByteArray savedRuntime_;
     QByteArray savedTmp_;
+    QByteArray savedCache_;
 };
 
 TEST_F(TempFolderTest, CreatesThePrivateFolderInTheRuntimeFolder) {
@@ -96,62 +101,97 @@ TEST_F(TempFolderTest, RefusesAFolderOfAnotherUser) {
 }
 
 // In the shared temp folder anyone may take our name first. Whatever they left is never
-// used nor touched; a fresh private folder of ours stands in and stays the same all run.
-TEST_F(TempFolderTest, WithoutRuntimeFolderATakenNameGivesWayToAFreshPrivateFolder) {
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch_.path()));
-    const QString usual = scratch_.path() + QStringLiteral("/caselume-") + QString::number(geteuid());
+// used nor touched; one folder in the user's cache stands in, the same for every run, so
+// that one instance and the launch sweep hold. Our own folder there is kept.
+TEST_F(TempFolderTest, WithoutRuntimeFolderATakenNameGivesWayToOneFolderInTheCache) {
     QTemporaryDir linkTarget;
     chmod(QFile::encodeName(linkTarget.path()).constData(), 0700);
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString tmp = scratch_.path() + QStringLiteral("/tmp");
+    const QString cache = scratch_.path() + QStringLiteral("/cache");
+    ASSERT_TRUE(QDir().mkdir(tmp));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const QString usual = tmp + QStringLiteral("/caselume-") + QString::number(geteuid());
+    const QString standIn = cache + QStringLiteral("/caselume-temp");
+    auto makeFolder = [](const QString& path, mode_t mode) {
+        return QDir().mkdir(path) && chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
 
-    struct Planting {
+    struct Case {
         const char* name;
         std::function<bool()> plant;
-        bool needsRoot;
+        std::optional<QString> expected;
+        bool needsRoot = false;
     };
-    const std::vector<Planting> plantings = {
+    const std::vector<Case> cases = {
+        {"nothing there", [] { return true; }, usual},
+        {"our own folder", [&] { return makeFolder(usual, 0700); }, usual},
+        {"our own folder that others could read", [&] { return makeFolder(usual, 0755); }, usual},
         {"another user's folder",
          [&] {
-             return QDir().mkdir(usual) && chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
+             return makeFolder(usual, 0700) && chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
          },
-         true},
-        {"a symbolic link to a good folder", [&] { return QFile::link(linkTarget.path(), usual); }, false},
+         standIn, true},
+        {"a symbolic link to a good folder", [&] { return QFile::link(linkTarget.path(), usual); }, standIn},
         {"a regular file",
          [&] {
              QFile file(usual);
              return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
          },
-         false},
+         standIn},
+        {"the stand-in already there from an earlier run",
+         [&] {
+             return QFile::link(linkTarget.path(), usual) && makeFolder(cache, 0700) &&
+                    makeFolder(standIn, 0700);
+         },
+         standIn},
+        {"the stand-in taken as well",
+         [&] {
+             return QFile::link(linkTarget.path(), usual) && makeFolder(cache, 0700) &&
+                    QFile::link(linkTarget.path(), standIn);
+         },
+         std::nullopt},
+        {"a cache home of another user",
+         [&] {
+             return QFile::link(linkTarget.path(), usual) && makeFolder(cache, 0777) &&
+                    chown(QFile::encodeName(cache).constData(), 65534, 65534) == 0;
+         },
+         std::nullopt, true},
     };
-    for (const Planting& planting : plantings) {
-        SCOPED_TRACE(planting.name);
-        if (planting.needsRoot && geteuid() != 0) continue;
-        QFile::remove(usual);
-        QDir().rmdir(usual);
-        ASSERT_TRUE(planting.plant());
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && geteuid() != 0) continue;
+        for (const QString& path : {usual, standIn, cache}) {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+        }
+        ASSERT_TRUE(row.plant());
         struct stat before {};
-        ASSERT_EQ(lstat(QFile::encodeName(usual).constData(), &before), 0);
+        const bool planted = lstat(QFile::encodeName(usual).constData(), &before) == 0;
 
         const auto folder = privateTempFolder();
-        ASSERT_TRUE(folder);
-        EXPECT_NE(*folder, usual);
-        EXPECT_TRUE(folder->startsWith(usual + QLatin1Char('-'))) << folder->toStdString();
-        struct stat info {};
-        ASSERT_EQ(lstat(QFile::encodeName(*folder).constData(), &info), 0);
-        EXPECT_TRUE(S_ISDIR(info.st_mode));
-        EXPECT_EQ(info.st_uid, geteuid());
-        EXPECT_EQ(info.st_mode & 07777, 0700u);
-        EXPECT_EQ(privateTempFolder(), folder);
-        const auto file = temporaryFilePath(QStringLiteral("mockup-capture-"));
-        ASSERT_TRUE(file);
-        EXPECT_EQ(QFileInfo(*file).path(), *folder);
-
-        struct stat after {};
-        ASSERT_EQ(lstat(QFile::encodeName(usual).constData(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(folder, row.expected);
+        EXPECT_EQ(privateTempFolder(), folder) << "the next call, as the next run, finds the same";
+        EXPECT_EQ(temporaryFilePath(QStringLiteral("mockup-capture-")).has_value(), folder.has_value());
+        if (folder) {
+            struct stat info {};
+            ASSERT_EQ(lstat(QFile::encodeName(*folder).constData(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_uid, geteuid());
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+        }
+        if (planted && folder != usual) {
+            struct stat after {};
+            ASSERT_EQ(lstat(QFile::encodeName(usual).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
         EXPECT_TRUE(QDir(linkTarget.path()).isEmpty());
+        EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                  planted || folder == usual ? 1 : 0)
+            << "no folder of a random name beside it";
     }
 }
 

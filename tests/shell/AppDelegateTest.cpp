@@ -287,7 +287,8 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
 
     app.frame().button(FrameWindowController::BarButton::rotate)->click();
     EXPECT_TRUE(app.frame().isLandscape());
-    QTest::qWait(400); // the rotation animates
+    ASSERT_TRUE(frameGlides()); // the rotation animates
+    QTRY_VERIFY_WITH_TIMEOUT(!frameGlides(), 10000);
     const Rect turned = globalFrame(app.frame().window());
     EXPECT_GT(turned.width, turned.height);
     EXPECT_TRUE(label().startsWith(QStringLiteral("Landscape"))) << label().toStdString();
@@ -295,7 +296,7 @@ TEST_F(Sizing, BarAndMenuCommandsResizeRotateAndReset) {
     // Turning back at once, before the animation ends, starts from its end.
     app.frame().button(FrameWindowController::BarButton::rotate)->click();
     app.frame().button(FrameWindowController::BarButton::rotate)->click();
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(!frameGlides(), 10000);
     EXPECT_TRUE(app.frame().isLandscape());
     EXPECT_EQ(globalFrame(app.frame().window()).width, turned.width);
 

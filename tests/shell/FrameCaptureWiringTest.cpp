@@ -119,7 +119,8 @@ TEST_F(FrameCaptureWiring, TheBarsSelectButtonOpensOneSelectionOverlay) {
 TEST_F(FrameCaptureWiring, AFitGlidesTheFrameAndItsMessageOutlastsTheGlide) {
     AppDelegate& app = start();
     menuItem(QStringLiteral("Rotate 90°"))->trigger(); // the offscreen screen is too low for portrait
-    QTest::qWait(300);
+    ASSERT_TRUE(frameGlides());
+    QTRY_VERIFY_WITH_TIMEOUT(!frameGlides(), 10000);
     const double H = globalSpaceHeight();
     const QRectF frameQt = toQtRectF(globalFrame(app.frame().window()), H);
     const QRectF browser(frameQt.center() - QPointF(300, 180), QSizeF(600, 360));
@@ -127,7 +128,10 @@ TEST_F(FrameCaptureWiring, AFitGlidesTheFrameAndItsMessageOutlastsTheGlide) {
 
     menuItem(QStringLiteral("Fit to Window Underneath"))->trigger();
     EXPECT_EQ(toQtRectF(globalFrame(app.frame().window()), H), frameQt) << "it glides";
-    QTRY_COMPARE_WITH_TIMEOUT(globalFrame(app.frame().window()).height, browser.height() - 28, 2000);
+    ASSERT_TRUE(frameGlides());
+    QTRY_VERIFY_WITH_TIMEOUT(!frameGlides(), 10000);
+    EXPECT_EQ(globalFrame(app.frame().window()).height, browser.height() - 28);
+    // The window's own notices of the last steps come after the glide's end.
     QTest::qWait(100);
     EXPECT_EQ(label().toStdString(), "Fit to Browser ✓");
 }

@@ -39,6 +39,8 @@ void waitUntil(const QElapsedTimer& clock, qint64 ms) {
 
 using StatusFlash = FrameWindowControllerTest;
 
+// Each waits for the label to change and then looks at when it did: a late turn of a
+// loaded machine's event loop only makes that later, where the restore's bounds allow.
 TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
     FrameWindowController& frame = built();
     const QString sizeText = label();
@@ -46,9 +48,9 @@ TEST_F(StatusFlash, SizeTextComesBackAfterTwoAndAHalfSeconds) {
     clock.start();
     frame.flash(QStringLiteral("Hello ✓"));
     EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("Hello ✓"));
-    waitUntil(clock, 2700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label() != QStringLiteral("Hello ✓"); }, 10000));
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(label(), sizeText);
 }
 
@@ -59,14 +61,19 @@ TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
     clock.start();
     frame.flash(QStringLiteral("first"));
     waitUntil(clock, 1000);
+    const qint64 secondAt = clock.elapsed();
     frame.flash(QStringLiteral("second"));
-    waitUntil(clock, 2300);
-    EXPECT_EQ(label(), QStringLiteral("second"));
-    waitUntil(clock, 2700);
+    // The first flash's restore, at 2.5 s, clears the second message before its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label() != QStringLiteral("second"); }, 10000));
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_LT(clock.elapsed(), secondAt + 2500);
     EXPECT_EQ(label(), sizeText);
+    const qint64 thirdAt = clock.elapsed();
     frame.flash(QStringLiteral("third"));
-    // The second flash's own restore, at 3.5 s, clears the third message early.
-    waitUntil(clock, 3700);
+    // The second flash's own restore clears the third message early.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label() != QStringLiteral("third"); }, 10000));
+    EXPECT_GE(clock.elapsed(), secondAt + 2500);
+    EXPECT_LT(clock.elapsed(), thirdAt + 2500);
     EXPECT_EQ(label(), sizeText);
 }
 

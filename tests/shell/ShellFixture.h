@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -129,6 +130,15 @@ class ShellFixture : public ::testing::Test {
     Settings& storedSettings() { return delegate ? delegate->settings() : settings; }
 
     QString label() const { return delegate->frame().sizeLabel()->text(); }
+
+    // Whether the frame still glides (a rotation or a fit animates it); the animation
+    // goes once it ends.
+    bool frameGlides() const {
+        return !delegate->frame()
+                    .window()
+                    ->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)
+                    .isEmpty();
+    }
 
     // The application menu's item with this title, searched through the submenus.
     QAction* menuItem(const QString& title) const { return find(delegate->applicationMenu(), title); }

@@ -1,13 +1,30 @@
 // caselume-test-window X Y W H [#RRGGBB]: another program's window for the X11 tests,
 // managed by the window manager at that Qt geometry, filled with one colour. Prints
-// "ready" once it is on screen and stays until it is ended.
+// "ready" once it is on screen, then "Return" for each press of Return it receives, and
+// stays until it is ended.
 #include <QApplication>
 #include <QColor>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
 
 #include <cstdio>
+
+namespace {
+
+class Window : public QWidget {
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return) {
+            std::printf("Return\n");
+            std::fflush(stdout);
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,7 +33,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: caselume-test-window X Y W H [#RRGGBB]\n");
         return 2;
     }
-    QWidget window;
+    Window window;
     window.setWindowTitle(QStringLiteral("Other"));
     if (args.size() > 4) {
         window.setAutoFillBackground(true);
