@@ -89,13 +89,19 @@ class FramedVideoRecorderTest : public ::testing::Test {
     QTemporaryDir folder_;
 };
 
+// However busy the machine, the movie holds no more frames than 30 a second of the time
+// it actually recorded, each on that clock; a slow machine only takes longer to get 30.
 TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red));
     EXPECT_EQ(recorder.canvasSize(), QSize(154, 274));
+    QElapsedTimer recording;
+    recording.start();
     recorder.start();
     ASSERT_TRUE(recorder.isReady());
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.statistics().appended >= 30; }, 30000));
     const Result result = stopAndWait(recorder);
+    // Taken after the stop returned: no grab starts later, so this bounds the frames.
+    const double seconds = recording.nsecsElapsed() / 1e9;
     ASSERT_TRUE(result.movie) << result.error.value_or(QString()).toStdString();
     EXPECT_EQ(*result.movie, moviePath());
     EXPECT_FALSE(result.onMainThread);
@@ -108,11 +114,12 @@ TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
     EXPECT_TRUE(facts->bt709);
     // Every frame taken is in the movie, the last one included.
     EXPECT_EQ(int(facts->frameTimes.size()), recorder.statistics().appended);
-    // About 30; a busy machine may drop some, never add any.
-    EXPECT_GE(facts->frameTimes.size(), 15u);
-    EXPECT_LE(facts->frameTimes.size(), 32u);
+    EXPECT_GE(facts->frameTimes.size(), 30u);
+    // One frame at the start, then at most one per period that passed.
+    EXPECT_LE(double(facts->frameTimes.size()), std::floor(seconds * 30) + 1) << seconds << " s recorded";
     ASSERT_FALSE(facts->frameTimes.empty());
     EXPECT_NEAR(facts->frameTimes.front(), 0, 1e-3);
+    EXPECT_LE(facts->frameTimes.back(), seconds);
     for (size_t i = 1; i < facts->frameTimes.size(); ++i) {
         const double periods = (facts->frameTimes[i] - facts->frameTimes[i - 1]) * 30;
         EXPECT_GE(periods, 0.999) << "strictly increasing, one period at least";
