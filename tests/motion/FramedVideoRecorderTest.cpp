@@ -80,8 +80,9 @@ class FramedVideoRecorderTest : public ::testing::Test {
     }
     static QColor red(int) { return QColor(220, 20, 20); }
 
-    // Stops and waits for the completion, keeping the main thread's events running.
-    Result stopAndWait(FramedVideoRecorder& recorder) {
+    // Stops and waits for the completion, keeping the main thread's events running;
+    // `afterStop` runs as soon as stop() has returned.
+    Result stopAndWait(FramedVideoRecorder& recorder, const std::function<void()>& afterStop = {}) {
         auto result = std::make_shared<Result>();
         auto done = std::make_shared<std::atomic<bool>>(false);
         QThread* main = QThread::currentThread();
@@ -89,6 +90,7 @@ class FramedVideoRecorderTest : public ::testing::Test {
             *result = {movie, error, QThread::currentThread() == main};
             *done = true;
         });
+        if (afterStop) afterStop();
         EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 10000));
         return *result;
     }
@@ -164,16 +166,20 @@ TEST_F(FramedVideoRecorderTest, BusyWriterDropsFramesInsteadOfQueueingThem) {
                                      return std::make_unique<SlowWriter>(createMovieWriter(path, size, error),
                                                                          100ms);
                                  });
+    QElapsedTimer recording;
+    recording.start();
     recorder.start();
-    QTest::qWait(1000);
-    const auto stopAsked = std::chrono::steady_clock::now();
-    const Result result = stopAndWait(recorder);
-    // Nothing waits in a queue: the finish comes after at most the one frame in hand.
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, 1500ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.statistics().grabbed >= 24; }, 30000));
+    int appendedAtStop = 0;
+    const Result result = stopAndWait(recorder, [&] { appendedAtStop = recorder.statistics().appended; });
+    const double seconds = recording.nsecsElapsed() / 1e9;
     ASSERT_TRUE(result.movie);
     const auto stats = recorder.statistics();
-    EXPECT_GE(stats.grabbed, 24);
-    EXPECT_LE(stats.appended, 12);
+    // Nothing waits in a queue: after the stop come at most the frame in hand and the one
+    // handed over while it was being written.
+    EXPECT_LE(stats.appended - appendedAtStop, 2);
+    // A tenth of a second for each frame written; the grabs meanwhile were dropped.
+    EXPECT_LE(stats.appended, int(seconds * 10) + 1) << seconds << " s recorded";
     const auto facts = readMovieFacts(moviePath());
     ASSERT_TRUE(facts);
     EXPECT_EQ(int(facts->frameTimes.size()), stats.appended);
