@@ -358,9 +358,10 @@ class ScrollingGrabber : public ScreenRegionGrabber {
     int count_ = 0;
 };
 
-// The real writer, taking `delay` before each frame and noting each frame it is given and
-// when, on the steady clock that every process of the machine shares, in a file whose
-// writes outlive the process.
+// The real writer, taking `delay` over each frame as a slow worker would, and noting each
+// frame it took and when it came (right after its grab and composition), on the steady
+// clock that every process of the machine shares, in a file whose writes outlive the
+// process.
 class NotingWriter : public MovieWriter {
   public:
     struct Note {
@@ -375,12 +376,14 @@ class NotingWriter : public MovieWriter {
     ~NotingWriter() override { ::close(notes_); }
 
     bool append(const QImage& frame, qint64 ticks) override {
+        const qint64 came = now();
         std::this_thread::sleep_for(delay_);
-        return note(ticks, real_->append(frame, ticks));
+        return note(ticks, came, real_->append(frame, ticks));
     }
     bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
+        const qint64 came = now();
         std::this_thread::sleep_for(delay_);
-        return note(ticks, real_->appendChanged(frame, ticks, changed));
+        return note(ticks, came, real_->appendChanged(frame, ticks, changed));
     }
     bool isReadyForMore() const override { return real_->isReadyForMore(); }
     bool finish() override { return real_->finish(); }
@@ -396,9 +399,11 @@ class NotingWriter : public MovieWriter {
     }
 
   private:
-    bool note(qint64 ticks, bool appended) {
+    static qint64 now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+    bool note(qint64 ticks, qint64 came, bool appended) {
         if (!appended) return false;
-        const Note written{ticks, std::chrono::steady_clock::now().time_since_epoch().count()};
+        const Note written{ticks, came};
         return ::write(notes_, &written, sizeof written) == ssize_t(sizeof written);
     }
 
@@ -411,7 +416,7 @@ class NotingWriter : public MovieWriter {
 constexpr const char* RECORD_UNTIL_KILLED = "CASELUME_TEST_RECORD_UNTIL_KILLED";
 
 // A recording whose process is killed (kill -9, a crash) on a busy machine keeps a movie
-// that plays, with every frame given to the writer up to a second before the kill. The
+// that plays, with every frame that reached the writer up to a second before the kill. The
 // recording runs in a child process (this same test, run again with the movie's path in
 // its environment) of a full-height scrolling screen. On a busy machine the recorder gets
 // few frames a second to the writer, so frames the encoder holds back stand for much
@@ -467,7 +472,7 @@ TEST_F(FramedVideoRecorderTest, KilledRecordingUnderLoadKeepsAllButItsLastSecond
     ASSERT_TRUE(child.waitForFinished(5000));
 
     const auto written = NotingWriter::read(notes);
-    qint64 due = -1; // the last frame given to the writer a second or more before the kill
+    qint64 due = -1; // the last frame that reached the writer a second or more before the kill
     for (const NotingWriter::Note& note : written)
         if (note.steadyNanoseconds <= kill - 1'000'000'000) due = std::max(due, note.ticks);
     ASSERT_GE(due, 0);
@@ -476,18 +481,18 @@ TEST_F(FramedVideoRecorderTest, KilledRecordingUnderLoadKeepsAllButItsLastSecond
     EXPECT_EQ(facts->codec, QStringLiteral("h264"));
     ASSERT_FALSE(facts->frameTimes.empty());
     const qint64 kept = std::llround(facts->frameTimes.back() * MovieWriter::TICKS_PER_SECOND);
-    double keptUpTo = 0; // seconds before the kill at which the last frame kept was given
+    double keptUpTo = 0; // seconds before the kill at which the last frame kept reached the writer
     for (const NotingWriter::Note& note : written)
         if (note.ticks == kept) keptUpTo = (kill - note.steadyNanoseconds) / 1e9;
-    EXPECT_GE(kept, due) << written.size() << " frames given, " << facts->frameTimes.size()
-                         << " kept; the last kept was given " << keptUpTo << " s before the kill";
+    EXPECT_GE(kept, due) << written.size() << " frames written, " << facts->frameTimes.size()
+                         << " kept; the last kept came " << keptUpTo << " s before the kill";
     ::testing::Test::RecordProperty("seconds_lost", QByteArray::number(keptUpTo, 'f', 2).constData());
-    // Each kept frame at the time it was given.
-    std::set<qint64> given;
+    // Each kept frame at its own time.
+    std::set<qint64> times;
     for (const NotingWriter::Note& note : written)
-        given.insert(note.ticks);
+        times.insert(note.ticks);
     for (double time : facts->frameTimes)
-        EXPECT_TRUE(given.count(std::llround(time * MovieWriter::TICKS_PER_SECOND))) << time << " s";
+        EXPECT_TRUE(times.count(std::llround(time * MovieWriter::TICKS_PER_SECOND))) << time << " s";
     // And it decodes, the last frame kept included.
     auto reader = openMovieFrameReader(moviePath());
     ASSERT_TRUE(reader);
