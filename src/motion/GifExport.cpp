@@ -17,7 +17,8 @@
 
 namespace {
 
-// Sample times are whole 1/600 s: every common frame rate's frames start on one.
+// Sample times are whole 1/600 s, on which the frames of movies at 10, 24, 25, 30, 50 and
+// 60 a second all start.
 constexpr int GIF_TIMESCALE = 600;
 
 } // namespace
@@ -29,7 +30,7 @@ std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames
     // Far beyond any movie, and short enough that every time below it is a qint64.
     const double end = std::min(std::round(duration * GIF_TIMESCALE), 0x1p62);
     for (int k = 0; k < maxFrames; ++k) {
-        const double t = std::round(k * GIF_TIMESCALE / fps);
+        const double t = std::round(k * double(GIF_TIMESCALE) / fps);
         if (!(t < end)) break;
         times.push_back({qint64(t), GIF_TIMESCALE});
     }
