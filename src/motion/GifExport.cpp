@@ -15,13 +15,25 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames) {
-    std::vector<double> times;
+namespace {
+
+// Sample times are whole 1/600 s, on which the frames of movies at 10, 24, 25, 30, 50 and
+// 60 a second all start.
+constexpr int GIF_TIMESCALE = 600;
+
+} // namespace
+
+std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames) {
+    std::vector<MediaTime> times;
     if (!std::isfinite(duration) || !std::isfinite(fps) || duration <= 0 || fps <= 0 || maxFrames <= 0)
         return times;
-    const double step = 1.0 / fps;
-    for (double t = 0; duration > t && int(times.size()) < maxFrames; t += step)
-        times.push_back(t);
+    // Far beyond any movie, and short enough that every time below it is a qint64.
+    const double end = std::min(std::round(duration * GIF_TIMESCALE), 0x1p62);
+    for (int k = 0; k < maxFrames; ++k) {
+        const double t = std::round(k * double(GIF_TIMESCALE) / fps);
+        if (!(t < end)) break;
+        times.push_back({qint64(t), GIF_TIMESCALE});
+    }
     return times;
 }
 
@@ -67,7 +79,7 @@ namespace {
 bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool) {
     auto reader = openMovieFrameReader(from);
     if (!reader) return false;
-    const std::vector<double> times = gifSampleTimes(reader->duration(), fps, maxFrames);
+    const std::vector<MediaTime> times = gifSampleTimes(reader->duration(), fps, maxFrames);
     if (times.empty()) return false;
     const std::vector<QImage> frames = reader->framesAt(times, pool);
     reader.reset();

@@ -1,5 +1,7 @@
 #pragma once
 // Turning a movie into a looping animated GIF, off the main thread.
+#include "platform/MovieFrameReader.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,10 +9,11 @@
 
 class QThreadPool;
 
-// The movie times (seconds) a GIF samples: 0, 1/fps, 2/fps … (added up one step at a
-// time) while below `duration`, at most `maxFrames` of them. Empty unless duration, fps
-// and maxFrames are positive and finite.
-std::vector<double> gifSampleTimes(double duration, double fps, int maxFrames);
+// The movie times a GIF samples, in 1/600 s: frame k at k/fps seconds rounded to the
+// nearest 1/600 s (each from k, so no sum's rounding piles up), while before
+// `duration`, itself rounded so, and at most `maxFrames` of them. Empty unless
+// duration, fps and maxFrames are positive and finite.
+std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames);
 
 // Each frame's delay in hundredths of a second: 100 / fps rounded, at least 1.
 int gifDelayCentiseconds(double fps);

@@ -25,6 +25,8 @@ namespace {
 
 class FFmpegFrameReader : public MovieFrameReader {
   public:
+    using MovieFrameReader::framesAt;
+
     ~FFmpegFrameReader() override {
         avcodec_free_context(&decoder_);
         avformat_close_input(&format_);
@@ -61,7 +63,7 @@ class FFmpegFrameReader : public MovieFrameReader {
         return std::numeric_limits<double>::quiet_NaN();
     }
 
-    std::vector<QImage> framesAt(const std::vector<double>& times, QThreadPool* pool) override {
+    std::vector<QImage> framesAt(const std::vector<MediaTime>& times, QThreadPool* pool) override {
         // Decoding is forward and serial (the decoder has threads of its own); each picture
         // picked is turned into an image on helper threads meanwhile, and let go of then,
         // so the decoder's own pictures are reused. Pictures the helpers have not taken up
@@ -98,9 +100,9 @@ class FFmpegFrameReader : public MovieFrameReader {
         bool haveNext = haveCurrent && decodeInto(next_);
         bool picked = false;   // current_ is already on its way to an image
         bool poolBusy = false; // a helper could not start: no more are asked for
-        for (double t : times) {
+        for (const MediaTime& t : times) {
             if (!haveCurrent) break;
-            while (haveNext && seconds(next_) <= t) {
+            while (haveNext && startsAtOrBefore(next_, t)) {
                 std::swap(current_, next_);
                 haveNext = decodeInto(next_);
                 picked = false;
@@ -145,10 +147,13 @@ class FFmpegFrameReader : public MovieFrameReader {
     }
 
   private:
-    double seconds(const AVFrame* frame) const {
+    // Whether `frame` starts at or before `t`, both counted from the movie's start, in
+    // exact rational arithmetic.
+    bool startsAtOrBefore(const AVFrame* frame, const MediaTime& t) const {
         const int64_t pts = frame->best_effort_timestamp;
-        const double start = stream_->start_time == AV_NOPTS_VALUE ? 0 : double(stream_->start_time);
-        return pts == AV_NOPTS_VALUE ? 0 : (double(pts) - start) * av_q2d(stream_->time_base);
+        if (pts == AV_NOPTS_VALUE) return t.value >= 0;
+        const int64_t start = stream_->start_time == AV_NOPTS_VALUE ? 0 : stream_->start_time;
+        return av_compare_ts(pts - start, stream_->time_base, t.value, AVRational{1, t.timescale}) <= 0;
     }
 
     // The next decoded frame of the video stream; false at the end or on an error.
@@ -255,6 +260,14 @@ class FFmpegFrameReader : public MovieFrameReader {
 };
 
 } // namespace
+
+std::vector<QImage> MovieFrameReader::framesAt(const std::vector<double>& seconds, QThreadPool* pool) {
+    std::vector<MediaTime> times;
+    times.reserve(seconds.size());
+    for (double t : seconds)
+        times.push_back({std::llround(t * 1e6), 1'000'000});
+    return framesAt(times, pool);
+}
 
 std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error) {
     av_log_set_level(AV_LOG_FATAL);

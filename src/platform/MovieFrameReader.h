@@ -2,12 +2,20 @@
 // Reading the frames of a movie file (any format FFmpeg reads), forward only.
 #include <QImage>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QThreadPool;
+
+// A movie time as a whole number of 1/timescale seconds, so that it meets the movie's own
+// frame times exactly rather than a rounding short of them.
+struct MediaTime {
+    qint64 value = 0;
+    int timescale = 1;
+};
 
 class MovieFrameReader {
   public:
@@ -16,13 +24,16 @@ class MovieFrameReader {
     virtual ~MovieFrameReader() = default;
     // The movie's length in seconds; NaN when the file does not say.
     virtual double duration() const = 0;
-    // The pictures shown at `times` (seconds from the start, ascending), each opaque
-    // Format_RGBA8888 at the movie's pixel size, found by decoding the movie forward
-    // once: the frame shown at t is the last one that starts at or before t, or the
-    // first frame for a t before it. Stops at a decoding error: the list then holds the
-    // frames found so far. Pictures are converted on the threads of `pool` free at the
-    // start besides the calling one (none: on the calling thread alone).
-    virtual std::vector<QImage> framesAt(const std::vector<double>& times, QThreadPool* pool = nullptr) = 0;
+    // The pictures shown at `times` (ascending), each opaque Format_RGBA8888 at the
+    // movie's pixel size, found by decoding the movie forward once: the frame shown at t
+    // is the last one that starts at or before t, compared exactly, or the first frame
+    // for a t before it. Stops at a decoding error: the list then holds the frames found
+    // so far. Pictures are converted on the threads of `pool` free at the start besides
+    // the calling one (none: on the calling thread alone).
+    virtual std::vector<QImage> framesAt(const std::vector<MediaTime>& times,
+                                         QThreadPool* pool = nullptr) = 0;
+    // The same for times in seconds, taken to the nearest microsecond.
+    std::vector<QImage> framesAt(const std::vector<double>& seconds, QThreadPool* pool = nullptr);
 };
 
 // The reader of the movie at `path`, or why there is none.

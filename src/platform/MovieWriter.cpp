@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -107,10 +108,13 @@ class H264MovieWriter : public MovieWriter {
         encoder_->color_range = AVCOL_RANGE_MPEG;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
+        // Every frame comes out of the encoder as it goes in: what it held back would be
+        // lost with the process, and on a busy machine a few frames stand for seconds.
+        // So no B-frames, no look ahead, threads that share each frame rather than take
+        // one each, and the rate reckoned from the frame rate, not the next frame's time.
+        av_opt_set(encoder_->priv_data, "tune", "zerolatency", 0);
         // A key frame asked for is one a player can start at, and so a fragment's start.
         av_opt_set(encoder_->priv_data, "forced-idr", "1", 0);
-        // Few frames held back in the encoder: what it holds is lost with the process.
-        av_opt_set(encoder_->priv_data, "x264-params", ENCODER_DELAY_LIMITS, 0);
         if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
             return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
 
@@ -233,9 +237,9 @@ class H264MovieWriter : public MovieWriter {
 
   private:
     static constexpr const char* PRESET = "veryfast";
-    // About half a second of frames in the encoder rather than most of a second: a
-    // shorter look ahead, and none on a thread of its own.
-    static constexpr const char* ENCODER_DELAY_LIMITS = "rc-lookahead=5:sync-lookahead=0";
+    // The longest a frame in the encoder's output waits for its fragment to go to the
+    // file, however seldom frames come.
+    static constexpr std::chrono::milliseconds FRAGMENT_WAIT{250};
 
     struct Picture {
         AVFrame* frame = nullptr;
@@ -259,27 +263,51 @@ class H264MovieWriter : public MovieWriter {
     }
 
     // The writer's own thread: one picture at a time into the encoder, its packets into
-    // the file. Ends when told to, after every picture queued before.
+    // the file, and a fragment cut short once its first packet has waited FRAGMENT_WAIT.
+    // Ends when told to, after every picture queued before.
     void encode() {
         pthread_setname_np(pthread_self(), "movie-encoder");
+        using Clock = std::chrono::steady_clock;
+        bool unflushed = false;           // the file lacks packets written to the muxer
+        Clock::time_point unflushedSince; // the first of them
+        auto work = [this] { return !queued_.empty() || ending_; };
         std::unique_lock lock(mutex_);
         for (;;) {
-            changedState_.wait(lock, [this] { return !queued_.empty() || ending_; });
-            if (queued_.empty()) return;
-            Picture* picture = queued_.front();
-            queued_.pop_front();
+            const bool woken = unflushed
+                                   ? changedState_.wait_until(lock, unflushedSince + FRAGMENT_WAIT, work)
+                                   : (changedState_.wait(lock, work), true);
+            Picture* picture = nullptr;
+            if (woken) {
+                if (queued_.empty()) return;
+                picture = queued_.front();
+                queued_.pop_front();
+            }
             const bool failed = !error_.isEmpty();
             lock.unlock();
             QString message;
-            if (!failed) {
+            if (!failed && picture) {
+                int written = 0;
                 if (int code = avcodec_send_frame(encoder_, picture->frame); code < 0)
                     message = ffmpegMessage(code);
-                else if (!writePackets(&message) && message.isEmpty())
+                else if (!writePackets(&message, &written) && message.isEmpty())
                     message = QStringLiteral("The movie could not be written.");
+                if (written > 0 && !unflushed) {
+                    unflushed = true;
+                    unflushedSince = Clock::now();
+                }
+            }
+            if (!failed && message.isEmpty() && unflushed && Clock::now() - unflushedSince >= FRAGMENT_WAIT) {
+                // The fragment's last frame is given one frame time; the next fragment then
+                // starts at its own first frame's time, not where that one ends.
+                if (int code = av_write_frame(format_, nullptr); code < 0)
+                    message = QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(code));
+                else
+                    av_opt_set(format_->priv_data, "movflags", "+frag_discont", 0);
+                unflushed = false;
             }
             lock.lock();
             if (!failed && !message.isEmpty()) failLocked(message);
-            free_.push_back(picture);
+            if (picture) free_.push_back(picture);
             changedState_.notify_all();
         }
     }
@@ -293,9 +321,9 @@ class H264MovieWriter : public MovieWriter {
         if (encoderThread_.joinable()) encoderThread_.join();
     }
 
-    // Moves what the encoder has ready into the file. On the encoder thread while it
-    // runs, then on the finishing one.
-    bool writePackets(QString* message = nullptr) {
+    // Moves what the encoder has ready into the file, counting the packets in `written`.
+    // On the encoder thread while it runs, then on the finishing one.
+    bool writePackets(QString* message = nullptr, int* written = nullptr) {
         for (;;) {
             const int code = avcodec_receive_packet(encoder_, packet_);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
@@ -308,8 +336,10 @@ class H264MovieWriter : public MovieWriter {
                 packet_->duration = av_rescale_q(1, av_inv_q(encoder_->framerate), encoder_->time_base);
                 av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
                 packet_->stream_index = stream_->index;
-                if (int written = av_interleaved_write_frame(format_, packet_); written < 0)
-                    reason = QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(written));
+                if (int muxed = av_interleaved_write_frame(format_, packet_); muxed < 0)
+                    reason = QStringLiteral("The movie file cannot be written: %1").arg(ffmpegMessage(muxed));
+                else if (written)
+                    ++*written;
             }
             if (reason.isEmpty()) continue;
             if (message) {

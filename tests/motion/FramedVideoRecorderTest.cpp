@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -19,9 +21,14 @@
 #include <cmath>
 #include <future>
 #include <semaphore>
+#include <set>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -73,8 +80,9 @@ class FramedVideoRecorderTest : public ::testing::Test {
     }
     static QColor red(int) { return QColor(220, 20, 20); }
 
-    // Stops and waits for the completion, keeping the main thread's events running.
-    Result stopAndWait(FramedVideoRecorder& recorder) {
+    // Stops and waits for the completion, keeping the main thread's events running;
+    // `afterStop` runs as soon as stop() has returned.
+    Result stopAndWait(FramedVideoRecorder& recorder, const std::function<void()>& afterStop = {}) {
         auto result = std::make_shared<Result>();
         auto done = std::make_shared<std::atomic<bool>>(false);
         QThread* main = QThread::currentThread();
@@ -82,6 +90,7 @@ class FramedVideoRecorderTest : public ::testing::Test {
             *result = {movie, error, QThread::currentThread() == main};
             *done = true;
         });
+        if (afterStop) afterStop();
         EXPECT_TRUE(QTest::qWaitFor([&] { return done->load(); }, 10000));
         return *result;
     }
@@ -89,13 +98,19 @@ class FramedVideoRecorderTest : public ::testing::Test {
     QTemporaryDir folder_;
 };
 
+// However busy the machine, the movie holds no more frames than 30 a second of the time
+// it actually recorded, each on that clock; a slow machine only takes longer to get 30.
 TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red));
     EXPECT_EQ(recorder.canvasSize(), QSize(154, 274));
+    QElapsedTimer recording;
+    recording.start();
     recorder.start();
     ASSERT_TRUE(recorder.isReady());
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.statistics().appended >= 30; }, 30000));
     const Result result = stopAndWait(recorder);
+    // Taken after the stop returned: no grab starts later, so this bounds the frames.
+    const double seconds = recording.nsecsElapsed() / 1e9;
     ASSERT_TRUE(result.movie) << result.error.value_or(QString()).toStdString();
     EXPECT_EQ(*result.movie, moviePath());
     EXPECT_FALSE(result.onMainThread);
@@ -108,11 +123,12 @@ TEST_F(FramedVideoRecorderTest, RecordsThirtyFramesASecondWithIncreasingTimes) {
     EXPECT_TRUE(facts->bt709);
     // Every frame taken is in the movie, the last one included.
     EXPECT_EQ(int(facts->frameTimes.size()), recorder.statistics().appended);
-    // About 30; a busy machine may drop some, never add any.
-    EXPECT_GE(facts->frameTimes.size(), 15u);
-    EXPECT_LE(facts->frameTimes.size(), 32u);
+    EXPECT_GE(facts->frameTimes.size(), 30u);
+    // One frame at the start, then at most one per period that passed.
+    EXPECT_LE(double(facts->frameTimes.size()), std::floor(seconds * 30) + 1) << seconds << " s recorded";
     ASSERT_FALSE(facts->frameTimes.empty());
     EXPECT_NEAR(facts->frameTimes.front(), 0, 1e-3);
+    EXPECT_LE(facts->frameTimes.back(), seconds);
     for (size_t i = 1; i < facts->frameTimes.size(); ++i) {
         const double periods = (facts->frameTimes[i] - facts->frameTimes[i - 1]) * 30;
         EXPECT_GE(periods, 0.999) << "strictly increasing, one period at least";
@@ -150,16 +166,20 @@ TEST_F(FramedVideoRecorderTest, BusyWriterDropsFramesInsteadOfQueueingThem) {
                                      return std::make_unique<SlowWriter>(createMovieWriter(path, size, error),
                                                                          100ms);
                                  });
+    QElapsedTimer recording;
+    recording.start();
     recorder.start();
-    QTest::qWait(1000);
-    const auto stopAsked = std::chrono::steady_clock::now();
-    const Result result = stopAndWait(recorder);
-    // Nothing waits in a queue: the finish comes after at most the one frame in hand.
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, 1500ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.statistics().grabbed >= 24; }, 30000));
+    int appendedAtStop = 0;
+    const Result result = stopAndWait(recorder, [&] { appendedAtStop = recorder.statistics().appended; });
+    const double seconds = recording.nsecsElapsed() / 1e9;
     ASSERT_TRUE(result.movie);
     const auto stats = recorder.statistics();
-    EXPECT_GE(stats.grabbed, 24);
-    EXPECT_LE(stats.appended, 12);
+    // Nothing waits in a queue: after the stop come at most the frame in hand and the one
+    // handed over while it was being written.
+    EXPECT_LE(stats.appended - appendedAtStop, 2);
+    // A tenth of a second for each frame written; the grabs meanwhile were dropped.
+    EXPECT_LE(stats.appended, int(seconds * 10) + 1) << seconds << " s recorded";
     const auto facts = readMovieFacts(moviePath());
     ASSERT_TRUE(facts);
     EXPECT_EQ(int(facts->frameTimes.size()), stats.appended);
@@ -307,25 +327,123 @@ TEST_F(FramedVideoRecorderTest, NoFrameBeforeStopLeavesNoFileAndNoError) {
     EXPECT_FALSE(QFile::exists(moviePath()));
 }
 
+// A full-height terminal scrolling under the phone: rows of short bars moving up eight
+// pixels a grab, so that every frame is new work for the encoder.
+class ScrollingGrabber : public ScreenRegionGrabber {
+  public:
+    explicit ScrollingGrabber(QSize size)
+        : page_(size.width(), size.height() * 2, QImage::Format_RGB32)
+        , image_(size, QImage::Format_RGB32) {
+        page_.fill(QColor(20, 22, 30));
+        QPainter painter(&page_);
+        QRandomGenerator random(7);
+        for (int y = 4; y + 10 < page_.height(); y += 14)
+            for (int x = 6; x < page_.width() - 40;) {
+                const int word = 8 + int(random.bounded(40));
+                painter.fillRect(x, y, word, 9, QColor::fromHsv(int(random.bounded(360)), 90, 230));
+                x += word + 7;
+            }
+    }
+
+    QImage grab() override {
+        const int offset = count_++ * 8 % (page_.height() - image_.height());
+        for (int y = 0; y < image_.height(); ++y)
+            std::memcpy(image_.scanLine(y), page_.constScanLine(y + offset), size_t(image_.bytesPerLine()));
+        return image_;
+    }
+
+  private:
+    QImage page_;
+    QImage image_;
+    int count_ = 0;
+};
+
+// The real writer, taking `delay` over each frame as a slow worker would, and noting each
+// frame it took and when it came (right after its grab and composition), on the steady
+// clock that every process of the machine shares, in a file whose writes outlive the
+// process.
+class NotingWriter : public MovieWriter {
+  public:
+    struct Note {
+        qint64 ticks;
+        qint64 steadyNanoseconds;
+    };
+
+    NotingWriter(std::unique_ptr<MovieWriter> real, const QString& notes, std::chrono::milliseconds delay)
+        : real_(std::move(real))
+        , notes_(::open(QFile::encodeName(notes).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600))
+        , delay_(delay) {}
+    ~NotingWriter() override { ::close(notes_); }
+
+    bool append(const QImage& frame, qint64 ticks) override {
+        const qint64 came = now();
+        std::this_thread::sleep_for(delay_);
+        return note(ticks, came, real_->append(frame, ticks));
+    }
+    bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
+        const qint64 came = now();
+        std::this_thread::sleep_for(delay_);
+        return note(ticks, came, real_->appendChanged(frame, ticks, changed));
+    }
+    bool isReadyForMore() const override { return real_->isReadyForMore(); }
+    bool finish() override { return real_->finish(); }
+    QString error() const override { return real_->error(); }
+
+    static std::vector<Note> read(const QString& notes) {
+        QFile file(notes);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QByteArray bytes = file.readAll();
+        std::vector<Note> read(size_t(bytes.size()) / sizeof(Note));
+        std::memcpy(read.data(), bytes.constData(), read.size() * sizeof(Note));
+        return read;
+    }
+
+  private:
+    static qint64 now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+    bool note(qint64 ticks, qint64 came, bool appended) {
+        if (!appended) return false;
+        const Note written{ticks, came};
+        return ::write(notes_, &written, sizeof written) == ssize_t(sizeof written);
+    }
+
+    std::unique_ptr<MovieWriter> real_;
+    int notes_;
+    std::chrono::milliseconds delay_;
+};
+
 // The movie the child process of the test below records into until it is killed.
 constexpr const char* RECORD_UNTIL_KILLED = "CASELUME_TEST_RECORD_UNTIL_KILLED";
 
-// A recording whose process is killed (kill -9, a crash) keeps a movie that plays, all
-// of it but about its last second. The recording runs in a child process: this same
-// test, run again with the movie's path in its environment.
-TEST_F(FramedVideoRecorderTest, KilledRecordingKeepsAllButItsLastSecond) {
+// A recording whose process is killed (kill -9, a crash) on a busy machine keeps a movie
+// that plays, with every frame that reached the writer up to a second before the kill. The
+// recording runs in a child process (this same test, run again with the movie's path in
+// its environment) of a full-height scrolling screen. On a busy machine the recorder gets
+// few frames a second to the writer, so frames the encoder holds back stand for much
+// more time: here each frame takes the worker an eighth of a second.
+TEST_F(FramedVideoRecorderTest, KilledRecordingUnderLoadKeepsAllButItsLastSecond) {
+    const RecordingArea tall{QRectF(0, 0, 400, 860), 1, QRect(0, 0, 400, 860)};
     if (qEnvironmentVariableIsSet(RECORD_UNTIL_KILLED)) {
+        const QString movie = qEnvironmentVariable(RECORD_UNTIL_KILLED);
         FramedVideoRecorder recorder(
-            AREA, StyleConfig(), qEnvironmentVariable(RECORD_UNTIL_KILLED),
-            grabber([](int grab) { return QColor::fromHsv(grab * 7 % 360, 200, 220); }));
+            tall, StyleConfig(), movie,
+            [](const QRect& pixels, QString*) { return std::make_unique<ScrollingGrabber>(pixels.size()); },
+            [](const QString& path, const QSize& size, QString* error) -> std::unique_ptr<MovieWriter> {
+                auto real = createMovieWriter(path, size, error);
+                if (!real) return nullptr;
+                return std::make_unique<NotingWriter>(std::move(real), path + QStringLiteral(".notes"),
+                                                      125ms);
+            });
         recorder.start();
         ASSERT_TRUE(recorder.isReady());
         std::printf("\nrecording\n");
         std::fflush(stdout);
-        for (;;)
-            QTest::qWait(1000);
+        // Not for ever, should the test that waits for the kill be gone.
+        QTest::qWait(60000);
+        return;
     }
 
+    const QString notes = moviePath() + QStringLiteral(".notes");
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(RECORD_UNTIL_KILLED, moviePath());
@@ -340,16 +458,41 @@ TEST_F(FramedVideoRecorderTest, KilledRecordingKeepsAllButItsLastSecond) {
            started.elapsed() < 20000)
         if (child.waitForReadyRead(100)) output += child.readAllStandardOutput();
     ASSERT_TRUE(output.contains("\nrecording\n")) << output.toStdString();
-    std::this_thread::sleep_for(3s);
+    // Three seconds of frames, counted from the first one written.
+    auto recordedFor = [&] {
+        const auto written = NotingWriter::read(notes);
+        return written.empty() ? 0.0
+                               : (std::chrono::steady_clock::now().time_since_epoch().count() -
+                                  written.front().steadyNanoseconds) /
+                                     1e9;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordedFor() >= 3; }, 30000)) << "no frames written";
+    const qint64 kill = std::chrono::steady_clock::now().time_since_epoch().count();
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
     ASSERT_TRUE(child.waitForFinished(5000));
 
+    const auto written = NotingWriter::read(notes);
+    qint64 due = -1; // the last frame that reached the writer a second or more before the kill
+    for (const NotingWriter::Note& note : written)
+        if (note.steadyNanoseconds <= kill - 1'000'000'000) due = std::max(due, note.ticks);
+    ASSERT_GE(due, 0);
     const auto facts = readMovieFacts(moviePath());
     ASSERT_TRUE(facts) << "the killed movie opens";
     EXPECT_EQ(facts->codec, QStringLiteral("h264"));
     ASSERT_FALSE(facts->frameTimes.empty());
-    EXPECT_GE(facts->frameTimes.back() + 1.0 / FramedVideoRecorder::FRAMES_PER_SECOND, 2.0)
-        << facts->frameTimes.size() << " frames";
+    const qint64 kept = std::llround(facts->frameTimes.back() * MovieWriter::TICKS_PER_SECOND);
+    double keptUpTo = 0; // seconds before the kill at which the last frame kept reached the writer
+    for (const NotingWriter::Note& note : written)
+        if (note.ticks == kept) keptUpTo = (kill - note.steadyNanoseconds) / 1e9;
+    EXPECT_GE(kept, due) << written.size() << " frames written, " << facts->frameTimes.size()
+                         << " kept; the last kept came " << keptUpTo << " s before the kill";
+    ::testing::Test::RecordProperty("seconds_lost", QByteArray::number(keptUpTo, 'f', 2).constData());
+    // Each kept frame at its own time.
+    std::set<qint64> times;
+    for (const NotingWriter::Note& note : written)
+        times.insert(note.ticks);
+    for (double time : facts->frameTimes)
+        EXPECT_TRUE(times.count(std::llround(time * MovieWriter::TICKS_PER_SECOND))) << time << " s";
     // And it decodes, the last frame kept included.
     auto reader = openMovieFrameReader(moviePath());
     ASSERT_TRUE(reader);

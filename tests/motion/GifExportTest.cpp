@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -28,22 +29,26 @@ TEST(GifExportTest, SampleTimes) {
         double duration, fps;
         int maxFrames;
         size_t count;
-        double last;
+        qint64 last; // 1/600 s
     };
     const Row rows[] = {
-        {"long movie: the first 6 seconds", 10, 10, 60, 60, 5.9},
-        {"short movie: every tenth below its end", 0.35, 10, 60, 4, 0.3},
-        {"a tenth exactly: not its end", 0.3, 10, 60, 3, 0.2},
+        {"long movie: the first 6 seconds", 10, 10, 60, 60, 3540},
+        {"short movie: every tenth below its end", 0.35, 10, 60, 4, 180},
+        {"a tenth exactly: not its end", 0.3, 10, 60, 3, 120},
+        {"eight tenths: none at the very end", 0.8, 10, 60, 8, 420},
         {"shorter than a step: one frame", 0.05, 10, 60, 1, 0},
-        {"other pace", 1, 4, 60, 4, 0.75},
-        {"cap", 100, 30, 5, 5, 4 / 30.0},
+        {"other pace", 1, 4, 60, 4, 450},
+        {"pace off the grid: the nearest tick", 0.3, 7, 60, 3, 171},
+        {"cap", 100, 30, 5, 5, 80},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto times = gifSampleTimes(row.duration, row.fps, row.maxFrames);
         ASSERT_EQ(times.size(), row.count);
-        EXPECT_EQ(times.front(), 0);
-        EXPECT_NEAR(times.back(), row.last, 1e-9);
+        EXPECT_EQ(times.front().value, 0);
+        EXPECT_EQ(times.back().value, row.last);
+        for (const MediaTime& t : times)
+            EXPECT_EQ(t.timescale, 600);
     }
     for (auto [duration, fps, maxFrames] : {std::tuple{0.0, 10.0, 60}, {-1.0, 10.0, 60}, {NaN, 10.0, 60},
                                             {INF, 10.0, 60}, {5.0, 0.0, 60}, {5.0, -10.0, 60}, {5.0, NaN, 60},
@@ -136,6 +141,40 @@ TEST_F(GifExportRunTest, WritesALoopingGifOfTheSampledFrames) {
     EXPECT_GT(colours[5].green(), 160);
     EXPECT_GT(colours[9].blue(), 180);
     EXPECT_EQ(leftovers(), QStringList({"movie.gif", "movie.mp4"}));
+}
+
+// Each GIF frame is the movie frame shown at its time, also where a running sum of tenths
+// falls just short of a frame's start (0.7999… for 0.8). The movie's frames carry their
+// number in eight black or white bars.
+TEST_F(GifExportRunTest, EveryFrameIsTheMovieFrameOfItsTime) {
+    const QString movie = folder_.filePath(QStringLiteral("numbered.mp4"));
+    const int movieFrames = 6 * 30 + 15;
+    {
+        auto writer = createMovieWriter(movie, QSize(64, 48));
+        ASSERT_TRUE(writer);
+        QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < movieFrames; ++i) {
+            for (int bit = 0; bit < 8; ++bit)
+                QPainter(&frame).fillRect(bit * 8, 0, 8, 48, (i >> bit) & 1 ? Qt::white : Qt::black);
+            ASSERT_TRUE(writer->append(frame, qint64(i) * MovieWriter::TICKS_PER_SECOND / 30));
+        }
+        ASSERT_TRUE(writer->finish());
+    }
+    const QString gif = folder_.filePath(QStringLiteral("numbered.gif"));
+    ASSERT_EQ(run(movie, gif), true);
+    QImageReader reader(gif);
+    ASSERT_EQ(reader.imageCount(), 60);
+    QStringList offTime;
+    for (int k = 0; k < 60; ++k) {
+        const QImage frame = reader.read();
+        ASSERT_FALSE(frame.isNull()) << k;
+        int shown = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            shown |= (qGray(frame.pixel(bit * 8 + 4, 24)) > 128 ? 1 : 0) << bit;
+        if (shown != 3 * k) offTime << QStringLiteral("%1 s: frame %2").arg(k / 10.0).arg(shown);
+    }
+    EXPECT_TRUE(offTime.isEmpty()) << offTime.size() << " of 60 off time; "
+                                   << offTime.join(", ").toStdString();
 }
 
 // Our own movies are fragmented; movies of other programs, with the index at the end

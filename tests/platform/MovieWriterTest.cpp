@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,38 @@ TEST_F(MovieWriterTest, FramesChangedInPartsAreWholeInTheMovie) {
             EXPECT_EQ(nearest(middle(frames[i], areas[a])), expected[i][a]) << "frame " << i << ", area " << a;
         EXPECT_LE(largestChannelDifference(frames[i].pixelColor(60, 56), QColor(40, 40, 40)), 4) << "frame " << i;
     }
+}
+
+// What a writer that dies leaves: the file as it is while the writer is still open. Each
+// frame reaches it soon after it was given, even when no more frames follow to close
+// its fragment, and each at its own time, also after a pause in the frames.
+TEST_F(MovieWriterTest, FramesReachTheOpenFileAtTheirTimesWithoutWaitingForMore) {
+    auto writer = createMovieWriter(path(), QSize(64, 48));
+    ASSERT_TRUE(writer);
+    QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> given;
+    auto inFile = [&] {
+        const auto facts = readMovieFacts(path());
+        return facts ? facts->frameTimes : std::vector<double>();
+    };
+    // Within a second of each other, so that no key frame starts a fragment of its own.
+    for (const std::vector<int>& frames : {std::vector<int>{0, 1, 2}, std::vector<int>{20, 21}}) {
+        for (int number : frames) {
+            frame.fill(QColor::fromHsv(number * 5, 200, 220));
+            ASSERT_TRUE(writer->append(frame, qint64(number) * TICKS_PER_FRAME));
+            given.push_back(number / 30.0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inFile().size() == given.size(); }, 5000))
+            << inFile().size() << " of " << given.size() << " frames in the file";
+        const auto times = inFile();
+        for (size_t i = 0; i < given.size(); ++i)
+            EXPECT_NEAR(times[i], given[i], 1e-6) << "frame " << i;
+    }
+    ASSERT_TRUE(writer->finish()) << writer->error().toStdString();
+    const auto times = inFile();
+    ASSERT_EQ(times.size(), given.size());
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_NEAR(times[i], given[i], 1e-6) << "frame " << i << ", finished";
 }
 
 TEST_F(MovieWriterTest, FrameOfAnotherSizeIsRefused) {
