@@ -77,9 +77,14 @@ TEST(PreviewLayout, OnASmallScreenThePictureGivesWay) {
         EXPECT_EQ(fixed.saveButtonRect, QRectF(fixed.contentSize.width() - 108, 12, 96, 28)) << c.name;
     }
 
-    // A window that is all picture, wider than tall, gives way to a narrow screen too.
-    const PreviewLayout wide = previewLayout(false, QSizeF(1200, 300), QSizeF(400, 1000));
-    EXPECT_EQ(wide.contentSize, QSizeF(400, 152));
+    // A narrow screen: a fixed preview keeps the picture's proportions; a restylable one
+    // narrows its backdrop pop-up, down to a width that still holds the three pop-ups.
+    EXPECT_EQ(previewLayout(false, QSizeF(1200, 300), QSizeF(400, 1000)).contentSize, QSizeF(400, 152));
+    const PreviewLayout narrow = previewLayout(true, mockup, QSizeF(500, 1000));
+    EXPECT_EQ(narrow.contentSize, QSizeF(500, 692));
+    EXPECT_EQ(narrow.backdropPopupRect, QRectF(250, 660, 120, 26));
+    EXPECT_EQ(narrow.framePopupRect, QRectF(378, 660, 110, 26));
+    EXPECT_EQ(previewLayout(true, mockup, QSizeF(300, 1000)).contentSize, QSizeF(460, 692));
 }
 
 TEST(PreviewLayout, PlacedBesideTheFrameWindow) {
