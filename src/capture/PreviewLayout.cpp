@@ -7,10 +7,15 @@ namespace {
 constexpr double BUTTON_ROW_HEIGHT = 52;
 constexpr double POPUP_ROW_HEIGHT = 40;
 constexpr double SIDE_GAP = 16;
+// However small the screen, the image area keeps this much, and a restylable preview
+// keeps room for its pop-ups side by side.
+constexpr double SMALLEST_IMAGE_SIDE = 120;
+constexpr double SMALLEST_RESTYLABLE_WIDTH = 460;
 
 } // namespace
 
-PreviewLayout previewLayout(bool restylable, const QSizeF& imageSize) {
+PreviewLayout previewLayout(bool restylable, const QSizeF& imageSize, const QSizeF& room) {
+    const double rows = BUTTON_ROW_HEIGHT + (restylable ? POPUP_ROW_HEIGHT : 0);
     QSizeF image(RESTYLABLE_IMAGE_WIDTH, RESTYLABLE_IMAGE_HEIGHT);
     if (!restylable) {
         image = imageSize;
@@ -20,11 +25,23 @@ PreviewLayout previewLayout(bool restylable, const QSizeF& imageSize) {
             image = QSizeF(image.width() * scale, image.height() * scale);
         }
     }
+    if (!room.isEmpty()) {
+        const double roomWidth = room.width();
+        const double roomHeight = std::max(room.height() - rows, SMALLEST_IMAGE_SIDE);
+        if (restylable) {
+            // The image is drawn scaled into whatever area there is.
+            image = QSizeF(std::clamp(roomWidth, SMALLEST_RESTYLABLE_WIDTH, image.width()),
+                           std::min(roomHeight, image.height()));
+        } else if (image.width() > roomWidth || image.height() > roomHeight) {
+            const double scale = std::min(roomWidth / image.width(), roomHeight / image.height());
+            image = QSizeF(image.width() * scale, image.height() * scale);
+        }
+    }
     const double w = image.width();
     const double h = image.height();
 
     PreviewLayout layout;
-    layout.contentSize = QSizeF(w, h + BUTTON_ROW_HEIGHT + (restylable ? POPUP_ROW_HEIGHT : 0));
+    layout.contentSize = QSizeF(w, h + rows);
     layout.imageRect = QRectF(0, BUTTON_ROW_HEIGHT, w, h);
     if (restylable) {
         layout.canvasPopupRect = QRectF(12, h + 60, 230, 26);
@@ -52,4 +69,9 @@ std::optional<QPointF> previewOrigin(const QRectF& visibleFrame, const QRectF& f
     const double left = frameWindow.x() - SIDE_GAP - w;
     if (left >= visibleFrame.x()) return QPointF(left, y);
     return std::nullopt;
+}
+
+QRectF previewRoom(const QRectF& visibleFrame, const FrameExtents& frame) {
+    // y is up: the bottom edge of the frame raises the room, its title bar lowers the top.
+    return visibleFrame.adjusted(frame.left, frame.bottom, -frame.right, -frame.top);
 }

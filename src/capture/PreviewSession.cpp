@@ -69,8 +69,21 @@ PreviewSession::~PreviewSession() {
 void PreviewSession::showCapturePreview(const CapturePreview& opened) {
     if (previewWindow_) previewWindow_->close(); // windowWillClose deletes its pending file
 
+    // Beside the frame window, in global bottom-left points, with the window manager's
+    // frame around it inside the visible frame; centred on the screen when neither side
+    // has room.
+    QWidget* window = context_.frameWindow.frameWindow();
+    QScreen* screen = context_.frameWindow.frameScreen();
+    const std::optional<Rect> visible = ::visibleFrame(screen);
+    std::optional<QRectF> room;
+    if (visible)
+        room = previewRoom(toQRectF(*visible), expectedFrameExtents(screen));
+    else if (window)
+        room = toQRectF(globalFrame(window)); // no screen at all: placed by the frame, not sized
+
     const bool restylable = opened.sourceURL.has_value();
-    const PreviewLayout layout = previewLayout(restylable, opened.image.deviceIndependentSize());
+    const PreviewLayout layout =
+        previewLayout(restylable, opened.image.deviceIndependentSize(), visible ? room->size() : QSizeF());
     auto* preview = new PreviewWindow(layout, restylable);
     preview->imageView()->setImage(opened.image);
     previewImageView_ = preview->imageView();
@@ -99,15 +112,8 @@ void PreviewSession::showCapturePreview(const CapturePreview& opened) {
     connect(preview, &PreviewWindow::closing, this, &PreviewSession::windowWillClose);
     context_.menuKeys.installMenuKeys(preview);
 
-    // Beside the frame window, in global bottom-left points; centred on the screen when
-    // neither side has room.
-    QWidget* window = context_.frameWindow.frameWindow();
-    QScreen* screen = context_.frameWindow.frameScreen();
-    std::optional<Rect> visible = ::visibleFrame(screen);
-    if (!visible && window) visible = globalFrame(window);
     std::optional<QPointF> origin;
-    if (visible && window)
-        origin = previewOrigin(toQRectF(*visible), toQRectF(globalFrame(window)), layout.contentSize);
+    if (room && window) origin = previewOrigin(*room, toQRectF(globalFrame(window)), layout.contentSize);
     if (origin) {
         setGlobalFrame(preview,
                        {origin->x(), origin->y(), layout.contentSize.width(), layout.contentSize.height()});

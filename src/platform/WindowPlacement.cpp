@@ -171,18 +171,32 @@ void setNoCompositorShadow(QWidget* window) {
     askForNoShadow(window);
 }
 
-QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area) {
-    const QRect frame = client.adjusted(-extents.left, -extents.top, extents.right, extents.bottom);
+QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area,
+                       const QSize& smallest) {
+    QSize size = client.size();
+    if (smallest.isValid()) {
+        const int roomWidth = area.width() - extents.left - extents.right;
+        const int roomHeight = area.height() - extents.top - extents.bottom;
+        size = size.boundedTo(QSize(roomWidth, roomHeight)).expandedTo(smallest);
+    }
+    const QRect sized(client.topLeft(), size);
+    const QRect frame = sized.adjusted(-extents.left, -extents.top, extents.right, extents.bottom);
     int dx = 0;
     int dy = 0;
     if (frame.right() > area.right()) dx = area.right() - frame.right();
     if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
     if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
     if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
-    return client.translated(dx, dy);
+    return sized.translated(dx, dy);
 }
 
 namespace {
+
+// The frame last read around a decorated window of ours, in X pixels.
+std::optional<FrameExtents> lastFrameExtents;
+
+// Points: what openbox, xfwm, KWin and mutter put around a window at scale 1, or a little more.
+constexpr FrameExtents GUESSED_FRAME_EXTENTS{4, 4, 40, 4};
 
 std::optional<FrameExtents> frameExtentsOf(xcb_connection_t* connection, xcb_window_t window) {
     auto cookie = xcb_get_property(connection, 0, window, atom(connection, "_NET_FRAME_EXTENTS"),
@@ -198,6 +212,12 @@ std::optional<FrameExtents> frameExtentsOf(xcb_connection_t* connection, xcb_win
     return extents;
 }
 
+// Rounded up, so that the whole frame fits.
+FrameExtents inPoints(const FrameExtents& pixels, double ratio) {
+    const auto points = [ratio](int value) { return int(std::ceil(value / ratio)); };
+    return {points(pixels.left), points(pixels.right), points(pixels.top), points(pixels.bottom)};
+}
+
 void moveWithinScreen(QWidget* window) {
     xcb_connection_t* connection = x11Connection(window);
     if (!connection || !window->isVisible()) return;
@@ -205,18 +225,23 @@ void moveWithinScreen(QWidget* window) {
     QScreen* screen = QGuiApplication::screenAt(client.center());
     if (!screen) screen = window->screen();
     if (!screen) return;
-    // The extents are X pixels; the geometry is in Qt's points of that screen. Rounded up,
-    // so that the whole frame fits.
-    FrameExtents extents =
-        frameExtentsOf(connection, static_cast<xcb_window_t>(window->winId())).value_or(FrameExtents{});
-    const double ratio = screen->devicePixelRatio();
-    const auto points = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
-    extents = {points(extents.left), points(extents.right), points(extents.top), points(extents.bottom)};
-    const QRect placed = clientWithinArea(client, extents, screen->availableGeometry());
+    // The extents are X pixels; the geometry is in Qt's points of that screen.
+    const std::optional<FrameExtents> read =
+        frameExtentsOf(connection, static_cast<xcb_window_t>(window->winId()));
+    if (read && read->top > 0) lastFrameExtents = read;
+    const FrameExtents extents = inPoints(read.value_or(FrameExtents{}), screen->devicePixelRatio());
+    const QRect placed =
+        clientWithinArea(client, extents, screen->availableGeometry(), window->minimumSize());
     if (placed != client) window->setGeometry(placed);
 }
 
 } // namespace
+
+FrameExtents expectedFrameExtents(const QScreen* screen) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+    if (!lastFrameExtents) return GUESSED_FRAME_EXTENTS;
+    return inPoints(*lastFrameExtents, screen ? screen->devicePixelRatio() : 1.0);
+}
 
 void keepWithinScreen(QWidget* window) {
     if (!x11Connection(window) || !window->isWindow() ||

@@ -1,7 +1,9 @@
 #pragma once
 // Window-manager hints that Qt does not offer, and keeping our windows reachable.
 #include <QRect>
+#include <QSize>
 
+class QScreen;
 class QWidget;
 
 // The window manager's frame around a window's contents, per side (_NET_FRAME_EXTENTS).
@@ -13,13 +15,21 @@ struct FrameExtents {
 };
 
 // The contents rectangle nearest to `client` whose frame (`client` grown by `extents`) lies
-// within `area`. A frame larger than the area keeps its top left corner in, so the title
-// bar stays where the pointer can take it.
-QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area);
+// within `area`. A window that may be smaller, down to `smallest`, gives up what does not
+// fit; without `smallest` it keeps its size. A frame larger than the area even so keeps its
+// top left corner in, so the title bar stays where the pointer can take it.
+QRect clientWithinArea(const QRect& client, const FrameExtents& extents, const QRect& area,
+                       const QSize& smallest = QSize());
+
+// The frame the window manager is expected to put around a new decorated window on
+// `screen`, in that screen's points: the one it last put around a window of ours, else a
+// guess as large as the common title bars. None off X11, where nothing is put around.
+FrameExtents expectedFrameExtents(const QScreen* screen);
 
 // Keeps a top-level window, frame included, within the available area of its screen, so
-// that it can always be moved: each time the window manager has mapped it (and so set its
-// frame), a window that sticks out is moved in. Frameless windows place themselves and are
+// that it can always be moved and its buttons reached: each time the window manager has
+// mapped it (and so set its frame), a window that sticks out is moved in, and a resizable
+// one larger than the area is made smaller. Frameless windows place themselves and are
 // left alone. Does nothing off X11. Call before or after showing; asking again is harmless.
 void keepWithinScreen(QWidget* window);
 

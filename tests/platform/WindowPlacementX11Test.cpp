@@ -115,11 +115,13 @@ TEST(WindowPlacementX11Test, FrameAsksCompositorsForNoShadow) {
 }
 
 // Openbox gives its decorated windows a title bar above the contents: a window asked for
-// at the very top or past the bottom right corner is moved until its frame is on the screen.
+// at the very top or past the bottom right corner is moved until its frame is on the screen,
+// and a resizable one taller than the screen is made smaller.
 TEST(WindowPlacementX11Test, DecoratedWindowIsKeptOnScreenWithItsFrame) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect asked[] = {QRect(300, 0, 400, 300),
-                           QRect(screen.right() - 200, screen.bottom() - 100, 400, 300)};
+                           QRect(screen.right() - 200, screen.bottom() - 100, 400, 300),
+                           QRect(300, 100, 400, screen.height() + 200)};
     Observer observer;
     for (const QRect& client : asked) {
         QWidget window;
