@@ -30,7 +30,8 @@ CaptureSearch::CaptureSearch(FeatureContext& context, PreviewOpener& preview, QO
     , context_(context)
     , preview_(preview)
     , results_(std::make_unique<SearchResultsModel>())
-    , latest_(std::make_shared<std::atomic<quint64>>(0)) {
+    , latest_(std::make_shared<std::atomic<quint64>>(0))
+    , onDisk_(std::make_unique<ExistingPaths>()) {
     searchThread_.setMaxThreadCount(1);
     connect(results_.get(), &SearchResultsModel::snippetsWanted, this, &CaptureSearch::makeWantedSnippets);
 }

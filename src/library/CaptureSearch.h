@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class ExistingPaths;
 class PreviewOpener;
 class SearchResultsModel;
 class SearchWindow;
@@ -71,5 +72,8 @@ class CaptureSearch : public QObject {
     // The search and query of the rows listed: their snippets are made for that query.
     quint64 listedSearch_ = 0;
     QString listedQuery_;
+    // Which files exist, answered from folder listings kept from search to search while
+    // their folders do not change. The search thread's only.
+    std::unique_ptr<ExistingPaths> onDisk_;
     QThreadPool searchThread_;
 };

@@ -4,13 +4,31 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
 // A folder asked about this often is cheaper to read whole than to stat file by file.
 constexpr int LIST_AFTER = 64;
 
+// The modification time of `folder` in nanoseconds; none when it cannot be read.
+std::optional<qint64> modified(const QString& folder) {
+    struct stat info {};
+    if (stat(QFile::encodeName(folder).constData(), &info) != 0) return std::nullopt;
+    return qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+}
+
 } // namespace
+
+void ExistingPaths::refresh() {
+    last_ = nullptr;
+    for (auto folder = folders_.begin(); folder != folders_.end();) {
+        if (folder->names && modified(folder.key()) == folder->readAt)
+            ++folder;
+        else
+            folder = folders_.erase(folder);
+    }
+}
 
 bool ExistingPaths::exists(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -31,6 +49,10 @@ bool ExistingPaths::exists(const QString& path) {
 }
 
 bool ExistingPaths::list(const QString& folder, Folder& into) {
+    // Taken before reading: a change made while the folder is read shows at the next refresh.
+    const std::optional<qint64> readAt = modified(folder);
+    if (!readAt) return false;
+    into.readAt = *readAt;
     DIR* dir = opendir(QFile::encodeName(folder).constData());
     if (!dir) return false;
     QSet<QString> names;

@@ -50,4 +50,26 @@ TEST(ExistingPaths, AnswersAsAStatWouldBeforeAndAfterReadingTheFolder) {
     }
 }
 
+// A folder read whole is read again once it changes: a file removed or added since
+// shows after the next refresh.
+TEST(ExistingPaths, ARefreshForgetsTheFoldersChangedSinceTheyWereRead) {
+    QTemporaryDir dir;
+    const auto at = [&](int i) { return dir.filePath(QStringLiteral("capture %1.png").arg(i)); };
+    for (int i = 0; i < 100; ++i)
+        QFile(at(i)).open(QIODevice::WriteOnly);
+    ExistingPaths paths;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(paths.exists(at(i)));
+    paths.refresh(); // unchanged: the listing stays
+    EXPECT_FALSE(paths.exists(at(100)));
+
+    ASSERT_TRUE(QFile::remove(at(5)));
+    QFile(at(100)).open(QIODevice::WriteOnly);
+    paths.refresh();
+    for (int i = 0; i <= 100; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paths.exists(at(i)), i != 5);
+    }
+}
+
 } // namespace
