@@ -18,12 +18,19 @@
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowPlacement.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMap>
 #include <QScreen>
 
 #include <memory>
+
+namespace {
+
+constexpr qint64 POST_INTERVAL_MS = 100;
+
+} // namespace
 
 CaptureSearch::CaptureSearch(FeatureContext& context, PreviewOpener& preview, QObject* parent)
     : QObject(parent)
@@ -77,15 +84,28 @@ void CaptureSearch::refreshOCRResults() {
         [this, latest, search, query, &index, history = historyItems(context_.captureRecords)] {
             // Superseded while it waited: the newer search lists its own.
             if (latest->load() != search) return;
-            const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+            onDisk_->refresh();
+            const auto exists = [this](const QString& path) { return onDisk_->exists(path); };
+            // The first batch goes at once; later ones are gathered and handed over at most
+            // every POST_INTERVAL, so that the list is laid out a few times, not once a batch.
+            std::vector<SearchResult> gathered;
+            QElapsedTimer sincePosted;
+            const auto post = [&] {
+                postToMainQueue(this, [this, search, query, batch = std::move(gathered)]() mutable {
+                    showBatch(search, query, std::move(batch));
+                });
+                gathered = {};
+                sincePosted.start();
+            };
             const SearchEnd end =
                 searchCaptures(query, index, history, exists, [&](std::vector<SearchResult>&& batch) {
                     if (latest->load() != search) return false;
-                    postToMainQueue(this, [this, search, query, batch = std::move(batch)]() mutable {
-                        showBatch(search, query, std::move(batch));
-                    });
+                    gathered.insert(gathered.end(), std::make_move_iterator(batch.begin()),
+                                    std::make_move_iterator(batch.end()));
+                    if (!sincePosted.isValid() || sincePosted.elapsed() >= POST_INTERVAL_MS) post();
                     return true;
                 });
+            if (!gathered.empty()) post();
             postToMainQueue(this, [this, search, query, end] { finishSearch(search, query, end); });
         });
 }
