@@ -222,16 +222,44 @@ constexpr int KEY_BODY = -4;
 constexpr int MISREAD_PREFIX = -5;
 // A social-security or phone number whose last digit was misread.
 constexpr int MISREAD_NUMBER = -6;
-// The rules of open length (indices into sensitivePatterns()).
+// The rules of open length, and those that may wrap (indices into sensitivePatterns()).
 enum : int {
+    EMAIL = 0,
     AI_KEY = 2,
     CODE_TOKEN = 4,
     CHAT_TOKEN = 5,
     WEB_TOKEN = 8,
     KEY_MARKER = 9,
     WEBHOOK = 10,
+    CARD = 11,
     LONG_TOKEN = 12
 };
+
+// Whether values of a rule may go on to the next row: long tokens and keys, an encoded
+// key's body, web tokens, webhook and e-mail addresses, a private-key marker, and card
+// numbers (checked for where they break). Dates, network addresses, social-security and
+// phone numbers are short and stay on their row.
+bool canWrap(int pattern) {
+    switch (pattern) {
+    case EMAIL:
+    case AI_KEY:
+    case CODE_TOKEN:
+    case CHAT_TOKEN:
+    case WEB_TOKEN:
+    case KEY_MARKER:
+    case WEBHOOK:
+    case CARD:
+    case LONG_TOKEN:
+    case MISREAD_TOKEN:
+    case MISREAD_MARKER:
+    case MISREAD_ADDRESS:
+    case KEY_BODY:
+    case MISREAD_PREFIX:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
@@ -275,7 +303,13 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
             {MISREAD_PREFIX, make(R"(\bg[hn][pousr][-_ ][A-Za-z0-9_]{16,})", true)},
             {MISREAD_PREFIX, make(R"(\b[s5]k[-~_ ][A-Za-z0-9_-]{12,})", true)},
-            {MISREAD_NUMBER, make(R"(\b\d{3}-\d{2}-\d{3}|\(?\b\d{3}\)?[-. ]\d{3}[-. ]\d{3})", false)},
+            // A phone number's last group cut to three digits is told from a plain number
+            // grouped by thousands ("331 449 281") by its area code in parentheses, a
+            // hyphen before its last group, or the mark read in place of its last digit.
+            {MISREAD_NUMBER,
+             make(R"(\b\d{3}-\d{2}-\d{3}|\(\d{3}\)[-. ]?\d{3}[-. ]\d{3}|\b\d{3}[-. ]\d{3}-\d{3})"
+                  R"(|\b\d{3}[-. ]\d{3}[-. ]\d{3}[^\s\d.,;:](?![A-Za-z0-9]))",
+                  false)},
         };
     }();
     return patterns;
@@ -469,6 +503,7 @@ class LineChoice {
                 if (!bridgesMend(reading, start, end)) continue;
                 if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, start, end)) continue;
             }
+            if (!cutAtFalseWraps(reading, match.pattern, start, end)) continue;
             trimLabelWords(reading, match.pattern, start, end);
             trimStrayPieces(reading, start, end);
             if (start >= end) continue;
@@ -517,6 +552,50 @@ class LineChoice {
                 endings_[last.line] = std::max(endings_[last.line], ending);
             }
         }
+    }
+
+    // Ends a match at each join to the row below where its value cannot have wrapped,
+    // keeping the side that still holds the rule; false when neither does.
+    bool cutAtFalseWraps(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
+        for (qsizetype k = start + 1; k < end; ++k) {
+            if (!isRowJoin(reading, k) || wrapsAt(reading, pattern, start, end, k)) continue;
+            if (holdsRule(pattern, reading.text.mid(start, k - start)))
+                end = k;
+            else if (holdsRule(pattern, reading.text.mid(k, end - k)))
+                start = k;
+            else
+                return false;
+            k = start;
+        }
+        return start < end;
+    }
+
+    // Whether a match [start, end) of `pattern` goes on past the join before character
+    // `k` as a wrapped value does: one that may wrap, running to the end of a row that is
+    // full, and going on at the start of the row below, within its block. Pieces of one
+    // row read together are no wrap and always go on. A card number breaks only between
+    // its groups of four or more digits (a social-security number run into a date below
+    // it does not make one).
+    bool wrapsAt(const Reading& reading, int pattern, qsizetype start, qsizetype end, qsizetype k) const {
+        const Reading::Origin& last = reading.origin[size_t(k - 1)];
+        const size_t below = reading.origin[size_t(k)].line;
+        if (onRow(last.line, lines_[below])) return true;
+        if (!canWrap(pattern) || textAfter(last.line, last.index) || !endsFullRow(last.line) ||
+            textBefore(below, 0))
+            return false;
+        const double height = lines_[last.line].box.height();
+        if (lines_[below].box.left() < rowEdges(last.line).first - BLOCK_EDGE * height) return false;
+        if (pattern != CARD) return true;
+        qsizetype group = 0;
+        for (qsizetype i = start; i <= end; ++i) {
+            const bool boundary = i == end || i == k || !reading.text[i].isDigit();
+            if (boundary && group > 0) {
+                if (group < 4 && i != end) return false;
+                group = 0;
+            }
+            if (i < end && reading.text[i].isDigit()) ++group;
+        }
+        return true;
     }
 
     // Whether characters [from, to) of a reading are a word of letters alone, short or
@@ -690,17 +769,18 @@ class LineChoice {
     // Whether the row of `line` ends within FULL_ROW_SLACK line heights of the right end
     // of its block: the rows anywhere on the page that start where it starts (a chat's
     // incoming bubbles, a terminal's lines).
+    // The left and right ends of the row of `line`.
+    std::pair<int, int> rowEdges(size_t line) const {
+        int left = lines_[line].box.left(), right = lines_[line].box.right();
+        for (const RecognizedLine& other : lines_)
+            if (onRow(line, other)) {
+                left = std::min(left, other.box.left());
+                right = std::max(right, other.box.right());
+            }
+        return {left, right};
+    }
     bool endsFullRow(size_t line) const {
         const double height = lines_[line].box.height();
-        const auto rowEdges = [&](size_t of) {
-            int left = lines_[of].box.left(), right = lines_[of].box.right();
-            for (const RecognizedLine& other : lines_)
-                if (onRow(of, other)) {
-                    left = std::min(left, other.box.left());
-                    right = std::max(right, other.box.right());
-                }
-            return std::pair(left, right);
-        };
         const auto [left, right] = rowEdges(line);
         int blockRight = right;
         for (size_t other = 0; other < lines_.size(); ++other) {
@@ -836,8 +916,13 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines,
             chains.push_back(chain);
         }
     };
+    // Lines next to each other in recognition order are read on only where the page
+    // agrees: the next piece of the row, or a piece that starts the row below. Two lines
+    // read one after the other may lie in different columns (a side menu beside a
+    // value, a button at the far end of its row).
     for (size_t n = 0; n + 1 < withText.size(); ++n)
-        keep({{withText[n], false}, {withText[n + 1], false}});
+        for (const ChainLink& link : followers(lines, withText, withText[n]))
+            if (link.line == withText[n + 1]) keep({{withText[n], false}, {link.line, false}});
     const std::function<void(Chain&)> walk = [&](Chain& chain) {
         if (chain.size() >= 2) keep(chain);
         if (chain.size() >= MAX_CHAIN) return;

@@ -21,9 +21,11 @@ struct PixelationBox {
 // on their own, then the lines that a match overlaps when neighbouring lines are read as
 // one (a value wrapped over them), then every line sharing a word of three or more
 // characters with any of those matches. Lines without text are never taken. Neighbours are lines next to each
-// other in recognition order, and along the page: the next piece to the right on a row (joined with a blank)
-// and the pieces that start the row below (joined without one), up to four lines while each joint continues
-// a token.
+// other in recognition order where they also lie so on the page, and along the page: the next piece to the
+// right on a row (joined with a blank) and the pieces that start the row below (joined without one), up to
+// four lines while each joint continues a token. Only a value that may go on to the next row (a token or
+// key, a web token, a webhook or e-mail address, a private-key marker, a card number broken between its
+// groups) is read on to the row below, and only from the end of a full row to the start of the next.
 //
 // Recognition misreads tokens, so each reading is also tried mended: with the single
 // blanks between token characters taken out, and with marks inside a run of letters and

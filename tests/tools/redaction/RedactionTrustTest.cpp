@@ -151,6 +151,13 @@ TEST_F(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbour
     expectHeldOutKept({906, 907, 908, 909});
 }
 
+// Rows of harmless text under and beside values: dates under right-aligned values and
+// under tokens wrapped in a terminal, a desktop page's side menu, numbers grouped by
+// thousands.
+TEST_F(RedactionTrust, HeldOutDatesMenusAndGroupedNumbersNearValuesStayReadable) {
+    expectHeldOutKept({910, 911, 912, 913, 914, 915, 916, 917});
+}
+
 TEST_F(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
     QImage image(760, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
