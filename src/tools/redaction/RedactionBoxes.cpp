@@ -463,7 +463,13 @@ class LineChoice {
         : lines_(lines)
         , taken_(lines.size(), false)
         , endings_(lines.size(), Ending::whole)
-        , misreadEnd_(lines.size(), false) {}
+        , misreadEnd_(lines.size(), false)
+        , hasText_(lines.size())
+        , rowEdges_(lines.size())
+        , fullRow_(lines.size()) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            hasText_[i] = hasLetterOrNumber(lines[i].text);
+    }
 
     // Takes the lines that the matches of `reading` overlap, in line order.
     void addReading(const Reading& reading) {
@@ -763,33 +769,39 @@ class LineChoice {
     bool onRow(size_t line, const RecognizedLine& other) const {
         const QRect& a = lines_[line].box;
         const double height = std::max(a.height(), other.box.height());
-        return &other != &lines_[line] && hasLetterOrNumber(other.text) &&
+        return &other != &lines_[line] && hasText_[size_t(&other - lines_.data())] &&
                std::abs(other.box.center().y() - a.center().y()) < SAME_ROW * height;
     }
     // Whether the row of `line` ends within FULL_ROW_SLACK line heights of the right end
     // of its block: the rows anywhere on the page that start where it starts (a chat's
     // incoming bubbles, a terminal's lines).
     // The left and right ends of the row of `line`.
+    // Both are asked of every line many times over (a dense log has hundreds): each is
+    // worked out once.
     std::pair<int, int> rowEdges(size_t line) const {
+        if (std::optional<std::pair<int, int>>& known = rowEdges_[line]) return *known;
         int left = lines_[line].box.left(), right = lines_[line].box.right();
         for (const RecognizedLine& other : lines_)
             if (onRow(line, other)) {
                 left = std::min(left, other.box.left());
                 right = std::max(right, other.box.right());
             }
+        rowEdges_[line] = std::pair(left, right);
         return {left, right};
     }
     bool endsFullRow(size_t line) const {
+        if (std::optional<bool>& known = fullRow_[line]) return *known;
         const double height = lines_[line].box.height();
         const auto [left, right] = rowEdges(line);
         int blockRight = right;
         for (size_t other = 0; other < lines_.size(); ++other) {
-            if (!hasLetterOrNumber(lines_[other].text)) continue;
+            if (!hasText_[other]) continue;
             const auto [otherLeft, otherRight] = rowEdges(other);
             if (std::abs(otherLeft - left) <= BLOCK_EDGE * height)
                 blockRight = std::max(blockRight, otherRight);
         }
-        return right >= blockRight - FULL_ROW_SLACK * height;
+        fullRow_[line] = right >= blockRight - FULL_ROW_SLACK * height;
+        return *fullRow_[line];
     }
 
     const std::vector<RecognizedLine>& lines_;
@@ -799,6 +811,9 @@ class LineChoice {
     // Lines holding a number whose last digit was misread: recognition's box of a
     // character it misread may end short of its ink.
     std::vector<bool> misreadEnd_;
+    std::vector<bool> hasText_; // a letter or number
+    mutable std::vector<std::optional<std::pair<int, int>>> rowEdges_;
+    mutable std::vector<std::optional<bool>> fullRow_;
     std::vector<std::vector<ItemSpan>> items_;
     QSet<QString> itemKeys_;
     QStringList matchTexts_;
