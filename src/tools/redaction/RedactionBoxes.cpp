@@ -29,6 +29,8 @@ constexpr double TAIL_WIDTH = 4;
 constexpr double TAIL_BOTTOM = 3.5;
 constexpr double TAIL_LEFT_SLACK = 0.75;
 constexpr double TAIL_SEARCH_ROWS = 4;
+// Text that ends this many line heights or more left of a row lies in another column.
+constexpr double COLUMN_GAP = 6;
 // A row is full when it ends within this many line heights of the text around it.
 constexpr double FULL_ROW_SLACK = 1.5;
 // Rows start at one edge of a block when their left ends lie within this many line
@@ -564,44 +566,52 @@ class LineChoice {
     // keeping the side that still holds the rule; false when neither does.
     bool cutAtFalseWraps(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
         for (qsizetype k = start + 1; k < end; ++k) {
-            if (!isRowJoin(reading, k) || wrapsAt(reading, pattern, start, end, k)) continue;
+            if (!isRowJoin(reading, k)) continue;
+            const Wrap wrap = wrapAt(reading, pattern, start, end, k);
+            if (wrap == Wrap::yes) continue;
             if (holdsRule(pattern, reading.text.mid(start, k - start)))
                 end = k;
             else if (holdsRule(pattern, reading.text.mid(k, end - k)))
                 start = k;
-            else
+            else if (wrap == Wrap::no || onlyStrayPieces(reading, k, end))
                 return false;
+            else
+                continue; // found only when read on: kept
             k = start;
         }
         return start < end;
     }
 
     // Whether a match [start, end) of `pattern` goes on past the join before character
-    // `k` as a wrapped value does: one that may wrap, running to the end of a row that is
-    // full, and going on at the start of the row below, within its block. Pieces of one
-    // row read together are no wrap and always go on. A card number breaks only between
-    // its groups of four or more digits (a social-security number run into a date below
-    // it does not make one).
-    bool wrapsAt(const Reading& reading, int pattern, qsizetype start, qsizetype end, qsizetype k) const {
+    // `k` as a wrapped value does: one that may wrap, running to the end of its row, and
+    // going on at the start of the row below, within its block. Pieces of one row read
+    // together are no wrap and always go on. A card number breaks only between its groups
+    // of four or more digits (a social-security number run into a date below it makes
+    // none, nor does a card run into the pieces of a clock below it). A row that ends
+    // short of its block wrapped only if nothing is found without the row below: a
+    // panel narrower than the rows around it wraps short of them, while a value that
+    // ends a short row is whole.
+    enum class Wrap { yes, no, ifNeeded };
+    Wrap wrapAt(const Reading& reading, int pattern, qsizetype start, qsizetype end, qsizetype k) const {
         const Reading::Origin& last = reading.origin[size_t(k - 1)];
         const size_t below = reading.origin[size_t(k)].line;
-        if (onRow(last.line, lines_[below])) return true;
-        if (!canWrap(pattern) || textAfter(last.line, last.index) || !endsFullRow(last.line) ||
-            textBefore(below, 0))
-            return false;
+        if (onRow(last.line, lines_[below])) return Wrap::yes;
+        if (!canWrap(pattern) || textAfter(last.line, last.index) || textBefore(below, 0)) return Wrap::no;
         const double height = lines_[last.line].box.height();
-        if (lines_[below].box.left() < rowEdges(last.line).first - BLOCK_EDGE * height) return false;
-        if (pattern != CARD) return true;
-        qsizetype group = 0;
-        for (qsizetype i = start; i <= end; ++i) {
-            const bool boundary = i == end || i == k || !reading.text[i].isDigit();
-            if (boundary && group > 0) {
-                if (group < 4 && i != end) return false;
-                group = 0;
+        if (lines_[below].box.left() < rowEdges(last.line).first - BLOCK_EDGE * height) return Wrap::no;
+        if (pattern == CARD) {
+            qsizetype group = 0;
+            for (qsizetype i = start; i <= end; ++i) {
+                const bool boundary =
+                    i == end || reading.joinedBefore[size_t(i)] || !reading.text[i].isDigit();
+                if (boundary && group > 0) {
+                    if (group < 4) return Wrap::no;
+                    group = 0;
+                }
+                if (i < end && reading.text[i].isDigit()) ++group;
             }
-            if (i < end && reading.text[i].isDigit()) ++group;
         }
-        return true;
+        return endsFullRow(last.line) ? Wrap::yes : Wrap::ifNeeded;
     }
 
     // Whether characters [from, to) of a reading are a word of letters alone, short or
@@ -737,6 +747,19 @@ class LineChoice {
             if ((!stray && !noWrap) || !holdsAnyRule(reading.text.mid(start, cut - start))) break;
             end = cut;
         }
+    }
+
+    // Whether characters [cut, end) are pieces of at most MAX_STRAY_PIECE characters as
+    // recognition read them, apart, with more text after them on their row (a clock's
+    // "09 02 40" before a log message).
+    bool onlyStrayPieces(const Reading& reading, qsizetype cut, qsizetype end) const {
+        qsizetype piece = 0;
+        for (qsizetype i = cut; i < end; ++i) {
+            if (reading.text[i] == u' ' || (i > cut && reading.joinedBefore[size_t(i)])) piece = 0;
+            if (reading.text[i] != u' ' && ++piece > MAX_STRAY_PIECE) return false;
+        }
+        const Reading::Origin& last = reading.origin[size_t(end - 1)];
+        return textAfter(last.line, last.index);
     }
 
     // Whether characters [cut, end) that end a match are words of at most MAX_STRAY_PIECE
@@ -1019,11 +1042,29 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
     const QRect& box = lines[line].box;
     const double height = box.height();
     const double centre = box.center().y();
+    // The value's row reaches left through pieces no more than COLUMN_GAP line heights
+    // apart; text ending further left than that is another column (a side menu), which
+    // neither sets the left edge of the rows nor stands for the row below.
+    int rowLeft = box.left();
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const RecognizedLine& other : lines)
+            if (hasLetterOrNumber(other.text) &&
+                std::abs(other.box.center().y() - centre) < SAME_ROW * height && other.box.left() < rowLeft &&
+                other.box.right() >= rowLeft - COLUMN_GAP * height) {
+                rowLeft = other.box.left();
+                grew = true;
+            }
+    }
+    const auto otherColumn = [&](const QRect& other) {
+        return other.right() < rowLeft - COLUMN_GAP * height;
+    };
     int left = box.left();
     std::optional<int> right;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
-        if (i == line || !text[i] || std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height)
+        if (i == line || !text[i] || std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height ||
+            otherColumn(other))
             continue;
         left = std::min(left, other.left());
         right = std::max(right.value_or(other.right()), other.right());
@@ -1035,7 +1076,7 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
                       int(std::ceil(box.top() + TAIL_BOTTOM * height))));
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
-        if (i == line || !text[i] || !other.intersects(tail)) continue;
+        if (i == line || !text[i] || !other.intersects(tail) || otherColumn(other)) continue;
         if (other.center().y() - centre >= ROW_BELOW_TO * height)
             tail.setBottom(
                 std::min(tail.bottom(), int(std::floor(other.top() - 1 - marginAround(marginHeight)))));

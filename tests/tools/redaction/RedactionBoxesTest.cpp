@@ -168,6 +168,24 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
           {"Users", QRect(24, 210, 44, 12)},
           {"Updated 21/05/2023", QRect(277, 209, 155, 16)}},
          {1}},
+        {"a card number above the clock of a log row",
+         {{"ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt", QRect(119, 990, 433, 16)},
+          {"08", QRect(33, 1015, 17, 13)},
+          {"59", QRect(62, 1015, 17, 13)},
+          {"22", QRect(91, 1015, 17, 13)},
+          {"charged card 4859 1614 9572 9371", QRect(120, 1015, 306, 16)},
+          {"08", QRect(33, 1037, 17, 13)},
+          {"59", QRect(62, 1037, 17, 13)},
+          {"31", QRect(91, 1037, 17, 13)},
+          {"worker started job 2234", QRect(118, 1037, 221, 16)}},
+         {0, 4}},
+        // A panel narrower than the rows around it wraps its value short of them.
+        {"a web token wrapped in a narrow panel",
+         {{"Sessions are signed with the key of the current release", QRect(20, 100, 500, 16)},
+          {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIx", QRect(20, 125, 330, 16)},
+          {"MjM0NTY3ODkwIn0.dozjg", QRect(20, 150, 200, 16)},
+          {"Updated 21/05/2023", QRect(20, 175, 150, 16)}},
+         {1, 2}},
         {"a row far below is not the next",
          {{"Card 4111 1111", QRect(10, 10, 200, 20)},
           {"Note", QRect(10, 40, 60, 20)},
@@ -187,7 +205,7 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
         QRect rest; // the ink of the rest, in the row below
         bool hidden;
     };
-    const std::vector<TailRow> rows = {
+    std::vector<TailRow> rows = {
         {"a private-key marker",
          {{"$ curl -H", QRect(16, 515, 91, 14)},
           {"ececce", QRect(120, 522, 46, 3)},
@@ -222,6 +240,18 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 164, 40, 13),
          false},
     };
+    // A side menu is another column: it neither stands for the row below a token that
+    // wraps beside it nor is hidden with the token's rest.
+    const std::vector<RecognizedLine> besideAMenu = {
+        {"Deploy token", QRect(276, 157, 99, 16)},
+        {"ghp_obJcacaCdMbM2SECmU95yA37uonGNKxQ", QRect(276, 183, 700, 16)},
+        {"Dashboard", QRect(24, 157, 81, 13)},
+        {"Users", QRect(24, 210, 44, 12)},
+        {"Secrets", QRect(24, 262, 56, 12)},
+        {"Updated 21/05/2023", QRect(277, 235, 155, 16)}};
+    rows.push_back(
+        {"a token ending a full row beside a side menu", besideAMenu, QRect(277, 209, 40, 16), true});
+    rows.push_back({"the side menu beside a wrapped token", besideAMenu, QRect(24, 210, 44, 12), false});
     for (const TailRow& row : rows) {
         QRegion hidden;
         for (const PixelationBox& box : redactionBoxes(row.lines, QSize(500, 800)))

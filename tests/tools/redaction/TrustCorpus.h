@@ -585,6 +585,14 @@ inline void drawAdminPage(Picture& picture, Painter& p, ItemMaker& make, QColor 
         p.line(p.left() + 16 * scale, QString(), &updated, page);
         p.gap(p.lineHeight() / 2);
     }
+    // A web token wrapped in a narrow panel beside the menu.
+    if (!p.full()) {
+        p.line(p.left(), QStringLiteral("Session"), nullptr, page);
+        const PlantedItem session = secret(make.jwt(), "JWT");
+        p.line(p.left() + 16 * scale, QString(), &session, page, p.left() + 360 * scale);
+        const PlantedItem updated = decoy(QStringLiteral("Updated ") + dayOf(make, true), "date");
+        p.line(p.left() + 16 * scale, QString(), &updated, page);
+    }
 }
 
 // A fact sheet of grouped numbers above a contact, and a receipt.
