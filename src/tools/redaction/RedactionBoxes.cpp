@@ -513,7 +513,7 @@ class LineChoice {
             }
             if (!cutAtFalseWraps(reading, match.pattern, start, end)) continue;
             trimLabelWords(reading, match.pattern, start, end);
-            trimStrayPieces(reading, start, end);
+            trimStrayPieces(reading, match.pattern, start, end);
             if (start >= end) continue;
             if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
             // The item itself is the least of the match that holds the rule: a blank taken out
@@ -719,10 +719,11 @@ class LineChoice {
     // Takes off what a join to another row added at either end of a match, when what is
     // left is sensitive without it and the join is no wrap: a value breaks only at the
     // end of a full row, and what wraps starts the row below. So a row above that ends
-    // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it;
-    // nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
+    // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it
+    // when the match holds its own rule without it (a value in a panel narrower than its
+    // block does not); nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
     // their row ("08" of "08:32:31 queue drained", "08 59 31" of a clock read in pieces).
-    void trimStrayPieces(const Reading& reading, qsizetype& start, qsizetype& end) const {
+    void trimStrayPieces(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
         const auto rowJoinAfter = [&](qsizetype from) {
             qsizetype i = from + 1;
             while (i < end && !isRowJoin(reading, i))
@@ -744,7 +745,9 @@ class LineChoice {
             const bool rowJoin = isRowJoin(reading, cut);
             const bool stray = isStrayEnd(reading, cut, end);
             const bool noWrap = rowJoin && !endsFullRow(reading.origin[size_t(cut - 1)].line);
-            if ((!stray && !noWrap) || !holdsAnyRule(reading.text.mid(start, cut - start))) break;
+            const QString rest = reading.text.mid(start, cut - start);
+            if (!stray && !(noWrap && holdsRule(pattern, rest))) break;
+            if (!holdsAnyRule(rest)) break;
             end = cut;
         }
     }
