@@ -29,6 +29,8 @@ constexpr double TAIL_WIDTH = 4;
 constexpr double TAIL_BOTTOM = 3.5;
 constexpr double TAIL_LEFT_SLACK = 0.75;
 constexpr double TAIL_SEARCH_ROWS = 4;
+// Text that ends this many line heights or more left of a row lies in another column.
+constexpr double COLUMN_GAP = 6;
 // A row is full when it ends within this many line heights of the text around it.
 constexpr double FULL_ROW_SLACK = 1.5;
 // Rows start at one edge of a block when their left ends lie within this many line
@@ -222,16 +224,44 @@ constexpr int KEY_BODY = -4;
 constexpr int MISREAD_PREFIX = -5;
 // A social-security or phone number whose last digit was misread.
 constexpr int MISREAD_NUMBER = -6;
-// The rules of open length (indices into sensitivePatterns()).
+// The rules of open length, and those that may wrap (indices into sensitivePatterns()).
 enum : int {
+    EMAIL = 0,
     AI_KEY = 2,
     CODE_TOKEN = 4,
     CHAT_TOKEN = 5,
     WEB_TOKEN = 8,
     KEY_MARKER = 9,
     WEBHOOK = 10,
+    CARD = 11,
     LONG_TOKEN = 12
 };
+
+// Whether values of a rule may go on to the next row: long tokens and keys, an encoded
+// key's body, web tokens, webhook and e-mail addresses, a private-key marker, and card
+// numbers (checked for where they break). Dates, network addresses, social-security and
+// phone numbers are short and stay on their row.
+bool canWrap(int pattern) {
+    switch (pattern) {
+    case EMAIL:
+    case AI_KEY:
+    case CODE_TOKEN:
+    case CHAT_TOKEN:
+    case WEB_TOKEN:
+    case KEY_MARKER:
+    case WEBHOOK:
+    case CARD:
+    case LONG_TOKEN:
+    case MISREAD_TOKEN:
+    case MISREAD_MARKER:
+    case MISREAD_ADDRESS:
+    case KEY_BODY:
+    case MISREAD_PREFIX:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
@@ -275,7 +305,13 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
             {MISREAD_PREFIX, make(R"(\bg[hn][pousr][-_ ][A-Za-z0-9_]{16,})", true)},
             {MISREAD_PREFIX, make(R"(\b[s5]k[-~_ ][A-Za-z0-9_-]{12,})", true)},
-            {MISREAD_NUMBER, make(R"(\b\d{3}-\d{2}-\d{3}|\(?\b\d{3}\)?[-. ]\d{3}[-. ]\d{3})", false)},
+            // A phone number's last group cut to three digits is told from a plain number
+            // grouped by thousands ("331 449 281") by its area code in parentheses, a
+            // hyphen before its last group, or the mark read in place of its last digit.
+            {MISREAD_NUMBER,
+             make(R"(\b\d{3}-\d{2}-\d{3}|\(\d{3}\)[-. ]?\d{3}[-. ]\d{3}|\b\d{3}[-. ]\d{3}-\d{3})"
+                  R"(|\b\d{3}[-. ]\d{3}[-. ]\d{3}[^\s\d.,;:](?![A-Za-z0-9]))",
+                  false)},
         };
     }();
     return patterns;
@@ -429,7 +465,13 @@ class LineChoice {
         : lines_(lines)
         , taken_(lines.size(), false)
         , endings_(lines.size(), Ending::whole)
-        , misreadEnd_(lines.size(), false) {}
+        , misreadEnd_(lines.size(), false)
+        , hasText_(lines.size())
+        , rowEdges_(lines.size())
+        , fullRow_(lines.size()) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            hasText_[i] = hasLetterOrNumber(lines[i].text);
+    }
 
     // Takes the lines that the matches of `reading` overlap, in line order.
     void addReading(const Reading& reading) {
@@ -469,8 +511,9 @@ class LineChoice {
                 if (!bridgesMend(reading, start, end)) continue;
                 if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, start, end)) continue;
             }
+            if (!cutAtFalseWraps(reading, match.pattern, start, end)) continue;
             trimLabelWords(reading, match.pattern, start, end);
-            trimStrayPieces(reading, start, end);
+            trimStrayPieces(reading, match.pattern, start, end);
             if (start >= end) continue;
             if (!keepsTokenShape(match.pattern, QStringView(reading.text).mid(start, end - start))) continue;
             // The item itself is the least of the match that holds the rule: a blank taken out
@@ -517,6 +560,58 @@ class LineChoice {
                 endings_[last.line] = std::max(endings_[last.line], ending);
             }
         }
+    }
+
+    // Ends a match at each join to the row below where its value cannot have wrapped,
+    // keeping the side that still holds the rule; false when neither does.
+    bool cutAtFalseWraps(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
+        for (qsizetype k = start + 1; k < end; ++k) {
+            if (!isRowJoin(reading, k)) continue;
+            const Wrap wrap = wrapAt(reading, pattern, start, end, k);
+            if (wrap == Wrap::yes) continue;
+            if (holdsRule(pattern, reading.text.mid(start, k - start)))
+                end = k;
+            else if (holdsRule(pattern, reading.text.mid(k, end - k)))
+                start = k;
+            else if (wrap == Wrap::no || onlyStrayPieces(reading, k, end))
+                return false;
+            else
+                continue; // found only when read on: kept
+            k = start;
+        }
+        return start < end;
+    }
+
+    // Whether a match [start, end) of `pattern` goes on past the join before character
+    // `k` as a wrapped value does: one that may wrap, running to the end of its row, and
+    // going on at the start of the row below, within its block. Pieces of one row read
+    // together are no wrap and always go on. A card number breaks only between its groups
+    // of four or more digits (a social-security number run into a date below it makes
+    // none, nor does a card run into the pieces of a clock below it). A row that ends
+    // short of its block wrapped only if nothing is found without the row below: a
+    // panel narrower than the rows around it wraps short of them, while a value that
+    // ends a short row is whole.
+    enum class Wrap { yes, no, ifNeeded };
+    Wrap wrapAt(const Reading& reading, int pattern, qsizetype start, qsizetype end, qsizetype k) const {
+        const Reading::Origin& last = reading.origin[size_t(k - 1)];
+        const size_t below = reading.origin[size_t(k)].line;
+        if (onRow(last.line, lines_[below])) return Wrap::yes;
+        if (!canWrap(pattern) || textAfter(last.line, last.index) || textBefore(below, 0)) return Wrap::no;
+        const double height = lines_[last.line].box.height();
+        if (lines_[below].box.left() < rowEdges(last.line).first - BLOCK_EDGE * height) return Wrap::no;
+        if (pattern == CARD) {
+            qsizetype group = 0;
+            for (qsizetype i = start; i <= end; ++i) {
+                const bool boundary =
+                    i == end || reading.joinedBefore[size_t(i)] || !reading.text[i].isDigit();
+                if (boundary && group > 0) {
+                    if (group < 4) return Wrap::no;
+                    group = 0;
+                }
+                if (i < end && reading.text[i].isDigit()) ++group;
+            }
+        }
+        return endsFullRow(last.line) ? Wrap::yes : Wrap::ifNeeded;
     }
 
     // Whether characters [from, to) of a reading are a word of letters alone, short or
@@ -624,10 +719,11 @@ class LineChoice {
     // Takes off what a join to another row added at either end of a match, when what is
     // left is sensitive without it and the join is no wrap: a value breaks only at the
     // end of a full row, and what wraps starts the row below. So a row above that ends
-    // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it;
-    // nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
+    // short of its block adds nothing ("42" of "see you at 42"), nor does a row below it
+    // when the match holds its own rule without it (a value in a panel narrower than its
+    // block does not); nor do words of at most MAX_STRAY_PIECE characters below that more text follows on
     // their row ("08" of "08:32:31 queue drained", "08 59 31" of a clock read in pieces).
-    void trimStrayPieces(const Reading& reading, qsizetype& start, qsizetype& end) const {
+    void trimStrayPieces(const Reading& reading, int pattern, qsizetype& start, qsizetype& end) const {
         const auto rowJoinAfter = [&](qsizetype from) {
             qsizetype i = from + 1;
             while (i < end && !isRowJoin(reading, i))
@@ -649,9 +745,24 @@ class LineChoice {
             const bool rowJoin = isRowJoin(reading, cut);
             const bool stray = isStrayEnd(reading, cut, end);
             const bool noWrap = rowJoin && !endsFullRow(reading.origin[size_t(cut - 1)].line);
-            if ((!stray && !noWrap) || !holdsAnyRule(reading.text.mid(start, cut - start))) break;
+            const QString rest = reading.text.mid(start, cut - start);
+            if (!stray && !(noWrap && holdsRule(pattern, rest))) break;
+            if (!holdsAnyRule(rest)) break;
             end = cut;
         }
+    }
+
+    // Whether characters [cut, end) are pieces of at most MAX_STRAY_PIECE characters as
+    // recognition read them, apart, with more text after them on their row (a clock's
+    // "09 02 40" before a log message).
+    bool onlyStrayPieces(const Reading& reading, qsizetype cut, qsizetype end) const {
+        qsizetype piece = 0;
+        for (qsizetype i = cut; i < end; ++i) {
+            if (reading.text[i] == u' ' || (i > cut && reading.joinedBefore[size_t(i)])) piece = 0;
+            if (reading.text[i] != u' ' && ++piece > MAX_STRAY_PIECE) return false;
+        }
+        const Reading::Origin& last = reading.origin[size_t(end - 1)];
+        return textAfter(last.line, last.index);
     }
 
     // Whether characters [cut, end) that end a match are words of at most MAX_STRAY_PIECE
@@ -684,32 +795,39 @@ class LineChoice {
     bool onRow(size_t line, const RecognizedLine& other) const {
         const QRect& a = lines_[line].box;
         const double height = std::max(a.height(), other.box.height());
-        return &other != &lines_[line] && hasLetterOrNumber(other.text) &&
+        return &other != &lines_[line] && hasText_[size_t(&other - lines_.data())] &&
                std::abs(other.box.center().y() - a.center().y()) < SAME_ROW * height;
     }
     // Whether the row of `line` ends within FULL_ROW_SLACK line heights of the right end
     // of its block: the rows anywhere on the page that start where it starts (a chat's
     // incoming bubbles, a terminal's lines).
+    // The left and right ends of the row of `line`.
+    // Both are asked of every line many times over (a dense log has hundreds): each is
+    // worked out once.
+    std::pair<int, int> rowEdges(size_t line) const {
+        if (std::optional<std::pair<int, int>>& known = rowEdges_[line]) return *known;
+        int left = lines_[line].box.left(), right = lines_[line].box.right();
+        for (const RecognizedLine& other : lines_)
+            if (onRow(line, other)) {
+                left = std::min(left, other.box.left());
+                right = std::max(right, other.box.right());
+            }
+        rowEdges_[line] = std::pair(left, right);
+        return {left, right};
+    }
     bool endsFullRow(size_t line) const {
+        if (std::optional<bool>& known = fullRow_[line]) return *known;
         const double height = lines_[line].box.height();
-        const auto rowEdges = [&](size_t of) {
-            int left = lines_[of].box.left(), right = lines_[of].box.right();
-            for (const RecognizedLine& other : lines_)
-                if (onRow(of, other)) {
-                    left = std::min(left, other.box.left());
-                    right = std::max(right, other.box.right());
-                }
-            return std::pair(left, right);
-        };
         const auto [left, right] = rowEdges(line);
         int blockRight = right;
         for (size_t other = 0; other < lines_.size(); ++other) {
-            if (!hasLetterOrNumber(lines_[other].text)) continue;
+            if (!hasText_[other]) continue;
             const auto [otherLeft, otherRight] = rowEdges(other);
             if (std::abs(otherLeft - left) <= BLOCK_EDGE * height)
                 blockRight = std::max(blockRight, otherRight);
         }
-        return right >= blockRight - FULL_ROW_SLACK * height;
+        fullRow_[line] = right >= blockRight - FULL_ROW_SLACK * height;
+        return *fullRow_[line];
     }
 
     const std::vector<RecognizedLine>& lines_;
@@ -719,6 +837,9 @@ class LineChoice {
     // Lines holding a number whose last digit was misread: recognition's box of a
     // character it misread may end short of its ink.
     std::vector<bool> misreadEnd_;
+    std::vector<bool> hasText_; // a letter or number
+    mutable std::vector<std::optional<std::pair<int, int>>> rowEdges_;
+    mutable std::vector<std::optional<bool>> fullRow_;
     std::vector<std::vector<ItemSpan>> items_;
     QSet<QString> itemKeys_;
     QStringList matchTexts_;
@@ -836,8 +957,13 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines,
             chains.push_back(chain);
         }
     };
+    // Lines next to each other in recognition order are read on only where the page
+    // agrees: the next piece of the row, or a piece that starts the row below. Two lines
+    // read one after the other may lie in different columns (a side menu beside a
+    // value, a button at the far end of its row).
     for (size_t n = 0; n + 1 < withText.size(); ++n)
-        keep({{withText[n], false}, {withText[n + 1], false}});
+        for (const ChainLink& link : followers(lines, withText, withText[n]))
+            if (link.line == withText[n + 1]) keep({{withText[n], false}, {link.line, false}});
     const std::function<void(Chain&)> walk = [&](Chain& chain) {
         if (chain.size() >= 2) keep(chain);
         if (chain.size() >= MAX_CHAIN) return;
@@ -919,11 +1045,29 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
     const QRect& box = lines[line].box;
     const double height = box.height();
     const double centre = box.center().y();
+    // The value's row reaches left through pieces no more than COLUMN_GAP line heights
+    // apart; text ending further left than that is another column (a side menu), which
+    // neither sets the left edge of the rows nor stands for the row below.
+    int rowLeft = box.left();
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const RecognizedLine& other : lines)
+            if (hasLetterOrNumber(other.text) &&
+                std::abs(other.box.center().y() - centre) < SAME_ROW * height && other.box.left() < rowLeft &&
+                other.box.right() >= rowLeft - COLUMN_GAP * height) {
+                rowLeft = other.box.left();
+                grew = true;
+            }
+    }
+    const auto otherColumn = [&](const QRect& other) {
+        return other.right() < rowLeft - COLUMN_GAP * height;
+    };
     int left = box.left();
     std::optional<int> right;
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
-        if (i == line || !text[i] || std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height)
+        if (i == line || !text[i] || std::abs(other.center().y() - centre) >= TAIL_SEARCH_ROWS * height ||
+            otherColumn(other))
             continue;
         left = std::min(left, other.left());
         right = std::max(right.value_or(other.right()), other.right());
@@ -935,7 +1079,7 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
                       int(std::ceil(box.top() + TAIL_BOTTOM * height))));
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
-        if (i == line || !text[i] || !other.intersects(tail)) continue;
+        if (i == line || !text[i] || !other.intersects(tail) || otherColumn(other)) continue;
         if (other.center().y() - centre >= ROW_BELOW_TO * height)
             tail.setBottom(
                 std::min(tail.bottom(), int(std::floor(other.top() - 1 - marginAround(marginHeight)))));

@@ -21,9 +21,13 @@ struct PixelationBox {
 // on their own, then the lines that a match overlaps when neighbouring lines are read as
 // one (a value wrapped over them), then every line sharing a word of three or more
 // characters with any of those matches. Lines without text are never taken. Neighbours are lines next to each
-// other in recognition order, and along the page: the next piece to the right on a row (joined with a blank)
-// and the pieces that start the row below (joined without one), up to four lines while each joint continues
-// a token.
+// other in recognition order where they also lie so on the page, and along the page: the next piece to the
+// right on a row (joined with a blank) and the pieces that start the row below (joined without one), up to
+// four lines while each joint continues a token. Only a value that may go on to the next row (a token or
+// key, a web token, a webhook or e-mail address, a private-key marker, a card number broken between its
+// groups of four or more digits) is read on to the row below, and only from the end of its row to the start
+// of the next within its block; from a row that ends short of its block only when nothing is found without
+// the row below and that row adds more than the short pieces of a clock.
 //
 // Recognition misreads tokens, so each reading is also tried mended: with the single
 // blanks between token characters taken out, and with marks inside a run of letters and
@@ -78,5 +82,6 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
 // runs to the end of its line, the start of the row below, left of any text read there,
 // is hidden too: always for a value surely cut (a marker without its last word, an
 // address without its ending), and for a key or token of open length when its row is as
-// full as the rows around it and the row below was not read from its start.
+// full as the rows around it and the row below was not read from its start. Text of
+// another column (a side menu) is no part of those rows.
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize);

@@ -85,6 +85,12 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"a chat token with a zero for its o", {"x0xb-9662983733-c2e9HLI6WEfKUZ"}, {0}},
         {"a chat token with a stray first letter", {"Koxb-6484242473-eSjA4yK5PsejMM"}, {0}},
         {"a number with its last digit misread", {"it is 640-71-463!", "use (399) 607-927?"}, {0, 1}},
+        {"a number with a letter read for its last digit", {"Hotline 399 607 927S"}, {0}},
+        // Numbers grouped by thousands are no phone number cut short, neither alone nor
+        // with a label read on after them.
+        {"numbers grouped by thousands",
+         {"Population 331 449 281", "Area 914 270 533 km2", "Households 127 544 730."},
+         {}},
         {"an encoded key's body line",
          {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"},
          {0}},
@@ -139,6 +145,47 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
         {"a token beside its label",
          {{"Token", QRect(10, 10, 50, 20)}, {"3f786850e387550fdab836ed7e6dc881de23", QRect(70, 10, 330, 20)}},
          {1}},
+        // What wraps is a value that may go on (a token, not a date or a number), from the
+        // end of a full row to the start of the row below.
+        {"a number at the right end of its row above a date",
+         {{"Social security", QRect(22, 186, 100, 14)},
+          {"582-66-5694", QRect(289, 186, 79, 14)},
+          {"Joined", QRect(22, 210, 45, 14)},
+          {"2027-10-13", QRect(72, 210, 70, 14)}},
+         {1}},
+        {"the last row of a wrapped token above a date",
+         {{"$ export DEPLOY_TOKEN=ecibe4da77cObbaa8604", QRect(16, 102, 352, 13)},
+          {"334818d195dba9947a0a", QRect(17, 126, 166, 11)},
+          {"Last run:", QRect(17, 150, 71, 11)},
+          {"22/10/2027", QRect(100, 150, 83, 11)},
+          {"Status:", QRect(16, 174, 56, 11)},
+          {"200 OK in 46 ms", QRect(84, 174, 124, 11)}},
+         {0, 1}},
+        {"a token followed on its row by a button, above a side menu and a date",
+         {{"Deploy token", QRect(261, 157, 99, 16)},
+          {"ghp_obJcacaCdMbM2SECmU95yA37uonGNK", QRect(276, 183, 348, 16)},
+          {"Copy", QRect(981, 184, 39, 15)},
+          {"Users", QRect(24, 210, 44, 12)},
+          {"Updated 21/05/2023", QRect(277, 209, 155, 16)}},
+         {1}},
+        {"a card number above the clock of a log row",
+         {{"ghp_C2XwmEwoCfQLiwDT9xtTxy7ZNBHpHt", QRect(119, 990, 433, 16)},
+          {"08", QRect(33, 1015, 17, 13)},
+          {"59", QRect(62, 1015, 17, 13)},
+          {"22", QRect(91, 1015, 17, 13)},
+          {"charged card 4859 1614 9572 9371", QRect(120, 1015, 306, 16)},
+          {"08", QRect(33, 1037, 17, 13)},
+          {"59", QRect(62, 1037, 17, 13)},
+          {"31", QRect(91, 1037, 17, 13)},
+          {"worker started job 2234", QRect(118, 1037, 221, 16)}},
+         {0, 4}},
+        // A panel narrower than the rows around it wraps its value short of them.
+        {"a web token wrapped in a narrow panel",
+         {{"Sessions are signed with the key of the current release", QRect(20, 100, 500, 16)},
+          {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIx", QRect(20, 125, 330, 16)},
+          {"MjM0NTY3ODkwIn0.dozjg", QRect(20, 150, 200, 16)},
+          {"Updated 21/05/2023", QRect(20, 175, 150, 16)}},
+         {1, 2}},
         {"a row far below is not the next",
          {{"Card 4111 1111", QRect(10, 10, 200, 20)},
           {"Note", QRect(10, 40, 60, 20)},
@@ -158,7 +205,7 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
         QRect rest; // the ink of the rest, in the row below
         bool hidden;
     };
-    const std::vector<TailRow> rows = {
+    std::vector<TailRow> rows = {
         {"a private-key marker",
          {{"$ curl -H", QRect(16, 515, 91, 14)},
           {"ececce", QRect(120, 522, 46, 3)},
@@ -193,6 +240,18 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
          QRect(17, 164, 40, 13),
          false},
     };
+    // A side menu is another column: it neither stands for the row below a token that
+    // wraps beside it nor is hidden with the token's rest.
+    const std::vector<RecognizedLine> besideAMenu = {
+        {"Deploy token", QRect(276, 157, 99, 16)},
+        {"ghp_obJcacaCdMbM2SECmU95yA37uonGNKxQ", QRect(276, 183, 700, 16)},
+        {"Dashboard", QRect(24, 157, 81, 13)},
+        {"Users", QRect(24, 210, 44, 12)},
+        {"Secrets", QRect(24, 262, 56, 12)},
+        {"Updated 21/05/2023", QRect(277, 235, 155, 16)}};
+    rows.push_back(
+        {"a token ending a full row beside a side menu", besideAMenu, QRect(277, 209, 40, 16), true});
+    rows.push_back({"the side menu beside a wrapped token", besideAMenu, QRect(24, 210, 44, 12), false});
     for (const TailRow& row : rows) {
         QRegion hidden;
         for (const PixelationBox& box : redactionBoxes(row.lines, QSize(500, 800)))

@@ -7,15 +7,63 @@
 #include "tools/redaction/PixelatedCopy.h"
 #include "tools/redaction/TrustCorpus.h"
 
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace {
 
 using trust::PictureSpec;
 using trust::Scene;
+
+// Reads each picture once for every check that asks: the command reads the capture it
+// loads from disk, and the boxes it drew are then worked out again from the same pixels.
+// Keyed by the pixels and the settings, so a picture saved and loaded again is the
+// same picture.
+class ReadOnce : public TextRecognizer {
+  public:
+    std::optional<RecognizedText> recognizeText(const QImage& image,
+                                                const RecognitionSettings& settings) const override {
+        const QByteArray key = keyOf(image, settings);
+        {
+            QMutexLocker lock(&mutex_);
+            if (const auto known = readings_.find(key); known != readings_.end()) return known->second;
+        }
+        std::optional<RecognizedText> text = reader_.recognizeText(image, settings);
+        QMutexLocker lock(&mutex_);
+        readings_.emplace(key, text);
+        return text;
+    }
+    using TextRecognizer::recognizeText;
+
+  private:
+    static QByteArray keyOf(const QImage& image, const RecognitionSettings& settings) {
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (int y = 0; y < pixels.height(); ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)),
+                                        qsizetype(pixels.width()) * 4));
+        return hash.result() + QStringLiteral("%1x%2 %3 %4 %5 %6 %7")
+                                   .arg(pixels.width())
+                                   .arg(pixels.height())
+                                   .arg(settings.languageCorrection)
+                                   .arg(int(settings.layout))
+                                   .arg(settings.localThreshold)
+                                   .arg(settings.magnification)
+                                   .arg(settings.ownSizeFromSide)
+                                   .toLatin1();
+    }
+
+    const TesseractTextRecognizer reader_;
+    mutable QMutex mutex_;
+    mutable std::map<QByteArray, std::optional<RecognizedText>> readings_;
+};
 
 // Runs "Auto-Redact Last Capture…" on `image`; the message it flashed and the copy.
 struct CommandResult {
@@ -30,10 +78,16 @@ struct SliceTally {
 
 class RedactionTrust : public FeatureFixture {
   protected:
+    static void SetUpTestSuite() { recognizer = std::make_unique<ReadOnce>(); }
+    static void TearDownTestSuite() { recognizer.reset(); }
+    static std::unique_ptr<ReadOnce> recognizer;
+
     CommandResult redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer);
     SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false);
     void expectHeldOutKept(std::initializer_list<quint32> seeds);
 };
+
+std::unique_ptr<ReadOnce> RedactionTrust::recognizer;
 
 CommandResult RedactionTrust::redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer) {
     QTemporaryDir shots;
@@ -59,18 +113,17 @@ int redactedCount(const QString& flash) {
 // is boxed and none is read back. With `countItems`, the command also reports as many
 // items as planted ones it hid whole.
 SliceTally RedactionTrust::expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems) {
-    const TesseractTextRecognizer recognizer;
     SliceTally tally;
     for (const PictureSpec& spec : slice) {
         const trust::Picture picture = trust::makePicture(spec);
         const std::string name =
             QStringLiteral("%1-%2").arg(trust::sceneName(spec.scene)).arg(spec.seed).toStdString();
-        const CommandResult command = redactWithTheCommand(picture.image, recognizer);
+        const CommandResult command = redactWithTheCommand(picture.image, *recognizer);
         EXPECT_TRUE(command.flash.startsWith(QStringLiteral("Redacted ")))
             << name << ": " << command.flash.toStdString();
         EXPECT_EQ(command.copy.size(), picture.image.size()) << name;
 
-        const std::vector<PixelationBox> boxes = findRedactions(picture.image, recognizer)->boxes;
+        const std::vector<PixelationBox> boxes = findRedactions(picture.image, *recognizer)->boxes;
         for (const trust::ItemResult& result : trust::attack(picture, command.copy, boxes)) {
             EXPECT_TRUE(result.boxed) << name << ": " << result.item->kind.toStdString() << " "
                                       << result.item->text.toStdString() << " is not boxed";
@@ -93,9 +146,10 @@ SliceTally RedactionTrust::expectNothingReadBack(const std::vector<PictureSpec>&
                             [&](const QRect& ink) { return covered.intersects(ink); }))
                 ++tally.decoysHidden;
         }
-        if (countItems)
+        if (countItems) {
             EXPECT_EQ(redactedCount(command.flash), hiddenWhole)
                 << name << ": " << command.flash.toStdString();
+        }
     }
     return tally;
 }
@@ -151,6 +205,18 @@ TEST_F(RedactionTrust, HeldOutRowsOfTwoValuesAndKeysEndingRowsKeepTheirNeighbour
     expectHeldOutKept({906, 907, 908, 909});
 }
 
+// Harmless rows right under values that end their rows: dates under right-aligned
+// values, numbers grouped by thousands above a contact and a receipt.
+TEST_F(RedactionTrust, HeldOutDatesUnderRightAlignedValuesAndGroupedNumbersStayReadable) {
+    expectHeldOutKept({910, 911, 916, 917});
+}
+
+// Status rows under tokens wrapped in a terminal, and a desktop page's side menu and
+// dates beside and under its keys.
+TEST_F(RedactionTrust, HeldOutStatusRowsUnderWrappedTokensAndASideMenuStayReadable) {
+    expectHeldOutKept({912, 913, 914, 915});
+}
+
 TEST_F(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
     QImage image(760, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -161,8 +227,7 @@ TEST_F(RedactionTrust, TwoValuesOnOneRowAreTwoItems) {
     painter.setPen(QColor(30, 30, 30));
     painter.drawText(24, 90, QStringLiteral("ann.k42@northwind.io     (415) 555-0134"));
     painter.end();
-    const TesseractTextRecognizer recognizer;
-    EXPECT_EQ(redactWithTheCommand(image, recognizer).flash, QStringLiteral("Redacted 2 items ✓"));
+    EXPECT_EQ(redactWithTheCommand(image, *recognizer).flash, QStringLiteral("Redacted 2 items ✓"));
 }
 
 } // namespace

@@ -17,14 +17,32 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace trust {
 
 // The grid draws the first five; the held-out pictures draw the rest, layouts the rules
 // were never tuned on: prose with values inside sentences, a dense page of small rows,
-// two values on one row, and values that end their row above a row of prose.
-enum class Scene { settings, chat, terminal, form, wrappedTokens, prose, dense, contacts, keysEndingRows };
+// two values on one row, values that end their row above a row of prose, values
+// right-aligned above a row holding a date, tokens wrapped in a terminal above its
+// status rows, a desktop admin page with a side menu, and grouped numbers of a fact sheet
+// and a receipt.
+enum class Scene {
+    settings,
+    chat,
+    terminal,
+    form,
+    wrappedTokens,
+    prose,
+    dense,
+    contacts,
+    keysEndingRows,
+    rightAligned,
+    terminalStatus,
+    adminPage,
+    factSheet
+};
 
 inline const char* sceneName(Scene scene) {
     switch (scene) {
@@ -46,6 +64,14 @@ inline const char* sceneName(Scene scene) {
         return "contacts";
     case Scene::keysEndingRows:
         return "keys-ending-rows";
+    case Scene::rightAligned:
+        return "right-aligned";
+    case Scene::terminalStatus:
+        return "terminal-status";
+    case Scene::adminPage:
+        return "admin-page";
+    case Scene::factSheet:
+        return "fact-sheet";
     }
     return "";
 }
@@ -173,7 +199,7 @@ class Painter {
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setFont(font_);
         lineHeight_ = int(std::lround(spec.textPixels * (spec.scene == Scene::dense ? 1.35 : 1.7)));
-        margin_ = 16 * scale_;
+        margin_ = (spec.scene == Scene::adminPage ? 260 : 16) * scale_;
         y_ = 60 * scale_;
     }
 
@@ -234,9 +260,11 @@ class Painter {
         return used;
     }
     // One row of plain text and items side by side, none wrapped.
+    // A part with `right` set ends there (right-aligned) instead of following the one before.
     struct Part {
         QString text;
         const PlantedItem* item = nullptr;
+        int right = -1;
     };
     void row(int x, const std::vector<Part>& parts, QColor background) {
         painter_.setPen(textColour(background, contrast_));
@@ -245,6 +273,7 @@ class Painter {
         int cursor = x;
         for (const Part& part : parts) {
             const QString text = part.item ? part.item->text : part.text;
+            if (part.right >= 0) cursor = part.right - m.horizontalAdvance(text);
             painter_.drawText(cursor, baseline, text);
             if (part.item) {
                 PlantedItem placed = *part.item;
@@ -270,6 +299,7 @@ class Painter {
         return lines;
     }
     int lineHeight() const { return lineHeight_; }
+    void setY(int y) { y_ = y; }
 
   private:
     Picture& picture_;
@@ -457,9 +487,152 @@ inline void drawKeysEndingRows(Painter& p, ItemMaker& make, QColor page) {
     }
 }
 
+// A day of the last few years, written year first or day first.
+inline QString dayOf(ItemMaker& make, bool dayFirst) {
+    const int year = make.number(2019, 2027), month = make.number(1, 12), day = make.number(1, 28);
+    if (dayFirst)
+        return QStringLiteral("%1/%2/%3")
+            .arg(day, 2, 10, QLatin1Char('0'))
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(year);
+    return QStringLiteral("%1-%2-%3")
+        .arg(year)
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+// Settings rows with a label at the left and the value at the right edge, each above a
+// row with a date.
+inline void drawRightAligned(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int scale = picture.spec.scale;
+    p.line(p.left(), QStringLiteral("Network & identity"), nullptr, page);
+    const std::vector<std::tuple<QString, PlantedItem, QString>> rows = {
+        {QStringLiteral("IP address"), secret(make.ipv4(), "IPv4"), QStringLiteral("Expires ")},
+        {QStringLiteral("Social security"), secret(make.ssn(), "SSN"), QStringLiteral("Joined ")},
+        {QStringLiteral("Router"), secret(make.ipv4(), "IPv4"), QStringLiteral("Lease renewed ")},
+        {QStringLiteral("Email"), secret(make.email(), "e-mail"), QStringLiteral("Verified ")},
+        {QStringLiteral("Phone"), secret(make.phone(), "phone"), QStringLiteral("Added ")},
+        {QStringLiteral("Tax ID"), secret(make.ssn(), "SSN"), QStringLiteral("Filed ")},
+    };
+    const QColor card = Qt::white;
+    for (const auto& [label, value, dateLabel] : rows) {
+        if (p.full()) break;
+        p.fill(QRect(p.left() - 6 * scale, p.y(), p.right() - p.left() + 12 * scale, 2 * p.lineHeight()),
+               card, 8 * scale);
+        p.row(p.left() + 6 * scale, {Part{label}, Part{QString(), &value, p.right() - 6 * scale}}, card);
+        const PlantedItem date = decoy(dateLabel + dayOf(make, false), "date");
+        p.line(p.left() + 6 * scale, QString(), &date, card);
+        p.gap(p.lineHeight() / 2);
+    }
+    const PlantedItem version =
+        decoy(QStringLiteral("Version 17.%1.1 (21E%2)").arg(make.number(0, 6)).arg(make.number(100, 999)),
+              "version");
+    p.line(p.left(), QString(), &version, page);
+}
+
+// A terminal in which tokens wrap at its width, each followed by the rows a deploy
+// prints.
+inline void drawTerminalStatus(Painter& p, ItemMaker& make, QColor page) {
+    const std::vector<std::pair<QString, PlantedItem>> runs = {
+        {QStringLiteral("$ export DEPLOY_TOKEN="), secret(make.longToken(), "long token")},
+        {QStringLiteral("Using token "), secret(make.jwt(), "JWT")},
+        {QStringLiteral("$ gh auth login --with-token "), secret(make.codeToken(), "code token")},
+        {QStringLiteral("notify: "), secret(make.webhook(), "webhook")},
+        {QStringLiteral("$ export OPENAI_API_KEY="), secret(make.aiKey() + make.alnum(16), "AI key")},
+    };
+    for (const auto& [prompt, token] : runs) {
+        if (p.full()) break;
+        p.line(p.left(), prompt, &token, page);
+        const PlantedItem lastRun = decoy(QStringLiteral("Last run: ") + dayOf(make, true), "date");
+        p.line(p.left(), QString(), &lastRun, page);
+        const PlantedItem status =
+            decoy(QStringLiteral("Status: %1 OK in %2 ms").arg(200).arg(make.number(40, 900)), "status");
+        p.line(p.left(), QString(), &status, page);
+    }
+}
+
+// A desktop admin page: a side menu, and credentials each under a name and above the day
+// it was updated.
+inline void drawAdminPage(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int scale = picture.spec.scale;
+    p.fill(QRect(0, 0, 220 * scale, picture.image.height()), QColor(232, 234, 240));
+    const int top = p.y();
+    p.setY(top + 2 * p.lineHeight());
+    for (const char* entry : {"Dashboard", "Users", "Secrets", "Billing", "Audit log", "Settings"}) {
+        const PlantedItem menu = decoy(QString::fromLatin1(entry), "menu");
+        p.line(24 * scale, QString(), &menu, QColor(232, 234, 240));
+        p.gap(p.lineHeight());
+    }
+    p.setY(top);
+    p.line(p.left(), QStringLiteral("API credentials"), nullptr, page);
+    p.gap(p.lineHeight());
+    const std::vector<std::pair<QString, PlantedItem>> credentials = {
+        {QStringLiteral("Deploy token"), secret(make.codeToken(), "code token")},
+        {QStringLiteral("Billing webhook"), secret(make.webhook(), "webhook")},
+        {QStringLiteral("Model key"), secret(make.aiKey(), "AI key")},
+        {QStringLiteral("Storage key"), secret(make.cloudKey(), "cloud key")},
+        {QStringLiteral("Release digest"), secret(make.longToken(), "long token")},
+        {QStringLiteral("Support inbox"), secret(make.email(), "e-mail")},
+    };
+    for (const auto& [name, value] : credentials) {
+        if (p.full()) break;
+        p.line(p.left(), name, nullptr, page);
+        p.row(p.left() + 16 * scale,
+              {Part{QString(), &value}, Part{QStringLiteral("Copy"), nullptr, p.right()}}, page);
+        const PlantedItem updated = decoy(QStringLiteral("Updated ") + dayOf(make, true), "date");
+        p.line(p.left() + 16 * scale, QString(), &updated, page);
+        p.gap(p.lineHeight() / 2);
+    }
+    // A web token wrapped in a narrow panel beside the menu.
+    if (!p.full()) {
+        p.line(p.left(), QStringLiteral("Session"), nullptr, page);
+        const PlantedItem session = secret(make.jwt(), "JWT");
+        p.line(p.left() + 16 * scale, QString(), &session, page, p.left() + 360 * scale);
+        const PlantedItem updated = decoy(QStringLiteral("Updated ") + dayOf(make, true), "date");
+        p.line(p.left() + 16 * scale, QString(), &updated, page);
+    }
+}
+
+// A fact sheet of grouped numbers above a contact, and a receipt.
+inline void drawFactSheet(Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const auto grouped = [&](int groups) {
+        QString out = QString::number(make.number(1, 999));
+        for (int n = 1; n < groups; ++n)
+            out += QStringLiteral(" %1").arg(make.number(0, 999), 3, 10, QLatin1Char('0'));
+        return out;
+    };
+    p.line(p.left(), QStringLiteral("Country facts"), nullptr, page);
+    for (const QString& fact :
+         {QStringLiteral("Population ") + grouped(3),
+          QStringLiteral("Area ") + grouped(3) + QStringLiteral(" km2"),
+          QStringLiteral("Households ") + grouped(3), QStringLiteral("Median income ") + grouped(2)}) {
+        const PlantedItem row = decoy(fact, "grouped number");
+        p.line(p.left(), QString(), &row, page);
+    }
+    const PlantedItem press = secret(make.email(), "e-mail");
+    p.row(p.left(), {Part{QStringLiteral("Press ")}, Part{QString(), &press}}, page);
+    const PlantedItem hotline = secret(make.phone(), "phone");
+    p.row(p.left(), {Part{QStringLiteral("Hotline ")}, Part{QString(), &hotline}}, page);
+    p.gap(p.lineHeight());
+    p.line(p.left(), QStringLiteral("Receipt"), nullptr, page);
+    const PlantedItem card = secret(make.card(), "card");
+    p.row(p.left(), {Part{QStringLiteral("Card ")}, Part{QString(), &card}}, page);
+    for (const QString& line :
+         {QStringLiteral("Date ") + dayOf(make, false) + QStringLiteral(" 14:%1").arg(make.number(10, 59)),
+          QStringLiteral("Auth code %1").arg(make.number(100000, 999999)),
+          QStringLiteral("Terminal %1 %2").arg(make.number(1000, 9999)).arg(make.number(1000, 9999)),
+          QStringLiteral("Total %1.%2").arg(make.number(5, 300)).arg(make.number(10, 99))}) {
+        const PlantedItem row = decoy(line, "receipt row");
+        p.line(p.left(), QString(), &row, page);
+    }
+}
+
 inline void drawScene(Picture& picture, ItemMaker& make) {
     const PictureSpec& spec = picture.spec;
-    const bool dark = spec.scene == Scene::terminal;
+    const bool dark = spec.scene == Scene::terminal || spec.scene == Scene::terminalStatus;
     const QColor page = dark ? QColor(24, 26, 30) : QColor(242, 242, 247);
     picture.image.fill(page);
     Painter p(picture, spec);
@@ -562,6 +735,19 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
     case Scene::keysEndingRows:
         drawKeysEndingRows(p, make, page);
         break;
+    case Scene::rightAligned:
+        drawRightAligned(picture, p, make, page);
+        break;
+    case Scene::terminalStatus:
+        p.setFamily(QStringLiteral("Liberation Mono"));
+        drawTerminalStatus(p, make, page);
+        break;
+    case Scene::adminPage:
+        drawAdminPage(picture, p, make, page);
+        break;
+    case Scene::factSheet:
+        drawFactSheet(p, make, page);
+        break;
     }
 }
 
@@ -591,7 +777,8 @@ inline QPoint screenOffset(QSize source, const StyleConfig& style) {
 inline Picture makePicture(const PictureSpec& spec) {
     Picture picture;
     picture.spec = spec;
-    picture.image = QImage(390 * spec.scale, 844 * spec.scale, QImage::Format_ARGB32_Premultiplied);
+    const QSize screen = spec.scene == Scene::adminPage ? QSize(1280, 800) : QSize(390, 844);
+    picture.image = QImage(screen * spec.scale, QImage::Format_ARGB32_Premultiplied);
     ItemMaker make(spec.seed);
     drawScene(picture, make);
     if (spec.framed) {
@@ -642,6 +829,14 @@ inline std::vector<PictureSpec> heldOut() {
         {907, Scene::contacts, QStringLiteral("DejaVu Serif"), 2, 26, 4.5, false},
         {908, Scene::keysEndingRows, QStringLiteral("Liberation Sans"), 1, 13, 15, false},
         {909, Scene::keysEndingRows, QStringLiteral("DejaVu Sans Mono"), 2, 24, 7, true},
+        {910, Scene::rightAligned, QStringLiteral("Nimbus Sans"), 1, 14, 7, false},
+        {911, Scene::rightAligned, QStringLiteral("DejaVu Sans"), 2, 26, 4.5, true},
+        {912, Scene::terminalStatus, QStringLiteral("Liberation Mono"), 1, 14, 15, false},
+        {913, Scene::terminalStatus, QStringLiteral("Liberation Mono"), 2, 26, 7, false},
+        {914, Scene::adminPage, QStringLiteral("Liberation Sans"), 1, 14, 7, false},
+        {915, Scene::adminPage, QStringLiteral("DejaVu Serif"), 1, 15, 4.5, false},
+        {916, Scene::factSheet, QStringLiteral("FreeSans"), 1, 15, 7, false},
+        {917, Scene::factSheet, QStringLiteral("Noto Serif"), 2, 26, 4.5, false},
     };
 }
 
