@@ -165,7 +165,12 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
         popup->view()->installEventFilter(this);
     refreshHint();
 
-    if (screen) move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    if (screen) {
+        // Not from QRect::center(), which lies a point up and left of the middle of an
+        // even-sized area and so would put a window that fills the area a point off it.
+        const QRect area = screen->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
 }
 
 void MarkupEditorWindow::showEditor() {
