@@ -89,8 +89,7 @@ class SystemPanels : public Panels {
     std::optional<QString> chooseNewFolder(const QString& title, const QString& folder,
                                            const QString& name) override {
         QFileDialog panel(nullptr, title, folder);
-        panel.setOptions(QFileDialog::DontUseNativeDialog);
-        panel.setWindowFlag(Qt::WindowStaysOnTopHint);
+        standAboveFrame(panel);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
         panel.selectFile(name);

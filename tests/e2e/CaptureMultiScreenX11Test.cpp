@@ -45,7 +45,8 @@ class CaptureMultiScreen : public RealRoadFixture {
     // The root window's pixels in `area` (X pixels), through the helper.
     QImage rootPixels(const QRect& area) {
         const QString path = dir.filePath(QStringLiteral("root.png"));
-        const GrabResult grab = ToolScreenGrabber(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT).grabRegion(area, path);
+        const GrabResult grab =
+            ToolScreenGrabber(helper(), ToolScreenGrabber::DEFAULT_TIMEOUT).grabRegion(area, path);
         EXPECT_TRUE(grab.grabbed()) << grab.message.toStdString();
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
@@ -83,15 +84,20 @@ QScreen* screenAt(int index) {
 // a row and a column clear of the island and the rounded corners.
 QRect seeThroughArea(const QImage& shown, const QImage& hidden, const QRect& inside) {
     const auto same = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < shown.width() && y < shown.height() && shown.pixel(x, y) == hidden.pixel(x, y);
+        return x >= 0 && y >= 0 && x < shown.width() && y < shown.height() &&
+               shown.pixel(x, y) == hidden.pixel(x, y);
     };
     const int row = inside.center().y();
     const int column = inside.left() + inside.width() / 3;
     int left = inside.center().x(), right = left, top = row, bottom = row;
-    while (same(left - 1, row)) --left;
-    while (same(right + 1, row)) ++right;
-    while (same(column, top - 1)) --top;
-    while (same(column, bottom + 1)) ++bottom;
+    while (same(left - 1, row))
+        --left;
+    while (same(right + 1, row))
+        ++right;
+    while (same(column, top - 1))
+        --top;
+    while (same(column, bottom + 1))
+        ++bottom;
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
@@ -117,8 +123,8 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
         const Rect frame = globalFrame(app.frame().window());
         app.frame().placeFrame(
             Rect{frame.x, frame.maxY() - 600 / largestRatio, 240 / largestRatio, 600 / largestRatio}, false);
-        QTest::qWait(300);
-        EXPECT_LE(app.frame().window()->height() * largestRatio, 700);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.frame().window()->height() * largestRatio <= 700; }))
+            << app.frame().window()->height();
         frameSize = app.frame().window()->size();
         return app;
     }
@@ -151,18 +157,21 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
 
         // The grab is the screen under the area, pixel for pixel...
         EXPECT_EQ(grabbed.size(), region.size());
-        EXPECT_TRUE(grabbed == hidden.copy(region.translated(-around.topLeft()))) << "the grab is the screen there";
+        EXPECT_TRUE(grabbed == hidden.copy(region.translated(-around.topLeft())))
+            << "the grab is the screen there";
         // ...and the area is the frame's see-through part: exact where its edges fall on
         // whole X pixels, else an edge pixel the frame only partly covers may count.
         const QList<QScreen*> screens = QGuiApplication::screens();
         const bool wholeRatios = std::all_of(screens.begin(), screens.end(), [](QScreen* s) {
             return s->devicePixelRatio() == std::round(s->devicePixelRatio());
         });
-        const QRect open = seeThroughArea(shown, hidden, region.translated(-around.topLeft()))
-                               .translated(around.topLeft());
+        const QRect open =
+            seeThroughArea(shown, hidden, region.translated(-around.topLeft())).translated(around.topLeft());
         const int slack = wholeRatios ? 0 : 1;
-        EXPECT_LE(std::abs(open.left() - region.left()), slack) << "open " << open.x() << " region " << region.x();
-        EXPECT_LE(std::abs(open.top() - region.top()), slack) << "open " << open.y() << " region " << region.y();
+        EXPECT_LE(std::abs(open.left() - region.left()), slack)
+            << "open " << open.x() << " region " << region.x();
+        EXPECT_LE(std::abs(open.top() - region.top()), slack)
+            << "open " << open.y() << " region " << region.y();
         EXPECT_LE(std::abs(open.right() - region.right()), slack);
         EXPECT_LE(std::abs(open.bottom() - region.bottom()), slack);
     }
@@ -206,13 +215,20 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFram
         QPoint pointer = from;
         for (int i = 0; i < 12; ++i) {
             pointer += step;
-            xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
+            xdotool(
+                {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTest::qWait(300);
-        const QRect frame = windowAreaInPixels(app.frame().window(),
-                                               QRectF(QPointF(0, 0), QSizeF(app.frame().window()->size())));
-        EXPECT_TRUE((step.x() > 0 ? right : left).contains(frame.center())) << "the frame went across";
+        // Across, and staying there: every move the drag made has been taken in.
+        QRect frame;
+        const bool across = QTest::qWaitFor([&] {
+            const QRect now = windowAreaInPixels(app.frame().window(),
+                                                 QRectF(QPointF(0, 0), QSizeF(app.frame().window()->size())));
+            const bool settled = now == frame;
+            frame = now;
+            return settled && (step.x() > 0 ? right : left).contains(frame.center());
+        });
+        EXPECT_TRUE(across) << "the frame went across";
         expectGrabIsWhatShowsThrough();
         if (HasFatalFailure()) return;
     }
@@ -245,9 +261,10 @@ TEST_F(CaptureMultiScreen, FrontWindowCaptureAndSnapFindAWindowOnTheSecondMonito
 
     // Snap: the frame goes onto the window on the second monitor.
     app.contentFitting().snapFrameToFrontWindow();
-    QTest::qWait(500);
+    const bool onSecond =
+        QTest::qWaitFor([&] { return second.contains(app.frame().window()->frameGeometry().center()); });
     const QRect snapped = app.frame().window()->frameGeometry();
-    EXPECT_TRUE(second.contains(snapped.center())) << snapped.x() << "," << snapped.y();
+    EXPECT_TRUE(onSecond) << snapped.x() << "," << snapped.y();
 }
 
 // Fit finds no window under the phone on the second monitor yet, at any scale.
@@ -264,9 +281,11 @@ TEST_F(CaptureMultiScreen, FitFindsAWindowOnTheSecondMonitor) {
     // Partly over the other program's window, partly beside it.
     setGlobalFrame(app.frame().window(),
                    fromQtRect(QRectF(second.x() + 1150, second.y() + 150, 288, 710), globalSpaceHeight()));
-    QTest::qWait(300);
-    const std::optional<FitTarget> target = app.contentFitting().bestWindowUnderPhone();
-    ASSERT_TRUE(target) << "the window under the phone is found";
+    // Found once the X server has the frame where it was put.
+    std::optional<FitTarget> target;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (target = app.contentFitting().bestWindowUnderPhone()).has_value();
+    })) << "the window under the phone is found";
     EXPECT_TRUE(QRectF(second).contains(toQtRectF(target->rect, globalSpaceHeight()).center()));
     app.contentFitting().smartFit();
     ASSERT_TRUE(QTest::qWaitFor(

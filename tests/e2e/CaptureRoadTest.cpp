@@ -83,7 +83,7 @@ TEST_F(CaptureRoadX11, ReturnGrabsExactlyThePatternUnderTheScreenAreaThenRestyle
     pattern.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
     AppDelegate& app = start();
-    QTest::qWait(300);
+    ASSERT_TRUE(showsFrameOver(pattern));
     ASSERT_EQ(pattern.geometry(), QRect(560, 90, 800, 900));
     const QImage expected = rgb(pattern.grab().toImage());
 

@@ -85,7 +85,7 @@ TEST_F(LibraryRoadX11, ACapturedPatternGoesThroughEveryExportTheHistoryAndTheSea
     pattern.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pattern));
     AppDelegate& app = start();
-    QTest::qWait(300);
+    ASSERT_TRUE(showsFrameOver(pattern));
 
     // Capture and save through the controller.
     app.captureRoad().capture();

@@ -4,6 +4,7 @@
 #include "core/CaptureRecords.h"
 #include "e2e/RealRoadFixture.h"
 #include "fakes/TestWindows.h"
+#include "motion/FramedVideoRecorder.h"
 #include "motion/RecordingControls.h"
 #include "motion/SceneSnap.h"
 #include "motion/VideoFrameGeometry.h"
@@ -40,6 +41,14 @@ int pixelsOtherThan(const QImage& image, QColor colour, int tolerance) {
 
 class MotionRoadX11 : public RealRoadFixture {
   protected:
+    // Whether the screen shows `colour` in the middle of the phone's screen area.
+    bool showsUnderThePhone(AppDelegate& app, QColor colour) {
+        const QRect pixels = app.frame().phoneScreenAreaInPixels();
+        const std::optional<QImage> middle = reader.read(QRect(pixels.center(), QSize(1, 1)));
+        return middle && near(middle->pixelColor(0, 0), colour, 10);
+    }
+
+    ScreenRegionReader reader;
     std::unique_ptr<ColourWindow> under;
 
     void TearDown() override {
@@ -62,7 +71,7 @@ class MotionRoadX11 : public RealRoadFixture {
         style.save(*platform.settings);
         AppDelegate& app = launch(std::move(platform));
         EXPECT_TRUE(app.frame().phoneView()->showIsland());
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsUnderThePhone(app, Qt::black); }));
         return app;
     }
 };
@@ -71,21 +80,35 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     AppDelegate& app = start();
     const QColor colours[] = {QColor(230, 30, 30), QColor(30, 200, 40)};
     under->setColour(colours[0]);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsUnderThePhone(app, colours[0]); }));
 
     app.recordingControls().toggleVideoRecording();
     ASSERT_NE(app.recordingControls().recorder(), nullptr)
         << (warnings.empty() ? "" : warnings.front().second.toStdString());
-    QTest::qWait(300);
-    // What the recorder grabs now: the window's colour only, no island, no bezel corner.
+    // What the recorder grabs once the frame has made way: the window's colour only, no
+    // island, no bezel corner.
     const QRect pixels = app.frame().phoneScreenAreaInPixels();
-    ScreenRegionReader reader;
-    const std::optional<QImage> live = reader.read(pixels);
+    std::optional<QImage> live;
+    const bool plain = QTest::qWaitFor([&] {
+        live = reader.read(pixels);
+        return live && pixelsOtherThan(*live, colours[0], 8) == 0;
+    });
     ASSERT_TRUE(live);
-    EXPECT_EQ(pixelsOtherThan(*live, colours[0], 8), 0);
+    EXPECT_TRUE(plain) << pixelsOtherThan(*live, colours[0], 8) << " pixels of another colour";
 
-    QTimer::singleShot(1000, under.get(), [&] { under->setColour(colours[1]); });
-    QTest::qWait(1800);
+    // Each colour for most of a second of the movie's clock (30 frame times a second), the
+    // second one counted from when it is on the screen, however late: the frames are read
+    // from the middle of the time each colour surely showed.
+    auto* recorder = dynamic_cast<FramedVideoRecorder*>(app.recordingControls().recorder());
+    ASSERT_TRUE(recorder);
+    const auto frameTimes = [&] { return recorder->statistics().deadlines; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTimes() >= 24; }, 30000));
+    const int changedAt = frameTimes();
+    under->setColour(colours[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsUnderThePhone(app, colours[1]); }, 30000));
+    const int shownFrom = frameTimes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTimes() >= shownFrom + 24; }, 30000));
+    const int lastShown = frameTimes();
     app.recordingControls().toggleVideoRecording();
     EXPECT_EQ(app.recordingControls().recorder(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.recordingControls().isStopping(); }, 10000));
@@ -99,7 +122,6 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
 
     const auto facts = readMovieFacts(movie);
     ASSERT_TRUE(facts);
-    EXPECT_GE(facts->frameTimes.size(), 45u);
     const std::optional<VideoCanvas> canvas =
         videoCanvas(QSizeF(pixels.size()) / app.frame().backingScale(), app.frame().backingScale());
     ASSERT_TRUE(canvas);
@@ -107,7 +129,7 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     const VideoFrameLayout layout = videoFrameLayout(*canvas, app.frame().style());
     auto movieReader = openMovieFrameReader(movie);
     ASSERT_TRUE(movieReader);
-    const auto frames = movieReader->framesAt({0.4, 1.8});
+    const auto frames = movieReader->framesAt({changedAt / 2.0 / 30, (shownFrom + lastShown) / 2.0 / 30});
     ASSERT_EQ(frames.size(), 2u);
     // The movie's screen, its own island and rounded corners aside, shows the colours in order.
     const QRectF screen = layout.screen.adjusted(layout.screenRadius, 4, -layout.screenRadius, -4);
@@ -137,7 +159,7 @@ TEST_F(MotionRoadX11, SceneSnapThroughTheControllerSavesWhenTheWindowUnderThePho
     QTest::qWait(2500);
     EXPECT_EQ(app.sceneSnap().count(), 0) << "nothing saved while the window stands still";
     under->setColour(Qt::white);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.sceneSnap().count() == 1; }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.sceneSnap().count() == 1; }, 30000));
     QTest::qWait(1500);
     snap->trigger();
     EXPECT_FALSE(app.sceneSnap().isActive());

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/ScreenAccess.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ScreenRegionGrabber.h"
 #include "platform/Settings.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/TextRecognizer.h"
@@ -60,6 +61,25 @@ class RealRoadFixture : public ::testing::Test {
 
     QString outputFolder() const { return dir.filePath(QStringLiteral("Pictures/Caselume")); }
     QString helper() const { return testsupport::builtProgram(QStringLiteral("caselume-screencapture")); }
+
+    // Waits until the screen shows the frame over `under`, with `under` through the
+    // see-through area: the window manager has stacked the frame above it and both are
+    // drawn. Points are X pixels here (scale 1).
+    bool showsFrameOver(QWidget& under) {
+        const QRect area = delegate->frame().phoneScreenAreaInPixels();
+        const QPoint through = area.center();
+        const QPoint bezel(area.left() - 4, area.center().y());
+        const auto ownPixel = [&under](QPoint global) {
+            return under.grab(QRect(under.mapFromGlobal(global), QSize(1, 1))).toImage().pixelColor(0, 0);
+        };
+        const auto screenPixel = [reader = std::make_shared<ScreenRegionReader>()](QPoint global) {
+            const std::optional<QImage> read = reader->read(QRect(global, QSize(1, 1)));
+            return read ? read->pixelColor(0, 0) : QColor();
+        };
+        return QTest::qWaitFor([&] {
+            return screenPixel(through) == ownPixel(through) && screenPixel(bezel) != ownPixel(bezel);
+        });
+    }
 
     // A test's own changes to the platform before the controller is built.
     virtual void preparePlatform(Platform&) {}

@@ -33,7 +33,6 @@ void xdotool(const QStringList& arguments) {
     ASSERT_TRUE(testsupport::xdotoolSucceeds(arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
 }
 
-
 class ToolsRoadX11 : public RealRoadFixture {
   protected:
     AppDelegate& start() { return RealRoadFixture::start(std::make_unique<FakeTextRecognizer>(), 1); }
@@ -65,7 +64,8 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     MarkupEditorWindow* editor = app.markupEditorController().markupEditor();
     EXPECT_EQ(editor->sourcePath(), QFileInfo(saved).absoluteFilePath());
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
-    QTest::qWait(200);
+    // Placed by the window manager, which has put its frame around the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->frameGeometry() != editor->geometry(); }));
 
     // A horizontal drag across the middle of the canvas, inside the fitted picture.
     MarkupCanvasView* canvas = editor->canvas();
@@ -82,8 +82,8 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
 
     // Return is Done: the "-edited" copy beside the capture, the new last capture.
     xdotool({"key", "Return"});
-    const QString edited =
-        QFileInfo(saved).absoluteDir().filePath(QFileInfo(saved).completeBaseName() + QStringLiteral("-edited.png"));
+    const QString edited = QFileInfo(saved).absoluteDir().filePath(QFileInfo(saved).completeBaseName() +
+                                                                   QStringLiteral("-edited.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(edited); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.markupEditorController().markupEditor(); }));
     EXPECT_EQ(app.lastCapture().lastOutputURL, edited);
@@ -91,7 +91,8 @@ TEST_F(ToolsRoadX11, EAfterARealCaptureOpensTheEditorAndDoneMakesTheEditedCopyTh
     const std::optional<QImage> original = readImageFile(saved);
     ASSERT_TRUE(written && original);
     EXPECT_EQ(written->size(), original->size());
-    EXPECT_NE(written->convertToFormat(QImage::Format_ARGB32), original->convertToFormat(QImage::Format_ARGB32))
+    EXPECT_NE(written->convertToFormat(QImage::Format_ARGB32),
+              original->convertToFormat(QImage::Format_ARGB32))
         << "the arrow is drawn into the copy";
     EXPECT_TRUE(warnings.empty());
 }

@@ -36,14 +36,18 @@ namespace {
 
 const RecordingArea AREA{QRectF(100, 100, 120, 240), 1, QRect(100, 100, 120, 240)};
 
-// A real writer that takes `delay` over every frame, or fails the frame `failAt`.
+// A real writer that takes `delay` over every frame, or fails the frame `failAt`; counts
+// the frames offered to it in `offered`, when given.
 class SlowWriter : public MovieWriter {
   public:
-    SlowWriter(std::unique_ptr<MovieWriter> real, std::chrono::milliseconds delay, int failAt = -1)
+    SlowWriter(std::unique_ptr<MovieWriter> real, std::chrono::milliseconds delay, int failAt = -1,
+               std::atomic<int>* offered = nullptr)
         : real_(std::move(real))
         , delay_(delay)
-        , failAt_(failAt) {}
+        , failAt_(failAt)
+        , offered_(offered) {}
     bool append(const QImage& frame, qint64 ticks) override {
+        if (offered_) ++*offered_;
         std::this_thread::sleep_for(delay_);
         if (frames_++ == failAt_) {
             failed_ = true;
@@ -58,6 +62,7 @@ class SlowWriter : public MovieWriter {
     std::unique_ptr<MovieWriter> real_;
     std::chrono::milliseconds delay_;
     int failAt_;
+    std::atomic<int>* offered_;
     int frames_ = 0;
     bool failed_ = false;
 };
@@ -142,7 +147,9 @@ TEST_F(FramedVideoRecorderTest, ContentLandsInTheScreenOfEachFrameInOrder) {
                                      return grab < 15 ? QColor(230, 20, 20) : QColor(20, 20, 230);
                                  }));
     recorder.start();
-    QTest::qWait(1000);
+    // Frames are written in the order grabbed: from the 16th on, those written were grabbed
+    // blue; a few of them, so that the movie's last moments are blue.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.statistics().appended >= 20; }, 30000));
     ASSERT_TRUE(stopAndWait(recorder).movie);
     auto reader = openMovieFrameReader(moviePath());
     ASSERT_TRUE(reader);
@@ -292,13 +299,14 @@ TEST_F(FramedVideoRecorderTest, ScreenThatGoesAwayStopsTheStreamAndTheMovieIsFin
 }
 
 TEST_F(FramedVideoRecorderTest, FailedAppendIsReportedAndLeavesNoFile) {
+    std::atomic<int> offered = 0;
     FramedVideoRecorder recorder(AREA, StyleConfig(), moviePath(), grabber(red),
-                                 [](const QString& path, const QSize& size, QString* error) {
+                                 [&offered](const QString& path, const QSize& size, QString* error) {
                                      return std::make_unique<SlowWriter>(createMovieWriter(path, size, error),
-                                                                         0ms, 5);
+                                                                         0ms, 5, &offered);
                                  });
     recorder.start();
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.load() > 5; }, 30000));
     const Result result = stopAndWait(recorder);
     EXPECT_FALSE(result.movie);
     EXPECT_EQ(result.error, QStringLiteral("disk full"));

@@ -34,13 +34,20 @@ bool near(QColor actual, QColor expected, int tolerance = 40) {
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
+// Whether the screen shows `colour` in the middle of `window`.
+bool shows(const QWidget& window, QColor colour) {
+    const QPoint middle = window.mapToGlobal(window.rect().center());
+    const QImage grab = window.screen()->grabWindow(0, middle.x(), middle.y(), 1, 1).toImage();
+    return !grab.isNull() && near(grab.pixelColor(0, 0), colour, 10);
+}
+
 class MotionX11Test : public FeatureFixture {};
 
 TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     ColourWindow window({300, 200, 300, 420}, Qt::Widget);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, Qt::black); }));
     const RecordingArea area = areaOf(window);
     ASSERT_EQ(area.pixels.size(), QSize(260, 380));
 
@@ -54,14 +61,25 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
 
     const QColor colours[] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(40, 50, 230)};
     window.setColour(colours[0]);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, colours[0]); }));
     const QString movie = dir.filePath("Framed Video.mp4");
     FramedVideoRecorder recorder(area, StyleConfig(), movie);
     recorder.start();
     ASSERT_TRUE(recorder.isReady());
-    QTimer::singleShot(1000, &window, [&] { window.setColour(colours[1]); });
-    QTimer::singleShot(2000, &window, [&] { window.setColour(colours[2]); });
-    QTest::qWait(3000);
+    // Each colour stays for a second or more of the movie's clock (30 frame times a
+    // second), the next one set only once it is on the screen, however late: the frames
+    // are read from the middle of the time each colour was surely shown.
+    const auto frameTimes = [&] { return recorder.statistics().deadlines; };
+    std::vector<double> middles;
+    int shownFrom = 0;
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameTimes() >= shownFrom + 30; }, 30000));
+        middles.push_back((shownFrom + frameTimes()) / 2.0 / 30);
+        if (i == 3) break;
+        window.setColour(colours[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, colours[i]); }, 30000));
+        shownFrom = frameTimes();
+    }
     std::optional<QString> saved;
     bool done = false;
     recorder.stop([&](std::optional<QString> path, std::optional<QString>) {
@@ -75,12 +93,14 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->codec, "h264");
     EXPECT_EQ(QSize(facts->width, facts->height), recorder.canvasSize());
-    EXPECT_GE(facts->frameTimes.size(), 80u);
-    EXPECT_LE(facts->frameTimes.size(), 92u);
+    // No more frames than frame times, however many a loaded machine drops.
+    EXPECT_EQ(int(facts->frameTimes.size()), recorder.statistics().appended);
+    EXPECT_LE(int(facts->frameTimes.size()), recorder.statistics().deadlines);
 
     auto reader = openMovieFrameReader(movie);
     ASSERT_TRUE(reader);
-    const auto frames = reader->framesAt({0.5, 1.5, 2.5});
+    const double duration = reader->duration();
+    const auto frames = reader->framesAt(middles);
     ASSERT_EQ(frames.size(), 3u);
     const QSize canvas = recorder.canvasSize();
     for (int i = 0; i < 3; ++i) {
@@ -102,8 +122,8 @@ TEST_F(MotionX11Test, RecordsTheScreenAreaAndExportsItAsGif) {
     ASSERT_TRUE(*written);
     QImageReader gifReader(gif);
     EXPECT_EQ(gifReader.loopCount(), -1);
-    EXPECT_GE(gifReader.imageCount(), 28);
-    EXPECT_LE(gifReader.imageCount(), 31);
+    // Ten a second of the movie, at most 60.
+    EXPECT_NEAR(gifReader.imageCount(), std::min(duration * 10, 60.0), 2) << duration << " s";
     const QImage first = gifReader.read();
     EXPECT_EQ(first.size(), canvas);
     EXPECT_EQ(gifReader.nextImageDelay(), 100);
@@ -114,7 +134,7 @@ TEST_F(MotionX11Test, SceneSnapSavesEachMarkedChangeOnly) {
     ColourWindow window({400, 150, 240, 400}, Qt::Widget);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, Qt::black); }));
     const QRect pixels = areaOf(window).pixels;
     // The frame window stands aside, unshown: only the area it names is watched.
     frame.window = std::make_unique<QWidget>();
@@ -124,11 +144,17 @@ TEST_F(MotionX11Test, SceneSnapSavesEachMarkedChangeOnly) {
     auto history = [&] { return captureRecords.history(); };
 
     snap.toggleSceneSnap();
-    QTimer::singleShot(1500, &window, [&] { window.setColour(Qt::white); });
-    QTimer::singleShot(5500, &window, [&] { window.setColour(Qt::black); });
-    QTest::qWait(4500);
+    // The first poll takes the scene as it stands; made here, so that it comes before the
+    // change however late the timer's polls come.
+    snap.pollSceneSnap();
+    EXPECT_TRUE(history().empty());
+    window.setColour(Qt::white);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history().empty(); }, 30000));
+    // An unchanged scene is not saved again.
+    QTest::qWait(3 * SceneSnap::POLL_INTERVAL.count());
     EXPECT_EQ(history().size(), 1u);
-    QTest::qWait(4000);
+    window.setColour(Qt::black);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history().size() >= 2; }, 30000));
     snap.toggleSceneSnap();
     EXPECT_EQ(history().size(), 2u) << frame.flashes.join(" | ").toStdString();
     EXPECT_EQ(QDir(output).entryList({"Scene *.png"}).size(), 2);

@@ -6,6 +6,8 @@
 #include "motion/StopPanel.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -197,13 +199,24 @@ TEST_F(RecordingControlsTest, StartFailureOpensTheAlertUnlessAlreadyStopped) {
 
 TEST_F(RecordingControlsTest, StopButtonBlinks) {
     RecordingControls& controls = this->controls();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     controls.toggleVideoRecording();
     StopPanel* panel = controls.stopPanel();
     EXPECT_DOUBLE_EQ(panel->buttonOpacity(), 1.0);
-    QTest::qWait(750);
-    EXPECT_DOUBLE_EQ(panel->buttonOpacity(), 0.55);
-    QTest::qWait(700);
-    EXPECT_DOUBLE_EQ(panel->buttonOpacity(), 1.0);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(panel->button()->graphicsEffect());
+    ASSERT_TRUE(effect);
+    // Each change with when it came: a loaded machine may make a tick late, never early
+    // (beyond the few per cent a coarse timer may run ahead).
+    std::vector<std::pair<double, qint64>> changes;
+    QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, effect,
+                     [&](qreal opacity) { changes.emplace_back(opacity, sinceStart.elapsed()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 3; }, 60000));
+    const qint64 interval = StopPanel::BLINK_INTERVAL.count();
+    for (size_t tick = 0; tick < 3; ++tick) {
+        EXPECT_DOUBLE_EQ(changes[tick].first, tick % 2 == 0 ? 0.55 : 1.0) << "tick " << tick + 1;
+        EXPECT_GE(changes[tick].second, qint64(tick + 1) * interval * 9 / 10) << "tick " << tick + 1;
+    }
 }
 
 TEST_F(RecordingControlsTest, QuitFinishesTheRecordingFirst) {

@@ -27,18 +27,29 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 900;
 constexpr int WINDOW_HEIGHT = 700;
+// The control rows above the canvas, and what the canvas and the text field keep however
+// small the screen.
+constexpr int CONTROLS_HEIGHT = 76;
+constexpr int SMALLEST_CANVAS_HEIGHT = 120;
+constexpr int TEXT_FIELD_WIDTH = 190;
+constexpr int SMALLEST_TEXT_FIELD_WIDTH = 80;
 
-// Controls are placed by their frames in points with the origin at the bottom left of
-// the window's content, converted here to Qt's top-left geometry.
-void place(QWidget* widget, int x, int y, int width, int height) {
+// Controls are placed by their frames in the full 900 x 700 window, in points with the
+// origin at the bottom left of the window's content, converted here to Qt's top-left
+// geometry. In a smaller window the control rows keep to the top, and the controls right
+// of the text field to the right edge.
+enum class Edge { left, right };
+
+void place(QWidget* widget, int x, int y, int width, int height, Edge edge = Edge::left) {
+    if (edge == Edge::right) x -= WINDOW_WIDTH - widget->window()->width();
     widget->setGeometry(x, WINDOW_HEIGHT - y - height, width, height);
 }
 
-template <class E> QComboBox* popupOf(QWidget* parent, int x, int width) {
+template <class E> QComboBox* popupOf(QWidget* parent, int x, int width, Edge edge = Edge::left) {
     auto* popup = new QComboBox(parent);
     for (E value : allCases<E>())
         popup->addItem(title(value), rawValue(value));
-    place(popup, x, 660, width, 26);
+    place(popup, x, 660, width, 26, edge);
     return popup;
 }
 
@@ -57,7 +68,7 @@ void selectTag(QComboBox* popup, int tag) {
 QPushButton* buttonOf(QWidget* parent, const QString& text, int x, int width) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
-    place(button, x, 660, width, 26);
+    place(button, x, 660, width, 26, Edge::right);
     return button;
 }
 
@@ -74,6 +85,14 @@ QString savePanelTarget(const QString& chosen) {
 
 } // namespace
 
+QSize markupEditorSize(const QSize& room) {
+    const QSize full(WINDOW_WIDTH, WINDOW_HEIGHT);
+    if (room.isEmpty()) return full;
+    const QSize smallest(WINDOW_WIDTH - (TEXT_FIELD_WIDTH - SMALLEST_TEXT_FIELD_WIDTH),
+                         CONTROLS_HEIGHT + SMALLEST_CANVAS_HEIGHT);
+    return full.boundedTo(room).expandedTo(smallest);
+}
+
 MarkupEditorWindow* MarkupEditorWindow::open(const QString& path, Panels* panels) {
     const std::optional<QImage> picture = readImageFile(path);
     if (!picture || picture->isNull()) return nullptr;
@@ -88,13 +107,22 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
     , panels_(panels) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Markup — ") + QFileInfo(path).fileName());
-    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    // Centred on the screen, as large as its room allows with the window manager's frame
+    // around it; the canvas gives way, showing the picture smaller.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect room;
+    if (screen) {
+        const FrameExtents frame = expectedFrameExtents(screen);
+        room = screen->availableGeometry().adjusted(frame.left, frame.top, -frame.right, -frame.bottom);
+    }
+    setFixedSize(markupEditorSize(room.size()));
+    const int shrunk = WINDOW_WIDTH - width();
 
     canvas_ = new MarkupCanvasView(this);
-    place(canvas_, 0, 0, 900, 624);
+    canvas_->setGeometry(0, CONTROLS_HEIGHT, width(), height() - CONTROLS_HEIGHT);
     canvas_->setImage(sourceImage_);
     hintLabel_ = new QLabel(this);
-    place(hintLabel_, 16, 632, 868, 18);
+    place(hintLabel_, 16, 632, 868 - shrunk, 18);
     QFont hintFont = hintLabel_->font();
     hintFont.setPointSizeF(12);
     hintLabel_->setFont(hintFont);
@@ -106,11 +134,11 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
     colorPopup_ = popupOf<MarkupColor>(this, 148, 104);
     textField_ = new QLineEdit(this);
     textField_->setPlaceholderText(QStringLiteral("Type words, then click the picture…"));
-    place(textField_, 260, 660, 190, 26);
-    fontPopup_ = popupOf<MarkupFont>(this, 458, 104);
+    place(textField_, 260, 660, TEXT_FIELD_WIDTH - shrunk, 26);
+    fontPopup_ = popupOf<MarkupFont>(this, 458, 104, Edge::right);
     fontPopup_->setToolTip(QStringLiteral("Label font"));
     selectTag(fontPopup_, rawValue(MarkupFont::bold));
-    sizePopup_ = popupOf<MarkupTextSize>(this, 570, 68);
+    sizePopup_ = popupOf<MarkupTextSize>(this, 570, 68, Edge::right);
     sizePopup_->setToolTip(QStringLiteral("Label size"));
     selectTag(sizePopup_, rawValue(MarkupTextSize::medium));
     QPushButton* undo = buttonOf(this, QStringLiteral("Undo"), 650, 68);
@@ -137,9 +165,11 @@ MarkupEditorWindow::MarkupEditorWindow(const QString& path, const QImage& pictur
         popup->view()->installEventFilter(this);
     refreshHint();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (screen) {
+        // Not from QRect::center(), which lies a point up and left of the middle of an
+        // even-sized area and so would put a window that fills the area a point off it.
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2));
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
 }
 

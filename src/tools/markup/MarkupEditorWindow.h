@@ -6,6 +6,7 @@
 #include "tools/markup/MarkupModel.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// The editor window's content size: 900 x 700 points where `room` (the most content its
+// screen can show) holds it, else as much as it holds, the canvas giving way below the
+// control rows and the text field in them, down to the least that keeps every control
+// whole. An empty room holds anything.
+QSize markupEditorSize(const QSize& room);
 
 class MarkupEditorWindow : public QWidget {
     Q_OBJECT

@@ -34,9 +34,10 @@ class ColorSamplerX11Test : public FeatureFixture {
     bool startSampler() {
         tools.pickColorFromScreen();
         return QTest::qWaitFor([&] {
-            ColorSampler* sampler = tools.colorSampler();
-            return sampler && !sampler->overlays().isEmpty() && sampler->overlays()[0]->isVisible();
-        }) && QTest::qWaitForWindowExposed(tools.colorSampler()->overlays()[0]);
+                   ColorSampler* sampler = tools.colorSampler();
+                   return sampler && !sampler->overlays().isEmpty() && sampler->overlays()[0]->isVisible();
+               }) &&
+               QTest::qWaitForWindowExposed(tools.colorSampler()->overlays()[0]);
     }
 };
 
@@ -55,8 +56,10 @@ TEST_F(ColorSamplerX11Test, AClickPicksTheColourUnderThePointer) {
     // over the pattern, shows in its first cells what lies beside the pattern, each
     // pixel ten times as large.
     xdotool({"mousemove", "1302", "602"});
-    QTest::qWait(200);
-    EXPECT_NE(screenPixel({1302 + 24 + 5, 602 + 24 + 5}), QColor(0x3C, 0x8A, 0x5F));
+    // Until the loupe is drawn, the frozen pattern shows at both places.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return screenPixel({1302 + 24 + 5, 602 + 24 + 5}) != QColor(0x3C, 0x8A, 0x5F);
+    }));
     EXPECT_EQ(screenPixel({1302 + 24 + 105, 602 + 24 + 105}), QColor(0x3C, 0x8A, 0x5F));
 
     xdotool({"mousemove", "1400", "700", "click", "1"});

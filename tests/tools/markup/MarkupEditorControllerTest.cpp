@@ -28,6 +28,15 @@
 
 namespace {
 
+// Before the application object exists: the offscreen platform's own screen (800 x 600)
+// has no room for the full 900 x 700 editor these tests lay out.
+const bool fullHdScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return false;
+    return qputenv("QT_QPA_PLATFORM",
+                   "offscreen:configfile=" CASELUME_SOURCE_DIR "/tests/tools/markup/offscreen-full-hd.json");
+}();
+
 class MarkupEditorTest : public FeatureFixture {
   protected:
     std::unique_ptr<MarkupEditorController> controller;
@@ -86,6 +95,25 @@ class MarkupEditorTest : public FeatureFixture {
         return nullptr;
     }
 };
+
+TEST(MarkupEditorSize, TheCanvasAndTheTextFieldGiveWayOnASmallScreen) {
+    const struct {
+        const char* name;
+        QSize room;
+        QSize size;
+    } rows[] = {
+        {"no screen", QSize(), QSize(900, 700)},
+        {"1920 x 1080 under a 40-point title bar", QSize(1912, 996), QSize(900, 700)},
+        {"just room", QSize(900, 700), QSize(900, 700)},
+        {"1366 x 768 with a panel", QSize(1358, 700), QSize(900, 700)},
+        {"1920 x 1080 at scale 2", QSize(952, 496), QSize(900, 496)},
+        {"1280 x 720 at scale 1.5", QSize(845, 436), QSize(845, 436)},
+        {"too narrow for the control row", QSize(632, 316), QSize(790, 316)},
+        {"too low for the least canvas", QSize(1000, 150), QSize(900, 196)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(markupEditorSize(row.room), row.size) << row.name;
+}
 
 TEST_F(MarkupEditorTest, OpensWithItsTitleControlsAndHint) {
     MarkupEditorWindow* editor = openEditor(picture("Shot 1.png", {1179, 2556}));

@@ -38,7 +38,8 @@ TEST_F(MarkupEditorX11, ADragDrawsAnArrowAndReturnWritesTheCopy) {
     MarkupEditorWindow* editor = controller.markupEditor();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
-    QTest::qWait(200);
+    // Placed by the window manager, which has put its frame around the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->frameGeometry() != editor->geometry(); }));
 
     // The picture fills the canvas's height: 832 x 624 from x = 34, 2.08 points a pixel.
     // From picture (50, 60) to (350, 60), y up: canvas rows 624 - 124.8.
