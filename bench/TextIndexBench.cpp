@@ -3,7 +3,11 @@
 //   spends in storeCaptureText, beside the earlier store, the whole index as one JSON
 //   value in the settings file, read, changed and written back at every step;
 // - start-up, from making the controller to its frame shown, with a 20,000-entry index
-//   beside an empty one.
+//   beside an empty one;
+// - start-up over a settings file that still holds the index in its earlier form (0,
+//   20,000 and 100,000 entries of 200-2,000 characters), until the main thread is free,
+//   beside start-up with none plus Qt reading that settings file; then the move into the
+//   database: its length, the peak memory while it runs and the journal left at rest.
 // Each iteration times the measure and its reference back to back, in turns first, and
 // the counters give the medians, so that a loaded machine slows both alike.
 #include "core/CaptureRecords.h"
@@ -21,13 +25,16 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSet>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <fstream>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -162,7 +169,115 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
     state.counters["move_from_settings_ms"] = move * 1000;
 }
 
+// The settings file of an earlier version holding `count` index entries of 200-2,000
+// characters as one JSON dictionary, made once per count and copied for each run: a
+// move takes the entries out of the file it reads.
+QString oldFormatSettings(int count) {
+    static QTemporaryDir made;
+    const QString file = made.filePath(QStringLiteral("Old-%1.conf").arg(count));
+    if (QFileInfo::exists(file)) return file;
+    QRandomGenerator random(13);
+    QString json = QStringLiteral("{");
+    for (int i = 0; i < count; ++i) {
+        QString text = screenText(random).left(200 + random.bounded(1801));
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        if (i) json += QLatin1Char(',');
+        json += QStringLiteral("\"/home/user/Pictures/Caselume/iPhone Mockup %1.png\":\"").arg(i) + text +
+                QLatin1Char('"');
+    }
+    json += QLatin1Char('}');
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("captureHistory"), QStringLiteral("[]"));
+    if (count > 0) settings.setValue(QStringLiteral("ocrTextIndex"), json);
+    settings.sync();
+    return file;
+}
+
+// The process's resident memory, now and at its peak since resetPeakMemory, in MB.
+double memoryMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024;
+    return 0;
+}
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double fileMb(const QString& file) {
+    return double(QFileInfo(file).size()) / (1024 * 1024);
+}
+
+// Start-up over a copy of the old-format settings file with `count` entries and a fresh
+// database: the main thread's part, then the move until the settings lose the index.
+void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State& state) {
+    application();
+    const int count = int(state.range(0));
+    const QString source = oldFormatSettings(count);
+    const QString none = oldFormatSettings(0);
+    std::vector<double> moves, peaks, peakGrowths, walsAtRest, walsClosed;
+    const auto startUp = [&](const QString& settingsFile, bool move) {
+        QTemporaryDir folder;
+        const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
+        QFile::copy(settingsFile, conf);
+        const QString database = folder.filePath(QStringLiteral("TextIndex.sqlite"));
+        std::unique_ptr<Settings> settings;
+        std::unique_ptr<SqliteTextIndex> index;
+        std::unique_ptr<CaptureRecords> records;
+        QObject owner;
+        const double before = memoryMb("VmRSS:");
+        resetPeakMemory();
+        const double seconds = secondsOf([&] {
+            settings = std::make_unique<Settings>(conf);
+            index = std::make_unique<SqliteTextIndex>(database, foldedForSearch);
+            records = std::make_unique<CaptureRecords>(*settings, *index, nullptr, &owner);
+        });
+        if (!move) return seconds;
+        moves.push_back(secondsOf([&] {
+            while (settings->contains(QStringLiteral("ocrTextIndex")))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }));
+        peaks.push_back(memoryMb("VmHWM:"));
+        peakGrowths.push_back(peaks.back() - before);
+        walsAtRest.push_back(fileMb(database + QStringLiteral("-wal")));
+        records.reset();
+        index.reset();
+        walsClosed.push_back(fileMb(database + QStringLiteral("-wal")));
+        return seconds;
+    };
+    const auto readSettings = [&] {
+        return secondsOf([&] { QSettings(source, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+    };
+    std::vector<double> none_, read, with;
+    for (auto _ : state) {
+        const double empty = startUp(none, false);
+        const double reading = readSettings();
+        const double full = startUp(source, true);
+        none_.push_back(empty);
+        read.push_back(reading);
+        with.push_back(full);
+        state.SetIterationTime(full);
+    }
+    state.counters["start_with_old_index_ms"] = medianOf(with) * 1000;
+    state.counters["start_with_none_ms"] = medianOf(none_) * 1000;
+    state.counters["reading_settings_ms"] = medianOf(read) * 1000;
+    state.counters["ratio_to_none_plus_reading"] = medianOf(with) / (medianOf(none_) + medianOf(read));
+    state.counters["move_s"] = medianOf(moves);
+    state.counters["move_peak_rss_mb"] = medianOf(peaks);
+    state.counters["move_peak_growth_mb"] = medianOf(peakGrowths);
+    // At rest: the move done, the store still open, as in the running application.
+    state.counters["wal_at_rest_mb"] = medianOf(walsAtRest);
+    state.counters["wal_after_close_mb"] = medianOf(walsClosed);
+}
+
 } // namespace
 
 BENCHMARK(BM_StoreOneEntryBesideSettingsJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_StartUpWith20kEntriesBesideNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Arg(0)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Iterations(3);
