@@ -245,8 +245,12 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
         walsClosed.push_back(fileMb(database + QStringLiteral("-wal")));
         return seconds;
     };
+    // A copy of its own: Qt keeps a file it has read for the next reader of the same path.
     const auto readSettings = [&] {
-        return secondsOf([&] { QSettings(source, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+        QTemporaryDir folder;
+        const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
+        QFile::copy(source, conf);
+        return secondsOf([&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
     };
     std::vector<double> none_, read, with;
     for (auto _ : state) {
