@@ -25,8 +25,8 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -34,8 +34,8 @@
 
 #include <fstream>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -250,7 +250,8 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
         QTemporaryDir folder;
         const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
         QFile::copy(source, conf);
-        return secondsOf([&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+        return secondsOf(
+            [&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
     };
     std::vector<double> none_, read, with;
     for (auto _ : state) {
