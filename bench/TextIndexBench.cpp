@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -215,7 +216,7 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
     const int count = int(state.range(0));
     const QString source = oldFormatSettings(count);
     const QString none = oldFormatSettings(0);
-    std::vector<double> moves, peaks, peakGrowths, walsAtRest, walsClosed;
+    std::vector<double> moves, peaks, startGrowths, peakGrowths, stalls, walsAtRest, walsClosed;
     const auto startUp = [&](const QString& settingsFile, bool move) {
         QTemporaryDir folder;
         const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
@@ -233,12 +234,24 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
             records = std::make_unique<CaptureRecords>(*settings, *index, nullptr, &owner);
         });
         if (!move) return seconds;
+        const double started = memoryMb("VmRSS:");
+        const double startPeak = memoryMb("VmHWM:");
+        startGrowths.push_back(started - before);
+        resetPeakMemory();
+        // The main thread waits for events as it would in the running application; each
+        // turn's length is how long it would not answer.
+        QTimer wake;
+        wake.start(20);
+        double longest = 0;
         moves.push_back(secondsOf([&] {
             while (settings->contains(QStringLiteral("ocrTextIndex")))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                longest = std::max(longest, secondsOf([] {
+                                       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                   }));
         }));
-        peaks.push_back(memoryMb("VmHWM:"));
-        peakGrowths.push_back(peaks.back() - before);
+        stalls.push_back(longest);
+        peakGrowths.push_back(memoryMb("VmHWM:") - started);
+        peaks.push_back(std::max(startPeak, memoryMb("VmHWM:")));
         walsAtRest.push_back(fileMb(database + QStringLiteral("-wal")));
         records.reset();
         index.reset();
@@ -268,8 +281,11 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
     state.counters["reading_settings_ms"] = medianOf(read) * 1000;
     state.counters["ratio_to_none_plus_reading"] = medianOf(with) / (medianOf(none_) + medianOf(read));
     state.counters["move_s"] = medianOf(moves);
-    state.counters["move_peak_rss_mb"] = medianOf(peaks);
-    state.counters["move_peak_growth_mb"] = medianOf(peakGrowths);
+    state.counters["main_thread_longest_turn_in_move_ms"] = medianOf(stalls) * 1000;
+    // The settings hold the old index until it is moved: start-up's growth is theirs.
+    state.counters["start_rss_growth_mb"] = medianOf(startGrowths);
+    state.counters["move_peak_over_start_mb"] = medianOf(peakGrowths);
+    state.counters["process_peak_rss_mb"] = medianOf(peaks);
     // At rest: the move done, the store still open, as in the running application.
     state.counters["wal_at_rest_mb"] = medianOf(walsAtRest);
     state.counters["wal_after_close_mb"] = medianOf(walsClosed);

@@ -51,7 +51,7 @@ QMap<QString, QString> settingsTextIndex(const Settings& settings);
 
 // Entries moved into the index in one write, so that reads are answered between two
 // writes and no more than two batches are held at once, however large the index.
-inline constexpr int TEXT_INDEX_MOVE_BATCH = 2000;
+inline constexpr int TEXT_INDEX_MOVE_BATCH = 1000;
 
 // Moves a text index kept in the settings into `index` (an entry already in `index`
 // stays as it is), then removes it from the settings on the main thread, unless `owner`

@@ -482,7 +482,8 @@ TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
             all.insert(batch);
         }
         EXPECT_EQ(all.size(), entries);
-        EXPECT_EQ(all.value("/shots/4000.png"), "Receipt 4000");
+        EXPECT_EQ(all.value(QStringLiteral("/shots/%1.png").arg(entries - 1)),
+                  QStringLiteral("Receipt %1").arg(entries - 1));
         EXPECT_EQ(index->texts(), all);
         storeRaw("ocrTextIndex", json + QLatin1Char('}'));
     }
