@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace benchsupport;
@@ -170,13 +173,7 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
     state.counters["move_from_settings_ms"] = move * 1000;
 }
 
-// The settings file of an earlier version holding `count` index entries of 200-2,000
-// characters as one JSON dictionary, made once per count and copied for each run: a
-// move takes the entries out of the file it reads.
-QString oldFormatSettings(int count) {
-    static QTemporaryDir made;
-    const QString file = made.filePath(QStringLiteral("Old-%1.conf").arg(count));
-    if (QFileInfo::exists(file)) return file;
+void writeOldFormatSettings(const QString& file, int count) {
     QRandomGenerator random(13);
     QString json = QStringLiteral("{");
     for (int i = 0; i < count; ++i) {
@@ -191,6 +188,22 @@ QString oldFormatSettings(int count) {
     settings.setValue(QStringLiteral("captureHistory"), QStringLiteral("[]"));
     if (count > 0) settings.setValue(QStringLiteral("ocrTextIndex"), json);
     settings.sync();
+}
+
+// The settings file of an earlier version holding `count` index entries of 200-2,000
+// characters as one JSON dictionary, made once per count and copied for each run: a
+// move takes the entries out of the file it reads. Made in a child process, so that the
+// memory it takes is not counted as this one's.
+QString oldFormatSettings(int count) {
+    static QTemporaryDir made;
+    const QString file = made.filePath(QStringLiteral("Old-%1.conf").arg(count));
+    if (QFileInfo::exists(file)) return file;
+    if (const pid_t child = fork(); child == 0) {
+        writeOldFormatSettings(file, count);
+        _exit(0);
+    } else if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
     return file;
 }
 

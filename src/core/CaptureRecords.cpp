@@ -283,9 +283,12 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, QObject*
     if (!stored) return;
     QPointer<QObject> guard(owner);
     worker_.start([this, json = *stored, &index, &settings, guard]() mutable {
-        const bool moved = moveBatches(json, index, stopping_);
-        json.clear();
-        if (moved) postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
+        if (!moveBatches(json, index, stopping_)) return;
+        postToMainQueue(guard, [&settings, json = std::move(json)]() mutable {
+            settings.remove(INDEX_KEY);
+            // The last copy of what may be a hundred megabytes is freed on another thread.
+            QThreadPool::globalInstance()->start([json = std::move(json)] {});
+        });
     });
 }
 
