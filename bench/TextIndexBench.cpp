@@ -1,4 +1,4 @@
-// The text index's two speed measures, each beside its reference in the same run:
+// The text index's speed measures, each beside its reference in the same run:
 // - storing one entry into an index of 20,000 entries of 2 KB: the time the main thread
 //   spends in storeCaptureText, beside the earlier store, the whole index as one JSON
 //   value in the settings file, read, changed and written back at every step;
@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,7 +215,9 @@ double memoryMb(const char* field) {
         if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024;
     return 0;
 }
+// Memory freed earlier is handed back first, so that the peak starts from what is in use.
 void resetPeakMemory() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -229,6 +232,7 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
     const int count = int(state.range(0));
     const QString source = oldFormatSettings(count);
     const QString none = oldFormatSettings(0);
+    std::vector<double> readingPeaks;
     std::vector<double> moves, peaks, startGrowths, peakGrowths, stalls, walsAtRest, walsClosed;
     const auto startUp = [&](const QString& settingsFile, bool move) {
         QTemporaryDir folder;
@@ -276,8 +280,12 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
         QTemporaryDir folder;
         const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
         QFile::copy(source, conf);
-        return secondsOf(
-            [&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+        resetPeakMemory();
+        const double before = memoryMb("VmRSS:");
+        const double seconds =
+            secondsOf([&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+        readingPeaks.push_back(memoryMb("VmHWM:") - before);
+        return seconds;
     };
     std::vector<double> none_, read, with;
     for (auto _ : state) {
@@ -299,6 +307,7 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
     state.counters["start_rss_growth_mb"] = medianOf(startGrowths);
     state.counters["move_peak_over_start_mb"] = medianOf(peakGrowths);
     state.counters["process_peak_rss_mb"] = medianOf(peaks);
+    state.counters["reading_settings_peak_growth_mb"] = medianOf(readingPeaks);
     // At rest: the move done, the store still open, as in the running application.
     state.counters["wal_at_rest_mb"] = medianOf(walsAtRest);
     state.counters["wal_after_close_mb"] = medianOf(walsClosed);
