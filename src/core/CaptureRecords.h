@@ -50,7 +50,7 @@ void recordHistory(Settings& settings, const QString& path, double date);
 QMap<QString, QString> settingsTextIndex(const Settings& settings);
 
 // Entries moved into the index in one write, so that reads are answered between two
-// writes and no more than two batches are held at once, however large the index.
+// writes and no more than one batch is held at once, however large the index.
 inline constexpr int TEXT_INDEX_MOVE_BATCH = 1000;
 
 // Moves a text index kept in the settings into `index` (an entry already in `index`
