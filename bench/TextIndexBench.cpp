@@ -145,10 +145,12 @@ double startUp(const QString& folder, const QString& indexFile) {
     platform.settings = std::make_unique<Settings>(folder + QStringLiteral("/Caselume.conf"));
     platform.textIndexPath = indexFile;
     platform.picturesPath = folder + QStringLiteral("/Pictures");
+    std::unique_ptr<AppDelegate> app;
+    // Quitting is no part of it.
     return secondsOf([&] {
-        AppDelegate app(std::move(platform));
-        app.applicationDidFinishLaunching();
-        while (!app.frame().window() || !app.frame().window()->isVisible())
+        app = std::make_unique<AppDelegate>(std::move(platform));
+        app->applicationDidFinishLaunching();
+        while (!app->frame().window() || !app->frame().window()->isVisible())
             QCoreApplication::processEvents();
     });
 }

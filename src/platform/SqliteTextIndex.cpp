@@ -276,7 +276,13 @@ SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSe
 }
 
 SqliteTextIndex::~SqliteTextIndex() {
-    closing_ = true;
+    {
+        // A check still reading a large database is cut short: quitting does not wait
+        // for it.
+        std::lock_guard lock(checkMutex_);
+        closing_ = true;
+        if (checking_) sqlite3_interrupt(checking_);
+    }
     writer_.waitForDone();
     std::lock_guard lock(databaseMutex_);
     applyQueued();
@@ -342,8 +348,22 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
         usable = usable && execute(db_, JOURNAL_SIZE_LIMIT) == SQLITE_OK;
         // A damaged page is found now, not by a search later: the damaged database is set
         // aside while nothing of it has been shown.
-        Statement check(db_, "PRAGMA quick_check(1)");
-        usable = usable && check.ok() && check.step() == SQLITE_ROW && check.text(0) == QLatin1String("ok");
+        // The check is skipped, or cut short, when the store closes first: the database
+        // is then neither checked nor taken for damaged.
+        bool check = false;
+        {
+            std::lock_guard lock(checkMutex_);
+            check = usable && !closing_;
+            if (check) checking_ = db_;
+        }
+        if (check) {
+            Statement quickCheck(db_, "PRAGMA quick_check(1)");
+            const int step = quickCheck.ok() ? quickCheck.step() : quickCheck.code();
+            const bool interrupted = (step & 0xff) == SQLITE_INTERRUPT;
+            usable = interrupted || (step == SQLITE_ROW && quickCheck.text(0) == QLatin1String("ok"));
+        }
+        std::lock_guard lock(checkMutex_);
+        checking_ = nullptr;
     }
     // NORMAL in WAL mode: a commit survives the process being killed; only the last
     // commits before a power cut can be lost.

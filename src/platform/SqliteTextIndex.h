@@ -119,6 +119,8 @@ class SqliteTextIndex final : public TextIndexStore {
     ConnectionSetUp setUp_;
     std::atomic<bool> inMemory_ = false;
     std::atomic<bool> closing_ = false;
+    std::mutex checkMutex_;       // closing_ set, and checking_
+    sqlite3* checking_ = nullptr; // the connection while its check at open runs
 
     std::mutex databaseMutex_; // the connection and everything done with it
     sqlite3* db_ = nullptr;

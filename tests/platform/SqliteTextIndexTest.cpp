@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,6 +299,26 @@ TEST_F(SqliteTextIndexTest, DamageFoundByALaterReadIsSetAsideAndTold) {
     index.setText(QStringLiteral("/a.png"), QStringLiteral("Alpha"));
     EXPECT_EQ(index.entriesContaining(QStringLiteral("alp")),
               (std::vector<TextIndexEntry>{{"/a.png", "Alpha"}}));
+}
+
+// Closing while the check at open still reads the database cuts the check short; a
+// check cut short is no sign of damage.
+TEST_F(SqliteTextIndexTest, ClosingDuringTheCheckAtOpenLeavesTheDatabaseAsItWas) {
+    QMap<QString, QString> texts;
+    for (int n = 0; n < 3000; ++n)
+        texts.insert(QStringLiteral("/shots/%1.png").arg(n),
+                     QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
+    ASSERT_TRUE(open()->addTextsNow(texts));
+    for (int n = 0; n < 5; ++n) {
+        // Closed once the open has begun, so that the check is under way.
+        std::atomic<bool> opening = false;
+        auto index = std::make_unique<SqliteTextIndex>(file, lowerCase, [&](sqlite3*) { opening = true; });
+        while (!opening)
+            std::this_thread::yield();
+        index->setText(QStringLiteral("/late%1.png").arg(n), QStringLiteral("Late"));
+    }
+    EXPECT_EQ(open()->texts().size(), texts.size() + 5);
+    EXPECT_TRUE(setAside().isEmpty());
 }
 
 TEST_F(SqliteTextIndexTest, WritesCommittedBeforeTheProcessIsKilledAreKept) {
