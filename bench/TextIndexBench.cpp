@@ -1,9 +1,13 @@
-// The text index's two speed measures, each beside its reference in the same run:
+// The text index's speed measures, each beside its reference in the same run:
 // - storing one entry into an index of 20,000 entries of 2 KB: the time the main thread
 //   spends in storeCaptureText, beside the earlier store, the whole index as one JSON
 //   value in the settings file, read, changed and written back at every step;
 // - start-up, from making the controller to its frame shown, with a 20,000-entry index
-//   beside an empty one.
+//   beside an empty one;
+// - start-up over a settings file that still holds the index in its earlier form (0,
+//   20,000 and 100,000 entries of 200-2,000 characters), until the main thread is free,
+//   beside start-up with none plus Qt reading that settings file; then the move into the
+//   database: its length, the peak memory while it runs and the journal left at rest.
 // Each iteration times the measure and its reference back to back, in turns first, and
 // the counters give the medians, so that a loaded machine slows both alike.
 #include "core/CaptureRecords.h"
@@ -22,14 +26,22 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,10 +145,12 @@ double startUp(const QString& folder, const QString& indexFile) {
     platform.settings = std::make_unique<Settings>(folder + QStringLiteral("/Caselume.conf"));
     platform.textIndexPath = indexFile;
     platform.picturesPath = folder + QStringLiteral("/Pictures");
+    std::unique_ptr<AppDelegate> app;
+    // Quitting is no part of it.
     return secondsOf([&] {
-        AppDelegate app(std::move(platform));
-        app.applicationDidFinishLaunching();
-        while (!app.frame().window() || !app.frame().window()->isVisible())
+        app = std::make_unique<AppDelegate>(std::move(platform));
+        app->applicationDidFinishLaunching();
+        while (!app->frame().window() || !app->frame().window()->isVisible())
             QCoreApplication::processEvents();
     });
 }
@@ -162,7 +176,153 @@ void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
     state.counters["move_from_settings_ms"] = move * 1000;
 }
 
+void writeOldFormatSettings(const QString& file, int count) {
+    QRandomGenerator random(13);
+    QString json = QStringLiteral("{");
+    for (int i = 0; i < count; ++i) {
+        QString text = screenText(random).left(200 + random.bounded(1801));
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        if (i) json += QLatin1Char(',');
+        json += QStringLiteral("\"/home/user/Pictures/Caselume/iPhone Mockup %1.png\":\"").arg(i) + text +
+                QLatin1Char('"');
+    }
+    json += QLatin1Char('}');
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("captureHistory"), QStringLiteral("[]"));
+    if (count > 0) settings.setValue(QStringLiteral("ocrTextIndex"), json);
+    settings.sync();
+}
+
+// The settings file of an earlier version holding `count` index entries of 200-2,000
+// characters as one JSON dictionary, made once per count and copied for each run: a
+// move takes the entries out of the file it reads. Made in a child process, so that the
+// memory it takes is not counted as this one's.
+QString oldFormatSettings(int count) {
+    static QTemporaryDir made;
+    const QString file = made.filePath(QStringLiteral("Old-%1.conf").arg(count));
+    if (QFileInfo::exists(file)) return file;
+    if (const pid_t child = fork(); child == 0) {
+        writeOldFormatSettings(file, count);
+        _exit(0);
+    } else if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    return file;
+}
+
+// The process's resident memory, now and at its peak since resetPeakMemory, in MB.
+double memoryMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024;
+    return 0;
+}
+// Memory freed earlier is handed back first, so that the peak starts from what is in use.
+void resetPeakMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double fileMb(const QString& file) {
+    return double(QFileInfo(file).size()) / (1024 * 1024);
+}
+
+// Start-up over a copy of the old-format settings file with `count` entries and a fresh
+// database: the main thread's part, then the move until the settings lose the index.
+void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State& state) {
+    application();
+    const int count = int(state.range(0));
+    const QString source = oldFormatSettings(count);
+    const QString none = oldFormatSettings(0);
+    std::vector<double> readingPeaks;
+    std::vector<double> moves, peaks, startGrowths, peakGrowths, stalls, walsAtRest, walsClosed;
+    const auto startUp = [&](const QString& settingsFile, bool move) {
+        QTemporaryDir folder;
+        const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
+        QFile::copy(settingsFile, conf);
+        const QString database = folder.filePath(QStringLiteral("TextIndex.sqlite"));
+        std::unique_ptr<Settings> settings;
+        std::unique_ptr<SqliteTextIndex> index;
+        std::unique_ptr<CaptureRecords> records;
+        QObject owner;
+        const double before = memoryMb("VmRSS:");
+        resetPeakMemory();
+        const double seconds = secondsOf([&] {
+            settings = std::make_unique<Settings>(conf);
+            index = std::make_unique<SqliteTextIndex>(database, foldedForSearch);
+            records = std::make_unique<CaptureRecords>(*settings, *index, nullptr, &owner);
+        });
+        if (!move) return seconds;
+        const double started = memoryMb("VmRSS:");
+        const double startPeak = memoryMb("VmHWM:");
+        startGrowths.push_back(started - before);
+        resetPeakMemory();
+        // The main thread waits for events as it would in the running application; each
+        // turn's length is how long it would not answer.
+        QTimer wake;
+        wake.start(20);
+        double longest = 0;
+        moves.push_back(secondsOf([&] {
+            while (settings->contains(QStringLiteral("ocrTextIndex")))
+                longest = std::max(longest, secondsOf([] {
+                                       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                   }));
+        }));
+        stalls.push_back(longest);
+        peakGrowths.push_back(memoryMb("VmHWM:") - started);
+        peaks.push_back(std::max(startPeak, memoryMb("VmHWM:")));
+        walsAtRest.push_back(fileMb(database + QStringLiteral("-wal")));
+        records.reset();
+        index.reset();
+        walsClosed.push_back(fileMb(database + QStringLiteral("-wal")));
+        return seconds;
+    };
+    // A copy of its own: Qt keeps a file it has read for the next reader of the same path.
+    const auto readSettings = [&] {
+        QTemporaryDir folder;
+        const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
+        QFile::copy(source, conf);
+        resetPeakMemory();
+        const double before = memoryMb("VmRSS:");
+        const double seconds =
+            secondsOf([&] { QSettings(conf, QSettings::IniFormat).value(QStringLiteral("captureHistory")); });
+        readingPeaks.push_back(memoryMb("VmHWM:") - before);
+        return seconds;
+    };
+    std::vector<double> none_, read, with;
+    for (auto _ : state) {
+        const double empty = startUp(none, false);
+        const double reading = readSettings();
+        const double full = startUp(source, true);
+        none_.push_back(empty);
+        read.push_back(reading);
+        with.push_back(full);
+        state.SetIterationTime(full);
+    }
+    state.counters["start_with_old_index_ms"] = medianOf(with) * 1000;
+    state.counters["start_with_none_ms"] = medianOf(none_) * 1000;
+    state.counters["reading_settings_ms"] = medianOf(read) * 1000;
+    state.counters["ratio_to_none_plus_reading"] = medianOf(with) / (medianOf(none_) + medianOf(read));
+    state.counters["move_s"] = medianOf(moves);
+    state.counters["main_thread_longest_turn_in_move_ms"] = medianOf(stalls) * 1000;
+    // The settings hold the old index until it is moved: start-up's growth is theirs.
+    state.counters["start_rss_growth_mb"] = medianOf(startGrowths);
+    state.counters["move_peak_over_start_mb"] = medianOf(peakGrowths);
+    state.counters["process_peak_rss_mb"] = medianOf(peaks);
+    state.counters["reading_settings_peak_growth_mb"] = medianOf(readingPeaks);
+    // At rest: the move done, the store still open, as in the running application.
+    state.counters["wal_at_rest_mb"] = medianOf(walsAtRest);
+    state.counters["wal_after_close_mb"] = medianOf(walsClosed);
+}
+
 } // namespace
 
 BENCHMARK(BM_StoreOneEntryBesideSettingsJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_StartUpWith20kEntriesBesideNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Arg(0)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Iterations(3);

@@ -7,13 +7,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Settings;
 class TextIndexStore;
 class TextRecognitionPool;
+struct TextIndexTrouble;
 
 // One saved output: its file-system path and when it was recorded, in seconds since
 // 1970-01-01 00:00:00 UTC.
@@ -45,12 +49,40 @@ void recordHistory(Settings& settings, const QString& path, double date);
 // dictionary reads as empty.
 QMap<QString, QString> settingsTextIndex(const Settings& settings);
 
-// Moves a text index kept in the settings into `index`, in one go and off the main
-// thread (an entry already in `index` stays as it is), then removes it from the settings
-// on the main thread, unless `owner` (which owns `settings`) is gone by then. When the
-// move fails, or the value is no dictionary, the settings are left as they are. Main
-// thread.
-void moveTextIndexFromSettings(Settings& settings, TextIndexStore& index, QObject* owner);
+// Entries moved into the index in one write, so that reads are answered between two
+// writes and no more than one batch is held at once, however large the index.
+inline constexpr int TEXT_INDEX_MOVE_BATCH = 1000;
+
+// Moves a text index kept in the settings into `index` (an entry already in `index`
+// stays as it is), then removes it from the settings on the main thread, unless `owner`
+// (which owns `settings`) is gone by then. The stored value is read whole and checked
+// off the main thread, then its entries are stored batch by batch, each batch once the
+// one before is stored. When a batch fails, or the value is no dictionary, the settings
+// are left as they are, and the next start moves it again.
+class TextIndexMove {
+  public:
+    // Starts the move, if the settings hold an index. Main thread.
+    TextIndexMove(Settings& settings, TextIndexStore& index, QObject* owner);
+    // Stops before the next batch and waits for the one being stored.
+    ~TextIndexMove();
+    TextIndexMove(const TextIndexMove&) = delete;
+    TextIndexMove& operator=(const TextIndexMove&) = delete;
+
+    // Waits until the move has ended: all stored, failed or nothing to move. The
+    // settings lose the index later, on the main thread.
+    void waitForDone();
+
+  private:
+    std::atomic<bool> stopping_ = false;
+    QThreadPool worker_;
+};
+
+// What the status flash says of trouble with the text index.
+QString textIndexTroubleMessage(const TextIndexTrouble& trouble);
+
+// Has `index` tell its trouble through `flash`, on the main thread, as long as `owner`
+// lives. Main thread.
+void flashTextIndexTrouble(TextIndexStore& index, QObject* owner, std::function<void(const QString&)> flash);
 
 // Stores the text recognised in the image at `path`, replacing the path's entry: the
 // store applies the writes of one path in the order they are made, so the last reading
@@ -75,6 +107,7 @@ class CaptureRecords {
   public:
     // `pool` may be null: nothing is then indexed. `owner` owns `settings` and `index`.
     CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool, QObject* owner);
+    ~CaptureRecords();
 
     std::vector<CaptureRecord> history() const { return captureHistory(settings_); }
     TextIndexStore& textIndex() const { return index_; }
@@ -87,10 +120,13 @@ class CaptureRecords {
     // indexCaptureText above; `completion` gets false at once without recognition.
     // Callable from any thread.
     void indexCaptureText(const QString& path, std::function<void(bool)> completion = {});
+    // Waits until an index found in the settings at construction is moved (or failed to).
+    void waitForTextIndexMove() { move_->waitForDone(); }
 
   private:
     Settings& settings_;
     TextIndexStore& index_;
     TextRecognitionPool* pool_;
     QPointer<QObject> owner_;
+    std::unique_ptr<TextIndexMove> move_;
 };

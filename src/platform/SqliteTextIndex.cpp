@@ -1,5 +1,7 @@
 #include "platform/SqliteTextIndex.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +22,11 @@ namespace {
 constexpr mode_t PRIVATE_FOLDER = 0700;
 constexpr mode_t PRIVATE_FILE = 0600;
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// The journal file is cut back to this after it has been folded into the database.
+constexpr const char* JOURNAL_SIZE_LIMIT = "PRAGMA journal_size_limit = 33554432";
+// After this many entries written (a move of an older index, a rebuild), the journal is
+// folded back into the database and emptied rather than left as large as what was added.
+constexpr qsizetype CHECKPOINT_AFTER_ENTRIES = 1000;
 
 // Columns small enough to stay in a row's first page come first.
 const char* const SCHEMA = R"sql(
@@ -212,11 +220,22 @@ void makePrivate(const QByteArray& path, mode_t mode) {
     if ((info.st_mode & 07777) != mode) chmod(path.constData(), mode);
 }
 
-void makeFolder(const QString& folder) {
+// Makes the folder when it is missing; what stands there must be a folder of the user's
+// own, reached through no link to anyone else's. The trouble otherwise.
+std::optional<TextIndexTrouble::Kind> makeFolder(const QString& folder) {
     QDir().mkpath(QFileInfo(folder).absolutePath());
     const QByteArray name = QFile::encodeName(folder);
     mkdir(name.constData(), PRIVATE_FOLDER);
-    makePrivate(name, PRIVATE_FOLDER);
+    const int fd = openOwnFolder(name, true);
+    if (fd < 0) {
+        struct stat info {};
+        const bool someoneElses = stat(name.constData(), &info) == 0 && !isOwnUser(info.st_uid);
+        return someoneElses ? TextIndexTrouble::notOurs : TextIndexTrouble::cannotOpen;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && (info.st_mode & 07777) != PRIVATE_FOLDER) fchmod(fd, PRIVATE_FOLDER);
+    ::close(fd);
+    return std::nullopt;
 }
 
 bool isRegularOrAbsent(const QByteArray& path) {
@@ -243,16 +262,27 @@ QString SqliteTextIndex::standardPath() {
            QStringLiteral("/Caselume/TextIndex.sqlite");
 }
 
-SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold)
+SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSetUp setUp)
     : file_(QFileInfo(file).absoluteFilePath())
-    , fold_(std::move(fold)) {
+    , fold_(std::move(fold))
+    , setUp_(std::move(setUp)) {
     writer_.setMaxThreadCount(1);
-    open();
+    // Checking a large database reads all of it: never on the caller's thread.
+    writer_.start([this] {
+        std::lock_guard lock(databaseMutex_);
+        ensureOpen();
+    });
     writer_.start([this] { fillPairs(); });
 }
 
 SqliteTextIndex::~SqliteTextIndex() {
-    closing_ = true;
+    {
+        // A check still reading a large database is cut short: quitting does not wait
+        // for it.
+        std::lock_guard lock(checkMutex_);
+        closing_ = true;
+        if (checking_) sqlite3_interrupt(checking_);
+    }
     writer_.waitForDone();
     std::lock_guard lock(databaseMutex_);
     applyQueued();
@@ -271,19 +301,31 @@ bool SqliteTextIndex::isUnusable(int code) {
     }
 }
 
-bool SqliteTextIndex::tryOpen(const QString& path) {
+SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* refused) {
     const bool memory = path == QLatin1String(":memory:");
     if (!memory) {
         const QByteArray name = QFile::encodeName(path);
-        if (!isRegularOrAbsent(name)) return false;
+        for (const QByteArray& each : {name, name + JOURNAL_SUFFIXES[0], name + JOURNAL_SUFFIXES[1]}) {
+            if (ownershipOf(each) != Ownership::notOwn) continue;
+            if (refused) *refused = QFile::decodeName(each);
+            return Opening::notOurs;
+        }
+        if (!isRegularOrAbsent(name)) return Opening::unusable;
         for (const char* suffix : JOURNAL_SUFFIXES)
-            if (!isRegularOrAbsent(name + suffix)) return false;
+            if (!isRegularOrAbsent(name + suffix)) return Opening::unusable;
         // Made 0600 before SQLite opens it: its journal files take the database's mode.
-        // Non-blocking, in case something replaces the file meanwhile with a FIFO.
+        // Non-blocking, in case something replaces the file meanwhile with a FIFO; never
+        // through a link, and checked again once open, in case one was swapped in.
         const int fd =
             ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, PRIVATE_FILE);
-        if (fd < 0 && errno != ELOOP) return false;
+        struct stat info {};
+        const bool own = fd >= 0 && fstat(fd, &info) == 0 && isOwnUser(info.st_uid);
         if (fd >= 0) ::close(fd);
+        if (!own && (fd >= 0 || errno == ELOOP)) {
+            if (refused) *refused = path;
+            return Opening::notOurs;
+        }
+        if (fd < 0) return Opening::unusable;
         makePrivate(name, PRIVATE_FILE);
         for (const char* suffix : JOURNAL_SUFFIXES)
             makePrivate(name + suffix, PRIVATE_FILE);
@@ -293,15 +335,35 @@ bool SqliteTextIndex::tryOpen(const QString& path) {
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         close();
-        return false;
+        return Opening::unusable;
     }
     sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+    if (setUp_) setUp_(db_);
     // A file we may only read is as good as none: nothing recognised could be kept.
     bool usable = sqlite3_db_readonly(db_, "main") == 0;
     if (usable && !memory) {
         // Reading the journal mode reads the header: a file that is no database fails here.
         Statement wal(db_, "PRAGMA journal_mode = WAL");
         usable = wal.ok() && wal.step() == SQLITE_ROW && wal.text(0) == QLatin1String("wal");
+        usable = usable && execute(db_, JOURNAL_SIZE_LIMIT) == SQLITE_OK;
+        // A damaged page is found now, not by a search later: the damaged database is set
+        // aside while nothing of it has been shown.
+        // The check is skipped, or cut short, when the store closes first: the database
+        // is then neither checked nor taken for damaged.
+        bool check = false;
+        {
+            std::lock_guard lock(checkMutex_);
+            check = usable && !closing_;
+            if (check) checking_ = db_;
+        }
+        if (check) {
+            Statement quickCheck(db_, "PRAGMA quick_check(1)");
+            const int step = quickCheck.ok() ? quickCheck.step() : quickCheck.code();
+            const bool interrupted = (step & 0xff) == SQLITE_INTERRUPT;
+            usable = interrupted || (step == SQLITE_ROW && quickCheck.text(0) == QLatin1String("ok"));
+        }
+        std::lock_guard lock(checkMutex_);
+        checking_ = nullptr;
     }
     // NORMAL in WAL mode: a commit survives the process being killed; only the last
     // commits before a power cut can be lost.
@@ -309,13 +371,40 @@ bool SqliteTextIndex::tryOpen(const QString& path) {
              registerPairTokenizer(db_) && execute(db_, SCHEMA) == SQLITE_OK &&
              execute(db_, PATH_ORDER) == SQLITE_OK && (hasTable(db_, "pairs") || addPairIndex(db_));
     if (!usable) close();
-    return usable;
+    return usable ? Opening::opened : Opening::unusable;
+}
+
+void SqliteTextIndex::ensureOpen() {
+    if (opened_) return;
+    opened_ = true;
+    open();
+}
+
+bool SqliteTextIndex::inMemory() {
+    std::lock_guard lock(databaseMutex_);
+    ensureOpen();
+    return inMemory_;
 }
 
 void SqliteTextIndex::open() {
-    makeFolder(QFileInfo(file_).absolutePath());
-    if (tryOpen(file_)) return;
-    startAfresh();
+    const QString folder = QFileInfo(file_).absolutePath();
+    if (const auto trouble = makeFolder(folder)) return keepInMemory({*trouble, folder});
+    QString refused;
+    switch (tryOpen(file_, &refused)) {
+    case Opening::opened:
+        return;
+    case Opening::notOurs:
+        return keepInMemory({TextIndexTrouble::notOurs, refused});
+    case Opening::unusable:
+        return startAfresh();
+    }
+}
+
+void SqliteTextIndex::keepInMemory(const TextIndexTrouble& trouble) {
+    close();
+    inMemory_ = true;
+    tryOpen(QStringLiteral(":memory:"));
+    report(trouble);
 }
 
 void SqliteTextIndex::close() {
@@ -334,15 +423,63 @@ void SqliteTextIndex::startAfresh() {
         aside = stamp + QLatin1Char('-') + QString::number(n);
     const QByteArray from = QFile::encodeName(file_);
     const QByteArray to = QFile::encodeName(aside);
-    bool setAside = std::rename(from.constData(), to.constData()) == 0 || errno == ENOENT;
+    bool renamed = std::rename(from.constData(), to.constData()) == 0;
+    bool setAside = renamed || errno == ENOENT;
     for (const char* suffix : JOURNAL_SUFFIXES) {
         // The journal belongs to the database it was written for.
-        if (std::rename((from + suffix).constData(), (to + suffix).constData()) != 0 && errno != ENOENT)
+        if (std::rename((from + suffix).constData(), (to + suffix).constData()) == 0)
+            renamed = true;
+        else if (errno != ENOENT)
             setAside = false;
     }
-    if (setAside && tryOpen(file_)) return;
-    inMemory_ = true;
-    tryOpen(QStringLiteral(":memory:"));
+    if (renamed) report({TextIndexTrouble::setAside, aside});
+    QString refused;
+    const Opening fresh = setAside ? tryOpen(file_, &refused) : Opening::unusable;
+    if (fresh == Opening::opened) return;
+    if (fresh == Opening::notOurs) return keepInMemory({TextIndexTrouble::notOurs, refused});
+    keepInMemory({TextIndexTrouble::cannotOpen, file_});
+}
+
+void SqliteTextIndex::setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) {
+    std::vector<TextIndexTrouble> untold;
+    {
+        std::lock_guard lock(troubleMutex_);
+        troubleHandler_ = handler;
+        untold.swap(untold_);
+    }
+    if (handler)
+        for (const TextIndexTrouble& trouble : untold)
+            handler(trouble);
+}
+
+void SqliteTextIndex::report(const TextIndexTrouble& trouble) {
+    std::function<void(const TextIndexTrouble&)> handler;
+    {
+        std::lock_guard lock(troubleMutex_);
+        if (!told_.insert(trouble.kind).second) return;
+        if (!troubleHandler_) {
+            untold_.push_back(trouble);
+            return;
+        }
+        handler = troubleHandler_;
+    }
+    handler(trouble);
+}
+
+void SqliteTextIndex::reportWriteFailure(int code) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        report({TextIndexTrouble::diskFull, file_});
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        report({TextIndexTrouble::cannotWrite, file_});
+        break;
+    default:
+        break;
+    }
 }
 
 void SqliteTextIndex::enqueue(Write write) {
@@ -353,6 +490,7 @@ void SqliteTextIndex::enqueue(Write write) {
     writer_.start([this] {
         std::lock_guard lock(databaseMutex_);
         applyQueued();
+        checkpointAfterLargeWrites();
     });
 }
 
@@ -376,6 +514,7 @@ bool SqliteTextIndex::addTextsNow(const QMap<QString, QString>& texts) {
 }
 
 void SqliteTextIndex::applyQueued() {
+    ensureOpen();
     for (;;) {
         Write write;
         {
@@ -385,17 +524,31 @@ void SqliteTextIndex::applyQueued() {
             queue_.pop_front();
         }
         const bool stored = apply(write);
+        if (stored) writtenSinceCheckpoint_ += write.texts.size();
         if (write.done) write.done(stored);
     }
+}
+
+void SqliteTextIndex::checkpointAfterLargeWrites() {
+    if (writtenSinceCheckpoint_ < CHECKPOINT_AFTER_ENTRIES || !db_ || inMemory_) return;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!queue_.empty()) return;
+    }
+    writtenSinceCheckpoint_ = 0;
+    execute(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 bool SqliteTextIndex::apply(const Write& write) {
     int failure = SQLITE_OK;
     if (applyOnce(write, failure)) return true;
-    if (!isUnusable(failure)) return false;
-    // The database broke under us: the write goes to a fresh one.
-    startAfresh();
-    return applyOnce(write, failure);
+    if (isUnusable(failure) && !inMemory_) {
+        // The database broke under us: the write goes to a fresh one.
+        startAfresh();
+        if (applyOnce(write, failure)) return true;
+    }
+    reportWriteFailure(failure);
+    return false;
 }
 
 bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {

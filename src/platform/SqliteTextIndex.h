@@ -8,10 +8,13 @@
 // every write called before it. The folder is made 0700 and the database and its
 // journal files 0600: they hold the text of the user's captures.
 //
-// A database that cannot be used (corrupt, not a database, a directory or other
-// non-regular file in its place, not writable) is renamed aside, never deleted, and a
-// fresh one started in its place; where even that fails the index lives in memory for
-// the session.
+// The database is opened, and checked page by page, on the store's thread: the
+// constructor returns at once and the first read or write waits for it. A database that
+// cannot be used (damaged, not a database, a directory or other non-regular file in its
+// place, not writable) is renamed aside, never deleted, and a fresh one started in its
+// place. A folder or file that is not the user's own, or a link, is never used: the
+// index then lives in memory for the session, as it does where no database can be made.
+// Each of these, and writes that fail (a full disk), is told to the trouble handler.
 #include "platform/TextIndexStore.h"
 
 #include <QThreadPool>
@@ -20,6 +23,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 struct sqlite3;
 
@@ -27,8 +32,12 @@ class SqliteTextIndex final : public TextIndexStore {
   public:
     using Folding = std::function<QString(const QString&)>;
 
-    // Opens (or creates) the database at `file`, on the calling thread.
-    SqliteTextIndex(const QString& file, Folding fold);
+    // Every connection the store opens, before it is used (tests narrow it: a page limit
+    // stands in for a full disk).
+    using ConnectionSetUp = std::function<void(sqlite3*)>;
+
+    // Opens (or creates) the database at `file` on the store's thread.
+    SqliteTextIndex(const QString& file, Folding fold, ConnectionSetUp setUp = {});
     // Applies the writes still queued, then closes the database.
     ~SqliteTextIndex() override;
     SqliteTextIndex(const SqliteTextIndex&) = delete;
@@ -51,9 +60,11 @@ class SqliteTextIndex final : public TextIndexStore {
                          const std::function<bool(const QStringList& paths)>& chunk) override;
     QHash<QString, QString> textsOf(const QStringList& paths) override;
 
-    // Whether the index is kept in memory only, its file being unusable and impossible
-    // to replace.
-    bool inMemory() const { return inMemory_; }
+    void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) override;
+
+    // Whether the index is kept in memory only, its file being refused, unusable and
+    // impossible to replace. Waits for the database to be opened.
+    bool inMemory();
 
   private:
     struct Write {
@@ -68,17 +79,30 @@ class SqliteTextIndex final : public TextIndexStore {
         std::function<void(bool stored)> done;
     };
 
+    enum class Opening { opened, unusable, notOurs };
+
     void enqueue(Write write);
-    // With databaseMutex_ held: applies every queued write, oldest first.
+    // With databaseMutex_ held: opens the database if that is still to do, then applies
+    // every queued write, oldest first.
     void applyQueued();
     bool apply(const Write& write);
     bool applyOnce(const Write& write, int& failure);
+    // With databaseMutex_ held: folds the journal back into the database once many
+    // entries have been written and nothing more is queued.
+    void checkpointAfterLargeWrites();
+    void ensureOpen();
     // Opens file_, setting aside what is there when it cannot be used.
     void open();
-    bool tryOpen(const QString& path);
+    // `refused` gets the file found not to be the user's own.
+    Opening tryOpen(const QString& path, QString* refused = nullptr);
     void close();
     // Renames the database and its journal files aside and opens a fresh one.
     void startAfresh();
+    // Keeps the index in memory for the session, for `trouble`.
+    void keepInMemory(const TextIndexTrouble& trouble);
+    void reportWriteFailure(int code);
+    // Tells the handler, if this kind of trouble is new.
+    void report(const TextIndexTrouble& trouble);
     // Whether `code` says the database file itself is unusable.
     static bool isUnusable(int code);
     // Runs `read` after the queued writes; a database found broken starts afresh, empty.
@@ -92,11 +116,21 @@ class SqliteTextIndex final : public TextIndexStore {
 
     QString file_;
     Folding fold_;
+    ConnectionSetUp setUp_;
     std::atomic<bool> inMemory_ = false;
     std::atomic<bool> closing_ = false;
+    std::mutex checkMutex_;       // closing_ set, and checking_
+    sqlite3* checking_ = nullptr; // the connection while its check at open runs
 
     std::mutex databaseMutex_; // the connection and everything done with it
     sqlite3* db_ = nullptr;
+    bool opened_ = false;
+    qsizetype writtenSinceCheckpoint_ = 0;
+
+    std::mutex troubleMutex_;
+    std::function<void(const TextIndexTrouble&)> troubleHandler_;
+    std::set<TextIndexTrouble::Kind> told_;
+    std::vector<TextIndexTrouble> untold_; // met before there was a handler
 
     std::mutex queueMutex_;
     std::deque<Write> queue_;

@@ -18,6 +18,28 @@ struct TextIndexEntry {
     friend bool operator==(const TextIndexEntry&, const TextIndexEntry&) = default;
 };
 
+// Something that keeps the index from being used as it should, for the user to hear of.
+struct TextIndexTrouble {
+    enum Kind {
+        // The database could not be used (damaged, not a database); it was renamed to
+        // `file`, where its earlier text stays, and a fresh one started.
+        setAside,
+        // `file` (the folder, the database or one of its journal files) is not the
+        // user's own or is reached through a link: the index is kept in memory.
+        notOurs,
+        // No database could be opened or made at `file`: the index is kept in memory.
+        cannotOpen,
+        // Writes fail for lack of room (`file` is the database).
+        diskFull,
+        // Writes fail otherwise, an input/output error say (`file` is the database).
+        cannotWrite,
+    };
+    Kind kind = setAside;
+    QString file;
+
+    friend bool operator==(const TextIndexTrouble&, const TextIndexTrouble&) = default;
+};
+
 class TextIndexStore {
   public:
     virtual ~TextIndexStore() = default;
@@ -51,4 +73,9 @@ class TextIndexStore {
                                  const std::function<bool(const QStringList& paths)>& chunk);
     // The texts of those of `paths` that have an entry.
     virtual QHash<QString, QString> textsOf(const QStringList& paths);
+
+    // Health. `handler` hears of the first trouble of each kind in the store's life, on
+    // any thread, those met before it was set included (at once, on the calling thread).
+    // A store that never meets trouble keeps this default.
+    virtual void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) { (void)handler; }
 };

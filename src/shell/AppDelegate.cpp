@@ -71,6 +71,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , lastCaptureTools_(std::make_unique<LastCaptureTools>(context_))
     , recordingControls_(std::make_unique<RecordingControls>(context_))
     , sceneSnap_(std::make_unique<SceneSnap>(context_)) {
+    flashTextIndexTrouble(*textIndex_, this, [this](const QString& message) { frame_->flash(message); });
     connect(frame_.get(), &FrameWindowController::captureRequested, captureRoad_.get(),
             &CaptureRoad::capture);
     connect(frame_.get(), &FrameWindowController::selectContentRequested, contentFitting_.get(),

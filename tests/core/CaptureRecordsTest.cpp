@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -196,9 +197,18 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
          R"({"/a.png":"Alpha","/b.png":7,"/c.png":null,"/d.png":["x"],"/e.png":"Echo"})",
          {{"/a.png", "Alpha"}, {"/e.png", "Echo"}},
          false},
+        {"escapes, white space, values nested in lists and dictionaries passed over",
+         R"( { "/\u00e9t\u00e9.png" : "Caf\u00e9 \ud83d\ude00 \"quoted\" back\\slash \/ \t" ,
+               "/n.png": {"k": [1, -2.5e3, true, false, null, {"x": "y"}]}, "/z.png":"Zulu" } )",
+         {{"/été.png", "Café 😀 \"quoted\" back\\slash / \t"}, {"/z.png", "Zulu"}},
+         false},
         {"an empty dictionary", "{}", {}, false},
         {"not a dictionary: read as empty", R"(["/a.png","Alpha"])", {}, true},
+        {"a bare text: read as empty", R"("Alpha")", {}, true},
         {"not JSON: read as empty", R"({"/a.png":"Alph)", {}, true},
+        {"something after the dictionary: read as empty", R"({"/a.png":"Alpha"} x)", {}, true},
+        {"a broken number further on: read as empty", R"({"/a.png":"Alpha","/b.png":1.})", {}, true},
+        {"a broken escape further on: read as empty", R"({"/a.png":"Alpha","/b.png":"\x"})", {}, true},
     };
     QObject owner;
     for (const Case& c : cases) {
@@ -208,12 +218,15 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         index = openIndex();
         storeRaw("ocrTextIndex", c.stored);
         CaptureRecords records(settings, *index, nullptr, &owner);
+        records.waitForTextIndexMove();
         EXPECT_EQ(records.ocrTextIndex(), c.moved);
+        EXPECT_EQ(settingsTextIndex(settings), c.moved);
         // The settings lose the index on the main thread once it is in the database.
         QCoreApplication::processEvents();
         EXPECT_EQ(settings.contains("ocrTextIndex"), c.leftInSettings);
         // A second start finds nothing more to move and keeps what it has.
         CaptureRecords again(settings, *index, nullptr, &owner);
+        again.waitForTextIndexMove();
         EXPECT_EQ(again.ocrTextIndex(), c.moved);
     }
 
@@ -222,6 +235,7 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
     storeCaptureText(*index, "/a.png", "Indexed since");
     storeRaw("ocrTextIndex", R"({"/a.png":"Alpha","/b.png":"Bravo"})");
     CaptureRecords records(settings, *index, nullptr, &owner);
+    records.waitForTextIndexMove();
     EXPECT_EQ(records.ocrTextIndex(),
               (QMap<QString, QString>{{"/a.png", "Indexed since"}, {"/b.png", "Bravo"}}));
 }
@@ -243,6 +257,7 @@ TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
     storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
     QObject owner;
     CaptureRecords records(settings, failing, nullptr, &owner);
+    records.waitForTextIndexMove();
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
 
@@ -250,6 +265,7 @@ TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
     {
         QObject shortLived;
         CaptureRecords moved(settings, *index, nullptr, &shortLived);
+        moved.waitForTextIndexMove();
         EXPECT_EQ(moved.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
     }
     QCoreApplication::processEvents();
@@ -363,6 +379,161 @@ TEST_F(CaptureRecordsTest, ManyIndexingJobsKeepEachOthersEntries) {
                          [&](bool) { ++finished; });
     ASSERT_TRUE(processEventsUntil([&] { return finished == FILES; }));
     EXPECT_EQ(index->texts().size(), FILES);
+}
+
+// A store that stores each batch of a move in a real index but holds back its
+// completion, so that the test says when the move may go on.
+class HeldIndex : public TextIndexStore {
+  public:
+    explicit HeldIndex(TextIndexStore& stored)
+        : stored_(stored) {}
+    void setText(const QString& path, const QString& text) override { stored_.setText(path, text); }
+    void addTexts(const QMap<QString, QString>& texts) override { stored_.addTexts(texts); }
+    void addMissingTexts(const QMap<QString, QString>& texts, std::function<void(bool)> done) override {
+        stored_.addMissingTexts(texts, [this, texts, done](bool stored) {
+            std::lock_guard lock(mutex_);
+            batches_.push_back(texts);
+            held_.push_back([done, stored](bool succeed) { done(stored && succeed); });
+        });
+    }
+    bool addTextsNow(const QMap<QString, QString>& texts) override { return stored_.addTextsNow(texts); }
+    bool isEmpty() override { return stored_.isEmpty(); }
+    QMap<QString, QString> texts() override { return stored_.texts(); }
+    std::vector<TextIndexEntry> entriesContaining(const QString& query) override {
+        return stored_.entriesContaining(query);
+    }
+
+    size_t batchCount() {
+        std::lock_guard lock(mutex_);
+        return batches_.size();
+    }
+    std::vector<QMap<QString, QString>> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+    // Lets the move go on past the batch stored last, as stored or as failed.
+    void release(bool succeed) {
+        std::function<void(bool)> done;
+        {
+            std::lock_guard lock(mutex_);
+            done = held_.back();
+        }
+        done(succeed);
+    }
+
+  private:
+    TextIndexStore& stored_;
+    std::mutex mutex_;
+    std::vector<QMap<QString, QString>> batches_;
+    std::vector<std::function<void(bool)>> held_;
+};
+
+// A large index moves batch by batch: the next batch is read only once the one before is
+// stored, what is stored answers reads meanwhile, and the settings lose the index only
+// when the last batch is stored; a failed batch ends the move and leaves them the index.
+TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
+    const int entries = 2 * TEXT_INDEX_MOVE_BATCH + 1;
+    QString json = QStringLiteral("{");
+    for (int n = 0; n < entries; ++n)
+        json += QStringLiteral("%1\"/shots/%2.png\":\"Receipt %2\"").arg(n ? "," : "").arg(n);
+    storeRaw("ocrTextIndex", json + QLatin1Char('}'));
+    const auto settle = [] {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    for (const bool failSecond : {false, true}) {
+        SCOPED_TRACE(failSecond ? "the second batch fails" : "every batch stored");
+        index.reset();
+        QFile::remove(dir.filePath("TextIndex.sqlite"));
+        index = openIndex();
+        HeldIndex held(*index);
+        QObject owner;
+        CaptureRecords records(settings, held, nullptr, &owner);
+
+        ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 1; }));
+        settle();
+        EXPECT_EQ(held.batchCount(), 1u) << "no batch is read before the one before is stored";
+        EXPECT_EQ(index->entriesContaining(foldedForSearch("receipt")).size(), size_t(TEXT_INDEX_MOVE_BATCH));
+        EXPECT_TRUE(settings.contains("ocrTextIndex"));
+        held.release(true);
+
+        ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 2; }));
+        if (failSecond) {
+            held.release(false);
+            records.waitForTextIndexMove();
+            settle();
+            EXPECT_EQ(held.batchCount(), 2u);
+            EXPECT_TRUE(settings.contains("ocrTextIndex"));
+            continue;
+        }
+        held.release(true);
+        ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 3; }));
+        settle();
+        EXPECT_TRUE(settings.contains("ocrTextIndex"));
+        held.release(true);
+        ASSERT_TRUE(processEventsUntil([&] { return !settings.contains("ocrTextIndex"); }));
+
+        QMap<QString, QString> all;
+        for (const QMap<QString, QString>& batch : held.batches()) {
+            EXPECT_LE(batch.size(), TEXT_INDEX_MOVE_BATCH);
+            all.insert(batch);
+        }
+        EXPECT_EQ(all.size(), entries);
+        EXPECT_EQ(all.value(QStringLiteral("/shots/%1.png").arg(entries - 1)),
+                  QStringLiteral("Receipt %1").arg(entries - 1));
+        EXPECT_EQ(index->texts(), all);
+        storeRaw("ocrTextIndex", json + QLatin1Char('}'));
+    }
+}
+
+TEST(TextIndexTroubleMessages, EachKindSaysWhatHappenedAndWhereTheTextIs) {
+    struct Case {
+        TextIndexTrouble trouble;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{TextIndexTrouble::setAside, "/d/Caselume/TextIndex.sqlite.set-aside-20261217T101500.000Z"},
+         "Text index was damaged — its text is kept in TextIndex.sqlite.set-aside-20261217T101500.000Z; "
+         "new captures are indexed afresh"},
+        {{TextIndexTrouble::notOurs, "/d/Caselume"},
+         "Text index kept in memory only: /d/Caselume is not yours"},
+        {{TextIndexTrouble::cannotOpen, "/d/Caselume"},
+         "Text index kept in memory only: /d/Caselume can't be used"},
+        {{TextIndexTrouble::diskFull, "/d/Caselume/TextIndex.sqlite"},
+         "Text index can't be saved — disk full?"},
+        {{TextIndexTrouble::cannotWrite, "/d/Caselume/TextIndex.sqlite"},
+         "Text index can't be saved — TextIndex.sqlite can't be written"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textIndexTroubleMessage(c.trouble), QString::fromUtf8(c.message)) << c.message;
+}
+
+TEST_F(CaptureRecordsTest, TroubleMetOnTheStoresThreadIsFlashedOnTheMainThread) {
+    // A store whose handler is called from a thread of its own.
+    class TroubledIndex : public HeldIndex {
+      public:
+        using HeldIndex::HeldIndex;
+        void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) override {
+            handler_ = std::move(handler);
+        }
+        std::function<void(const TextIndexTrouble&)> handler_;
+    } troubled(*index);
+    QObject owner;
+    QStringList flashed;
+    flashTextIndexTrouble(troubled, &owner, [&](const QString& message) {
+        EXPECT_EQ(QThread::currentThread(), owner.thread());
+        flashed << message;
+    });
+    std::unique_ptr<QThread> store(QThread::create([&] {
+        troubled.handler_({TextIndexTrouble::diskFull, dir.filePath("TextIndex.sqlite")});
+    }));
+    store->start();
+    ASSERT_TRUE(store->wait(5000));
+    ASSERT_TRUE(processEventsUntil([&] { return !flashed.isEmpty(); }));
+    EXPECT_EQ(flashed, QStringList{textIndexTroubleMessage({TextIndexTrouble::diskFull, {}})});
 }
 
 TEST(TextRecognitionPool, NeverRunsMoreEnginesThanCores) {

@@ -5,9 +5,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,11 +64,11 @@ TEST_F(SqliteTextIndexTest, OnlyItsOwnerCanReadTheFolderTheDatabaseOrItsJournal)
     chmod(QFile::encodeName(folder).constData(), 0755);
     chmod(QFile::encodeName(file).constData(), 0444);
     auto index = open();
+    EXPECT_FALSE(index->inMemory());
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(file), 0600u);
     index->setText(QStringLiteral("/b.png"), QStringLiteral("Bravo"));
     EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/b.png", "Bravo"}}));
-    EXPECT_FALSE(index->inMemory());
     EXPECT_TRUE(setAside().isEmpty());
 }
 
@@ -109,31 +114,211 @@ TEST_F(SqliteTextIndexTest, WhatCannotServeAsTheDatabaseIsSetAside) {
     }
 }
 
-TEST_F(SqliteTextIndexTest, ADatabaseFoundCorruptLaterIsSetAsideAndStartedAfresh) {
+// Every page but the first (the schema) of a database of 300 entries overwritten.
+void writeDamagedDatabase(const QString& file) {
     {
-        auto index = open();
+        SqliteTextIndex index(file, lowerCase);
         QMap<QString, QString> texts;
         for (int n = 0; n < 300; ++n)
             texts.insert(QStringLiteral("/shots/%1.png").arg(n),
                          QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
-        ASSERT_TRUE(index->addTextsNow(texts));
+        ASSERT_TRUE(index.addTextsNow(texts));
     }
-    // Every page but the first (the schema) overwritten.
     QFile damaged(file);
     ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
     const qint64 size = damaged.size();
     ASSERT_GT(size, 16 * 4096);
     damaged.seek(4096);
     damaged.write(QByteArray(size - 4096, '\x5a'));
+}
+
+constexpr uid_t NOBODY = 65534;
+
+void giveAway(const QString& path) {
+    ASSERT_EQ(lchown(QFile::encodeName(path).constData(), NOBODY, NOBODY), 0) << path.toStdString();
+}
+
+void makeLink(const QString& target, const QString& link) {
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// What keeps the index from being used is told once per kind, the first time it is met,
+// with the file it concerns: at open (the open runs before any read is answered), or at
+// a write.
+TEST_F(SqliteTextIndexTest, TroubleIsToldOncePerKindWithTheFileItConcerns) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to another user takes root";
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        // The trouble told; its file, or the start of it for a file set aside.
+        std::optional<TextIndexTrouble::Kind> told;
+        QString file;
+        bool inMemory;
+        SqliteTextIndex::ConnectionSetUp setUp = {};
+    };
+    const QString asideStart = file + QLatin1String(SqliteTextIndex::SET_ASIDE_SUFFIX);
+    const std::vector<Case> cases = {
+        {"nothing wrong", [] {}, std::nullopt, {}, false},
+        {"not a database",
+         [&] {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write(QByteArray(8192, 'x'));
+         },
+         TextIndexTrouble::setAside, asideStart, false},
+        {"a damaged page, found at open", [&] { writeDamagedDatabase(file); }, TextIndexTrouble::setAside,
+         asideStart, false},
+        {"a database of another user",
+         [&] {
+             SqliteTextIndex(file, lowerCase).isEmpty();
+             giveAway(file);
+         },
+         TextIndexTrouble::notOurs, file, true},
+        {"a journal of another user",
+         [&] {
+             QFile(file + QStringLiteral("-wal")).open(QIODevice::WriteOnly);
+             giveAway(file + QStringLiteral("-wal"));
+         },
+         TextIndexTrouble::notOurs, file + QStringLiteral("-wal"), true},
+        {"a link as the database, to a file of our own",
+         [&] {
+             QFile(elsewhere).open(QIODevice::WriteOnly);
+             makeLink(elsewhere, file);
+         },
+         TextIndexTrouble::notOurs, file, true},
+        {"a folder of another user, open to all",
+         [&] {
+             giveAway(folder);
+             chmod(QFile::encodeName(folder).constData(), 0777);
+         },
+         TextIndexTrouble::notOurs, folder, true},
+        {"a link as the folder, to a folder of another user",
+         [&] {
+             QDir().mkpath(elsewhere);
+             giveAway(elsewhere);
+             chmod(QFile::encodeName(elsewhere).constData(), 0777);
+             QDir(folder).removeRecursively();
+             makeLink(elsewhere, folder);
+         },
+         TextIndexTrouble::notOurs, folder, true},
+        {"a link as the folder, to a folder of our own",
+         [&] {
+             QDir().mkpath(elsewhere);
+             QDir(folder).removeRecursively();
+             makeLink(elsewhere, folder);
+         },
+         std::nullopt,
+         {},
+         false},
+        {"no folder can be made",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile(folder).open(QIODevice::WriteOnly);
+         },
+         TextIndexTrouble::cannotOpen, folder, true},
+        {"a full disk", [] {}, TextIndexTrouble::diskFull, file, false,
+         [](sqlite3* db) { sqlite3_exec(db, "PRAGMA max_page_count = 24", nullptr, nullptr, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QFile::remove(elsewhere);
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(folder);
+        c.make();
+
+        SqliteTextIndex index(file, lowerCase, c.setUp);
+        std::mutex toldMutex;
+        std::vector<TextIndexTrouble> told;
+        index.setTroubleHandler([&](const TextIndexTrouble& trouble) {
+            std::lock_guard lock(toldMutex);
+            told.push_back(trouble);
+        });
+        EXPECT_EQ(index.inMemory(), c.inMemory);
+        if (c.told && *c.told != TextIndexTrouble::diskFull) {
+            std::lock_guard lock(toldMutex);
+            EXPECT_EQ(told.size(), 1u) << "told at open, before any read";
+        }
+        // Two rounds of writes too large for the full disk, and reads.
+        for (int round = 0; round < 2; ++round) {
+            index.setText(QStringLiteral("/small.png"), QStringLiteral("Small"));
+            index.addTexts({{QStringLiteral("/large%1.png").arg(round), QString(200'000, QLatin1Char('w'))}});
+            EXPECT_EQ(index.entriesContaining(QStringLiteral("small")).size(), 1u);
+        }
+        std::lock_guard lock(toldMutex);
+        if (!c.told) {
+            EXPECT_TRUE(told.empty()) << told.front().kind << told.front().file.toStdString();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().kind, *c.told);
+        EXPECT_TRUE(told.front().file.startsWith(c.file)) << told.front().file.toStdString();
+        if (*c.told == TextIndexTrouble::setAside) {
+            EXPECT_TRUE(QFileInfo::exists(told.front().file));
+        }
+        // Nothing is written into what is not ours, nor through a link.
+        if (*c.told == TextIndexTrouble::notOurs) {
+            EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/TextIndex.sqlite")));
+            if (QFileInfo(elsewhere).isFile()) {
+                EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
+            }
+        }
+    }
+}
+
+// Damage met by a read after the open is set aside and told too, never wiped in silence.
+TEST_F(SqliteTextIndexTest, DamageFoundByALaterReadIsSetAsideAndTold) {
+    {
+        SqliteTextIndex index(file, lowerCase);
+        QMap<QString, QString> texts;
+        for (int n = 0; n < 300; ++n)
+            texts.insert(QStringLiteral("/shots/%1.png").arg(n),
+                         QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
+        ASSERT_TRUE(index.addTextsNow(texts));
+    }
+    // A cache too small to hold what the check at open read: the read goes to the file.
+    SqliteTextIndex index(file, lowerCase, [](sqlite3* db) {
+        sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
+    });
+    std::vector<TextIndexTrouble> told;
+    index.setTroubleHandler([&](const TextIndexTrouble& trouble) { told.push_back(trouble); });
+    ASSERT_FALSE(index.isEmpty());
+    ASSERT_TRUE(told.empty());
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(4096);
+    damaged.write(QByteArray(damaged.size() - 4096, '\x5a'));
     damaged.close();
 
-    auto index = open();
-    EXPECT_TRUE(index->entriesContaining(QStringLiteral("receipt")).empty());
-    EXPECT_TRUE(index->isEmpty());
+    EXPECT_TRUE(index.entriesContaining(QStringLiteral("receipt")).empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().kind, TextIndexTrouble::setAside);
     EXPECT_EQ(setAside().size(), 1);
-    index->setText(QStringLiteral("/a.png"), QStringLiteral("Alpha"));
-    EXPECT_EQ(index->entriesContaining(QStringLiteral("alp")),
+    index.setText(QStringLiteral("/a.png"), QStringLiteral("Alpha"));
+    EXPECT_EQ(index.entriesContaining(QStringLiteral("alp")),
               (std::vector<TextIndexEntry>{{"/a.png", "Alpha"}}));
+}
+
+// Closing while the check at open still reads the database cuts the check short; a
+// check cut short is no sign of damage.
+TEST_F(SqliteTextIndexTest, ClosingDuringTheCheckAtOpenLeavesTheDatabaseAsItWas) {
+    QMap<QString, QString> texts;
+    for (int n = 0; n < 3000; ++n)
+        texts.insert(QStringLiteral("/shots/%1.png").arg(n),
+                     QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
+    ASSERT_TRUE(open()->addTextsNow(texts));
+    for (int n = 0; n < 5; ++n) {
+        // Closed once the open has begun, so that the check is under way.
+        std::atomic<bool> opening = false;
+        auto index = std::make_unique<SqliteTextIndex>(file, lowerCase, [&](sqlite3*) { opening = true; });
+        while (!opening)
+            std::this_thread::yield();
+        index->setText(QStringLiteral("/late%1.png").arg(n), QStringLiteral("Late"));
+    }
+    EXPECT_EQ(open()->texts().size(), texts.size() + 5);
+    EXPECT_TRUE(setAside().isEmpty());
 }
 
 TEST_F(SqliteTextIndexTest, WritesCommittedBeforeTheProcessIsKilledAreKept) {
