@@ -1,5 +1,7 @@
 #include "platform/TempFolder.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -27,12 +29,11 @@ QString folderPath() {
 // checks run on that open descriptor, so a link swapped in after mkdir is never trusted.
 bool makeSafe(const QByteArray& path) {
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openOwnFolder(path, false);
     if (fd < 0) return false;
     struct stat info {};
-    bool safe = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
     // Our own folder left readable by others (an older run, a umask): close it up.
-    if (safe && (info.st_mode & 07777) != 0700) safe = fchmod(fd, 0700) == 0;
+    const bool safe = fstat(fd, &info) == 0 && ((info.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
     return safe;
 }
@@ -47,9 +48,9 @@ std::optional<QString> cacheFolderInstead() {
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) return std::nullopt;
     const QByteArray cachePath = QFile::encodeName(QDir::cleanPath(cache));
     if (mkdir(cachePath.constData(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    struct stat info {};
-    if (stat(cachePath.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
-        return std::nullopt;
+    const int cacheFolder = openOwnFolder(cachePath, true);
+    if (cacheFolder < 0) return std::nullopt;
+    close(cacheFolder);
     const QByteArray folder = cachePath + QByteArrayLiteral("/caselume-temp");
     if (!makeSafe(folder)) return std::nullopt;
     return QFile::decodeName(folder);
