@@ -616,34 +616,6 @@ QMap<QString, QString> SqliteTextIndex::texts() {
     });
 }
 
-std::vector<TextIndexEntry> SqliteTextIndex::entriesContaining(const QString& foldedQuery) {
-    return read([&](int& failure) {
-        std::vector<TextIndexEntry> entries;
-        if (!db_) return entries;
-        const bool trigrams = foldedQuery.toUcs4().size() >= TRIGRAM;
-        const char* sql = "SELECT path, text FROM entries";
-        if (trigrams)
-            sql = "SELECT e.path, e.text FROM search JOIN entries e ON e.id = search.rowid WHERE search "
-                  "MATCH ?1";
-        else if (!foldedQuery.isEmpty())
-            sql = "SELECT path, text FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0";
-        Statement query(db_, sql);
-        if (trigrams) {
-            // One phrase, matched as it stands: quoted, with its own quotes doubled.
-            QString phrase = foldedQuery;
-            phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            query.bind(1, QLatin1Char('"') + phrase + QLatin1Char('"'));
-        } else if (!foldedQuery.isEmpty()) {
-            query.bind(1, foldedQuery);
-        }
-        while (query.ok() && query.step() == SQLITE_ROW)
-            entries.push_back({query.text(0), query.text(1)});
-        failure = query.failure();
-        if (failure != SQLITE_OK) entries.clear();
-        return entries;
-    });
-}
-
 void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
                                       const std::function<bool(const QStringList& paths)>& chunk) {
     read([&](int& failure) {

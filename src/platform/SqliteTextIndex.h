@@ -55,7 +55,6 @@ class SqliteTextIndex final : public TextIndexStore {
 
     bool isEmpty() override;
     QMap<QString, QString> texts() override;
-    std::vector<TextIndexEntry> entriesContaining(const QString& foldedQuery) override;
     void pathsContaining(const QString& foldedQuery,
                          const std::function<bool(const QStringList& paths)>& chunk) override;
     QHash<QString, QString> textsOf(const QStringList& paths) override;

@@ -9,14 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <vector>
-
-struct TextIndexEntry {
-    QString path;
-    QString text;
-
-    friend bool operator==(const TextIndexEntry&, const TextIndexEntry&) = default;
-};
 
 // Something that keeps the index from being used as it should, for the user to hear of.
 struct TextIndexTrouble {
@@ -62,17 +54,15 @@ class TextIndexStore {
     // Reads.
     virtual bool isEmpty() = 0;
     virtual QMap<QString, QString> texts() = 0;
-    // The entries whose folded text or folded file name (the path's last component)
-    // contains `foldedQuery`; every entry when it is empty. In no particular order.
-    virtual std::vector<TextIndexEntry> entriesContaining(const QString& foldedQuery) = 0;
-
-    // The paths of the entries entriesContaining gives (the most recently added first,
-    // where the store keeps that order), handed to `chunk` a few at a time so that a caller can show the
-    // first before the last is found; reading stops when `chunk` returns false. Only the paths are read.
+    // The paths of the entries whose folded text or folded file name (the path's last
+    // component) contains `foldedQuery`, every path when it is empty; the most recently
+    // added first, handed to `chunk` a few at a time so that a caller can show the first
+    // before the last is found. Reading stops when `chunk` returns false. Only the paths
+    // are read.
     virtual void pathsContaining(const QString& foldedQuery,
-                                 const std::function<bool(const QStringList& paths)>& chunk);
+                                 const std::function<bool(const QStringList& paths)>& chunk) = 0;
     // The texts of those of `paths` that have an entry.
-    virtual QHash<QString, QString> textsOf(const QStringList& paths);
+    virtual QHash<QString, QString> textsOf(const QStringList& paths) = 0;
 
     // Health. `handler` hears of the first trouble of each kind in the store's life, on
     // any thread, those met before it was set included (at once, on the calling thread).

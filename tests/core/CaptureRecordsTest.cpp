@@ -252,7 +252,8 @@ TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
         bool addTextsNow(const QMap<QString, QString>&) override { return false; }
         bool isEmpty() override { return true; }
         QMap<QString, QString> texts() override { return {}; }
-        std::vector<TextIndexEntry> entriesContaining(const QString&) override { return {}; }
+        void pathsContaining(const QString&, const std::function<bool(const QStringList&)>&) override {}
+        QHash<QString, QString> textsOf(const QStringList&) override { return {}; }
     } failing;
     storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
     QObject owner;
@@ -399,9 +400,11 @@ class HeldIndex : public TextIndexStore {
     bool addTextsNow(const QMap<QString, QString>& texts) override { return stored_.addTextsNow(texts); }
     bool isEmpty() override { return stored_.isEmpty(); }
     QMap<QString, QString> texts() override { return stored_.texts(); }
-    std::vector<TextIndexEntry> entriesContaining(const QString& query) override {
-        return stored_.entriesContaining(query);
+    void pathsContaining(const QString& query,
+                         const std::function<bool(const QStringList&)>& chunk) override {
+        stored_.pathsContaining(query, chunk);
     }
+    QHash<QString, QString> textsOf(const QStringList& paths) override { return stored_.textsOf(paths); }
 
     size_t batchCount() {
         std::lock_guard lock(mutex_);
@@ -456,7 +459,12 @@ TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
         ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 1; }));
         settle();
         EXPECT_EQ(held.batchCount(), 1u) << "no batch is read before the one before is stored";
-        EXPECT_EQ(index->entriesContaining(foldedForSearch("receipt")).size(), size_t(TEXT_INDEX_MOVE_BATCH));
+        qsizetype found = 0;
+        index->pathsContaining(foldedForSearch("receipt"), [&](const QStringList& paths) {
+            found += paths.size();
+            return true;
+        });
+        EXPECT_EQ(found, TEXT_INDEX_MOVE_BATCH);
         EXPECT_TRUE(settings.contains("ocrTextIndex"));
         held.release(true);
 

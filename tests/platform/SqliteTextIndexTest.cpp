@@ -24,6 +24,15 @@ QString lowerCase(const QString& text) {
     return text.toLower();
 }
 
+QStringList pathsContaining(TextIndexStore& index, const QString& query) {
+    QStringList found;
+    index.pathsContaining(query, [&](const QStringList& paths) {
+        found << paths;
+        return true;
+    });
+    return found;
+}
+
 mode_t modeOf(const QString& path) {
     struct stat info {};
     if (stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
@@ -245,7 +254,8 @@ TEST_F(SqliteTextIndexTest, TroubleIsToldOncePerKindWithTheFileItConcerns) {
         for (int round = 0; round < 2; ++round) {
             index.setText(QStringLiteral("/small.png"), QStringLiteral("Small"));
             index.addTexts({{QStringLiteral("/large%1.png").arg(round), QString(200'000, QLatin1Char('w'))}});
-            EXPECT_EQ(index.entriesContaining(QStringLiteral("small")).size(), 1u);
+            EXPECT_EQ(pathsContaining(index, QStringLiteral("small")),
+                      QStringList{QStringLiteral("/small.png")});
         }
         std::lock_guard lock(toldMutex);
         if (!c.told) {
@@ -292,13 +302,14 @@ TEST_F(SqliteTextIndexTest, DamageFoundByALaterReadIsSetAsideAndTold) {
     damaged.write(QByteArray(damaged.size() - 4096, '\x5a'));
     damaged.close();
 
-    EXPECT_TRUE(index.entriesContaining(QStringLiteral("receipt")).empty());
+    EXPECT_TRUE(pathsContaining(index, QStringLiteral("receipt")).empty());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told.front().kind, TextIndexTrouble::setAside);
     EXPECT_EQ(setAside().size(), 1);
     index.setText(QStringLiteral("/a.png"), QStringLiteral("Alpha"));
-    EXPECT_EQ(index.entriesContaining(QStringLiteral("alp")),
-              (std::vector<TextIndexEntry>{{"/a.png", "Alpha"}}));
+    EXPECT_EQ(pathsContaining(index, QStringLiteral("alp")), QStringList{QStringLiteral("/a.png")});
+    EXPECT_EQ(index.textsOf({QStringLiteral("/a.png")}).value(QStringLiteral("/a.png")),
+              QStringLiteral("Alpha"));
 }
 
 // Closing while the check at open still reads the database cuts the check short; a
@@ -354,9 +365,7 @@ TEST_F(SqliteTextIndexTest, WritesApplyInOrderAndAddingNeverRemoves) {
     // Lookups see the folded form of the text and of the file name, not the path.
     index->setText(QStringLiteral("/Folder/Name.PNG"), QStringLiteral("MIXED Case"));
     const auto paths = [&](const QString& query) {
-        QStringList found;
-        for (const TextIndexEntry& entry : index->entriesContaining(query))
-            found << entry.path;
+        QStringList found = pathsContaining(*index, query);
         found.sort();
         return found;
     };
