@@ -1,5 +1,6 @@
 #pragma once
 // What the benchmarks share: made-up phone screenshots and the arithmetic of paired runs.
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -61,7 +62,6 @@ inline QImage screenshotLikeSource(int w, int h) {
     return image;
 }
 
-
 // A phone screenshot's worth of interface: a status bar, cards with "text" lines, a
 // photo-like gradient and a tab bar, different in every file, so each compresses and
 // renders like a real screenshot rather than a flat fill.
@@ -97,6 +97,17 @@ inline QImage interfaceScreenshot(int seed) {
     return image;
 }
 
+// The application the widget benchmarks run in, made on first use: on the offscreen
+// platform unless a display or a platform is given.
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
 
 // Wall time of `work`, in seconds.
 inline double secondsOf(const std::function<void()>& work) {

@@ -47,16 +47,6 @@ namespace {
 
 using namespace benchsupport;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "TextIndexBench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // About 2 KB of screen-like words; `seed` picks them.
 QString screenText(QRandomGenerator& random) {
     static const char* words[] = {"order", "total",  "receipt", "settings", "message", "photo", "cafe",

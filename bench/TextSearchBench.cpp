@@ -38,16 +38,6 @@ using namespace benchsupport;
 
 constexpr int ENTRIES = 100'000;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "TextSearchBench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Screen-like words, 200 to 2,000 characters: every text opens with "Delivery", one in
 // 5,000 also names a city.
 QString screenText(QRandomGenerator& random, int index) {

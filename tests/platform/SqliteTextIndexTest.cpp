@@ -123,16 +123,19 @@ TEST_F(SqliteTextIndexTest, WhatCannotServeAsTheDatabaseIsSetAside) {
     }
 }
 
+// A database of 300 entries of about 1 KB each.
+void writeReceipts(const QString& file) {
+    SqliteTextIndex index(file, lowerCase);
+    QMap<QString, QString> texts;
+    for (int n = 0; n < 300; ++n)
+        texts.insert(QStringLiteral("/shots/%1.png").arg(n),
+                     QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
+    ASSERT_TRUE(index.addTextsNow(texts));
+}
+
 // Every page but the first (the schema) of a database of 300 entries overwritten.
 void writeDamagedDatabase(const QString& file) {
-    {
-        SqliteTextIndex index(file, lowerCase);
-        QMap<QString, QString> texts;
-        for (int n = 0; n < 300; ++n)
-            texts.insert(QStringLiteral("/shots/%1.png").arg(n),
-                         QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
-        ASSERT_TRUE(index.addTextsNow(texts));
-    }
+    writeReceipts(file);
     QFile damaged(file);
     ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
     const qint64 size = damaged.size();
@@ -280,14 +283,7 @@ TEST_F(SqliteTextIndexTest, TroubleIsToldOncePerKindWithTheFileItConcerns) {
 
 // Damage met by a read after the open is set aside and told too, never wiped in silence.
 TEST_F(SqliteTextIndexTest, DamageFoundByALaterReadIsSetAsideAndTold) {
-    {
-        SqliteTextIndex index(file, lowerCase);
-        QMap<QString, QString> texts;
-        for (int n = 0; n < 300; ++n)
-            texts.insert(QStringLiteral("/shots/%1.png").arg(n),
-                         QString(QStringLiteral("Receipt %1 ")).repeated(100).arg(n));
-        ASSERT_TRUE(index.addTextsNow(texts));
-    }
+    writeReceipts(file);
     // A cache too small to hold what the check at open read: the read goes to the file.
     SqliteTextIndex index(file, lowerCase, [](sqlite3* db) {
         sqlite3_exec(db, "PRAGMA cache_size = 1", nullptr, nullptr, nullptr);
