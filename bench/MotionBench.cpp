@@ -5,7 +5,11 @@
 //     beside `ffmpeg -f x11grab` with libx264 at the same preset over the same area;
 // (b) GIF export of a 6 s 1.4 MP movie beside ffmpeg's two-pass palette GIF of the same
 //     frames at the same size: time and file size;
-// (c) one Scene Snap poll (grab and signature) of a 1.4 MP area.
+// (c) one Scene Snap poll (grab and signature) of a 1.4 MP area;
+// (d) size for quality: the same frames of a page that scrolls and rests written by the
+//     movie writer and by ffmpeg's libx264 at the same preset over a range of CRF
+//     values, each compared with the frames it was given (PSNR over RGB); the writer's
+//     bytes beside ffmpeg's bytes at the writer's PSNR.
 //
 // Needs an X display with a 1920x1080 screen: `scripts/with-x build/bench/MotionBench_bench`.
 #include "motion/FramedVideoRecorder.h"
@@ -20,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +37,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -221,6 +227,132 @@ void BM_GifExport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GifExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A page of text lines and coloured blocks, 720 wide, drawn in DejaVu Sans by file.
+QImage scrollingPage() {
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPixelSize(17);
+    QImage page(720, 4200, QImage::Format_ARGB32_Premultiplied);
+    page.fill(QColor(250, 250, 252));
+    QPainter painter(&page);
+    painter.setFont(font);
+    const QStringList words = QStringLiteral("frame capture phone screen record the of a page scrolls rests "
+                                             "video export window settings history search text index")
+                                  .split(QLatin1Char(' '));
+    for (int line = 0; line < 160; ++line) {
+        const int y = 20 + line * 26;
+        if (line % 12 == 0) {
+            painter.fillRect(20, y, 680, 120, QColor::fromHsv((line * 17) % 360, 110, 220));
+            continue;
+        }
+        if (line % 12 < 5) continue; // under the block
+        QString text;
+        for (int w = 0; w < 6 + (line * 7) % 6; ++w)
+            text += words[(line * 13 + w * 5) % words.size()] + QLatin1Char(' ');
+        painter.setPen(QColor(30, 30, 40));
+        painter.drawText(24, y + 18, text);
+    }
+    return page;
+}
+
+// Frame `i` of a 30 fps movie of `page` seen through 720 x 960: it scrolls for 1.2 s,
+// then rests for 0.8 s, and again.
+QImage scrollingFrame(const QImage& page, int i) {
+    const int period = 60, moving = 36;
+    const int step = i % period, travel = std::min(step, moving);
+    const int y = (i / period) * moving * 9 + travel * 9;
+    return page.copy(0, y, 720, 960);
+}
+
+double rgbPsnr(const QString& movie, const QImage& page, int frames, int every) {
+    std::vector<double> times;
+    for (int i = 0; i < frames; i += every)
+        times.push_back((i + 0.5) / 30.0);
+    auto reader = openMovieFrameReader(movie);
+    if (!reader) return 0;
+    const std::vector<QImage> shown = reader->framesAt(times);
+    double squares = 0;
+    qint64 samples = 0;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const QImage given = scrollingFrame(page, int(k) * every).convertToFormat(QImage::Format_RGBA8888);
+        const QImage& got = shown[k];
+        if (got.size() != given.size()) return 0;
+        for (int y = 0; y < given.height(); ++y) {
+            const uchar* a = given.constScanLine(y);
+            const uchar* b = got.constScanLine(y);
+            for (int x = 0; x < given.width() * 4; ++x) {
+                if (x % 4 == 3) continue;
+                const int d = a[x] - b[x];
+                squares += d * d;
+                ++samples;
+            }
+        }
+    }
+    return samples ? 10 * std::log10(255.0 * 255.0 / (squares / double(samples))) : 0;
+}
+
+void BM_MovieSizeForQuality(benchmark::State& state) {
+    constexpr int FRAMES = 240, EVERY = 3;
+    const QImage page = scrollingPage();
+    const QString ours = session->folder.filePath(QStringLiteral("quality.mp4"));
+    for (auto _ : state) {
+        auto writer = createMovieWriter(ours, QSize(720, 960));
+        for (int i = 0; i < FRAMES; ++i)
+            writer->append(scrollingFrame(page, i), qint64(i) * MovieWriter::TICKS_PER_SECOND / 30);
+        writer->finish();
+        const double bytes = double(QFileInfo(ours).size());
+        const double psnr = rgbPsnr(ours, page, FRAMES, EVERY);
+
+        // ffmpeg's (PSNR, bytes) over CRF values around its default.
+        std::vector<std::pair<double, double>> reference;
+        for (int crf = 15; crf <= 27; ++crf) {
+            const QString theirs = session->folder.filePath(QStringLiteral("reference-%1.mp4").arg(crf));
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                          QStringLiteral("bgra"), QStringLiteral("-s"), QStringLiteral("720x960"),
+                          QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-i"), QStringLiteral("-"),
+                          QStringLiteral("-vf"),
+                          QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                          QString::fromLatin1(PRESET), QStringLiteral("-crf"), QString::number(crf),
+                          QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_primaries"),
+                          QStringLiteral("bt709"), QStringLiteral("-color_trc"), QStringLiteral("bt709"),
+                          QStringLiteral("-color_range"), QStringLiteral("tv"), theirs});
+            ffmpeg.waitForStarted();
+            for (int i = 0; i < FRAMES; ++i) {
+                const QImage frame = scrollingFrame(page, i);
+                ffmpeg.write(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
+                ffmpeg.waitForBytesWritten(-1);
+            }
+            ffmpeg.closeWriteChannel();
+            ffmpeg.waitForFinished(-1);
+            reference.emplace_back(rgbPsnr(theirs, page, FRAMES, EVERY), double(QFileInfo(theirs).size()));
+            if (crf == 23) {
+                state.counters["ffmpeg_crf23_psnr"] = reference.back().first;
+                state.counters["ffmpeg_crf23_kB"] = reference.back().second / 1e3;
+            }
+        }
+        // ffmpeg's bytes at our PSNR, between the two CRF values around it (log bytes).
+        std::sort(reference.begin(), reference.end());
+        double theirsAtOurs = 0;
+        for (size_t k = 1; k < reference.size(); ++k) {
+            const auto [p0, b0] = reference[k - 1];
+            const auto [p1, b1] = reference[k];
+            if (psnr >= p0 && psnr <= p1 && p1 > p0) {
+                const double t = (psnr - p0) / (p1 - p0);
+                theirsAtOurs = std::exp(std::log(b0) + t * (std::log(b1) - std::log(b0)));
+            }
+        }
+        state.counters["psnr"] = psnr;
+        state.counters["kB"] = bytes / 1e3;
+        state.counters["ffmpeg_kB_at_our_psnr"] = theirsAtOurs / 1e3;
+        state.counters["size_ratio_at_equal_psnr"] = theirsAtOurs > 0 ? bytes / theirsAtOurs : 0;
+    }
+}
+BENCHMARK(BM_MovieSizeForQuality)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One poll: the in-process grab of a 1400 x 1000 area and its signature.
 void BM_SceneSnapPoll(benchmark::State& state) {

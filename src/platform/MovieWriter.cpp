@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -88,35 +89,9 @@ class H264MovieWriter : public MovieWriter {
         QFile::remove(path);
         if (avformat_alloc_output_context2(&format_, nullptr, "mp4", file.constData()) < 0 || !format_)
             return QStringLiteral("The movie format is not available.");
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        if (!codec) return QStringLiteral("The H.264 encoder is not available.");
-        encoder_ = avcodec_alloc_context3(codec);
         packet_ = av_packet_alloc();
-        if (!encoder_ || !packet_) return QStringLiteral("Out of memory for the movie encoder.");
-
-        encoder_->width = size.width();
-        encoder_->height = size.height();
-        encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
-        encoder_->time_base = {1, TICKS_PER_SECOND};
-        encoder_->framerate = {30, 1};
-        // At most a second between key frames, counted in frames here and in time by
-        // appendChanged(), so that a player finds a place to start in every second.
-        encoder_->gop_size = encoder_->framerate.num / encoder_->framerate.den;
-        encoder_->color_primaries = AVCOL_PRI_BT709;
-        encoder_->color_trc = AVCOL_TRC_BT709;
-        encoder_->colorspace = AVCOL_SPC_BT709;
-        encoder_->color_range = AVCOL_RANGE_MPEG;
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
-        // Every frame comes out of the encoder as it goes in: what it held back would be
-        // lost with the process, and on a busy machine a few frames stand for seconds.
-        // So no B-frames, no look ahead, threads that share each frame rather than take
-        // one each, and the rate reckoned from the frame rate, not the next frame's time.
-        av_opt_set(encoder_->priv_data, "tune", "zerolatency", 0);
-        // A key frame asked for is one a player can start at, and so a fragment's start.
-        av_opt_set(encoder_->priv_data, "forced-idr", "1", 0);
-        if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
-            return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
+        if (!packet_) return QStringLiteral("Out of memory for the movie encoder.");
+        if (QString reason = openEncoder(size); !reason.isEmpty()) return reason;
 
         stream_ = avformat_new_stream(format_, nullptr);
         if (!stream_) return QStringLiteral("Out of memory for the movie file.");
@@ -174,7 +149,7 @@ class H264MovieWriter : public MovieWriter {
     bool append(const QImage& frame, qint64 ticks) override { return appendChanged(frame, ticks, frame.rect()); }
 
     bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
-        if (frame.size() != QSize(encoder_->width, encoder_->height) || frame.depth() != 32)
+        if (frame.size() != size_ || frame.depth() != 32)
             return fail(QStringLiteral("A movie frame has the wrong size."));
         std::unique_lock lock(mutex_);
         changedState_.wait(lock, [this] { return !free_.empty() || !error_.isEmpty(); });
@@ -204,9 +179,6 @@ class H264MovieWriter : public MovieWriter {
                 if (&other != picture && av_frame_copy(other.frame, picture->frame) >= 0) other.stale = QRect();
         }
         picture->frame->pts = ticks;
-        const bool keyFrameDue = !lastKeyTicks_ || ticks - *lastKeyTicks_ >= TICKS_PER_SECOND;
-        picture->frame->pict_type = keyFrameDue ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        if (keyFrameDue) lastKeyTicks_ = ticks;
 
         lock.lock();
         queued_.push_back(picture);
@@ -235,11 +207,46 @@ class H264MovieWriter : public MovieWriter {
         return error_;
     }
 
+    // A new encoder for frames of `size`. Every encoder of one movie is set up alike, so
+    // the stream's headers, written once at the file's start, fit them all.
+    QString openEncoder(const QSize& size) {
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (!codec) return QStringLiteral("The H.264 encoder is not available.");
+        encoder_ = avcodec_alloc_context3(codec);
+        if (!encoder_) return QStringLiteral("Out of memory for the movie encoder.");
+        size_ = size;
+        encoder_->width = size.width();
+        encoder_->height = size.height();
+        encoder_->pix_fmt = AV_PIX_FMT_YUV420P;
+        encoder_->time_base = {1, TICKS_PER_SECOND};
+        encoder_->framerate = {30, 1};
+        encoder_->color_primaries = AVCOL_PRI_BT709;
+        encoder_->color_trc = AVCOL_TRC_BT709;
+        encoder_->colorspace = AVCOL_SPC_BT709;
+        encoder_->color_range = AVCOL_RANGE_MPEG;
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
+        // The encoder looks a few frames ahead to spend its bits where they last (a page
+        // that scrolls, then rests), and holds no more than those few and one a thread:
+        // no B-frames, three threads. A frame it still holds when no more come is pushed
+        // out by encode(). Key frames are the codec's own choice: the fragments, not key
+        // frames, bound what a killed process loses.
+        av_opt_set(encoder_->priv_data, "x264-params",
+                   "bframes=0:rc-lookahead=8:sync-lookahead=0:threads=3", 0);
+        if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
+            return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
+        return {};
+    }
+
   private:
     static constexpr const char* PRESET = "veryfast";
     // The longest a frame in the encoder's output waits for its fragment to go to the
     // file, however seldom frames come.
     static constexpr std::chrono::milliseconds FRAGMENT_WAIT{250};
+    // The longest a frame waits in the encoder for the frames it looks ahead to. At 30
+    // frames a second the look-ahead passes in less; the two waits together stay well
+    // under a second.
+    static constexpr std::chrono::milliseconds HOLD_WAIT{400};
 
     struct Picture {
         AVFrame* frame = nullptr;
@@ -263,19 +270,22 @@ class H264MovieWriter : public MovieWriter {
     }
 
     // The writer's own thread: one picture at a time into the encoder, its packets into
-    // the file, and a fragment cut short once its first packet has waited FRAGMENT_WAIT.
-    // Ends when told to, after every picture queued before.
+    // the file; frames the encoder has held for HOLD_WAIT pushed out, and a fragment cut
+    // short once its first packet has waited FRAGMENT_WAIT. Ends when told to, after
+    // every picture queued before.
     void encode() {
         pthread_setname_np(pthread_self(), "movie-encoder");
         using Clock = std::chrono::steady_clock;
         bool unflushed = false;           // the file lacks packets written to the muxer
         Clock::time_point unflushedSince; // the first of them
+        std::deque<Clock::time_point> held; // when each frame in the encoder went in, oldest first
         auto work = [this] { return !queued_.empty() || ending_; };
         std::unique_lock lock(mutex_);
         for (;;) {
-            const bool woken = unflushed
-                                   ? changedState_.wait_until(lock, unflushedSince + FRAGMENT_WAIT, work)
-                                   : (changedState_.wait(lock, work), true);
+            std::optional<Clock::time_point> wake;
+            if (unflushed) wake = unflushedSince + FRAGMENT_WAIT;
+            if (!held.empty()) wake = std::min(wake.value_or(held.front() + HOLD_WAIT), held.front() + HOLD_WAIT);
+            const bool woken = wake ? changedState_.wait_until(lock, *wake, work) : (changedState_.wait(lock, work), true);
             Picture* picture = nullptr;
             if (woken) {
                 if (queued_.empty()) return;
@@ -285,18 +295,28 @@ class H264MovieWriter : public MovieWriter {
             const bool failed = !error_.isEmpty();
             lock.unlock();
             QString message;
+            int written = 0;
             if (!failed && picture) {
-                int written = 0;
-                if (int code = avcodec_send_frame(encoder_, picture->frame); code < 0)
+                if (int code = avcodec_send_frame(encoder_, picture->frame); code < 0) {
                     message = ffmpegMessage(code);
-                else if (!writePackets(&message, &written) && message.isEmpty())
-                    message = QStringLiteral("The movie could not be written.");
-                if (written > 0 && !unflushed) {
-                    unflushed = true;
-                    unflushedSince = Clock::now();
+                } else {
+                    held.push_back(Clock::now());
+                    if (!writePackets(&message, &written) && message.isEmpty())
+                        message = QStringLiteral("The movie could not be written.");
                 }
             }
-            if (!failed && message.isEmpty() && unflushed && Clock::now() - unflushedSince >= FRAGMENT_WAIT) {
+            bool pushedOut = false;
+            if (!failed && message.isEmpty() && !held.empty() && Clock::now() - held.front() >= HOLD_WAIT) {
+                message = pushOutHeldFrames(&written);
+                pushedOut = true;
+            }
+            held.erase(held.begin(), held.begin() + std::min<qsizetype>(written, qsizetype(held.size())));
+            if (written > 0 && !unflushed) {
+                unflushed = true;
+                unflushedSince = Clock::now();
+            }
+            if (!failed && message.isEmpty() && unflushed &&
+                (pushedOut || Clock::now() - unflushedSince >= FRAGMENT_WAIT)) {
                 // The fragment's last frame is given one frame time; the next fragment then
                 // starts at its own first frame's time, not where that one ends.
                 if (int code = av_write_frame(format_, nullptr); code < 0)
@@ -310,6 +330,23 @@ class H264MovieWriter : public MovieWriter {
             if (picture) free_.push_back(picture);
             changedState_.notify_all();
         }
+    }
+
+    // On the encoder thread, when no frame has come to push the held ones out: drains the
+    // encoder into the file and starts a new one like it, whose first frame is a key
+    // frame. Adds the packets written to `written`; the reason, when that fails.
+    QString pushOutHeldFrames(int* written) {
+        if (int code = avcodec_send_frame(encoder_, nullptr); code < 0) return ffmpegMessage(code);
+        QString message;
+        if (!writePackets(&message, written))
+            return message.isEmpty() ? QStringLiteral("The movie could not be written.") : message;
+        avcodec_free_context(&encoder_);
+        if (QString reason = openEncoder(size_); !reason.isEmpty()) return reason;
+        const AVCodecParameters* stream = stream_->codecpar;
+        if (encoder_->extradata_size != stream->extradata_size ||
+            std::memcmp(encoder_->extradata, stream->extradata, size_t(stream->extradata_size)) != 0)
+            return QStringLiteral("The H.264 encoder cannot go on with the movie.");
+        return {};
     }
 
     void stopEncoding() {
@@ -354,11 +391,11 @@ class H264MovieWriter : public MovieWriter {
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
     AVPacket* packet_ = nullptr;
+    QSize size_;
     // One picture being encoded, one being filled, and room for the encoder's passing
     // stalls (its first frames, a moment without a core) of about two frame times.
     std::array<Picture, 4> pictures_;
     bool filledOnce_ = false;            // appending thread only
-    std::optional<qint64> lastKeyTicks_; // appending thread only
 
     mutable std::mutex mutex_;
     std::condition_variable changedState_;

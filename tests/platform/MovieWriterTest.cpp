@@ -2,6 +2,7 @@
 
 #include "platform/MovieFrameReader.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,28 @@ TEST_F(MovieWriterTest, FramesReachTheOpenFileAtTheirTimesWithoutWaitingForMore)
     ASSERT_EQ(times.size(), given.size());
     for (size_t i = 0; i < given.size(); ++i)
         EXPECT_NEAR(times[i], given[i], 1e-6) << "frame " << i << ", finished";
+}
+
+// A page that rests for six seconds costs about what it costs for one: the writer spends
+// no key frame on every second of it. Fine noise makes a key frame dear.
+TEST_F(MovieWriterTest, ARestingPageCostsLittleMoreForSixSecondsThanForOne) {
+    QImage page(320, 240, QImage::Format_ARGB32_Premultiplied);
+    std::srand(7);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb(std::rand() % 256, std::rand() % 256, std::rand() % 256));
+    auto bytesFor = [&](int frames) {
+        auto writer = createMovieWriter(path(), page.size());
+        EXPECT_TRUE(writer);
+        for (int i = 0; i < frames; ++i)
+            EXPECT_TRUE(writer->append(page, qint64(i) * TICKS_PER_FRAME));
+        EXPECT_TRUE(writer->finish()) << writer->error().toStdString();
+        return QFileInfo(path()).size();
+    };
+    const qint64 oneSecond = bytesFor(30);
+    const qint64 sixSeconds = bytesFor(180);
+    EXPECT_LT(sixSeconds, oneSecond * 3 / 2) << oneSecond << " bytes for one second";
+    ASSERT_EQ(readBack(180).size(), 180u);
 }
 
 TEST_F(MovieWriterTest, FrameOfAnotherSizeIsRefused) {
