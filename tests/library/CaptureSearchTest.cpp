@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +228,14 @@ TEST_F(CaptureSearchTest, TheKeysOpenAndRevealTheCurrentResult) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
+    // Each row's tool tip tells the keys.
+    const QPoint overRow = list->visualRect(list->model()->index(1, 0)).center();
+    QHelpEvent hover(QEvent::ToolTip, overRow, list->viewport()->mapToGlobal(overRow));
+    QApplication::sendEvent(list->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(),
+              QStringLiteral("Return opens the capture; Ctrl+Return reveals it in the file manager."));
+    QToolTip::hideText();
+
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), list);
     // Tabbed into, the list makes its first result the current one.
