@@ -269,7 +269,7 @@ class SearchResultAccessible : public QAccessibleInterface, public QAccessibleAc
 };
 
 // The list to assistive technology: one list item per result, made when first asked
-// for. The list stands in for the scroll area around it, whose bars are not announced.
+// for. Its children are the results alone: the scroll bars are not announced.
 class SearchResultListAccessible : public QAccessibleWidget {
   public:
     explicit SearchResultListAccessible(SearchResultList* list)
