@@ -1,14 +1,13 @@
 #pragma once
 // The "Search Captures by Text" window: a query field with "Search" and "Rebuild
-// Index" along the top, and the results below, each a row with "name — date", "Open"
-// and "Reveal" over its snippet. The list draws only the rows in view, so it costs the
-// same with ten results as with a hundred thousand. Built once and kept. Main thread.
+// Index" along the top, and the results below (SearchResultList). Built once and kept.
+// Main thread.
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QListView;
-class SearchResultDelegate;
+class SearchResultList;
 class SearchResultsModel;
 
 class SearchWindow : public QWidget {
@@ -19,7 +18,7 @@ class SearchWindow : public QWidget {
 
     QString queryText() const;
     QLineEdit* queryField() const { return field_; }
-    QListView* resultList() const { return list_; }
+    QListView* resultList() const;
 
     // Shows `message` above the list instead of results; an empty one hides it.
     void showMessage(const QString& message);
@@ -30,7 +29,8 @@ class SearchWindow : public QWidget {
     QRect buttonRect(int row, const QString& title) const;
 
   signals:
-    // Return in the field or "Search"; "Rebuild Index"; a result's "Open" and "Reveal".
+    // Return in the field or on "Search", and "Search"; "Rebuild Index"; a result's
+    // "Open" and "Reveal", by the mouse, the keys or assistive technology.
     void searchRequested();
     void rebuildRequested();
     void openRequested(int row);
@@ -39,6 +39,5 @@ class SearchWindow : public QWidget {
   private:
     QLineEdit* field_ = nullptr;
     QLabel* message_ = nullptr;
-    QListView* list_ = nullptr;
-    SearchResultDelegate* delegate_ = nullptr;
+    SearchResultList* list_ = nullptr;
 };

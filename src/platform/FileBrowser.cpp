@@ -25,12 +25,15 @@ void revealInFileBrowser(const QString& path, std::function<void()> openFailed) 
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    // ShowItems takes URIs: a blank, '#', '%' or a letter outside ASCII travels as its
+    // escape, or the file browser looks for another file or none.
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     // Asynchronous: a file browser that the bus first has to start may take a while,
     // and the user's click must not wait for it.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path, openFailed](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) openHoldingFolder(path, openFailed);
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [path, openFailed](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) openHoldingFolder(path, openFailed);
+                         finished->deleteLater();
+                     });
 }

@@ -6,11 +6,16 @@
 #include "library/SearchWindow.h"
 #include "platform/TextRecognitionPool.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +56,26 @@ class CaptureSearchTest : public LibraryFixture {
         const QRect at = window->buttonRect(row, title);
         ASSERT_TRUE(at.isValid()) << title.toStdString();
         QTest::mouseClick(window->resultList()->viewport(), Qt::LeftButton, {}, at.center());
+    }
+    // Shows the window with its first results listed, as the active window.
+    SearchWindow* activeWindow() {
+        search.searchOCRLibrary();
+        SearchWindow* window = search.ocrSearchWindow();
+        waitForResults();
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
+    // Chooses `title` in the pop-up menu that is open, with the keys, and waits for the
+    // menu to close.
+    static void chooseFromMenu(const QString& title) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "no menu open to choose " << title.toStdString();
+        for (QAction* item : menu->actions())
+            if (item->text() == title) menu->setActiveAction(item);
+        ASSERT_TRUE(menu->activeAction()) << title.toStdString();
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 10000));
     }
     void waitForFlash(const QString& message) {
         for (int i = 0; i < 500 && !frame.flashes.contains(message); ++i)
@@ -96,6 +121,16 @@ TEST_F(CaptureSearchTest, TheWindowSearchesOnReturnAndOnTheButton) {
     }
     EXPECT_EQ(preview.opened.size(), 1);
     EXPECT_EQ(desktop.revealed.size(), 1u);
+
+    // Return, or Enter on the keypad, on the focused "Search" searches.
+    window->queryField()->setText(QStringLiteral("welcome"));
+    QTest::keyClick(button(QStringLiteral("Search")), Qt::Key_Return);
+    waitForResults();
+    EXPECT_EQ(search.ocrSearchPaths(), QStringList{a});
+    window->queryField()->setText(QStringLiteral("invoice"));
+    QTest::keyClick(button(QStringLiteral("Search")), Qt::Key_Enter, Qt::KeypadModifier);
+    waitForResults();
+    EXPECT_EQ(search.ocrSearchPaths(), QStringList{b});
 
     window->queryField()->setText(QStringLiteral("xyz"));
     search.refreshOCRResults();
@@ -174,7 +209,165 @@ TEST_F(CaptureSearchTest, ALongListActsOnTheRowClicked) {
         clickResult(row.row, QStringLiteral("Reveal"));
         EXPECT_EQ(preview.opened.last(), row.path);
         EXPECT_EQ(revealed().last(), row.path);
+        // The keys go on from the row clicked.
+        EXPECT_EQ(window->resultList()->currentIndex().row(), row.row);
     }
+}
+
+// Without a mouse: Tab goes from the field to "Search", "Rebuild Index", the list and
+// round again; in the list the arrows move the current result, Return or Enter opens it
+// and Ctrl with either reveals it.
+TEST_F(CaptureSearchTest, TheKeysOpenAndRevealTheCurrentResult) {
+    storeHistory({{a, 200}, {b, 100}});
+    SearchWindow* window = activeWindow();
+    QListView* list = window->resultList();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->queryField(); }, 10000));
+    for (QWidget* next : {static_cast<QWidget*>(button(QStringLiteral("Search"))),
+                          static_cast<QWidget*>(button(QStringLiteral("Rebuild Index"))),
+                          static_cast<QWidget*>(list), static_cast<QWidget*>(window->queryField())}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    // Each row's tool tip tells the keys.
+    const QPoint overRow = list->visualRect(list->model()->index(1, 0)).center();
+    QHelpEvent hover(QEvent::ToolTip, overRow, list->viewport()->mapToGlobal(overRow));
+    QApplication::sendEvent(list->viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(),
+              QStringLiteral("Return opens the capture; Ctrl+Return reveals it in the file manager."));
+    QToolTip::hideText();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    // Tabbed into, the list makes its first result the current one.
+    EXPECT_EQ(list->currentIndex().row(), 0);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        QStringList opened, revealed;
+    } keys[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1, {}, {}},
+        {Qt::Key_Return, Qt::NoModifier, 1, {b}, {}},
+        {Qt::Key_Up, Qt::NoModifier, 0, {b}, {}},
+        {Qt::Key_Return, Qt::ControlModifier, 0, {b}, {a}},
+        {Qt::Key_Enter, Qt::KeypadModifier, 0, {b, a}, {a}},
+        {Qt::Key_End, Qt::NoModifier, 1, {b, a}, {a}},
+        {Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier, 1, {b, a}, {a, b}},
+    };
+    for (const auto& step : keys) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        QTest::keyClick(list, step.key, step.modifiers);
+        EXPECT_EQ(list->currentIndex().row(), step.current);
+        EXPECT_EQ(preview.opened, step.opened);
+        EXPECT_EQ(revealed(), step.revealed);
+    }
+    // The list's keys run no search.
+    EXPECT_FALSE(search.isSearching());
+}
+
+// The context menu of a result, by Shift+F10, the Menu key or the right button, offers
+// "Open" and "Reveal" with their keys beside them.
+TEST_F(CaptureSearchTest, TheContextMenuOpensAndRevealsTheResult) {
+    storeHistory({{a, 200}, {b, 100}});
+    SearchWindow* window = activeWindow();
+    QListView* list = window->resultList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* item : menu->actions())
+        items << item->text() + QLatin1Char('|') + item->shortcut().toString();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Open|Return"), QStringLiteral("Reveal|Ctrl+Return")}));
+    chooseFromMenu(QStringLiteral("Reveal"));
+    EXPECT_EQ(revealed(), QStringList{b});
+
+    // The Menu key comes to the focused list as a context menu event without a place.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(list, &menuKey);
+    chooseFromMenu(QStringLiteral("Open"));
+    EXPECT_EQ(preview.opened, QStringList{b});
+
+    // The right button over a result: its menu, and it becomes the current one.
+    const auto rightClick = [&](const QPoint& at) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+    };
+    rightClick(list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    chooseFromMenu(QStringLiteral("Reveal"));
+    EXPECT_EQ(revealed(), (QStringList{b, a}));
+    // Below the last result there is nothing to act on.
+    rightClick(QPoint(20, list->viewport()->height() - 5));
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(preview.opened, QStringList{b});
+}
+
+// A screen reader sees each result as a list item named by its text, tells its keys,
+// and can open or reveal it; the items stand for the results of the search listed.
+TEST_F(CaptureSearchTest, EachResultIsAnAccessibleItemThatOpensAndReveals) {
+    storeHistory({{a, 200}, {b, 100}});
+    textIndex.addTextsNow({{a, QStringLiteral("Welcome to the CAFE")}, {b, QStringLiteral("Invoice")}});
+    SearchWindow* window = activeWindow();
+    QListView* view = window->resultList();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 2);
+
+    const auto dated = [](const QString& name, double date) {
+        return name + QStringLiteral(" — ") +
+               QLocale::system().toString(QDateTime::fromSecsSinceEpoch(qint64(date)), QLocale::ShortFormat);
+    };
+    QAccessibleInterface* row = list->child(1);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(list->indexOfChild(row), 1);
+    EXPECT_EQ(list->child(1), row);
+    // The snippet is made once asked for, and then read with the row.
+    const QString name = dated(QStringLiteral("b.png"), 100) + QStringLiteral(", Invoice");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->text(QAccessible::Name) == name; }, 10000))
+        << row->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(row->text(QAccessible::Description),
+              QStringLiteral("Return opens the capture; Ctrl+Return reveals it in the file manager."));
+
+    QAccessibleActionInterface* actions = row->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QStringLiteral("Open"), QStringLiteral("Reveal")}));
+    EXPECT_EQ(actions->keyBindingsForAction(QStringLiteral("Open")), QStringList{QStringLiteral("Return")});
+    EXPECT_EQ(actions->keyBindingsForAction(QStringLiteral("Reveal")),
+              QStringList{QStringLiteral("Ctrl+Return")});
+    actions->doAction(QStringLiteral("Open"));
+    actions->doAction(QStringLiteral("Reveal"));
+    EXPECT_EQ(preview.opened, QStringList{b});
+    EXPECT_EQ(revealed(), QStringList{b});
+
+    // The current result is the focused and selected item.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 0));
+    EXPECT_EQ(list->focusChild(), row);
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_FALSE(list->child(0)->state().focused);
+    const QRect first = list->child(0)->rect();
+    EXPECT_EQ(list->childAt(first.center().x(), first.center().y()), list->child(0));
+
+    // A newer search: the item made for an earlier result no longer acts.
+    window->queryField()->setText(QStringLiteral("welcome"));
+    search.refreshOCRResults();
+    waitForResults();
+    ASSERT_EQ(list->childCount(), 1);
+    EXPECT_FALSE(row->isValid());
+    actions->doAction(QStringLiteral("Open"));
+    EXPECT_EQ(preview.opened, QStringList{b});
+    QAccessibleInterface* welcome = list->child(0);
+    EXPECT_TRUE(welcome->text(QAccessible::Name).startsWith(dated(QStringLiteral("a.png"), 200)));
+    welcome->actionInterface()->doAction(QStringLiteral("Open"));
+    EXPECT_EQ(preview.opened, (QStringList{b, a}));
 }
 
 TEST_F(CaptureSearchTest, WithoutHistoryOrIndex) {

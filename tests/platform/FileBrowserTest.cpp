@@ -69,8 +69,24 @@ TEST_F(FileBrowser, TheFileBrowserShowsTheItemSelected) {
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
-    revealInFileBrowser(QStringLiteral("/tmp/Shots-framed 1/a b.png"));
-    QTRY_COMPARE(manager.shown, QStringList{QStringLiteral("file:///tmp/Shots-framed 1/a b.png")});
+    // Each path as the URI the file browser is handed: escaped wherever a URI must be.
+    const struct {
+        QString path, uri;
+    } cases[] = {
+        {QStringLiteral("/tmp/Shots-framed 1/a b.png"),
+         QStringLiteral("file:///tmp/Shots-framed%201/a%20b.png")},
+        {QStringLiteral("/tmp/Shot #4.png"), QStringLiteral("file:///tmp/Shot%20%234.png")},
+        {QStringLiteral("/tmp/100%.png"), QStringLiteral("file:///tmp/100%25.png")},
+        {QStringLiteral("/tmp/Café/スクリーン.png"),
+         QStringLiteral("file:///tmp/Caf%C3%A9/%E3%82%B9%E3%82%AF%E3%83%AA%E3%83%BC%E3%83%B3.png")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.path.toStdString());
+        manager.shown.clear();
+        revealInFileBrowser(row.path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 10000));
+        EXPECT_EQ(manager.shown, QStringList{row.uri});
+    }
     QTest::qWait(100);
     EXPECT_TRUE(recorder.opened.isEmpty());
 
