@@ -258,26 +258,31 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
         }
         {
             std::lock_guard lock(toldMutex);
-            ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told.front().kind, c.told);
-            EXPECT_TRUE(told.front().file.startsWith(c.toldFile)) << told.front().file.toStdString();
+            EXPECT_EQ(told.size(), 1u);
+            if (!told.empty()) {
+                EXPECT_EQ(told.front().kind, c.told);
+                EXPECT_TRUE(told.front().file.startsWith(c.toldFile)) << told.front().file.toStdString();
+            }
         }
 
         const auto after = snapshot(dir.path());
         if (c.untouched) {
             for (const auto& [path, was] : before) {
                 SCOPED_TRACE(path.toStdString());
-                ASSERT_TRUE(after.count(path));
+                EXPECT_TRUE(after.count(path));
+                if (!after.count(path)) continue;
                 EXPECT_EQ(std::get<0>(after.at(path)), std::get<0>(was)) << "mode";
                 EXPECT_EQ(std::get<1>(after.at(path)), std::get<1>(was)) << "owner";
                 EXPECT_EQ(std::get<2>(after.at(path)), std::get<2>(was)) << "bytes";
             }
             EXPECT_EQ(after.size(), before.size()) << "nothing made where it may not be";
         } else {
-            ASSERT_EQ(setAside().size(), 1);
-            EXPECT_EQ(std::get<2>(before.at(file)),
-                      hashOf(folder + QLatin1Char('/') + setAside().constFirst()))
-                << "the damaged file's bytes are kept";
+            EXPECT_EQ(setAside().size(), 1);
+            if (!setAside().isEmpty()) {
+                EXPECT_EQ(std::get<2>(before.at(file)),
+                          hashOf(folder + QLatin1Char('/') + setAside().constFirst()))
+                    << "the damaged file's bytes are kept";
+            }
             EXPECT_EQ(std::get<0>(after.at(folder)), std::get<0>(before.at(folder)));
         }
     }
