@@ -141,7 +141,6 @@ class SqliteTextIndexPlacesTest : public ::testing::Test {
 };
 
 TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUsersChanges) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving files to another user takes root";
     constexpr int RECEIPTS = 600;
     // Of the receipts: none, all, or at least `least` of them (those that still read).
     enum Searchable { none, most, all };
@@ -155,13 +154,15 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
         // set aside, its bytes kept).
         bool untouched = true;
         int least = 0;
+        // Giving a file to another user, or mounting, takes root.
+        bool needsRoot = false;
     };
     std::unique_ptr<ReadOnlyMount> readOnlyDisk;
     const QString asideStart = file + QLatin1String(SqliteTextIndex::SET_ASIDE_SUFFIX);
     const std::vector<Case> cases = {
         {"refused: a database of another user",
          [&] { chown(QFile::encodeName(file).constData(), NOBODY, NOBODY); }, none, TextIndexTrouble::notOurs,
-         file},
+         file, true, 0, true},
         {"unopenable: a file where the folder goes",
          [&] {
              QDir(folder).removeRecursively();
@@ -169,7 +170,7 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
          },
          none, TextIndexTrouble::cannotOpen, folder},
         {"read-only disk", [&] { readOnlyDisk = std::make_unique<ReadOnlyMount>(folder); }, all,
-         TextIndexTrouble::readOnly, file},
+         TextIndexTrouble::readOnly, file, true, 0, true},
         {"read-only file", [&] { chmod(QFile::encodeName(file).constData(), 0444); }, all,
          TextIndexTrouble::readOnly, file},
         {"0500 folder", [&] { chmod(QFile::encodeName(folder).constData(), 0500); }, all,
@@ -203,11 +204,15 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
              chmod(QFile::encodeName(elsewhere).constData(), 0777);
              QFile::link(elsewhere, data);
          },
-         none, TextIndexTrouble::notOurs, data},
+         none, TextIndexTrouble::notOurs, data, true, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         readOnlyDisk.reset();
+        if (c.needsRoot && geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": takes root\n";
+            continue;
+        }
         QFile::remove(data);
         chmod(QFile::encodeName(data).constData(), 0700);
         chmod(QFile::encodeName(folder).constData(), 0700);
@@ -287,6 +292,8 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
         }
     }
     readOnlyDisk.reset();
+    chmod(QFile::encodeName(data).constData(), 0700);
+    chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 // Copying back from a damaged database of many entries runs beside the search, which
