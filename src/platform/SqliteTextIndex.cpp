@@ -213,8 +213,8 @@ bool hasTable(sqlite3* db, const char* name) {
     return found;
 }
 
-// Takes every right of group and others off a file or folder of ours, and gives its
-// owner back the right to write a file: the store must be able to write its own.
+// Takes every right of group and others off a file of ours (a database its owner made
+// read-only never comes here: it is only read).
 void makePrivate(const QByteArray& path, mode_t mode) {
     struct stat info {};
     if (stat(path.constData(), &info) != 0 || info.st_uid != geteuid()) return;

@@ -5,13 +5,13 @@
 //
 // One connection per store. Writes are queued and applied, one transaction each, on
 // the store's own thread; a read first applies whatever is still queued, so it sees
-// every write called before it. The folder is made 0700 and the database and its
+// every write called before it. The folders it makes are 0700, and the database and its
 // journal files 0600: they hold the text of the user's captures.
 //
 // The database is opened, and checked page by page, on the store's thread: the
 // constructor returns at once and the first read or write waits for it. A database that
 // cannot be used (damaged, not a database, a directory or other non-regular file in its
-// place, not writable) is renamed aside, never deleted, and a fresh one started in its
+// place) is renamed aside, never deleted, and a fresh one started in its
 // place; the rows that still read are then copied from it into the fresh one, a batch at
 // a time on the store's thread, reads answered in between. A database that may only be
 // read (its disk or folder read-only, or the file made read-only by its owner) is read

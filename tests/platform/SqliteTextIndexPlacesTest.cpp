@@ -189,6 +189,13 @@ TEST_F(SqliteTextIndexPlacesTest, WhatStaysSearchableWhatIsToldAndNothingOfTheUs
          none, TextIndexTrouble::readOnly, folder},
         {"damaged pages", [&] { damagePages(file, 6); }, most, TextIndexTrouble::setAside, asideStart, false,
          RECEIPTS * 3 / 4},
+        // Nothing can be set aside: what still reads is searched, from memory.
+        {"read-only file with damaged pages",
+         [&] {
+             damagePages(file, 6);
+             chmod(QFile::encodeName(file).constData(), 0444);
+         },
+         most, TextIndexTrouble::readOnly, file, true, RECEIPTS * 3 / 4},
         // The rows in the part cut off are gone; those before it come back.
         {"truncated to 3/5",
          [&] {
