@@ -305,13 +305,16 @@ QString textIndexTroubleMessage(const TextIndexTrouble& trouble) {
     const QString name = QFileInfo(trouble.file).fileName();
     switch (trouble.kind) {
     case TextIndexTrouble::setAside:
-        return QStringLiteral(
-                   "Text index was damaged — its text is kept in %1; new captures are indexed afresh")
+        return QStringLiteral("Text index was damaged — set aside as %1 — the entries that still read are "
+                              "brought back")
             .arg(name);
     case TextIndexTrouble::notOurs:
         return QStringLiteral("Text index kept in memory only: %1 is not yours").arg(trouble.file);
     case TextIndexTrouble::cannotOpen:
         return QStringLiteral("Text index kept in memory only: %1 can't be used").arg(trouble.file);
+    case TextIndexTrouble::readOnly:
+        return QStringLiteral("Text index at %1 is read-only — new captures are searchable until you quit")
+            .arg(trouble.file);
     case TextIndexTrouble::diskFull:
         return QStringLiteral("Text index can't be saved — disk full?");
     case TextIndexTrouble::cannotWrite:

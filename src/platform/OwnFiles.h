@@ -10,11 +10,35 @@
 // Whether `uid` is the user this process runs as.
 bool isOwnUser(uid_t uid);
 
-// Opens the folder at `path` (read-only, close-on-exec) when it is a folder owned by the
-// user; -1 otherwise. With `followLink`, a last component that is a symbolic link is
-// followed and the folder it leads to must be the user's; without, such a link is
-// refused. The caller closes what it gets.
-int openOwnFolder(const QByteArray& path, bool followLink);
+// A folder reached by openOwnFolderPath.
+struct OwnFolder {
+    enum Result {
+        // `fd` is the folder, open read-only; the caller closes it.
+        own,
+        // `where` (a folder on the way, a link, or the folder itself) belongs to another
+        // user, or is open to others who could swap what lies below it.
+        notOwn,
+        // `where` is missing and cannot be made: the folder it goes in is read-only (its
+        // owner took the right to write, or its disk is mounted read-only).
+        readOnly,
+        // `where` is not a folder, or cannot be opened or made for another reason.
+        cannotOpen,
+    };
+    Result result = cannotOpen;
+    int fd = -1;
+    QByteArray where;
+};
+
+// Opens the folder at the absolute `path`, one folder at a time from the root down, so
+// that no folder on the way can be swapped by someone else: each must be the user's own
+// or the system's (root's, and then not open to others' writes unless only owners may
+// remove its entries, as in /tmp). A symbolic link on the way (one the user or the system
+// made) is followed, and what it leads to is checked the same way, so a data folder that
+// is a link to the user's own folder elsewhere is fine, and one that leads into another
+// user's folder is not. With `makeMissing`, the folders missing on the way are made,
+// mode 0700; the modes of folders that were there are never changed, and nothing is made
+// in a folder whose owner made it read-only.
+OwnFolder openOwnFolderPath(const QByteArray& path, bool makeMissing);
 
 enum class Ownership {
     absent,

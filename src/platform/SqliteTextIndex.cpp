@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -15,11 +16,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr mode_t PRIVATE_FOLDER = 0700;
 constexpr mode_t PRIVATE_FILE = 0600;
 constexpr int BUSY_TIMEOUT_MS = 5000;
 // The journal file is cut back to this after it has been folded into the database.
@@ -212,31 +213,41 @@ bool hasTable(sqlite3* db, const char* name) {
     return found;
 }
 
-// Takes every right of group and others off a file or folder of ours, and gives its
-// owner back the right to write a file: the store must be able to write its own.
+// Takes every right of group and others off a file of ours (a database its owner made
+// read-only never comes here: it is only read).
 void makePrivate(const QByteArray& path, mode_t mode) {
     struct stat info {};
     if (stat(path.constData(), &info) != 0 || info.st_uid != geteuid()) return;
     if ((info.st_mode & 07777) != mode) chmod(path.constData(), mode);
 }
 
-// Makes the folder when it is missing; what stands there must be a folder of the user's
-// own, reached through no link to anyone else's. The trouble otherwise.
-std::optional<TextIndexTrouble::Kind> makeFolder(const QString& folder) {
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    const QByteArray name = QFile::encodeName(folder);
-    mkdir(name.constData(), PRIVATE_FOLDER);
-    const int fd = openOwnFolder(name, true);
-    if (fd < 0) {
-        struct stat info {};
-        const bool someoneElses = stat(name.constData(), &info) == 0 && !isOwnUser(info.st_uid);
-        return someoneElses ? TextIndexTrouble::notOurs : TextIndexTrouble::cannotOpen;
-    }
+// Whether the database at `path` may only be read: its owner took the right to write from
+// it or from its folder (which holds for root too), or its disk is mounted read-only.
+bool isReadOnlyPlace(const QByteArray& path) {
     struct stat info {};
-    if (fstat(fd, &info) == 0 && (info.st_mode & 07777) != PRIVATE_FOLDER) fchmod(fd, PRIVATE_FOLDER);
-    ::close(fd);
-    return std::nullopt;
+    if (stat(path.constData(), &info) == 0 && !(info.st_mode & S_IWUSR)) return true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    struct statvfs disk {};
+    if (statvfs(folder.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) return true;
+    return stat(folder.constData(), &info) == 0 && !(info.st_mode & S_IWUSR);
 }
+
+// Brings a database opened for writing to the current layout.
+bool prepareSchema(sqlite3* db) {
+    return execute(db, SCHEMA) == SQLITE_OK && execute(db, PATH_ORDER) == SQLITE_OK &&
+           (hasTable(db, "pairs") || addPairIndex(db));
+}
+
+bool passesQuickCheck(sqlite3* db) {
+    Statement quickCheck(db, "PRAGMA quick_check(1)");
+    return quickCheck.ok() && quickCheck.step() == SQLITE_ROW && quickCheck.text(0) == QLatin1String("ok");
+}
+
+// Rows copied from a damaged database at a time: short enough that reads and writes wait
+// little for the store's lock.
+constexpr int SALVAGE_BATCH = 500;
+const char* const SALVAGE_TABLE =
+    "CREATE TABLE IF NOT EXISTS salvage(file TEXT NOT NULL, next INTEGER NOT NULL)";
 
 bool isRegularOrAbsent(const QByteArray& path) {
     struct stat info {};
@@ -313,6 +324,7 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
         if (!isRegularOrAbsent(name)) return Opening::unusable;
         for (const char* suffix : JOURNAL_SUFFIXES)
             if (!isRegularOrAbsent(name + suffix)) return Opening::unusable;
+        if (isReadOnlyPlace(name)) return Opening::readOnly;
         // Made 0600 before SQLite opens it: its journal files take the database's mode.
         // Non-blocking, in case something replaces the file meanwhile with a FIFO; never
         // through a link, and checked again once open, in case one was swapped in.
@@ -325,7 +337,7 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
             if (refused) *refused = path;
             return Opening::notOurs;
         }
-        if (fd < 0) return Opening::unusable;
+        if (fd < 0) return errno == EROFS || errno == EACCES ? Opening::readOnly : Opening::unusable;
         makePrivate(name, PRIVATE_FILE);
         for (const char* suffix : JOURNAL_SUFFIXES)
             makePrivate(name + suffix, PRIVATE_FILE);
@@ -339,8 +351,12 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
     }
     sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
     if (setUp_) setUp_(db_);
-    // A file we may only read is as good as none: nothing recognised could be kept.
-    bool usable = sqlite3_db_readonly(db_, "main") == 0;
+    // A file we may only read is read another way.
+    if (sqlite3_db_readonly(db_, "main") != 0) {
+        close();
+        return Opening::readOnly;
+    }
+    bool usable = true;
     if (usable && !memory) {
         // Reading the journal mode reads the header: a file that is no database fails here.
         Statement wal(db_, "PRAGMA journal_mode = WAL");
@@ -368,8 +384,7 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
     // NORMAL in WAL mode: a commit survives the process being killed; only the last
     // commits before a power cut can be lost.
     usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
-             registerPairTokenizer(db_) && execute(db_, SCHEMA) == SQLITE_OK &&
-             execute(db_, PATH_ORDER) == SQLITE_OK && (hasTable(db_, "pairs") || addPairIndex(db_));
+             registerPairTokenizer(db_) && prepareSchema(db_);
     if (!usable) close();
     return usable ? Opening::opened : Opening::unusable;
 }
@@ -388,13 +403,27 @@ bool SqliteTextIndex::inMemory() {
 
 void SqliteTextIndex::open() {
     const QString folder = QFileInfo(file_).absolutePath();
-    if (const auto trouble = makeFolder(folder)) return keepInMemory({*trouble, folder});
+    const OwnFolder made = openOwnFolderPath(QFile::encodeName(folder), true);
+    if (made.fd >= 0) ::close(made.fd);
+    const QString where = QFile::decodeName(made.where);
+    switch (made.result) {
+    case OwnFolder::own:
+        break;
+    case OwnFolder::notOwn:
+        return keepInMemory({TextIndexTrouble::notOurs, where});
+    case OwnFolder::readOnly:
+        return keepInMemory({TextIndexTrouble::readOnly, where});
+    case OwnFolder::cannotOpen:
+        return keepInMemory({TextIndexTrouble::cannotOpen, where});
+    }
     QString refused;
     switch (tryOpen(file_, &refused)) {
     case Opening::opened:
-        return;
+        return resumeSalvage();
     case Opening::notOurs:
         return keepInMemory({TextIndexTrouble::notOurs, refused});
+    case Opening::readOnly:
+        return openReadOnly({TextIndexTrouble::readOnly, QFileInfo::exists(file_) ? file_ : folder});
     case Opening::unusable:
         return startAfresh();
     }
@@ -405,6 +434,186 @@ void SqliteTextIndex::keepInMemory(const TextIndexTrouble& trouble) {
     inMemory_ = true;
     tryOpen(QStringLiteral(":memory:"));
     report(trouble);
+}
+
+void SqliteTextIndex::openReadOnly(const TextIndexTrouble& trouble) {
+    keepInMemory(trouble);
+    if (!db_) return;
+    sqlite3* source = openToRead(file_);
+    if (!source) return;
+    // A page-by-page copy: nothing of the file is folded or parsed again.
+    bool copied = false;
+    if (sqlite3_backup* backup = sqlite3_backup_init(db_, "main", source, "main")) {
+        int step = SQLITE_OK;
+        while (step == SQLITE_OK && !closing_)
+            step = sqlite3_backup_step(backup, 1024);
+        copied = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
+    }
+    sqlite3_close_v2(source);
+    if (copied && passesQuickCheck(db_) && prepareSchema(db_)) return;
+    // Damaged as well: what still reads is brought back into an empty index.
+    close();
+    tryOpen(QStringLiteral(":memory:"));
+    if (db_) startSalvage(file_);
+}
+
+sqlite3* SqliteTextIndex::openToRead(const QString& path) {
+    struct stat info {};
+    // Never a FIFO or device, which could keep the open waiting.
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/");
+    // Without a journal the file is read as it stands, and nothing is made beside it (a
+    // read-only folder is left as it is, for root as well). With one, the journal is read
+    // too; where its shared index can be neither found nor made, the file alone.
+    const bool journal = QFileInfo(path + QLatin1String(JOURNAL_SUFFIXES[0])).size() > 0;
+    std::vector<const char*> modes = {"?immutable=1"};
+    if (journal) modes.insert(modes.begin(), "?mode=ro");
+    for (const char* mode : modes) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((uri + mode).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+            // A file cut short is otherwise refused whole; this connection writes nothing.
+            execute(db, "PRAGMA writable_schema = ON");
+            if (setUp_) setUp_(db);
+            registerPairTokenizer(db);
+            bool readable = false;
+            {
+                Statement schema(db, "SELECT 1 FROM sqlite_master LIMIT 1");
+                readable = schema.ok() && schema.step() != SQLITE_NOTADB && schema.failure() == SQLITE_OK;
+            }
+            if (readable) return db;
+        }
+        sqlite3_close_v2(db);
+    }
+    return nullptr;
+}
+
+SqliteTextIndex::Salvage::~Salvage() {
+    if (source) sqlite3_close_v2(source);
+}
+
+void SqliteTextIndex::startSalvage(const QString& from) {
+    struct stat info {};
+    if (!db_ || lstat(QFile::encodeName(from).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    // Kept by name: the folder may move with the database in it.
+    const QString name = QFileInfo(from).fileName();
+    if (execute(db_, SALVAGE_TABLE) != SQLITE_OK) return;
+    Statement note(db_, "INSERT INTO salvage(file, next) VALUES (?1, 0)");
+    note.bind(1, name);
+    if (note.step() != SQLITE_DONE) return;
+    auto salvage = std::make_shared<Salvage>();
+    salvage->from = from;
+    writer_.start([this, salvage] { this->salvage(salvage); });
+}
+
+void SqliteTextIndex::resumeSalvage() {
+    if (!db_ || !hasTable(db_, "salvage")) return;
+    const QString folder = QFileInfo(file_).absolutePath();
+    Statement left(db_, "SELECT file, next FROM salvage");
+    while (left.ok() && left.step() == SQLITE_ROW) {
+        auto salvage = std::make_shared<Salvage>();
+        salvage->from = folder + QLatin1Char('/') + left.text(0);
+        salvage->next = left.text(1).toLongLong();
+        writer_.start([this, salvage] { this->salvage(salvage); });
+    }
+}
+
+void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
+    if (closing_) return;
+    if (!salvage->source) salvage->source = openToRead(salvage->from);
+    QMap<QString, QString> rows;
+    // Read without the store's lock: the set-aside file is this copy's alone.
+    const bool more = salvage->source && readSalvageBatch(*salvage, rows);
+    std::lock_guard lock(databaseMutex_);
+    if (!db_) return;
+    const QString name = QFileInfo(salvage->from).fileName();
+    if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+    // Entries written since the database was set aside are newer: they stay.
+    Statement add(db_, ADD_MISSING);
+    Statement note(db_, more ? "UPDATE salvage SET next = ?2 WHERE file = ?1"
+                             : "DELETE FROM salvage WHERE file = ?1");
+    bool stored = add.ok() && note.ok();
+    for (auto row = rows.cbegin(); stored && row != rows.cend(); ++row) {
+        add.bind(1, row.key());
+        add.bind(2, fold_(fileName(row.key())));
+        add.bind(3, row.value());
+        add.bind(4, fold_(row.value()));
+        stored = add.step() == SQLITE_DONE;
+        add.reset();
+    }
+    if (stored) {
+        note.bind(1, name);
+        note.bind(2, QString::number(salvage->next));
+        stored = note.step() == SQLITE_DONE;
+    }
+    if (!stored || execute(db_, "COMMIT") != SQLITE_OK) {
+        // Left for the next start, from where the last batch ended.
+        execute(db_, "ROLLBACK");
+        return;
+    }
+    writtenSinceCheckpoint_ += rows.size();
+    checkpointAfterLargeWrites();
+    if (more) writer_.start([this, salvage] { this->salvage(salvage); });
+}
+
+bool SqliteTextIndex::readSalvageBatch(Salvage& salvage, QMap<QString, QString>& rows) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(salvage.source, "SELECT id, path, text FROM entries WHERE id >= ?1 ORDER BY id",
+                           -1, &query, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(query);
+        return false;
+    }
+    // The first step from `from`: SQLITE_ROW or SQLITE_DONE when the rows there read.
+    const auto seek = [&](qint64 from) {
+        sqlite3_reset(query);
+        sqlite3_bind_int64(query, 1, from);
+        return sqlite3_step(query);
+    };
+    const auto readable = [](int code) { return code == SQLITE_ROW || code == SQLITE_DONE; };
+    bool more = true;
+    while (more && rows.size() < SALVAGE_BATCH) {
+        int code = seek(salvage.next);
+        while (code == SQLITE_ROW) {
+            salvage.next = sqlite3_column_int64(query, 0) + 1;
+            const auto column = [&](int n) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, n)),
+                                         sqlite3_column_bytes(query, n));
+            };
+            const QString path = column(1);
+            const QString text = column(2);
+            if (!path.isEmpty() && !text.isEmpty()) rows.insert(path, text);
+            if (rows.size() >= SALVAGE_BATCH) break;
+            code = sqlite3_step(query);
+        }
+        if (code == SQLITE_ROW) break;
+        if (code == SQLITE_DONE) {
+            more = false;
+            break;
+        }
+        // A damaged page (or a row that spills onto one) at salvage.next: jump past it,
+        // twice as far each time until a seek reads, then halve back to the first row id
+        // from which the rows read again.
+        qint64 bad = salvage.next;
+        qint64 jump = 1;
+        while (jump < (qint64(1) << 62) && !readable(seek(bad + jump))) {
+            bad += jump;
+            jump *= 2;
+        }
+        if (jump >= (qint64(1) << 62)) {
+            more = false;
+            break;
+        }
+        qint64 good = bad + jump;
+        while (good - bad > 1) {
+            const qint64 middle = bad + (good - bad) / 2;
+            (readable(seek(middle)) ? good : bad) = middle;
+        }
+        salvage.next = good;
+    }
+    sqlite3_finalize(query);
+    return more;
 }
 
 void SqliteTextIndex::close() {
@@ -435,7 +644,10 @@ void SqliteTextIndex::startAfresh() {
     if (renamed) report({TextIndexTrouble::setAside, aside});
     QString refused;
     const Opening fresh = setAside ? tryOpen(file_, &refused) : Opening::unusable;
-    if (fresh == Opening::opened) return;
+    if (fresh == Opening::opened) {
+        if (renamed) startSalvage(aside);
+        return;
+    }
     if (fresh == Opening::notOurs) return keepInMemory({TextIndexTrouble::notOurs, refused});
     keepInMemory({TextIndexTrouble::cannotOpen, file_});
 }

@@ -5,16 +5,22 @@
 //
 // One connection per store. Writes are queued and applied, one transaction each, on
 // the store's own thread; a read first applies whatever is still queued, so it sees
-// every write called before it. The folder is made 0700 and the database and its
+// every write called before it. The folders it makes are 0700, and the database and its
 // journal files 0600: they hold the text of the user's captures.
 //
 // The database is opened, and checked page by page, on the store's thread: the
 // constructor returns at once and the first read or write waits for it. A database that
 // cannot be used (damaged, not a database, a directory or other non-regular file in its
-// place, not writable) is renamed aside, never deleted, and a fresh one started in its
-// place. A folder or file that is not the user's own, or a link, is never used: the
-// index then lives in memory for the session, as it does where no database can be made.
-// Each of these, and writes that fail (a full disk), is told to the trouble handler.
+// place) is renamed aside, never deleted, and a fresh one started in its
+// place; the rows that still read are then copied from it into the fresh one, a batch at
+// a time on the store's thread, reads answered in between. A database that may only be
+// read (its disk or folder read-only, or the file made read-only by its owner) is read
+// into memory and searched there, new entries with it, for the session. A folder or file
+// that is not the user's own, or a link, is never used: the index then lives in memory
+// for the session, as it does where no database can be made. Nothing on the way to the
+// folder may belong to another user either; the folders that are missing are made, and
+// the modes of those that were there are left as their owner set them. Each of these,
+// and writes that fail (a full disk), is told to the trouble handler.
 #include "platform/TextIndexStore.h"
 
 #include <QThreadPool>
@@ -22,6 +28,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -61,8 +68,8 @@ class SqliteTextIndex final : public TextIndexStore {
 
     void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) override;
 
-    // Whether the index is kept in memory only, its file being refused, unusable and
-    // impossible to replace. Waits for the database to be opened.
+    // Whether the index is kept in memory only, its file being refused, read-only, or
+    // unusable and impossible to replace. Waits for the database to be opened.
     bool inMemory();
 
   private:
@@ -78,7 +85,15 @@ class SqliteTextIndex final : public TextIndexStore {
         std::function<void(bool stored)> done;
     };
 
-    enum class Opening { opened, unusable, notOurs };
+    enum class Opening { opened, unusable, notOurs, readOnly };
+
+    // Rows being copied from a database set aside as damaged.
+    struct Salvage {
+        QString from;
+        sqlite3* source = nullptr;
+        qint64 next = 0; // the first row id not yet read
+        ~Salvage();
+    };
 
     void enqueue(Write write);
     // With databaseMutex_ held: opens the database if that is still to do, then applies
@@ -99,6 +114,20 @@ class SqliteTextIndex final : public TextIndexStore {
     void startAfresh();
     // Keeps the index in memory for the session, for `trouble`.
     void keepInMemory(const TextIndexTrouble& trouble);
+    // Keeps the index in memory for the session with what file_ holds, for `trouble`.
+    void openReadOnly(const TextIndexTrouble& trouble);
+    // A connection that only reads the database at `path`, or none.
+    sqlite3* openToRead(const QString& path);
+    // With databaseMutex_ held: starts copying the rows of `from` that still read into the
+    // database; where it got to is kept in the database, so the next start goes on.
+    void startSalvage(const QString& from);
+    // With databaseMutex_ held: goes on with the copies the last session left unfinished.
+    void resumeSalvage();
+    // On the writer's thread: copies one batch, then queues the next.
+    void salvage(const std::shared_ptr<Salvage>& salvage);
+    // Reads rows from where `salvage` got to, going past those that fail; whether more
+    // may follow.
+    static bool readSalvageBatch(Salvage& salvage, QMap<QString, QString>& rows);
     void reportWriteFailure(int code);
     // Tells the handler, if this kind of trouble is new.
     void report(const TextIndexTrouble& trouble);

@@ -25,15 +25,23 @@ QString folderPath() {
     return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/caselume-") + QString::number(geteuid());
 }
 
-// The folder's last component is opened without following a symbolic link, and the
-// checks run on that open descriptor, so a link swapped in after mkdir is never trusted.
+// Every folder on the way must be safe from other users; the folder's own name is
+// opened without following a symbolic link, and the checks run on that open descriptor,
+// so a link swapped in after mkdir is never trusted.
 bool makeSafe(const QByteArray& path) {
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-    const int fd = openOwnFolder(path, false);
+    const qsizetype slash = path.lastIndexOf('/');
+    const OwnFolder parent = openOwnFolderPath(path.left(qMax<qsizetype>(slash, 1)), false);
+    if (parent.result != OwnFolder::own) return false;
+    const QByteArray name = path.mid(slash + 1);
+    const bool made = mkdirat(parent.fd, name.constData(), 0700) == 0 || errno == EEXIST;
+    const int fd =
+        made ? openat(parent.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
+    close(parent.fd);
     if (fd < 0) return false;
     struct stat info {};
     // Our own folder left readable by others (an older run, a umask): close it up.
-    const bool safe = fstat(fd, &info) == 0 && ((info.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+    const bool safe = fstat(fd, &info) == 0 && isOwnUser(info.st_uid) &&
+                      ((info.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
     close(fd);
     return safe;
 }
@@ -41,16 +49,16 @@ bool makeSafe(const QByteArray& path) {
 // The shared temp folder is open to every user, so anyone can take our usual name there
 // first (a folder of theirs, a link, a file). We never use what they made; instead we
 // keep to a folder in the user's own cache, which every run finds again. The cache home
-// is made if missing, private as XDG asks of it; it may be a link the user made, but it
-// must be the user's, or its owner could swap our folder for one of theirs.
+// is made if missing, private as XDG asks of it; it may be a link the user made, but it,
+// and every folder on the way to it, must be safe from others, or they could swap our
+// folder for one of theirs.
 std::optional<QString> cacheFolderInstead() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) return std::nullopt;
     const QByteArray cachePath = QFile::encodeName(QDir::cleanPath(cache));
-    if (mkdir(cachePath.constData(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    const int cacheFolder = openOwnFolder(cachePath, true);
-    if (cacheFolder < 0) return std::nullopt;
-    close(cacheFolder);
+    const OwnFolder cacheFolder = openOwnFolderPath(cachePath, true);
+    if (cacheFolder.result != OwnFolder::own) return std::nullopt;
+    close(cacheFolder.fd);
     const QByteArray folder = cachePath + QByteArrayLiteral("/caselume-temp");
     if (!makeSafe(folder)) return std::nullopt;
     return QFile::decodeName(folder);

@@ -14,13 +14,17 @@
 struct TextIndexTrouble {
     enum Kind {
         // The database could not be used (damaged, not a database); it was renamed to
-        // `file`, where its earlier text stays, and a fresh one started.
+        // `file`, where its earlier text stays, and a fresh one started, into which the
+        // entries that still read are copied.
         setAside,
         // `file` (the folder, the database or one of its journal files) is not the
         // user's own or is reached through a link: the index is kept in memory.
         notOurs,
         // No database could be opened or made at `file`: the index is kept in memory.
         cannotOpen,
+        // `file` (the database, or the folder where there is none yet) may only be read:
+        // its entries are searched, and new ones kept with them in memory.
+        readOnly,
         // Writes fail for lack of room (`file` is the database).
         diskFull,
         // Writes fail otherwise, an input/output error say (`file` is the database).

@@ -504,12 +504,15 @@ TEST(TextIndexTroubleMessages, EachKindSaysWhatHappenedAndWhereTheTextIs) {
     };
     const std::vector<Case> cases = {
         {{TextIndexTrouble::setAside, "/d/Caselume/TextIndex.sqlite.set-aside-20261217T101500.000Z"},
-         "Text index was damaged — its text is kept in TextIndex.sqlite.set-aside-20261217T101500.000Z; "
-         "new captures are indexed afresh"},
+         "Text index was damaged — set aside as TextIndex.sqlite.set-aside-20261217T101500.000Z — "
+         "the entries that still read are brought back"},
         {{TextIndexTrouble::notOurs, "/d/Caselume"},
          "Text index kept in memory only: /d/Caselume is not yours"},
         {{TextIndexTrouble::cannotOpen, "/d/Caselume"},
          "Text index kept in memory only: /d/Caselume can't be used"},
+        {{TextIndexTrouble::readOnly, "/d/Caselume/TextIndex.sqlite"},
+         "Text index at /d/Caselume/TextIndex.sqlite is read-only — new captures are searchable until you "
+         "quit"},
         {{TextIndexTrouble::diskFull, "/d/Caselume/TextIndex.sqlite"},
          "Text index can't be saved — disk full?"},
         {{TextIndexTrouble::cannotWrite, "/d/Caselume/TextIndex.sqlite"},

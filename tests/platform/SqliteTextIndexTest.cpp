@@ -69,12 +69,13 @@ TEST_F(SqliteTextIndexTest, OnlyItsOwnerCanReadTheFolderTheDatabaseOrItsJournal)
     }
     umask(before);
 
-    // Left readable by others, or made read-only: its owner's mode again, nothing lost.
+    // The database left readable by others (an older run): its owner's alone again,
+    // nothing lost. The folder's mode is its owner's choice once it is there.
     chmod(QFile::encodeName(folder).constData(), 0755);
-    chmod(QFile::encodeName(file).constData(), 0444);
+    chmod(QFile::encodeName(file).constData(), 0644);
     auto index = open();
     EXPECT_FALSE(index->inMemory());
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder), 0755u);
     EXPECT_EQ(modeOf(file), 0600u);
     index->setText(QStringLiteral("/b.png"), QStringLiteral("Bravo"));
     EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/b.png", "Bravo"}}));

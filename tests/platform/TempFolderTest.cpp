@@ -195,6 +195,29 @@ TEST_F(TempFolderTest, WithoutRuntimeFolderATakenNameGivesWayToOneFolderInTheCac
     }
 }
 
+// Every folder on the way to the cache home counts, not only the last: one that leads
+// into another user's folder is refused, and nothing is made in it.
+TEST_F(TempFolderTest, WithoutRuntimeFolderACacheHomeBelowAnotherUsersFolderIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString tmp = scratch_.path() + QStringLiteral("/tmp");
+    const QString theirs = scratch_.path() + QStringLiteral("/theirs");
+    const QString local = scratch_.path() + QStringLiteral("/local");
+    ASSERT_TRUE(QDir().mkdir(tmp) && QDir().mkdir(theirs));
+    ASSERT_EQ(chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(theirs, local));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(local + QStringLiteral("/cache")));
+    // Our usual name in the shared folder is taken.
+    QTemporaryDir linkTarget;
+    ASSERT_TRUE(
+        QFile::link(linkTarget.path(), tmp + QStringLiteral("/caselume-") + QString::number(geteuid())));
+
+    EXPECT_FALSE(privateTempFolder());
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+}
+
 TEST_F(TempFolderTest, TemporaryFileNamesCarryPrefixAndUpperCaseUuid) {
     const auto first = temporaryFilePath(QStringLiteral("mockup-pending-"));
     const auto second = temporaryFilePath(QStringLiteral("mockup-pending-"));
