@@ -383,8 +383,8 @@ QMap<QString, QString> settingsTextIndex(const Settings& settings) {
 }
 
 bool hasRoomToMove(qint64 available, qint64 fileBytes) {
-    // The text, its folded form, the trigram index (about three times the folded text)
-    // and the pair index, with the journal's share while a batch is written.
+    // The text, its folded form and their two indexes take about four and a half times
+    // the file; the rest is left for the journal and for whatever else fills the disk.
     constexpr qint64 DATABASE_BYTES_PER_TEXT_BYTE = 8;
     return available >= fileBytes * DATABASE_BYTES_PER_TEXT_BYTE;
 }
