@@ -7,7 +7,11 @@
 // - start-up over a settings file that still holds the index in its earlier form (0,
 //   20,000 and 100,000 entries of 200-2,000 characters), until the main thread is free,
 //   beside start-up with none plus Qt reading that settings file; then the move into the
-//   database: its length, the peak memory while it runs and the journal left at rest.
+//   database: its length, the peak memory while it runs and the journal left at rest;
+// - the first start and the next over such a settings file (20,000 and 100,000
+//   entries), beside an empty launch plus Qt reading that file; and a settings write
+//   once the first start has taken the index out of the settings, beside one to
+//   settings that never held it and one to settings that still hold it.
 // Each iteration times the measure and its reference back to back, in turns first, and
 // the counters give the medians, so that a loaded machine slows both alike.
 #include "core/CaptureRecords.h"
@@ -129,20 +133,24 @@ void BM_StoreOneEntryBesideSettingsJson(benchmark::State& state) {
     state.counters["ratio_to_settings_json"] = medianOf(pairs.ratios);
 }
 
-// From making the controller to its frame shown, over a text index at `indexFile`.
-double startUp(const QString& folder, const QString& indexFile) {
+// From making the controller to its frame shown, over a text index at `indexFile`;
+// `running` then has the controller for a while, untimed.
+double startUp(const QString& folder, const QString& indexFile,
+               const std::function<void(AppDelegate&)>& running = {}) {
     Platform platform = Platform::null();
     platform.settings = std::make_unique<Settings>(folder + QStringLiteral("/Caselume.conf"));
     platform.textIndexPath = indexFile;
     platform.picturesPath = folder + QStringLiteral("/Pictures");
     std::unique_ptr<AppDelegate> app;
     // Quitting is no part of it.
-    return secondsOf([&] {
+    const double seconds = secondsOf([&] {
         app = std::make_unique<AppDelegate>(std::move(platform));
         app->applicationDidFinishLaunching();
         while (!app->frame().window() || !app->frame().window()->isVisible())
             QCoreApplication::processEvents();
     });
+    if (running) running(*app);
+    return seconds;
 }
 
 void BM_StartUpWith20kEntriesBesideNone(benchmark::State& state) {
@@ -240,7 +248,7 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
         const double seconds = secondsOf([&] {
             settings = std::make_unique<Settings>(conf);
             index = std::make_unique<SqliteTextIndex>(database, foldedForSearch);
-            records = std::make_unique<CaptureRecords>(*settings, *index, nullptr, &owner);
+            records = std::make_unique<CaptureRecords>(*settings, *index, nullptr, &owner, folder.path());
         });
         if (!move) return seconds;
         const double started = memoryMb("VmRSS:");
@@ -253,7 +261,8 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
         wake.start(20);
         double longest = 0;
         moves.push_back(secondsOf([&] {
-            while (settings->contains(QStringLiteral("ocrTextIndex")))
+            while (settings->contains(QStringLiteral("ocrTextIndex")) ||
+                   QFileInfo::exists(folder.filePath(QLatin1String(WAITING_TEXT_INDEX_FILE))))
                 longest = std::max(longest, secondsOf([] {
                                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                                    }));
@@ -305,8 +314,90 @@ void BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings(benchmark::State&
     state.counters["wal_after_close_mb"] = medianOf(walsClosed);
 }
 
+// One settings write, as toggling a menu item makes it.
+double settingsWrite(Settings& settings) {
+    static bool on = false;
+    on = !on;
+    return secondsOf([&] { settings.setBoolean(QStringLiteral("askWhereToSave"), on); });
+}
+
+double medianWrite(Settings& settings) {
+    std::vector<double> writes;
+    for (int i = 0; i < 5; ++i)
+        writes.push_back(settingsWrite(settings));
+    return medianOf(writes);
+}
+
+// The application started over a copy of an earlier version's settings file with
+// `count` index entries, as a user would: the first start, until its frame shows; a
+// settings write once the first start has taken the index out of the settings (while
+// the move runs), beside one to settings that never held it and one to settings that
+// still hold it, as every write did until the move ended; then the next start, quit
+// before its move ends; both starts beside an empty launch plus Qt reading the earlier
+// settings file.
+void BM_FirstAndNextStartWithOldFormatIndex(benchmark::State& state) {
+    application();
+    const int count = int(state.range(0));
+    const QString source = oldFormatSettings(count);
+    const QString none = oldFormatSettings(0);
+    std::vector<double> firsts, outs, nexts, empties, readings, writesAfter, writesNone, writesOld,
+        settingsKb;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString conf = folder.filePath(QStringLiteral("Caselume.conf"));
+        const QString database = folder.filePath(QStringLiteral("data/TextIndex.sqlite"));
+        QFile::copy(source, conf);
+        firsts.push_back(startUp(folder.path(), database, [&](AppDelegate& app) {
+            outs.push_back(secondsOf([&] {
+                while (app.settings().contains(QStringLiteral("ocrTextIndex")))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            }));
+            writesAfter.push_back(medianWrite(app.settings()));
+        }));
+        settingsKb.push_back(double(QFileInfo(conf).size()) / 1024);
+        nexts.push_back(startUp(folder.path(), database));
+
+        QTemporaryDir emptyFolder;
+        QFile::copy(none, emptyFolder.filePath(QStringLiteral("Caselume.conf")));
+        empties.push_back(
+            startUp(emptyFolder.path(), emptyFolder.filePath(QStringLiteral("data/TextIndex.sqlite")),
+                    [&](AppDelegate& app) { writesNone.push_back(medianWrite(app.settings())); }));
+
+        // A copy of its own: Qt keeps a file it has read for the next reader of the same path.
+        QTemporaryDir readFolder;
+        const QString old = readFolder.filePath(QStringLiteral("Caselume.conf"));
+        QFile::copy(source, old);
+        readings.push_back(
+            secondsOf([&] { QSettings(old, QSettings::IniFormat).value(QStringLiteral("captureHistory")); }));
+        // What every write cost before: the settings still holding the index.
+        Settings holding(old);
+        writesOld.push_back(medianWrite(holding));
+        state.SetIterationTime(nexts.back());
+    }
+    state.counters["first_start_ms"] = medianOf(firsts) * 1000;
+    state.counters["settings_out_after_ms"] = medianOf(outs) * 1000;
+    state.counters["settings_kb_after_first_start"] = medianOf(settingsKb);
+    state.counters["next_start_ms"] = medianOf(nexts) * 1000;
+    state.counters["empty_launch_ms"] = medianOf(empties) * 1000;
+    state.counters["reading_old_settings_ms"] = medianOf(readings) * 1000;
+    state.counters["next_start_ratio_to_empty_plus_reading"] =
+        medianOf(nexts) / (medianOf(empties) + medianOf(readings));
+    state.counters["first_start_ratio_to_empty_plus_reading"] =
+        medianOf(firsts) / (medianOf(empties) + medianOf(readings));
+    state.counters["write_after_first_start_ms"] = medianOf(writesAfter) * 1000;
+    state.counters["write_with_none_ms"] = medianOf(writesNone) * 1000;
+    state.counters["write_with_old_value_ms"] = medianOf(writesOld) * 1000;
+    state.counters["write_ratio_after_to_none"] = medianOf(writesAfter) / medianOf(writesNone);
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstAndNextStartWithOldFormatIndex)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Iterations(3);
 BENCHMARK(BM_StoreOneEntryBesideSettingsJson)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_StartUpWith20kEntriesBesideNone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(BM_StartUpWithOldFormatIndexBesideNonePlusReadingSettings)

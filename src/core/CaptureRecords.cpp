@@ -1,17 +1,26 @@
 #include "core/CaptureRecords.h"
 
 #include "platform/MainQueue.h"
+#include "platform/OwnFiles.h"
 #include "platform/Settings.h"
 #include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 
 #include <future>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,10 +216,9 @@ bool storeBatch(TextIndexStore& index, const QMap<QString, QString>& batch) {
     return stored.get_future().get();
 }
 
-// Whether every entry of the old-format index in `json` is stored; stops before a batch
-// once `stopping` is set.
+// Whether every entry of the old-format index in `json`, a dictionary, is stored; stops
+// before a batch once `stopping` is set.
 bool moveBatches(const QString& json, TextIndexStore& index, const std::atomic<bool>& stopping) {
-    if (!JsonText(json).isDictionary()) return false;
     JsonText entries(json);
     QMap<QString, QString> batch;
     QString path;
@@ -223,6 +231,107 @@ bool moveBatches(const QString& json, TextIndexStore& index, const std::atomic<b
         batch.clear();
     }
     return true;
+}
+
+// The entries of `json`, a dictionary.
+QMap<QString, QString> entriesOf(const QString& json) {
+    QMap<QString, QString> all;
+    JsonText entries(json);
+    QString path;
+    QString text;
+    while (entries.nextText(path, text))
+        all.insert(path, text);
+    return all;
+}
+
+constexpr mode_t PRIVATE_FILE = 0600;
+
+// A file's folder, opened when it is the user's own; closed when it goes.
+class OwnFolder {
+  public:
+    explicit OwnFolder(const QString& file)
+        : fd_(openOwnFolder(QFile::encodeName(QFileInfo(file).absolutePath()), true))
+        , name_(QFile::encodeName(QFileInfo(file).fileName())) {}
+    ~OwnFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+
+    int fd() const { return fd_; }
+    const char* name() const { return name_.constData(); }
+
+  private:
+    int fd_;
+    QByteArray name_;
+};
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        at += written;
+    }
+    return true;
+}
+
+// Writes `text` to `file` in a folder of the user's own, readable by them alone, whole or
+// not at all: written beside it, synced, renamed over it, and the folder synced.
+bool writeWaitingFile(const QString& file, const QString& text) {
+    const OwnFolder folder(file);
+    if (folder.fd() < 0) return false;
+    const QByteArray partName = QByteArray(folder.name()) + ".part";
+    unlinkat(folder.fd(), partName.constData(), 0);
+    const int fd = openat(folder.fd(), partName.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PRIVATE_FILE);
+    if (fd < 0) return false;
+    bool written = writeAll(fd, text.toUtf8()) && fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    written = written && renameat(folder.fd(), partName.constData(), folder.fd(), folder.name()) == 0;
+    if (!written) {
+        unlinkat(folder.fd(), partName.constData(), 0);
+        return false;
+    }
+    fsync(folder.fd());
+    return true;
+}
+
+// The text of `file` when it is a regular file of the user's own in a folder of theirs,
+// and its size in bytes.
+std::optional<QString> readWaitingFile(const QString& file, qint64* bytes) {
+    const OwnFolder folder(file);
+    if (folder.fd() < 0) return std::nullopt;
+    const int fd = openat(folder.fd(), folder.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    QByteArray bytesRead;
+    bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && isOwnUser(info.st_uid);
+    if (read) {
+        bytesRead.resize(qsizetype(info.st_size));
+        for (qsizetype at = 0; read && at < bytesRead.size();) {
+            const ssize_t got = ::read(fd, bytesRead.data() + at, size_t(bytesRead.size() - at));
+            if (got < 0 && errno == EINTR) continue;
+            read = got > 0;
+            at += std::max<ssize_t>(got, 0);
+        }
+    }
+    ::close(fd);
+    if (!read) return std::nullopt;
+    *bytes = bytesRead.size();
+    return QString::fromUtf8(bytesRead);
+}
+
+void removeWaitingFile(const QString& file) {
+    const OwnFolder folder(file);
+    if (folder.fd() >= 0) unlinkat(folder.fd(), folder.name(), 0);
+}
+
+// The bytes free to the user in `folder`; none when that cannot be told.
+std::optional<qint64> availableBytes(const QString& folder) {
+    struct statvfs info {};
+    if (statvfs(QFile::encodeName(folder).constData(), &info) != 0) return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 } // namespace
@@ -273,22 +382,200 @@ QMap<QString, QString> settingsTextIndex(const Settings& settings) {
     return index;
 }
 
-TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, QObject* owner) {
+bool hasRoomToMove(qint64 available, qint64 fileBytes) {
+    // The text, its folded form and their two indexes take about four and a half times
+    // the file; the rest is left for the journal and for whatever else fills the disk.
+    constexpr qint64 DATABASE_BYTES_PER_TEXT_BYTE = 8;
+    return available >= fileBytes * DATABASE_BYTES_PER_TEXT_BYTE;
+}
+
+// Waiting paths handed on at once.
+constexpr qsizetype WAITING_CHUNK = 1000;
+
+struct TextIndexWithWaiting::Waiting {
+    struct Entry {
+        QString path;
+        QString text;
+        QString folded;
+        QString foldedName;
+    };
+    std::vector<Entry> entries;
+    QHash<QString, qsizetype> byPath;
+};
+
+TextIndexWithWaiting::TextIndexWithWaiting(TextIndexStore& stored)
+    : stored_(stored) {}
+
+TextIndexWithWaiting::~TextIndexWithWaiting() = default;
+
+void TextIndexWithWaiting::setWaiting(const QMap<QString, QString>& texts) {
+    auto waiting = std::make_shared<Waiting>();
+    waiting->entries.reserve(size_t(texts.size()));
+    for (auto entry = texts.begin(); entry != texts.end(); ++entry) {
+        if (entry.value().isEmpty()) continue;
+        waiting->byPath.insert(entry.key(), qsizetype(waiting->entries.size()));
+        waiting->entries.push_back(
+            {entry.key(), entry.value(), stored_.folded(entry.value()),
+             stored_.folded(entry.key().mid(entry.key().lastIndexOf(QLatin1Char('/')) + 1))});
+    }
+    std::lock_guard lock(mutex_);
+    waiting_ = std::move(waiting);
+}
+
+std::shared_ptr<const TextIndexWithWaiting::Waiting> TextIndexWithWaiting::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void TextIndexWithWaiting::setText(const QString& path, const QString& text) {
+    stored_.setText(path, text);
+}
+
+void TextIndexWithWaiting::addTexts(const QMap<QString, QString>& texts) {
+    stored_.addTexts(texts);
+}
+
+void TextIndexWithWaiting::addMissingTexts(const QMap<QString, QString>& texts,
+                                           std::function<void(bool stored)> done) {
+    stored_.addMissingTexts(texts, std::move(done));
+}
+
+bool TextIndexWithWaiting::addTextsNow(const QMap<QString, QString>& texts) {
+    return stored_.addTextsNow(texts);
+}
+
+bool TextIndexWithWaiting::isEmpty() {
+    const auto waiting = this->waiting();
+    return stored_.isEmpty() && (!waiting || waiting->entries.empty());
+}
+
+QMap<QString, QString> TextIndexWithWaiting::texts() {
+    QMap<QString, QString> texts = stored_.texts();
+    if (const auto waiting = this->waiting())
+        for (const Waiting::Entry& entry : waiting->entries)
+            if (!texts.contains(entry.path)) texts.insert(entry.path, entry.text);
+    return texts;
+}
+
+void TextIndexWithWaiting::pathsContaining(const QString& foldedQuery,
+                                           const std::function<bool(const QStringList& paths)>& chunk) {
+    const auto waiting = this->waiting();
+    if (!waiting || waiting->entries.empty()) return stored_.pathsContaining(foldedQuery, chunk);
+    // The store's first, then the waiting entries the store has no entry for.
+    QSet<QString> stored;
+    bool wanted = true;
+    stored_.pathsContaining(foldedQuery, [&](const QStringList& paths) {
+        for (const QString& path : paths)
+            stored.insert(path);
+        return wanted = chunk(paths);
+    });
+    // A path the store has, under a text that does not match, is not listed either.
+    QStringList candidates;
+    const auto handOn = [&] {
+        const QHash<QString, QString> inStore = stored_.textsOf(candidates);
+        QStringList paths;
+        for (const QString& path : std::as_const(candidates))
+            if (!inStore.contains(path)) paths << path;
+        candidates.clear();
+        if (!paths.isEmpty()) wanted = chunk(paths);
+    };
+    for (auto entry = waiting->entries.rbegin(); wanted && entry != waiting->entries.rend(); ++entry) {
+        if (!foldedQuery.isEmpty() && !entry->folded.contains(foldedQuery) &&
+            !entry->foldedName.contains(foldedQuery))
+            continue;
+        if (stored.contains(entry->path)) continue;
+        candidates << entry->path;
+        if (candidates.size() == WAITING_CHUNK) handOn();
+    }
+    if (wanted && !candidates.isEmpty()) handOn();
+}
+
+QHash<QString, QString> TextIndexWithWaiting::textsOf(const QStringList& paths) {
+    QHash<QString, QString> texts = stored_.textsOf(paths);
+    const auto waiting = this->waiting();
+    if (!waiting) return texts;
+    for (const QString& path : paths)
+        if (!texts.contains(path))
+            if (const auto at = waiting->byPath.find(path); at != waiting->byPath.end())
+                texts.insert(path, waiting->entries[size_t(*at)].text);
+    return texts;
+}
+
+bool TextIndexWithWaiting::inMemory() {
+    return stored_.inMemory();
+}
+
+QString TextIndexWithWaiting::folded(const QString& text) {
+    return stored_.folded(text);
+}
+
+void TextIndexWithWaiting::setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) {
+    stored_.setTroubleHandler(std::move(handler));
+}
+
+TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextIndexWithWaiting& waiting,
+                             const QString& dataFolder, QObject* owner) {
     worker_.setMaxThreadCount(1);
+    const QString besideSettings =
+        QFileInfo(settings.path()).absolutePath() + QLatin1Char('/') + QLatin1String(WAITING_TEXT_INDEX_FILE);
+    const QString besideDatabase =
+        dataFolder.isEmpty() ? besideSettings
+                             : dataFolder + QLatin1Char('/') + QLatin1String(WAITING_TEXT_INDEX_FILE);
     // The text the settings already hold, shared, not copied: the frame does not wait
-    // for a large index to be read. Should the settings keep it after all (the
-    // application quit first), the next start moves it again without overwriting what
-    // was indexed since; a value that is no dictionary stays, for whoever can read it.
+    // for a large index to be read.
     const auto stored = settings.text(INDEX_KEY);
-    if (!stored) return;
+    if (!stored && !QFileInfo::exists(besideDatabase) && !QFileInfo::exists(besideSettings)) return;
     QPointer<QObject> guard(owner);
-    worker_.start([this, json = *stored, &index, &settings, guard]() mutable {
-        if (!moveBatches(json, index, stopping_)) return;
-        postToMainQueue(guard, [&settings, json = std::move(json)]() mutable {
-            settings.remove(INDEX_KEY);
-            // The last copy of what may be a hundred megabytes is freed on another thread.
-            QThreadPool::globalInstance()->start([json = std::move(json)] {});
-        });
+    worker_.start([this, json = stored.value_or(QString()), inSettings = stored.has_value(), &index, &waiting,
+                   &settings, guard, besideDatabase, besideSettings, dataFolder]() mutable {
+        QString waitingFile;
+        qint64 bytes = 0;
+        if (inSettings) {
+            // A value that is no dictionary stays, for whoever can read it.
+            if (!JsonText(json).isDictionary()) return;
+            // Beside the database when it is on disk, its folder checked as the user's by
+            // the store; else beside the settings file, where the text is already.
+            const bool onDisk = !index.inMemory();
+            for (const QString& place :
+                 onDisk ? QStringList{besideDatabase, besideSettings} : QStringList{besideSettings}) {
+                if (!writeWaitingFile(place, json)) continue;
+                waitingFile = place;
+                break;
+            }
+            if (!waitingFile.isEmpty()) {
+                // An older one elsewhere is of the same value or an earlier one.
+                if (besideDatabase != besideSettings)
+                    removeWaitingFile(waitingFile == besideDatabase ? besideSettings : besideDatabase);
+                // The settings are rewritten whole at every write: from now on, without it.
+                postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
+            }
+            bytes = json.size();
+        } else {
+            for (const QString& place : {besideDatabase, besideSettings}) {
+                auto text = readWaitingFile(place, &bytes);
+                if (!text) continue;
+                json = std::move(*text);
+                waitingFile = place;
+                break;
+            }
+            if (waitingFile.isEmpty() || !JsonText(json).isDictionary()) return;
+        }
+        if (stopping_) return;
+        const bool onDisk = !index.inMemory();
+        // Taken in only with room for it: a full disk is not read through again at
+        // every start, and the entries wait meanwhile where the search finds them.
+        const QString folder = dataFolder.isEmpty() ? QFileInfo(besideSettings).absolutePath() : dataFolder;
+        const auto available = onDisk ? availableBytes(folder) : std::nullopt;
+        const bool moved =
+            (!available || hasRoomToMove(*available, bytes)) && moveBatches(json, index, stopping_);
+        if (stopping_) return;
+        if (!moved) return waiting.setWaiting(entriesOf(json));
+        // Kept where it waits until it is in a database on disk.
+        if (!onDisk) return;
+        if (!waitingFile.isEmpty())
+            removeWaitingFile(waitingFile);
+        else if (inSettings)
+            postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
     });
 }
 
@@ -354,21 +641,21 @@ void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QS
 }
 
 CaptureRecords::CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool,
-                               QObject* owner)
+                               QObject* owner, const QString& dataFolder)
     : settings_(settings)
-    , index_(index)
+    , index_(std::make_unique<TextIndexWithWaiting>(index))
     , pool_(pool)
     , owner_(owner)
-    , move_(std::make_unique<TextIndexMove>(settings_, index_, owner)) {}
+    , move_(std::make_unique<TextIndexMove>(settings_, index, *index_, dataFolder, owner)) {}
 
 CaptureRecords::~CaptureRecords() = default;
 
 QMap<QString, QString> CaptureRecords::ocrTextIndex() const {
-    return index_.texts();
+    return index_->texts();
 }
 
 bool CaptureRecords::storeCaptureText(const QString& path, const QString& text) {
-    return ::storeCaptureText(index_, path, text);
+    return ::storeCaptureText(*index_, path, text);
 }
 
 void CaptureRecords::recordHistory(const QString& path) {
@@ -380,5 +667,5 @@ void CaptureRecords::indexCaptureText(const QString& path, std::function<void(bo
         if (completion) completion(false);
         return;
     }
-    ::indexCaptureText(index_, *pool_, path, owner_, std::move(completion));
+    ::indexCaptureText(*index_, *pool_, path, owner_, std::move(completion));
 }

@@ -9,15 +9,16 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "platform/TextIndexStore.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Settings;
-class TextIndexStore;
 class TextRecognitionPool;
-struct TextIndexTrouble;
 
 // One saved output: its file-system path and when it was recorded, in seconds since
 // 1970-01-01 00:00:00 UTC.
@@ -53,16 +54,66 @@ QMap<QString, QString> settingsTextIndex(const Settings& settings);
 // writes and no more than one batch is held at once, however large the index.
 inline constexpr int TEXT_INDEX_MOVE_BATCH = 1000;
 
-// Moves a text index kept in the settings into `index` (an entry already in `index`
-// stays as it is), then removes it from the settings on the main thread, unless `owner`
-// (which owns `settings`) is gone by then. The stored value is read whole and checked
-// off the main thread, then its entries are stored batch by batch, each batch once the
-// one before is stored. When a batch fails, or the value is no dictionary, the settings
-// are left as they are, and the next start moves it again.
+// The file, in the database's folder or else beside the settings file, where an index
+// taken out of the settings waits until it is in the database: the same JSON text.
+inline constexpr const char* WAITING_TEXT_INDEX_FILE = "ocrTextIndex.json";
+
+// Whether a folder with `available` bytes free has room for the database to take in a
+// waiting index of `fileBytes`: the database keeps each text with its folded form and
+// two indexes of it.
+bool hasRoomToMove(qint64 available, qint64 fileBytes);
+
+// The index as the features read it: the store, and beside it the entries of an earlier
+// index still waiting to be stored (the disk too full to take them), so that a search
+// finds them meanwhile. A path the store has is answered by the store. Writes go to the
+// store. Callable from any thread.
+class TextIndexWithWaiting final : public TextIndexStore {
+  public:
+    explicit TextIndexWithWaiting(TextIndexStore& stored);
+    ~TextIndexWithWaiting() override;
+
+    // Replaces the waiting entries.
+    void setWaiting(const QMap<QString, QString>& texts);
+
+    void setText(const QString& path, const QString& text) override;
+    void addTexts(const QMap<QString, QString>& texts) override;
+    void addMissingTexts(const QMap<QString, QString>& texts, std::function<void(bool stored)> done) override;
+    bool addTextsNow(const QMap<QString, QString>& texts) override;
+    bool isEmpty() override;
+    QMap<QString, QString> texts() override;
+    void pathsContaining(const QString& foldedQuery,
+                         const std::function<bool(const QStringList& paths)>& chunk) override;
+    QHash<QString, QString> textsOf(const QStringList& paths) override;
+    bool inMemory() override;
+    QString folded(const QString& text) override;
+    void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) override;
+
+  private:
+    struct Waiting;
+    std::shared_ptr<const Waiting> waiting();
+
+    TextIndexStore& stored_;
+    std::mutex mutex_;
+    std::shared_ptr<const Waiting> waiting_;
+};
+
+// Moves a text index kept in the settings by earlier versions into `index` (an entry
+// already in `index` stays as it is), off the main thread.
+//
+// First the settings lose it in one write: its text is written whole to a file of its
+// own (WAITING_TEXT_INDEX_FILE, private, synced) in `dataFolder` when the index is on
+// disk, else beside the settings file, and only then is the key removed, on the main
+// thread while `owner` (which owns `settings`) lives. Should no such file be writable,
+// the key stays. The entries are then stored batch by batch, each batch once the one
+// before is stored, and the file goes once they all are in a database on disk: an index
+// kept in memory takes them for the run and the file stays for the next start. When the
+// disk has too little room, or a batch fails, the entries wait in `waiting` for the run
+// and the next start tries again. A value that is no dictionary stays in the settings.
 class TextIndexMove {
   public:
-    // Starts the move, if the settings hold an index. Main thread.
-    TextIndexMove(Settings& settings, TextIndexStore& index, QObject* owner);
+    // Starts the move, if there is an index to move. Main thread.
+    TextIndexMove(Settings& settings, TextIndexStore& index, TextIndexWithWaiting& waiting,
+                  const QString& dataFolder, QObject* owner);
     // Stops before the next batch and waits for the one being stored.
     ~TextIndexMove();
     TextIndexMove(const TextIndexMove&) = delete;
@@ -106,11 +157,15 @@ void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QS
 class CaptureRecords {
   public:
     // `pool` may be null: nothing is then indexed. `owner` owns `settings` and `index`.
-    CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool, QObject* owner);
+    // `dataFolder` holds the index's database; none: an index left in the settings waits
+    // beside the settings file.
+    CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool, QObject* owner,
+                   const QString& dataFolder = {});
     ~CaptureRecords();
 
     std::vector<CaptureRecord> history() const { return captureHistory(settings_); }
-    TextIndexStore& textIndex() const { return index_; }
+    // The index with the entries still waiting to be stored.
+    TextIndexStore& textIndex() const { return *index_; }
     // The whole index, path -> text.
     QMap<QString, QString> ocrTextIndex() const;
     // storeCaptureText above, on this index.
@@ -125,7 +180,7 @@ class CaptureRecords {
 
   private:
     Settings& settings_;
-    TextIndexStore& index_;
+    std::unique_ptr<TextIndexWithWaiting> index_;
     TextRecognitionPool* pool_;
     QPointer<QObject> owner_;
     std::unique_ptr<TextIndexMove> move_;

@@ -760,6 +760,9 @@ bool SqliteTextIndex::apply(const Write& write) {
         if (applyOnce(write, failure)) return true;
     }
     reportWriteFailure(failure);
+    // A write that ran out of room leaves its pages in the journal: a disk already full
+    // would keep them for as long as the store is open.
+    if (db_ && !inMemory_) execute(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
     return false;
 }
 

@@ -70,7 +70,8 @@ class SqliteTextIndex final : public TextIndexStore {
 
     // Whether the index is kept in memory only, its file being refused, read-only, or
     // unusable and impossible to replace. Waits for the database to be opened.
-    bool inMemory();
+    bool inMemory() override;
+    QString folded(const QString& text) override { return fold_(text); }
 
   private:
     struct Write {

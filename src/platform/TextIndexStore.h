@@ -68,6 +68,12 @@ class TextIndexStore {
     // The texts of those of `paths` that have an entry.
     virtual QHash<QString, QString> textsOf(const QStringList& paths) = 0;
 
+    // Whether what is stored is lost when the store goes: kept in memory only, its file
+    // refused or impossible to open.
+    virtual bool inMemory() { return false; }
+    // `text` folded as the store folds what it keeps, to be compared with folded queries.
+    virtual QString folded(const QString& text) { return text; }
+
     // Health. `handler` hears of the first trouble of each kind in the store's life, on
     // any thread, those met before it was set included (at once, on the calling thread).
     // A store that never meets trouble keeps this default.

@@ -36,15 +36,17 @@ Platform withOutputFolderPanels(Platform platform) {
 }
 
 // The platform's text index, or one beside its settings file (as in a platform made by
-// hand); its texts folded as the search folds its queries.
+// hand).
+QString textIndexFile(const Platform& platform) {
+    if (!platform.textIndexPath.isEmpty()) return QFileInfo(platform.textIndexPath).absoluteFilePath();
+    const QFileInfo settings(platform.settings->path());
+    return settings.absolutePath() + QLatin1Char('/') + settings.completeBaseName() +
+           QStringLiteral(".sqlite");
+}
+
+// Its texts folded as the search folds its queries.
 std::unique_ptr<TextIndexStore> openTextIndex(const Platform& platform) {
-    QString file = platform.textIndexPath;
-    if (file.isEmpty()) {
-        const QFileInfo settings(platform.settings->path());
-        file = settings.absolutePath() + QLatin1Char('/') + settings.completeBaseName() +
-               QStringLiteral(".sqlite");
-    }
-    return std::make_unique<SqliteTextIndex>(file, foldedForSearch);
+    return std::make_unique<SqliteTextIndex>(textIndexFile(platform), foldedForSearch);
 }
 
 } // namespace
@@ -54,7 +56,8 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , platform_(withOutputFolderPanels(std::move(platform)))
     , lastCapture_([this] { return preview_ ? preview_->sourceInUse() : std::nullopt; })
     , textIndex_(openTextIndex(platform_))
-    , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this)
+    , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this,
+                      QFileInfo(textIndexFile(platform_)).absolutePath())
     , pools_(platform_.textRecognitionPool.get())
     , frame_(std::make_unique<FrameWindowController>(platform_, keyLatch_, activity_, *this))
     , context_{platform_, *platform_.settings, frame_->style(), frame_->styleControls(),

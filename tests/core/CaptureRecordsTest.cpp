@@ -7,16 +7,23 @@
 #include "platform/TextRecognitionPool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +56,15 @@ std::vector<CaptureRecord> records(std::initializer_list<std::pair<const char*, 
     for (const auto& [path, date] : rows)
         result.push_back({QString::fromUtf8(path), date});
     return result;
+}
+
+// Runs the main thread's events until `done` holds or five seconds have passed.
+template <typename Predicate> bool processEventsUntil(Predicate done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 TEST_F(CaptureRecordsTest, RecordingKeepsNewestFirstAndMovesARecordedPathToTheFront) {
@@ -240,7 +256,7 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
               (QMap<QString, QString>{{"/a.png", "Indexed since"}, {"/b.png", "Bravo"}}));
 }
 
-TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
+TEST_F(CaptureRecordsTest, AFailedMoveKeepsTheTextWhereItWaitsAndSearchable) {
     // An index that cannot store anything: every write fails.
     class FailingIndex : public TextIndexStore {
       public:
@@ -255,22 +271,170 @@ TEST_F(CaptureRecordsTest, AFailedMoveLeavesTheSettingsAsTheyWere) {
         void pathsContaining(const QString&, const std::function<bool(const QStringList&)>&) override {}
         QHash<QString, QString> textsOf(const QStringList&) override { return {}; }
     } failing;
+    const QString waiting = dir.filePath(WAITING_TEXT_INDEX_FILE);
     storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
     QObject owner;
-    CaptureRecords records(settings, failing, nullptr, &owner);
-    records.waitForTextIndexMove();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(settingsTextIndex(settings), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+    {
+        CaptureRecords records(settings, failing, nullptr, &owner);
+        records.waitForTextIndexMove();
+        QCoreApplication::processEvents();
+        // Out of the settings, into a file of its own, and found meanwhile.
+        EXPECT_FALSE(settings.contains("ocrTextIndex"));
+        EXPECT_TRUE(QFileInfo::exists(waiting));
+        EXPECT_EQ(records.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+        EXPECT_FALSE(records.textIndex().isEmpty());
+    }
 
-    // Nor are they touched once the controller is gone.
+    // Moved by the next start that can store it; the file then goes.
     {
         QObject shortLived;
         CaptureRecords moved(settings, *index, nullptr, &shortLived);
         moved.waitForTextIndexMove();
-        EXPECT_EQ(moved.ocrTextIndex(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+        EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+        EXPECT_FALSE(QFileInfo::exists(waiting));
+    }
+
+    // The settings are not touched once the controller is gone: they keep the index,
+    // and the next start moves it again.
+    storeRaw("ocrTextIndex", R"({"/b.png":"Bravo"})");
+    {
+        QObject shortLived;
+        CaptureRecords moved(settings, *index, nullptr, &shortLived);
+        moved.waitForTextIndexMove();
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(settings.contains("ocrTextIndex"));
+    EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/b.png", "Bravo"}}));
+}
+
+// Run as the app starts (settings, then the database in the data folder, then the
+// records with the move): whatever becomes of the database, the first start takes an
+// earlier index out of the settings file in one write, the search finds its entries,
+// and so does the next start.
+TEST_F(CaptureRecordsTest, AnEarlierIndexOutlivesEveryDatabaseItCouldNotBeStoredIn) {
+    const QString folder = dir.filePath("data/Caselume");
+    const QString database = folder + "/TextIndex.sqlite";
+    const QString elsewhere = dir.filePath("elsewhere");
+    const QString besideDatabase = folder + "/" + WAITING_TEXT_INDEX_FILE;
+    const QString besideSettings = dir.filePath(WAITING_TEXT_INDEX_FILE);
+    const auto fullDisk = [](sqlite3* db) {
+        sqlite3_exec(db, "PRAGMA max_page_count = 24", nullptr, nullptr, nullptr);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool inMemory;
+        // Where the text waits after the first start; none once it is in the database.
+        QString waitsIn;
+        SqliteTextIndex::ConnectionSetUp setUp = {};
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"a database that can be used", [] {}, false, {}},
+        {"a link as the database",
+         [&] {
+             QFile(elsewhere).open(QIODevice::WriteOnly);
+             ASSERT_EQ(
+                 symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(database).constData()),
+                 0);
+         },
+         true, besideSettings},
+        {"a folder of another user",
+         [&] {
+             ASSERT_EQ(lchown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+             chmod(QFile::encodeName(folder).constData(), 0777);
+         },
+         true,
+         besideSettings,
+         {},
+         true},
+        {"no folder can be made",
+         [&] {
+             QDir(folder).removeRecursively();
+             QFile(folder).open(QIODevice::WriteOnly);
+         },
+         true, besideSettings},
+        {"a full disk", [] {}, false, besideDatabase, fullDisk},
+    };
+    QString json = QStringLiteral("{");
+    QMap<QString, QString> earlier;
+    for (int n = 0; n < 300; ++n) {
+        const QString path = QStringLiteral("/shots/%1.png").arg(n);
+        earlier.insert(path, QStringLiteral("Receipt %1 ").arg(n).repeated(100));
+        json += QStringLiteral("%1\"%2\":\"%3\"").arg(QLatin1String(n ? "," : ""), path, earlier.value(path));
+    }
+    earlier.insert("/shots/bottle.png", QStringLiteral("Blue Bottle Café"));
+    json += QStringLiteral(",\"/shots/bottle.png\":\"Blue Bottle Caf\\u00e9\"}");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
+        QFile::remove(folder);
+        QFile::remove(elsewhere);
+        QDir(dir.filePath("data")).removeRecursively();
+        QFile::remove(besideSettings);
+        QDir().mkpath(folder);
+        c.make();
+        storeRaw("ocrTextIndex", json);
+
+        for (const char* start : {"first start", "next start"}) {
+            SCOPED_TRACE(start);
+            Settings startSettings(settings.path());
+            SqliteTextIndex startIndex(database, foldedForSearch, c.setUp);
+            QObject owner;
+            CaptureRecords records(startSettings, startIndex, nullptr, &owner, folder);
+            records.waitForTextIndexMove();
+            ASSERT_TRUE(processEventsUntil([&] { return !startSettings.contains("ocrTextIndex"); }));
+            EXPECT_EQ(startIndex.inMemory(), c.inMemory);
+
+            QFile stored(startSettings.path());
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(stored.readAll().contains("Receipt")) << "the settings file holds no old value";
+
+            std::vector<SearchResult> found;
+            const SearchEnd end = searchCaptures(
+                "bottle cafe", records.textIndex(), {}, [](const QString&) { return true; },
+                [&](std::vector<SearchResult>&& batch) {
+                    found.insert(found.end(), batch.begin(), batch.end());
+                    return true;
+                });
+            EXPECT_FALSE(end.noCandidates);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found.front().path, "/shots/bottle.png");
+            EXPECT_EQ(records.ocrTextIndex(), earlier);
+
+            for (const QString& waiting : {besideDatabase, besideSettings}) {
+                EXPECT_EQ(QFileInfo(waiting).isFile(), waiting == c.waitsIn) << waiting.toStdString();
+                if (waiting == c.waitsIn) {
+                    struct stat info {};
+                    ASSERT_EQ(stat(QFile::encodeName(waiting).constData(), &info), 0);
+                    EXPECT_EQ(info.st_mode & 0777, 0600u);
+                }
+            }
+            if (QFileInfo(elsewhere).isFile()) {
+                EXPECT_EQ(QFileInfo(elsewhere).size(), 0) << "nothing written through the link";
+            }
+        }
+    }
+}
+
+TEST(TextIndexMoveRoom, AWaitingIndexIsTakenInOnlyWithRoomForTheDatabase) {
+    struct Case {
+        qint64 available;
+        qint64 fileBytes;
+        bool room;
+    };
+    const qint64 MB = 1024 * 1024;
+    const std::vector<Case> cases = {
+        {0, 0, true},
+        {2 * MB, 100 * MB, false},
+        {100 * MB, 100 * MB, false},
+        {799 * MB, 100 * MB, false},
+        {800 * MB, 100 * MB, true},
+        {100'000 * MB, 100 * MB, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasRoomToMove(c.available, c.fileBytes), c.room) << c.available << " " << c.fileBytes;
 }
 
 TEST(RecognizedTextJoin, LinesAreJoinedBySingleLineFeeds) {
@@ -292,15 +456,6 @@ TEST(RecognizedTextJoin, LinesAreJoinedBySingleLineFeeds) {
             text.lines.push_back({line, QRect()});
         EXPECT_EQ(text.joinedText(), c.expected) << c.name;
     }
-}
-
-// Runs the main thread's events until `done` holds or five seconds have passed.
-template <typename Predicate> bool processEventsUntil(Predicate done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 TEST_F(CaptureRecordsTest, IndexingStoresTheRecognisedTextOnTheMainThread) {
@@ -405,6 +560,8 @@ class HeldIndex : public TextIndexStore {
         stored_.pathsContaining(query, chunk);
     }
     QHash<QString, QString> textsOf(const QStringList& paths) override { return stored_.textsOf(paths); }
+    bool inMemory() override { return stored_.inMemory(); }
+    QString folded(const QString& text) override { return stored_.folded(text); }
 
     size_t batchCount() {
         std::lock_guard lock(mutex_);
@@ -432,14 +589,15 @@ class HeldIndex : public TextIndexStore {
 };
 
 // A large index moves batch by batch: the next batch is read only once the one before is
-// stored, what is stored answers reads meanwhile, and the settings lose the index only
-// when the last batch is stored; a failed batch ends the move and leaves them the index.
+// stored, what is stored answers reads meanwhile, and the file it waits in goes only
+// when the last batch is stored; a failed batch ends the move and leaves the file.
 TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
     const int entries = 2 * TEXT_INDEX_MOVE_BATCH + 1;
     QString json = QStringLiteral("{");
     for (int n = 0; n < entries; ++n)
         json += QStringLiteral("%1\"/shots/%2.png\":\"Receipt %2\"").arg(n ? "," : "").arg(n);
     storeRaw("ocrTextIndex", json + QLatin1Char('}'));
+    const QString waiting = dir.filePath(WAITING_TEXT_INDEX_FILE);
     const auto settle = [] {
         QElapsedTimer wait;
         wait.start();
@@ -465,7 +623,9 @@ TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
             return true;
         });
         EXPECT_EQ(found, TEXT_INDEX_MOVE_BATCH);
-        EXPECT_TRUE(settings.contains("ocrTextIndex"));
+        // Out of the settings at once; its file goes only once every batch is stored.
+        EXPECT_FALSE(settings.contains("ocrTextIndex"));
+        EXPECT_TRUE(QFileInfo::exists(waiting));
         held.release(true);
 
         ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 2; }));
@@ -474,15 +634,17 @@ TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
             records.waitForTextIndexMove();
             settle();
             EXPECT_EQ(held.batchCount(), 2u);
-            EXPECT_TRUE(settings.contains("ocrTextIndex"));
+            EXPECT_TRUE(QFileInfo::exists(waiting));
+            QFile::remove(waiting);
+            storeRaw("ocrTextIndex", json + QLatin1Char('}'));
             continue;
         }
         held.release(true);
         ASSERT_TRUE(processEventsUntil([&] { return held.batchCount() == 3; }));
         settle();
-        EXPECT_TRUE(settings.contains("ocrTextIndex"));
+        EXPECT_TRUE(QFileInfo::exists(waiting));
         held.release(true);
-        ASSERT_TRUE(processEventsUntil([&] { return !settings.contains("ocrTextIndex"); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(waiting); }));
 
         QMap<QString, QString> all;
         for (const QMap<QString, QString>& batch : held.batches()) {

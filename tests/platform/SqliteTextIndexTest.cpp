@@ -374,3 +374,35 @@ TEST_F(SqliteTextIndexTest, WritesApplyInOrderAndAddingNeverRemoves) {
 }
 
 } // namespace
+
+// A write that runs out of room leaves no journal the size of what it tried to write:
+// on a full disk it would stay there for as long as the store is open.
+TEST_F(SqliteTextIndexTest, AWriteThatFindsTheDiskFullLeavesNoLargeJournal) {
+    QDir().mkpath(folder);
+    // About 10 MB at most: a page limit stands in for a full disk.
+    SqliteTextIndex index(file, lowerCase, [](sqlite3* db) {
+        sqlite3_exec(db, "PRAGMA max_page_count = 2500", nullptr, nullptr, nullptr);
+    });
+    std::mutex toldMutex;
+    std::vector<TextIndexTrouble> told;
+    index.setTroubleHandler([&](const TextIndexTrouble& trouble) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(trouble);
+    });
+    index.setText(QStringLiteral("/small.png"), QStringLiteral("Small"));
+    QMap<QString, QString> large;
+    for (int n = 0; n < 200; ++n)
+        large.insert(QStringLiteral("/large%1.png").arg(n),
+                     QStringLiteral("word%1 ").arg(n).repeated(15'000));
+    index.addTexts(large);
+    EXPECT_EQ(pathsContaining(index, QStringLiteral("small")), QStringList{QStringLiteral("/small.png")});
+    {
+        std::lock_guard lock(toldMutex);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().kind, TextIndexTrouble::diskFull);
+    }
+    EXPECT_LT(QFileInfo(file + QStringLiteral("-wal")).size(), 1024 * 1024);
+    // What was stored before stays, and a small write still goes in.
+    index.setText(QStringLiteral("/after.png"), QStringLiteral("After"));
+    EXPECT_EQ(index.texts(), (QMap<QString, QString>{{"/small.png", "Small"}, {"/after.png", "After"}}));
+}
