@@ -246,17 +246,18 @@ QMap<QString, QString> entriesOf(const QString& json) {
 
 constexpr mode_t PRIVATE_FILE = 0600;
 
-// A file's folder, opened when it is the user's own; closed when it goes.
-class OwnFolder {
+// A file's folder, opened when it and every folder on the way to it are the user's own
+// (made when missing); closed when it goes.
+class FileFolder {
   public:
-    explicit OwnFolder(const QString& file)
-        : fd_(openOwnFolder(QFile::encodeName(QFileInfo(file).absolutePath()), true))
+    explicit FileFolder(const QString& file)
+        : fd_(openOwnFolderPath(QFile::encodeName(QFileInfo(file).absolutePath()), true).fd)
         , name_(QFile::encodeName(QFileInfo(file).fileName())) {}
-    ~OwnFolder() {
+    ~FileFolder() {
         if (fd_ >= 0) ::close(fd_);
     }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
+    FileFolder(const FileFolder&) = delete;
+    FileFolder& operator=(const FileFolder&) = delete;
 
     int fd() const { return fd_; }
     const char* name() const { return name_.constData(); }
@@ -279,7 +280,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // Writes `text` to `file` in a folder of the user's own, readable by them alone, whole or
 // not at all: written beside it, synced, renamed over it, and the folder synced.
 bool writeWaitingFile(const QString& file, const QString& text) {
-    const OwnFolder folder(file);
+    const FileFolder folder(file);
     if (folder.fd() < 0) return false;
     const QByteArray partName = QByteArray(folder.name()) + ".part";
     unlinkat(folder.fd(), partName.constData(), 0);
@@ -300,7 +301,7 @@ bool writeWaitingFile(const QString& file, const QString& text) {
 // The text of `file` when it is a regular file of the user's own in a folder of theirs,
 // and its size in bytes.
 std::optional<QString> readWaitingFile(const QString& file, qint64* bytes) {
-    const OwnFolder folder(file);
+    const FileFolder folder(file);
     if (folder.fd() < 0) return std::nullopt;
     const int fd = openat(folder.fd(), folder.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
@@ -323,7 +324,7 @@ std::optional<QString> readWaitingFile(const QString& file, qint64* bytes) {
 }
 
 void removeWaitingFile(const QString& file) {
-    const OwnFolder folder(file);
+    const FileFolder folder(file);
     if (folder.fd() >= 0) unlinkat(folder.fd(), folder.name(), 0);
 }
 
