@@ -241,10 +241,10 @@ void BM_RareOneCharacterBesideScan(benchmark::State& state) {
     searchBesideBareQuery(state, QStringLiteral("K"), false);
 }
 
-// A newer query typed as soon as a rare one-character query has started, timed to its
-// complete list, beside the same query typed after another query's list was whole. The
-// difference is what the newer query waited for the older one.
-void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
+// A newer query typed 10 ms after a one-character query started, timed to its complete
+// list, beside the same query typed after another query's list was whole. The difference
+// is what the newer query waited for the older one.
+void newerQueryWhile(benchmark::State& state, const QString& older) {
     application();
     static App& app = *new App;
     if (!app.search().ocrSearchWindow()) searchFor(app, {}, true);
@@ -254,12 +254,11 @@ void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
         const double seconds = pairs.run(
             [&] {
                 searchFor(app, QStringLiteral("delivery"));
-                // The older query has begun on the search thread before the newer one comes.
-                app.search().ocrSearchWindow()->queryField()->setText(QStringLiteral("K"));
-                QElapsedTimer older;
-                older.start();
+                app.search().ocrSearchWindow()->queryField()->setText(older);
+                QElapsedTimer started;
+                started.start();
                 app.search().refreshOCRResults();
-                while (older.elapsed() < 10)
+                while (started.elapsed() < 10)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 return searchFor(app, newer).complete;
             },
@@ -273,6 +272,13 @@ void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
     state.counters["alone_ms"] = medianOf(pairs.reference) * 1000;
     state.counters["waited_ms"] = (medianOf(pairs.measured) - medianOf(pairs.reference)) * 1000;
     state.counters["ratio_to_alone"] = medianOf(pairs.ratios);
+}
+
+void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
+    newerQueryWhile(state, QStringLiteral("K"));
+}
+void BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered(benchmark::State& state) {
+    newerQueryWhile(state, QStringLiteral("会"));
 }
 
 // Resident memory with every capture listed, beside the same window listing 20.
@@ -312,6 +318,10 @@ BENCHMARK(BM_OneCharacterInEveryEntryBesideScan)
     ->Iterations(5);
 BENCHMARK(BM_RareOneCharacterBesideScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_NewerQueryWhileOneCharacterIsAnswered)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);
