@@ -10,8 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,11 +91,12 @@ DROP TABLE IF EXISTS pairs;
 DROP TABLE IF EXISTS pairs_backlog;
 )sql";
 
-// One batch of the backlog, oldest rows first.
+// One batch of the backlog, oldest rows first; small enough that a search waiting for it
+// waits a few tens of milliseconds.
 const char* const PAIRS_BATCH = R"sql(
 INSERT INTO pairs(rowid, folded, name)
-    SELECT id, folded, name FROM entries, pairs_backlog WHERE id BETWEEN first AND min(last, first + 1999);
-UPDATE pairs_backlog SET first = first + 2000;
+    SELECT id, folded, name FROM entries, pairs_backlog WHERE id BETWEEN first AND min(last, first + 249);
+UPDATE pairs_backlog SET first = first + 250;
 DELETE FROM pairs_backlog WHERE first > last;
 )sql";
 
@@ -109,7 +112,7 @@ const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
 const char* const FOLDING =
     "CREATE TABLE IF NOT EXISTS folding(sample TEXT NOT NULL, first INTEGER, last INTEGER)";
 // Rows folded again in one transaction: reads and writes come in between.
-constexpr int REFOLD_BATCH = 500;
+constexpr int REFOLD_BATCH = 100;
 
 // Text that shows the rules of a folding: case, accents, Vietnamese, Greek, Cyrillic,
 // Hangul syllables, kana sound marks, ligatures, dotted I and U+0000.
@@ -408,8 +411,8 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
     // commits before a power cut can be lost.
     usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
              registerPairTokenizer(db_) && execute(db_, SCHEMA) == SQLITE_OK &&
-             execute(db_, PATH_ORDER) == SQLITE_OK && (hasLetterIndex(db_) || addPairIndex(db_)) &&
-             noteFolding();
+             execute(db_, PATH_ORDER) == SQLITE_OK && (hasLetterIndex(db_) || addPairIndex(db_));
+    if (usable) noteFolding();
     if (!usable) close();
     return usable ? Opening::opened : Opening::unusable;
 }
@@ -620,7 +623,9 @@ bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {
 }
 
 template <class Read> auto SqliteTextIndex::read(Read read) {
-    std::lock_guard lock(databaseMutex_);
+    ++readersWaiting_;
+    std::unique_lock lock(databaseMutex_);
+    --readersWaiting_;
     applyQueued();
     int failure = SQLITE_OK;
     auto result = read(failure);
@@ -724,26 +729,25 @@ bool SqliteTextIndex::hasPairBacklog() {
     return any.ok() && any.step() == SQLITE_ROW;
 }
 
-bool SqliteTextIndex::noteFolding() {
-    if (execute(db_, FOLDING) != SQLITE_OK) return false;
+void SqliteTextIndex::noteFolding() {
+    if (sqlite3_db_readonly(db_, "main") != 0 || execute(db_, FOLDING) != SQLITE_OK) return;
     const QString sample = fold_(foldingSample());
     {
         Statement stored(db_, "SELECT sample FROM folding");
-        if (!stored.ok()) return false;
+        if (!stored.ok()) return;
         const int step = stored.step();
-        if (step == SQLITE_ROW && stored.text(0) == sample) return true;
-        if (step != SQLITE_ROW && step != SQLITE_DONE) return false;
+        if (step == SQLITE_ROW && stored.text(0) == sample) return;
+        if (step != SQLITE_ROW && step != SQLITE_DONE) return;
     }
     // Folded by other rules, or by rules unknown (a database made before they were
     // noted): every row is folded again, in the background.
-    if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
     Statement note(db_, "INSERT INTO folding SELECT ?1, min(id), max(id) FROM entries");
     note.bind(1, sample);
     if (execute(db_, "DELETE FROM folding") == SQLITE_OK && note.ok() && note.step() == SQLITE_DONE &&
         execute(db_, "COMMIT") == SQLITE_OK)
-        return true;
+        return;
     execute(db_, "ROLLBACK");
-    return false;
 }
 
 bool SqliteTextIndex::hasRefoldBacklog() {
@@ -790,6 +794,10 @@ bool SqliteTextIndex::refold() {
 }
 
 void SqliteTextIndex::fillBacklogs() {
+    // A read waiting goes first: the mutex, released between two batches, would otherwise
+    // most often go straight back to the next batch, and a search wait for the last one.
+    while (readersWaiting_ > 0 && !closing_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(databaseMutex_);
     if (closing_ || !db_) return;
     if (hasRefoldBacklog()) {

@@ -112,8 +112,9 @@ class SqliteTextIndex final : public TextIndexStore {
     // added to it.
     bool hasPairBacklog();
     // With databaseMutex_ held, at open: notes the folding the rows are folded with; rows
-    // folded otherwise become the backlog of rows to fold again.
-    bool noteFolding();
+    // folded otherwise become the backlog of rows to fold again. When it cannot (a full
+    // disk), the rows keep their folding until a later start.
+    void noteFolding();
     bool hasRefoldBacklog();
     // With databaseMutex_ held: folds a batch of that backlog again; whether it could.
     bool refold();
@@ -129,7 +130,8 @@ class SqliteTextIndex final : public TextIndexStore {
     std::mutex checkMutex_;       // closing_ set, and checking_
     sqlite3* checking_ = nullptr; // the connection while its check at open runs
 
-    std::mutex databaseMutex_; // the connection and everything done with it
+    std::mutex databaseMutex_;            // the connection and everything done with it
+    std::atomic<int> readersWaiting_ = 0; // reads waiting for databaseMutex_
     sqlite3* db_ = nullptr;
     bool opened_ = false;
     qsizetype writtenSinceCheckpoint_ = 0;

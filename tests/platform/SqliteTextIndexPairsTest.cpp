@@ -169,6 +169,7 @@ TEST(SqliteTextIndexPairs, RowsFoldedByEarlierRulesAreFoldedAgainAfterOpening) {
 
     {
         SqliteTextIndex index(file, withoutUmlaut);
+        ASSERT_FALSE(index.isEmpty()); // opened, its backlogs noted
         waitForBacklogs(file);
         // By text and by name, through the trigram index and the letter index.
         EXPECT_EQ(pathsContaining(index, QStringLiteral("ko")), expected);
