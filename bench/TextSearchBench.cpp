@@ -3,8 +3,10 @@
 // Each query is timed from the command to its complete list, beside the bare SQLite query
 // that returns the same rows' paths, in turns first in the same run; the counters also
 // give how soon the first rows were listed and the longest the main thread was kept
-// from its events meanwhile (the window painting included). A last measure gives the
-// memory the window holds with 100,000 results beside the same window with 20.
+// from its events meanwhile (the window painting included). A newer query typed while a
+// one-character query is still being answered is timed beside the same query alone. A
+// last measure gives the memory the window holds with 100,000 results beside the same
+// window with 20.
 #include "library/CaptureLibrary.h"
 #include "library/CaptureSearch.h"
 #include "library/SearchWindow.h"
@@ -230,6 +232,54 @@ void BM_TwoCharactersInEveryEntryBesideScan(benchmark::State& state) {
 void BM_RareTwoCharactersBesideScan(benchmark::State& state) {
     searchBesideBareQuery(state, QStringLiteral("KY"), false);
 }
+// One character, as a single ideograph is a word: in nearly every entry, and in 20 ("k"
+// is only in the city's name).
+void BM_OneCharacterInEveryEntryBesideScan(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("会"), false);
+}
+void BM_RareOneCharacterBesideScan(benchmark::State& state) {
+    searchBesideBareQuery(state, QStringLiteral("K"), false);
+}
+
+// A newer query typed 10 ms after a one-character query started, timed to its complete
+// list, beside the same query typed after another query's list was whole. The difference
+// is what the newer query waited for the older one.
+void newerQueryWhile(benchmark::State& state, const QString& older) {
+    application();
+    static App& app = *new App;
+    if (!app.search().ocrSearchWindow()) searchFor(app, {}, true);
+    const QString newer = QStringLiteral("Kyōto");
+    Pairs pairs;
+    for (auto _ : state) {
+        const double seconds = pairs.run(
+            [&] {
+                searchFor(app, QStringLiteral("delivery"));
+                app.search().ocrSearchWindow()->queryField()->setText(older);
+                QElapsedTimer started;
+                started.start();
+                app.search().refreshOCRResults();
+                while (started.elapsed() < 10)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return searchFor(app, newer).complete;
+            },
+            [&] {
+                searchFor(app, QStringLiteral("delivery"));
+                return searchFor(app, newer).complete;
+            });
+        state.SetIterationTime(seconds);
+    }
+    state.counters["after_one_character_ms"] = medianOf(pairs.measured) * 1000;
+    state.counters["alone_ms"] = medianOf(pairs.reference) * 1000;
+    state.counters["waited_ms"] = (medianOf(pairs.measured) - medianOf(pairs.reference)) * 1000;
+    state.counters["ratio_to_alone"] = medianOf(pairs.ratios);
+}
+
+void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
+    newerQueryWhile(state, QStringLiteral("K"));
+}
+void BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered(benchmark::State& state) {
+    newerQueryWhile(state, QStringLiteral("会"));
+}
 
 // Resident memory with every capture listed, beside the same window listing 20.
 void BM_WindowMemoryWith100kResultsBeside20(benchmark::State& state) {
@@ -262,6 +312,19 @@ BENCHMARK(BM_TwoCharactersInEveryEntryBesideScan)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK(BM_RareTwoCharactersBesideScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_OneCharacterInEveryEntryBesideScan)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_RareOneCharacterBesideScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_NewerQueryWhileOneCharacterIsAnswered)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 BENCHMARK(BM_WindowMemoryWith100kResultsBeside20)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -80,8 +80,11 @@ void CaptureSearch::refreshOCRResults() {
 
     auto latest = latest_;
     TextIndexStore& index = context_.captureRecords.textIndex();
+    // The guard of what the search hands back, made here on the main thread where this
+    // object is deleted.
+    const QPointer<QObject> guard(this);
     searchThread_.start(
-        [this, latest, search, query, &index, history = historyItems(context_.captureRecords)] {
+        [this, guard, latest, search, query, &index, history = historyItems(context_.captureRecords)] {
             // Superseded while it waited: the newer search lists its own.
             if (latest->load() != search) return;
             onDisk_->refresh();
@@ -91,7 +94,7 @@ void CaptureSearch::refreshOCRResults() {
             std::vector<SearchResult> gathered;
             QElapsedTimer sincePosted;
             const auto post = [&] {
-                postToMainQueue(this, [this, search, query, batch = std::move(gathered)]() mutable {
+                postToMainQueue(guard, [this, search, query, batch = std::move(gathered)]() mutable {
                     showBatch(search, query, std::move(batch));
                 });
                 gathered = {};
@@ -106,7 +109,7 @@ void CaptureSearch::refreshOCRResults() {
                     return true;
                 });
             if (!gathered.empty()) post();
-            postToMainQueue(this, [this, search, query, end] { finishSearch(search, query, end); });
+            postToMainQueue(guard, [this, search, query, end] { finishSearch(search, query, end); });
         });
 }
 
@@ -141,12 +144,13 @@ void CaptureSearch::makeWantedSnippets() {
         paths << results_->path(row);
     const quint64 listed = listedSearch_;
     TextIndexStore& index = context_.captureRecords.textIndex();
-    searchThread_.start([this, rows, paths, listed, query = listedQuery_, &index] {
+    const QPointer<QObject> guard(this);
+    searchThread_.start([this, guard, rows, paths, listed, query = listedQuery_, &index] {
         const QHash<QString, QString> texts = index.textsOf(paths);
         QStringList snippets;
         for (const QString& path : paths)
             snippets << resultSnippet(path, texts.value(path), query);
-        postToMainQueue(this, [this, rows, snippets, listed] {
+        postToMainQueue(guard, [this, rows, snippets, listed] {
             // Rows of a list since replaced are not these.
             if (listed != listedSearch_) return;
             for (size_t i = 0; i < rows.size(); ++i)

@@ -19,23 +19,51 @@ bool isMark(char32_t codePoint) {
            category == QChar::Mark_Enclosing;
 }
 
-// Appends `codePoint` decomposed canonically, its marks dropped and each remaining part
-// case-folded.
-void appendWithoutMarks(char32_t codePoint, QString& out) {
+// The marks a search ignores. The kana voiced and semi-voiced sound marks are kept: they
+// make another letter (か ka, が ga; は ha, ぱ pa), not the same letter accented, and a
+// Japanese reader looking for one does not expect the other.
+bool isDiacritic(char32_t codePoint) {
+    return codePoint != 0x3099 && codePoint != 0x309A && isMark(codePoint);
+}
+
+void appendCodePoint(char32_t codePoint, QString& out) {
+    if (QChar::requiresSurrogates(codePoint)) {
+        out += QChar(QChar::highSurrogate(codePoint));
+        out += QChar(QChar::lowSurrogate(codePoint));
+    } else {
+        out += QChar(char16_t(codePoint));
+    }
+}
+
+// Appends `codePoint` decomposed canonically, its diacritics dropped.
+void appendDecomposedWithoutDiacritics(char32_t codePoint, QString& out) {
     if (QChar::decompositionTag(codePoint) == QChar::Canonical) {
         const QString parts = QChar::decomposition(codePoint);
         for (char32_t part : parts.toUcs4())
-            appendWithoutMarks(part, out);
+            appendDecomposedWithoutDiacritics(part, out);
         return;
     }
-    if (isMark(codePoint)) return;
-    const char32_t folded = QChar::toCaseFolded(codePoint);
-    if (QChar::requiresSurrogates(folded)) {
-        out += QChar(QChar::highSurrogate(folded));
-        out += QChar(QChar::lowSurrogate(folded));
-    } else {
-        out += QChar(char16_t(folded));
+    if (!isDiacritic(codePoint)) appendCodePoint(codePoint, out);
+}
+
+// Appends `codePoint` without its diacritics, case-folded. What is left is composed
+// again: é gives e, while a Hangul syllable, whose parts are letters and not marks, stays
+// one syllable (하 does not match 한), and ガ stays ガ. U+0000 gives a blank: a break
+// between words, never a character of a stored or queried text.
+void appendWithoutMarks(char32_t codePoint, QString& out) {
+    if (codePoint == 0) {
+        out += QLatin1Char(' ');
+        return;
     }
+    if (QChar::decompositionTag(codePoint) != QChar::Canonical) {
+        if (!isDiacritic(codePoint)) appendCodePoint(QChar::toCaseFolded(codePoint), out);
+        return;
+    }
+    QString parts;
+    appendDecomposedWithoutDiacritics(codePoint, parts);
+    const QString composed = parts.normalized(QString::NormalizationForm_C);
+    for (char32_t part : composed.toUcs4())
+        appendCodePoint(QChar::toCaseFolded(part), out);
 }
 
 // Every code point whose full case folding is longer than its simple one ("ß" to "ss",
@@ -45,9 +73,8 @@ bool mayFoldToSeveral(char32_t codePoint) {
            (codePoint >= 0xFB00 && codePoint < 0xFB18);
 }
 
-// Appends the folded form of one code point: fully case-folded, then canonically
-// decomposed without marks. It may be longer than the code point (a Hangul syllable
-// gives two or three jamo, "ß" gives "ss") or empty (a mark).
+// Appends the folded form of one code point: fully case-folded, then without its
+// diacritics. It may be longer than the code point ("ß" gives "ss") or empty (a mark).
 void appendFolded(char32_t codePoint, QString& out) {
     const char32_t simple = QChar::toCaseFolded(codePoint);
     if (mayFoldToSeveral(simple)) {
@@ -66,24 +93,28 @@ void appendFolded(char32_t codePoint, QString& out) {
     appendWithoutMarks(simple, out);
 }
 
-// Code points below this fold through a table made once, to at most two units: Latin,
-// Greek, Cyrillic, Hebrew, Arabic, the Indic scripts and Vietnamese take no general path,
-// and neither do "ß" and the other code points whose full folding is two letters.
-constexpr char16_t TABLE_END = 0x2000;
+// Code points of the Basic Multilingual Plane fold through a table made once: Latin,
+// Greek, Cyrillic, Hebrew, Arabic, the Indic scripts, Vietnamese, kana, Hangul and the
+// common ideographs take no general path. Below PAIR_TABLE_END, so do "ß" and the other
+// code points whose full folding is two letters.
+constexpr char32_t TABLE_END = 0x10000;
+constexpr char32_t PAIR_TABLE_END = 0x2000;
 constexpr char16_t NO_UNIT = 0xFFFF;
 
 struct FoldTable {
     // The one unit a code point folds to; NO_UNIT for a mark, dropped; 0 when it folds to
-    // more than one.
+    // more than one, or is a surrogate or U+FFFF.
     std::array<char16_t, TABLE_END> unit{};
     // The two units of those that fold to two; zeros for the rest.
-    std::array<std::array<char16_t, 2>, TABLE_END> pair{};
+    std::array<std::array<char16_t, 2>, PAIR_TABLE_END> pair{};
     FoldTable() {
-        for (char16_t c = 0; c < TABLE_END; ++c) {
+        for (char32_t c = 0; c < TABLE_END; ++c) {
+            if (QChar::isSurrogate(c) || c == NO_UNIT) continue;
             QString folded;
             appendFolded(c, folded);
             unit[c] = folded.isEmpty() ? NO_UNIT : folded.size() == 1 ? folded[0].unicode() : char16_t(0);
-            if (folded.size() == 2) pair[c] = {folded[0].unicode(), folded[1].unicode()};
+            if (folded.size() == 2 && c < PAIR_TABLE_END)
+                pair[c] = {folded[0].unicode(), folded[1].unicode()};
         }
     }
 };
@@ -120,13 +151,13 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
     QString expansion;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = in[i];
-        if (unit < TABLE_END && table.unit[unit] != 0) {
+        if (table.unit[unit] != 0) {
             if (table.unit[unit] == NO_UNIT) continue;
             o[n++] = table.unit[unit];
             if (owner) owner->push_back(i);
             continue;
         }
-        if (unit < TABLE_END && table.pair[unit][0] != 0) {
+        if (unit < PAIR_TABLE_END && table.pair[unit][0] != 0) {
             o = withRoom(out, o, n + 2 + (size - i - 1));
             o[n++] = table.pair[unit][0];
             o[n++] = table.pair[unit][1];

@@ -11,8 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,14 +57,14 @@ END;
 // path, or of those a query found, reads this instead of the whole table.
 const char* const PATH_ORDER = "CREATE INDEX IF NOT EXISTS entries_in_order ON entries(id, path);";
 
-// Queries of two code points, which the trigram index cannot answer, are answered by an
-// index of every pair of consecutive code points (no positions: a pair is one token).
-// Rows older than the pair index itself are added to it a batch at a time after the
-// database opens; until then `pairs_backlog` holds their range, the triggers leave them
-// alone, and such queries scan.
+// Queries of one or two code points, which the trigram index cannot answer, are answered
+// by an index of every code point and every pair of consecutive code points (no
+// positions: each is one token). Rows older than this index itself are added to it a
+// batch at a time after the database opens; until then `pairs_backlog` holds their range,
+// the triggers leave them alone, and such queries scan.
 const char* const PAIRS = R"sql(
 CREATE VIRTUAL TABLE pairs USING fts5(
-    folded, name, content='entries', content_rowid='id', tokenize='caselume_pairs', detail='none');
+    folded, name, content='entries', content_rowid='id', tokenize='caselume_letters', detail='none');
 CREATE TABLE pairs_backlog(first INTEGER NOT NULL, last INTEGER NOT NULL);
 INSERT INTO pairs_backlog SELECT min(id), max(id) FROM entries HAVING count(*) > 0;
 CREATE TRIGGER entries_paired AFTER INSERT ON entries
@@ -80,11 +82,22 @@ WHEN NOT EXISTS (SELECT 1 FROM pairs_backlog WHERE old.id BETWEEN first AND last
 END;
 )sql";
 
-// One batch of the backlog, oldest rows first.
+// What an earlier database holds in place of that index: nothing, or an index of pairs
+// alone whose tokens could hold U+0000. It is dropped whole, never read.
+const char* const EARLIER_PAIRS = R"sql(
+DROP TRIGGER IF EXISTS entries_paired;
+DROP TRIGGER IF EXISTS entries_unpaired;
+DROP TRIGGER IF EXISTS entries_repaired;
+DROP TABLE IF EXISTS pairs;
+DROP TABLE IF EXISTS pairs_backlog;
+)sql";
+
+// One batch of the backlog, oldest rows first; small enough that a search waiting for it
+// waits a few tens of milliseconds.
 const char* const PAIRS_BATCH = R"sql(
 INSERT INTO pairs(rowid, folded, name)
-    SELECT id, folded, name FROM entries, pairs_backlog WHERE id BETWEEN first AND min(last, first + 1999);
-UPDATE pairs_backlog SET first = first + 2000;
+    SELECT id, folded, name FROM entries, pairs_backlog WHERE id BETWEEN first AND min(last, first + 249);
+UPDATE pairs_backlog SET first = first + 250;
 DELETE FROM pairs_backlog WHERE first > last;
 )sql";
 
@@ -95,8 +108,22 @@ const char* const ADD_MISSING = "INSERT INTO entries(path, name, text, folded) V
                                 "ON CONFLICT(path) DO NOTHING";
 const char* const REMOVE = "DELETE FROM entries WHERE path = ?1";
 
-// The trigram index answers only queries of three code points or more; the pair index
-// those of two.
+// The folding the rows were folded with, told by what it makes of a sample, and the range
+// of rows (by id) still to be folded again since it changed; none when all are done.
+const char* const FOLDING =
+    "CREATE TABLE IF NOT EXISTS folding(sample TEXT NOT NULL, first INTEGER, last INTEGER)";
+// Rows folded again in one transaction: reads and writes come in between.
+constexpr int REFOLD_BATCH = 100;
+
+// Text that shows the rules of a folding: case, accents, Vietnamese, Greek, Cyrillic,
+// Hangul syllables, kana sound marks, ligatures, dotted I and U+0000.
+QString foldingSample() {
+    return QStringLiteral("Aa É é ö ß İ ﬁ Ωά Ёй Việt 한국어 하 ガカ ｶﾞ 駅 e\u0301") + QChar(0) +
+           QStringLiteral("x");
+}
+
+// The trigram index answers only queries of three code points or more; the letter index
+// those of one or two.
 constexpr qsizetype TRIGRAM = 3;
 constexpr qsizetype PAIR = 2;
 // Paths handed on at once by pathsContaining: a first screenful, then larger batches.
@@ -127,6 +154,7 @@ class Statement {
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(statement_, index, value); }
     // SQLITE_ROW, SQLITE_DONE or the error.
     int step() {
         code_ = sqlite3_step(statement_);
@@ -136,6 +164,7 @@ class Statement {
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
     }
+    qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
     QString text(int column) const {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
                                  sqlite3_column_bytes(statement_, column));
@@ -151,8 +180,9 @@ int execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// The tokenizer of the pair index: every two consecutive code points of a text (UTF-8)
-// are a token; a query is one token as it stands.
+// The tokenizer of the letter index: every code point of a text (UTF-8) and every two
+// consecutive ones are a token; a query is one token as it stands. U+0000 is a break, in
+// no token: tokens that hold it turn the FTS5 index inconsistent.
 int pairsCreate(void*, const char**, int, Fts5Tokenizer** made) {
     static int none;
     *made = reinterpret_cast<Fts5Tokenizer*>(&none);
@@ -164,11 +194,18 @@ void pairsDelete(Fts5Tokenizer*) {}
 int pairsTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int size,
                   int (*token)(void*, int, const char*, int, int, int)) {
     if (flags & FTS5_TOKENIZE_QUERY) return size > 0 ? token(context, 0, text, size, 0, size) : SQLITE_OK;
-    int previous = -1;
+    int previous = -1; // the code point before, none after a break
     for (int at = 0; at < size;) {
         int next = at + 1;
         while (next < size && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
             ++next;
+        if (text[at] == 0) {
+            previous = -1;
+            at = next;
+            continue;
+        }
+        if (const int code = token(context, 0, text + at, next - at, at, next); code != SQLITE_OK)
+            return code;
         if (previous >= 0) {
             if (const int code = token(context, 0, text + previous, next - previous, previous, next);
                 code != SQLITE_OK)
@@ -180,8 +217,8 @@ int pairsTokenize(Fts5Tokenizer*, void* context, int flags, const char* text, in
     return SQLITE_OK;
 }
 
-// Makes the pair tokenizer known to `db`: every connection needs it before it touches the
-// entries.
+// Makes the letter tokenizer known to `db`: every connection needs it before it touches
+// the entries. Under its earlier name too, which an earlier index needs to be dropped.
 bool registerPairTokenizer(sqlite3* db) {
     fts5_api* api = nullptr;
     sqlite3_stmt* statement = nullptr;
@@ -191,26 +228,31 @@ bool registerPairTokenizer(sqlite3* db) {
     sqlite3_finalize(statement);
     if (!api || api->iVersion < 2) return false;
     fts5_tokenizer tokenizer{pairsCreate, pairsDelete, pairsTokenize};
-    return api->xCreateTokenizer(api, "caselume_pairs", nullptr, &tokenizer, nullptr) == SQLITE_OK;
+    return api->xCreateTokenizer(api, "caselume_letters", nullptr, &tokenizer, nullptr) == SQLITE_OK &&
+           api->xCreateTokenizer(api, "caselume_pairs", nullptr, &tokenizer, nullptr) == SQLITE_OK;
 }
 
-// Adds the pair index to a database made before it, its rows as its backlog.
-bool addPairIndex(sqlite3* db) {
-    if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
-    if (execute(db, PAIRS) == SQLITE_OK && execute(db, "COMMIT") == SQLITE_OK) return true;
-    execute(db, "ROLLBACK");
-    return false;
-}
-
-bool hasTable(sqlite3* db, const char* name) {
+// Whether the letter index is there, made by the letter tokenizer.
+bool hasLetterIndex(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &statement, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db, "SELECT 1 FROM sqlite_master WHERE name = 'pairs' AND sql LIKE '%caselume_letters%'", -1,
+            &statement, nullptr) != SQLITE_OK)
         return false;
-    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
     const bool found = sqlite3_step(statement) == SQLITE_ROW;
     sqlite3_finalize(statement);
     return found;
+}
+
+// Adds the letter index to a database made before it, in place of what it had, its rows
+// as its backlog.
+bool addPairIndex(sqlite3* db) {
+    if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    if (execute(db, EARLIER_PAIRS) == SQLITE_OK && execute(db, PAIRS) == SQLITE_OK &&
+        execute(db, "COMMIT") == SQLITE_OK)
+        return true;
+    execute(db, "ROLLBACK");
+    return false;
 }
 
 // Takes every right of group and others off a file of ours (a database its owner made
@@ -235,7 +277,7 @@ bool isReadOnlyPlace(const QByteArray& path) {
 // Brings a database opened for writing to the current layout.
 bool prepareSchema(sqlite3* db) {
     return execute(db, SCHEMA) == SQLITE_OK && execute(db, PATH_ORDER) == SQLITE_OK &&
-           (hasTable(db, "pairs") || addPairIndex(db));
+           (hasLetterIndex(db) || addPairIndex(db));
 }
 
 bool passesQuickCheck(sqlite3* db) {
@@ -283,7 +325,7 @@ SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSe
         std::lock_guard lock(databaseMutex_);
         ensureOpen();
     });
-    writer_.start([this] { fillPairs(); });
+    writer_.start([this] { fillBacklogs(); });
 }
 
 SqliteTextIndex::~SqliteTextIndex() {
@@ -385,6 +427,7 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
     // commits before a power cut can be lost.
     usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
              registerPairTokenizer(db_) && prepareSchema(db_);
+    if (usable) noteFolding();
     if (!usable) close();
     return usable ? Opening::opened : Opening::unusable;
 }
@@ -450,7 +493,10 @@ void SqliteTextIndex::openReadOnly(const TextIndexTrouble& trouble) {
         copied = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
     }
     sqlite3_close_v2(source);
-    if (copied && passesQuickCheck(db_) && prepareSchema(db_)) return;
+    if (copied && passesQuickCheck(db_) && prepareSchema(db_)) {
+        noteFolding();
+        return;
+    }
     // Damaged as well: what still reads is brought back into an empty index.
     close();
     tryOpen(QStringLiteral(":memory:"));
@@ -795,7 +841,9 @@ bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {
 }
 
 template <class Read> auto SqliteTextIndex::read(Read read) {
-    std::lock_guard lock(databaseMutex_);
+    ++readersWaiting_;
+    std::unique_lock lock(databaseMutex_);
+    --readersWaiting_;
     applyQueued();
     int failure = SQLITE_OK;
     auto result = read(failure);
@@ -839,7 +887,7 @@ void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
         // handed on before the last are found.
         const qsizetype length = foldedQuery.toUcs4().size();
         const bool trigrams = length >= TRIGRAM;
-        const bool pairs = length == PAIR && !hasPairBacklog();
+        const bool pairs = length <= PAIR && length > 0 && !hasPairBacklog();
         const char* sql = "SELECT path FROM entries ORDER BY id DESC";
         if (trigrams)
             sql =
@@ -899,15 +947,88 @@ bool SqliteTextIndex::hasPairBacklog() {
     return any.ok() && any.step() == SQLITE_ROW;
 }
 
-void SqliteTextIndex::fillPairs() {
-    std::lock_guard lock(databaseMutex_);
-    if (closing_ || !db_ || !hasPairBacklog()) return;
+void SqliteTextIndex::noteFolding() {
+    if (sqlite3_db_readonly(db_, "main") != 0 || execute(db_, FOLDING) != SQLITE_OK) return;
+    const QString sample = fold_(foldingSample());
+    {
+        Statement stored(db_, "SELECT sample FROM folding");
+        if (!stored.ok()) return;
+        const int step = stored.step();
+        if (step == SQLITE_ROW && stored.text(0) == sample) return;
+        if (step != SQLITE_ROW && step != SQLITE_DONE) return;
+    }
+    // Folded by other rules, or by rules unknown (a database made before they were
+    // noted): every row is folded again, in the background.
     if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
-    if (execute(db_, PAIRS_BATCH) != SQLITE_OK || execute(db_, "COMMIT") != SQLITE_OK) {
-        // Left for the next start; two-letter queries scan meanwhile.
-        execute(db_, "ROLLBACK");
+    Statement note(db_, "INSERT INTO folding SELECT ?1, min(id), max(id) FROM entries");
+    note.bind(1, sample);
+    if (execute(db_, "DELETE FROM folding") == SQLITE_OK && note.ok() && note.step() == SQLITE_DONE &&
+        execute(db_, "COMMIT") == SQLITE_OK)
         return;
+    execute(db_, "ROLLBACK");
+}
+
+bool SqliteTextIndex::hasRefoldBacklog() {
+    Statement any(db_, "SELECT 1 FROM folding WHERE first IS NOT NULL");
+    return any.ok() && any.step() == SQLITE_ROW;
+}
+
+bool SqliteTextIndex::refold() {
+    if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    struct Row {
+        qint64 id;
+        QString folded, name;
+    };
+    std::vector<Row> changed;
+    Statement rows(db_, "SELECT id, path, text, folded, name FROM entries, folding "
+                        "WHERE id BETWEEN first AND min(last, first + ?1 - 1)");
+    rows.bind(1, qint64(REFOLD_BATCH));
+    while (rows.ok() && rows.step() == SQLITE_ROW) {
+        Row row{rows.integer(0), fold_(rows.text(2)), fold_(fileName(rows.text(1)))};
+        // Only rows the rules fold otherwise are written, and indexed again.
+        if (row.folded != rows.text(3) || row.name != rows.text(4)) changed.push_back(std::move(row));
+    }
+    int failure = rows.failure();
+    Statement update(db_, "UPDATE entries SET folded = ?2, name = ?3 WHERE id = ?1");
+    for (const Row& row : changed) {
+        if (failure != SQLITE_OK || !update.ok()) break;
+        update.bind(1, row.id);
+        update.bind(2, row.folded);
+        update.bind(3, row.name);
+        if (update.step() != SQLITE_DONE) failure = update.code();
+        update.reset();
+    }
+    Statement advance(db_, "UPDATE folding SET first = first + ?1");
+    advance.bind(1, qint64(REFOLD_BATCH));
+    if (failure == SQLITE_OK && (!update.ok() || !advance.ok())) failure = SQLITE_ERROR;
+    if (failure == SQLITE_OK && advance.step() != SQLITE_DONE) failure = advance.code();
+    if (failure == SQLITE_OK)
+        failure = execute(db_, "UPDATE folding SET first = NULL, last = NULL WHERE first > last");
+    if (failure == SQLITE_OK) failure = execute(db_, "COMMIT");
+    if (failure == SQLITE_OK) return true;
+    // Left for the next start; rows not yet folded again answer by their earlier folding.
+    execute(db_, "ROLLBACK");
+    return false;
+}
+
+void SqliteTextIndex::fillBacklogs() {
+    // A read waiting goes first: the mutex, released between two batches, would otherwise
+    // most often go straight back to the next batch, and a search wait for the last one.
+    while (readersWaiting_ > 0 && !closing_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(databaseMutex_);
+    if (closing_ || !db_) return;
+    if (hasRefoldBacklog()) {
+        if (!refold()) return;
+    } else {
+        if (!hasPairBacklog()) return;
+        if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+        if (execute(db_, PAIRS_BATCH) != SQLITE_OK || execute(db_, "COMMIT") != SQLITE_OK) {
+            // Left for the next start; short queries scan meanwhile.
+            execute(db_, "ROLLBACK");
+            return;
+        }
     }
     // One batch at a time: writes and reads come in between.
-    writer_.start([this] { fillPairs(); });
+    writer_.start([this] { fillBacklogs(); });
 }

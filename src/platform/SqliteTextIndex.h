@@ -1,7 +1,9 @@
 #pragma once
 // The text index in an SQLite database of its own (WAL journal), one row per path, with
 // a trigram full-text index over the folded texts and file names so that a query of
-// three characters or more reads only the rows that can match.
+// three characters or more reads only the rows that can match, and an index of single
+// characters and pairs for shorter queries. Rows folded by earlier rules than the
+// folding function's are folded again in the background after the database opens.
 //
 // One connection per store. Writes are queued and applied, one transaction each, on
 // the store's own thread; a read first applies whatever is still queued, so it sees
@@ -136,12 +138,19 @@ class SqliteTextIndex final : public TextIndexStore {
     static bool isUnusable(int code);
     // Runs `read` after the queued writes; a database found broken starts afresh, empty.
     template <class Read> auto read(Read read);
-    // With databaseMutex_ held: whether rows older than the pair index are still to be
+    // With databaseMutex_ held: whether rows older than the letter index are still to be
     // added to it.
     bool hasPairBacklog();
-    // On the writer's thread: adds a batch of the backlog to the pair index, then queues
-    // the next.
-    void fillPairs();
+    // With databaseMutex_ held, at open: notes the folding the rows are folded with; rows
+    // folded otherwise become the backlog of rows to fold again. When it cannot (a full
+    // disk), the rows keep their folding until a later start.
+    void noteFolding();
+    bool hasRefoldBacklog();
+    // With databaseMutex_ held: folds a batch of that backlog again; whether it could.
+    bool refold();
+    // On the writer's thread: folds a batch of rows again, or else adds a batch of the
+    // backlog to the letter index, then queues the next.
+    void fillBacklogs();
 
     QString file_;
     Folding fold_;
@@ -151,7 +160,8 @@ class SqliteTextIndex final : public TextIndexStore {
     std::mutex checkMutex_;       // closing_ set, and checking_
     sqlite3* checking_ = nullptr; // the connection while its check at open runs
 
-    std::mutex databaseMutex_; // the connection and everything done with it
+    std::mutex databaseMutex_;            // the connection and everything done with it
+    std::atomic<int> readersWaiting_ = 0; // reads waiting for databaseMutex_
     sqlite3* db_ = nullptr;
     bool opened_ = false;
     qsizetype writtenSinceCheckpoint_ = 0;

@@ -188,9 +188,8 @@ TEST(SearchCaptures, LongListsComeInOrderFirstScreenFirst) {
         EXPECT_FALSE(result.snippet.isNull()) << result.path.toStdString();
 }
 
-// Folding may lengthen a text (a Hangul syllable becomes two or three jamo, "ß" becomes
-// "ss", "ﬁ" becomes "fi") or shorten it (marks dropped); matches and the 40 characters
-// around them still count in the text as written.
+// Folding may lengthen a text ("ß" becomes "ss", "ﬁ" becomes "fi") or shorten it (marks
+// dropped); matches and the 40 characters around them still count in the text as written.
 TEST(MatchSnippet, TextsThatChangeLengthWhenFolded) {
     const QString korean = QStringLiteral("회의록 스크린샷 ");
     struct Row {
@@ -229,6 +228,64 @@ TEST(MatchSnippet, TextsThatChangeLengthWhenFolded) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(matchSnippet(row.text, row.query), row.snippet);
     }
+}
+
+// Case and diacritics are ignored, nothing else: a letter that only looks like another
+// with a mark (a Hangul syllable and its final consonant, a voiced kana) stays itself.
+TEST(MatchSnippet, CaseAndDiacriticsOnlyAreIgnored) {
+    struct Row {
+        const char* name;
+        QString text;
+        QString query;
+        bool found;
+    };
+    const Row rows[] = {
+        {"a syllable does not match a longer one", QStringLiteral("한국어"), QStringLiteral("하"), false},
+        {"nor one with another final consonant", QStringLiteral("할 일"), QStringLiteral("하"), false},
+        {"nor one with a final consonant", QStringLiteral("함께"), QStringLiteral("하"), false},
+        {"a whole syllable", QStringLiteral("한국어 회의"), QStringLiteral("한"), true},
+        {"a syllable that is there", QStringLiteral("하루"), QStringLiteral("하"), true},
+        {"two syllables", QStringLiteral("서울 한국어 교실"), QStringLiteral("한국"), true},
+        {"Latin accents in the text", QStringLiteral("Le CAFÉ"), QStringLiteral("cafe"), true},
+        {"Latin accents in the query", QStringLiteral("CAFE"), QStringLiteral("café"), true},
+        {"Greek tonos and case", QStringLiteral("Ωμέγα Αθήνα"), QStringLiteral("ΑΘΗΝΑ"), true},
+        {"Greek final sigma", QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδός"), true},
+        {"Cyrillic diaeresis", QStringLiteral("Ёлка"), QStringLiteral("елка"), true},
+        {"Cyrillic stress mark", QStringLiteral("молоко\u0301"), QStringLiteral("МОЛОКО"), true},
+        {"Vietnamese stacked marks", QStringLiteral("Tiếng Việt"), QStringLiteral("TIENG VIET"), true},
+        {"Vietnamese marks in the query", QStringLiteral("NGUYEN"), QStringLiteral("Nguyễn"), true},
+        {"a voiced kana is another letter", QStringLiteral("ガイド"), QStringLiteral("カイド"), false},
+        {"and the other way", QStringLiteral("カイド"), QStringLiteral("ガイド"), false},
+        {"a semi-voiced kana too", QStringLiteral("パン"), QStringLiteral("ハン"), false},
+        {"a voiced kana finds itself", QStringLiteral("東京ガイド"), QStringLiteral("ガイ"), true},
+        {"hiragana is not katakana", QStringLiteral("かいぎ"), QStringLiteral("カイギ"), false},
+        {"a single ideograph", QStringLiteral("東京駅 3番線"), QStringLiteral("駅"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(matchSnippet(row.text, row.query).has_value(), row.found);
+    }
+    // The 40 characters around a match still count in the text as written.
+    const QString korean = QString(QStringLiteral("한")).repeated(45);
+    EXPECT_EQ(matchSnippet(korean + QStringLiteral("국어") + korean, QStringLiteral("국")),
+              ELLIPSIS + QString(QStringLiteral("한")).repeated(40) + QStringLiteral("국어") +
+                  QString(QStringLiteral("한")).repeated(39) + ELLIPSIS);
+    const QString vietnamese = QString(QStringLiteral("ệ")).repeated(45);
+    EXPECT_EQ(matchSnippet(vietnamese + QStringLiteral("x"), QStringLiteral("X")),
+              ELLIPSIS + QString(QStringLiteral("ệ")).repeated(40) + QStringLiteral("x"));
+}
+
+// U+0000 (an old entry's "\u0000") is a break in stored and queried text alike.
+TEST_F(SearchCapturesTest, ANulInATextOrAQueryIsABreak) {
+    const QString nul(QChar(0));
+    ASSERT_TRUE(
+        index.addTextsNow({{"/c/plain.png", QStringLiteral("Ticket") + nul + QStringLiteral("Gate 12") + nul +
+                                                QStringLiteral("Platform")}}));
+    EXPECT_EQ(foldedForSearch(QStringLiteral("a") + nul + QStringLiteral("B")), QStringLiteral("a b"));
+    EXPECT_EQ(paths(QStringLiteral("platform")), QStringList{"/c/plain.png"});
+    EXPECT_EQ(paths(QStringLiteral("ticket gate")), QStringList{"/c/plain.png"});
+    EXPECT_EQ(paths(QStringLiteral("ticket") + nul + QStringLiteral("gate")), QStringList{"/c/plain.png"});
+    EXPECT_EQ(paths(nul + QStringLiteral("Pl")), QStringList{"/c/plain.png"});
 }
 
 TEST_F(SearchCapturesTest, KoreanFileNamesMatchByName) {

@@ -1,6 +1,7 @@
-// Two-letter queries over a database made before it had an index of letter pairs: the
+// Short queries over a database made before it had an index of letters and pairs: the
 // rows it already held are added to that index after it opens, and meanwhile writes to
-// them and reads of them stay right.
+// them and reads of them stay right. Rows folded by earlier rules are folded again, and
+// U+0000 in a text never reaches the index.
 #include "platform/SqliteTextIndex.h"
 
 #include <QMap>
@@ -55,11 +56,11 @@ QStringList pathsContaining(SqliteTextIndex& index, const QString& query) {
     return found;
 }
 
-int backlog(const QString& file) {
+int backlog(const QString& file, const char* count = "SELECT count(*) FROM pairs_backlog") {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM pairs_backlog", -1, &statement, nullptr);
+    sqlite3_prepare_v2(db, count, -1, &statement, nullptr);
     const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
@@ -129,6 +130,84 @@ TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile
         plain.sort();
         EXPECT_EQ(found, plain);
     }
+}
+
+// Waits until no row is left to fold again nor to add to the letter index.
+void waitForBacklogs(const QString& file) {
+    const char* const refold = "SELECT count(*) FROM folding WHERE first IS NOT NULL";
+    for (int i = 0; i < 2000 && (backlog(file) != 0 || backlog(file, refold) != 0); ++i)
+        QThread::msleep(5);
+    ASSERT_EQ(backlog(file), 0);
+    ASSERT_EQ(backlog(file, refold), 0);
+}
+
+// A folding that also takes "ö" for "o", as a newer folding might.
+QString withoutUmlaut(const QString& text) {
+    return lowerCase(text).replace(QChar(0xF6), QLatin1Char('o'));
+}
+
+TEST(SqliteTextIndexPairs, RowsFoldedByEarlierRulesAreFoldedAgainAfterOpening) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
+    constexpr int ROWS = 1200; // more than one batch
+    {
+        SqliteTextIndex earlier(file, lowerCase);
+        QMap<QString, QString> texts;
+        for (int i = 0; i < ROWS; ++i)
+            texts.insert(pathOf(i), textOf(i));
+        ASSERT_TRUE(earlier.addTextsNow(texts));
+        ASSERT_TRUE(earlier.addTextsNow({{QStringLiteral("/c/Köln.png"), QStringLiteral("Dom")}}));
+    }
+    // Newest first: the rows were added in the order of their paths.
+    QStringList rows;
+    for (int i = 0; i < ROWS; i += 100)
+        rows << pathOf(i);
+    rows.sort();
+    QStringList expected{QStringLiteral("/c/Köln.png")};
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        expected << rows[i];
+
+    {
+        SqliteTextIndex index(file, withoutUmlaut);
+        ASSERT_FALSE(index.isEmpty()); // opened, its backlogs noted
+        waitForBacklogs(file);
+        // By text and by name, through the trigram index and the letter index.
+        EXPECT_EQ(pathsContaining(index, QStringLiteral("ko")), expected);
+        EXPECT_EQ(pathsContaining(index, QStringLiteral(" ko")), expected.mid(1));
+        EXPECT_EQ(pathsContaining(index, QStringLiteral("koln")), QStringList{QStringLiteral("/c/Köln.png")});
+        EXPECT_TRUE(pathsContaining(index, QStringLiteral("ö")).isEmpty());
+    }
+    // Opened again by the same rules: nothing is left to fold.
+    SqliteTextIndex again(file, withoutUmlaut);
+    EXPECT_EQ(pathsContaining(again, QStringLiteral("ko")), expected);
+    EXPECT_EQ(backlog(file, "SELECT count(*) FROM folding WHERE first IS NOT NULL"), 0);
+}
+
+// Two NULs in one text (an old entry's JSON "\u0000" escapes), then many ordinary writes:
+// the index stays whole, nothing is set aside, and what follows a NUL is found.
+TEST(SqliteTextIndexPairs, NulsInATextLeaveTheIndexWhole) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
+    std::vector<TextIndexTrouble> troubles;
+    {
+        SqliteTextIndex index(file, lowerCase);
+        index.setTroubleHandler([&](const TextIndexTrouble& trouble) { troubles.push_back(trouble); });
+        const QString nul(QChar(0));
+        index.setText(QStringLiteral("/c/nul.png"),
+                      QStringLiteral("ab") + nul + QStringLiteral("cd") + nul + QStringLiteral("efg"));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(index.addTextsNow({{pathOf(i), textOf(i)}, {pathOf(i + 1000), textOf(i + 1)}}))
+                << "write " << i;
+        EXPECT_EQ(pathsContaining(index, QStringLiteral("cd")), QStringList{QStringLiteral("/c/nul.png")});
+        EXPECT_EQ(pathsContaining(index, QStringLiteral("f")), QStringList{QStringLiteral("/c/nul.png")});
+        EXPECT_EQ(pathsContaining(index, QStringLiteral("row 1")).size(), 222);
+    }
+    EXPECT_TRUE(troubles.empty());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    for (const char* check : {"INSERT INTO search(search) VALUES ('integrity-check')", "PRAGMA quick_check"})
+        EXPECT_EQ(sqlite3_exec(db, check, nullptr, nullptr, nullptr), SQLITE_OK) << check;
+    sqlite3_close_v2(db);
 }
 
 } // namespace
