@@ -336,9 +336,8 @@ class FFmpegFrameReader : public MovieFrameReader {
 } // namespace
 
 std::vector<QImage> MovieFrameReader::framesAt(const std::vector<MediaTime>& times, QThreadPool* pool) {
-    return framesAt(
-        [&times](size_t k) { return k < times.size() ? std::optional(times[k]) : std::nullopt; }, times.size(),
-        pool);
+    return framesAt([&times](size_t k) { return k < times.size() ? std::optional(times[k]) : std::nullopt; },
+                    times.size(), pool);
 }
 
 std::vector<QImage> MovieFrameReader::framesAt(const std::vector<double>& seconds, QThreadPool* pool) {

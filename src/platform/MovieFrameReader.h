@@ -35,7 +35,8 @@ class MovieFrameReader {
     // damaged one that the decoder drops) gives no picture and is passed over; the
     // sampling ends after `limit` pictures. Pictures are converted on the threads of
     // `pool` free at the start besides the calling one (none: on the calling thread alone).
-    virtual std::vector<QImage> framesAt(const SampleTimes& times, size_t limit, QThreadPool* pool = nullptr) = 0;
+    virtual std::vector<QImage> framesAt(const SampleTimes& times, size_t limit,
+                                         QThreadPool* pool = nullptr) = 0;
     // The same for a list of times, or of times in seconds taken to the nearest
     // microsecond, without a limit.
     std::vector<QImage> framesAt(const std::vector<MediaTime>& times, QThreadPool* pool = nullptr);

@@ -19,7 +19,8 @@ TEST(StopPanelShape, CutToThePillWhereTransparentPixelsShowBlack) {
     const StopPanel withoutAlpha(false);
     const QRegion shape = withoutAlpha.mask();
     const int w = int(STOP_PANEL_WIDTH), h = int(STOP_PANEL_HEIGHT);
-    for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(3, 3)})
+    for (QPoint corner :
+         {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(3, 3)})
         EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
     for (QPoint inside : {QPoint(w / 2, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(1, h / 2)})
         EXPECT_TRUE(shape.contains(inside)) << inside.x() << "," << inside.y();
@@ -48,7 +49,8 @@ TEST(StopPanelShape, CornersShowWhatLiesUnderThemOnTheScreen) {
         << screenAt(end).name().toStdString();
     for (QPoint corner : {QPoint(1, 1), QPoint(188, 1), QPoint(1, 38), QPoint(188, 38)}) {
         const QColor shown = screenAt(origin + corner);
-        EXPECT_GT(qGray(shown.rgb()), 200) << corner.x() << "," << corner.y() << ": " << shown.name().toStdString();
+        EXPECT_GT(qGray(shown.rgb()), 200)
+            << corner.x() << "," << corner.y() << ": " << shown.name().toStdString();
     }
 }
 
