@@ -85,7 +85,7 @@ TEST_F(OwnMenuX11Test, ARecordingStoppedFromTheMenuHasNoFrameOfIt) {
     openMenuOverThePhone();
     const int grabbedWithMenu = recorder->statistics().grabbed;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return recorder->statistics().grabbed >= grabbedWithMenu + 15; }, 30000));
+        QTest::qWaitFor([&] { return recorder->statistics().grabbed >= grabbedWithMenu + 20; }, 30000));
     choose(RecordingControls::STOP_TITLE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recording.lastVideoPath().has_value(); }, 30000))
         << label().toStdString();
@@ -98,7 +98,9 @@ TEST_F(OwnMenuX11Test, ARecordingStoppedFromTheMenuHasNoFrameOfIt) {
     const auto frames = reader->framesAt(facts->frameTimes);
     ASSERT_EQ(frames.size(), facts->frameTimes.size());
     ASSERT_GE(frames.size(), 15u);
-    EXPECT_LE(facts->frameTimes.back() * 30, deadlinesBeforeMenu + 3)
+    // The menu stood there for 20 frame times; a busy main thread may open it a few frame
+    // times after the count was read.
+    EXPECT_LE(facts->frameTimes.back() * 30, deadlinesBeforeMenu + 10)
         << "the movie ends about when the menu opened";
     const std::optional<VideoCanvas> canvas = videoCanvas(areaPoints, scale);
     ASSERT_TRUE(canvas);
