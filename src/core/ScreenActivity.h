@@ -1,9 +1,11 @@
 #pragma once
 // What one feature must know of another's use of the screen: a grab waiting for the frame
 // to leave it, a selection window over it, a preview or the markup editor open, a
-// recording or Scene Snap watching the phone's screen area. Each is
-// reported by the feature that owns it and only read by the others. A reported window
-// counts until it is deleted. Main thread.
+// recording or Scene Snap watching the phone's screen area, our own pop-ups over it. Each
+// is reported by the feature that owns it and only read by the others. A reported window
+// counts until it is deleted. Main thread, except for the pop-ups (OwnPopups.h).
+#include "core/OwnPopups.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +29,11 @@ class ScreenActivity {
     bool sceneWatching() const { return sceneWatching_; }
     void setSceneWatching(bool on) { sceneWatching_ = on; }
 
+    // Our menus, pop-up lists and tool tips on the screen: the shell reports them, grabs
+    // of the screen area leave out what they would show.
+    OwnPopups& ownPopups() { return ownPopups_; }
+    const OwnPopups& ownPopups() const { return ownPopups_; }
+
   private:
     static bool isOpen(const QPointer<QWidget>& window) { return !window.isNull(); }
 
@@ -36,4 +43,5 @@ class ScreenActivity {
     QPointer<QWidget> selectionWindow_;
     QPointer<QWidget> previewWindow_;
     QPointer<QWidget> editorWindow_;
+    OwnPopups ownPopups_;
 };

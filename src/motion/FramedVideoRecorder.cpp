@@ -1,5 +1,6 @@
 #include "motion/FramedVideoRecorder.h"
 
+#include "core/OwnPopups.h"
 #include "platform/MovieWriter.h"
 #include "platform/ScreenRegionGrabber.h"
 
@@ -41,13 +42,14 @@ void copyInto(const QImage& image, QImage& copy) {
 
 FramedVideoRecorder::FramedVideoRecorder(const RecordingArea& area, const StyleConfig& style,
                                          const QString& outputPath, GrabberFactory openGrabber,
-                                         WriterFactory createWriter)
+                                         WriterFactory createWriter, const OwnPopups* popups)
     : area_(area)
     , style_(style)
     , outputPath_(outputPath)
     , canvas_(videoCanvas(area.points.size(), area.pixelScale))
     , openGrabber_(openGrabber ? std::move(openGrabber) : GrabberFactory(openScreenRegionGrabber))
-    , createWriter_(createWriter ? std::move(createWriter) : WriterFactory(createMovieWriter)) {}
+    , createWriter_(createWriter ? std::move(createWriter) : WriterFactory(createMovieWriter))
+    , popups_(popups) {}
 
 FramedVideoRecorder::~FramedVideoRecorder() {
     {
@@ -101,7 +103,7 @@ bool FramedVideoRecorder::waitUntilStopped(std::chrono::milliseconds timeout) {
 }
 
 FramedVideoRecorder::Statistics FramedVideoRecorder::statistics() const {
-    return {deadlines_.load(), grabbed_.load(), appended_.load()};
+    return {deadlines_.load(), grabbed_.load(), leftOut_.load(), appended_.load()};
 }
 
 // The recorder's own thread: opens the stream, then grabs one frame per deadline and
@@ -150,8 +152,12 @@ void FramedVideoRecorder::capture() {
                                         [this] { return shared_->stopRequested; }))
             break;
         lock.unlock();
+        const Clock::time_point grabStart = Clock::now();
         const QImage image = grabber->grab();
         const Clock::time_point now = Clock::now();
+        // Asked after the grab: a pop-up is reported before it reaches the screen, so one
+        // that opened during the grab is seen here.
+        const bool popupOver = popups_ && popups_->covered(area_.pixels, grabStart);
         lock.lock();
         if (image.isNull()) {
             shared_->streamError = SCREEN_LOST;
@@ -161,8 +167,10 @@ void FramedVideoRecorder::capture() {
             break;
         }
         ++grabbed_;
-        if (!firstFrame) firstFrame = frame;
-        if (!shared_->workerBusy && !shared_->pending) {
+        if (popupOver) ++leftOut_;
+        // The movie starts with its first frame kept.
+        if (!firstFrame && !popupOver) firstFrame = frame;
+        if (!popupOver && !shared_->workerBusy && !shared_->pending) {
             // The grab's memory is the grabber's: the worker gets its own copy, made in
             // memory of the capture thread's that the idle worker no longer holds.
             lock.unlock();

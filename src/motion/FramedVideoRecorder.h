@@ -2,7 +2,9 @@
 // One framed recording: the screen area is grabbed in process on the recorder's own
 // capture thread at up to 30 frames a second against absolute deadlines, and each frame
 // is composed into the phone frame and encoded on one sample worker thread. A frame that
-// comes while the worker is still busy is dropped, never queued.
+// comes while the worker is still busy is dropped, never queued, and so is one grabbed
+// while one of our own pop-ups stood over the area: a recording stopped from the menu
+// ends with the last frame before the menu opened.
 #include "motion/VideoFrameCompositor.h"
 #include "motion/VideoRecorder.h"
 #include "style/StyleConfig.h"
@@ -19,6 +21,7 @@
 #include <thread>
 
 class MovieWriter;
+class OwnPopups;
 class ScreenRegionGrabber;
 
 class FramedVideoRecorder : public VideoRecorder {
@@ -31,8 +34,10 @@ class FramedVideoRecorder : public VideoRecorder {
         std::function<std::unique_ptr<MovieWriter>(const QString& path, const QSize& size, QString* error)>;
 
     // By default the grabs are MIT-SHM grabs of the X screen and the movie is H.264 MP4.
+    // `popups` (none: no pop-up is looked for) outlives the recorder.
     FramedVideoRecorder(const RecordingArea& area, const StyleConfig& style, const QString& outputPath,
-                        GrabberFactory openGrabber = {}, WriterFactory createWriter = {});
+                        GrabberFactory openGrabber = {}, WriterFactory createWriter = {},
+                        const OwnPopups* popups = nullptr);
     // Stops a recording still running and waits for both threads. Never on the recorder's
     // own threads (inside a completion or callback).
     ~FramedVideoRecorder() override;
@@ -50,6 +55,7 @@ class FramedVideoRecorder : public VideoRecorder {
     struct Statistics {
         int deadlines = 0; // frame times passed while capturing
         int grabbed = 0;   // grabs made
+        int leftOut = 0;   // grabs made while one of our pop-ups stood over the area
         int appended = 0;  // frames written to the movie
     };
     Statistics statistics() const;
@@ -83,6 +89,7 @@ class FramedVideoRecorder : public VideoRecorder {
     const std::optional<VideoCanvas> canvas_;
     GrabberFactory openGrabber_;
     WriterFactory createWriter_;
+    const OwnPopups* const popups_;
 
     bool ready_ = false;                  // main thread
     std::unique_ptr<MovieWriter> writer_; // set in start(), then only the worker touches it
@@ -99,14 +106,22 @@ class FramedVideoRecorder : public VideoRecorder {
 
     std::atomic<int> deadlines_{0};
     std::atomic<int> grabbed_{0};
+    std::atomic<int> leftOut_{0};
     std::atomic<int> appended_{0};
 };
 
-// The recorders of the application's recordings.
+// The recorders of the application's recordings, which leave out our own `popups`.
 class FramedVideoRecorderFactory : public VideoRecorderFactory {
   public:
+    explicit FramedVideoRecorderFactory(const OwnPopups& popups)
+        : popups_(popups) {}
     std::unique_ptr<VideoRecorder> createRecorder(const RecordingArea& area, const StyleConfig& style,
                                                   const QString& moviePath) override {
-        return std::make_unique<FramedVideoRecorder>(area, style, moviePath);
+        return std::make_unique<FramedVideoRecorder>(area, style, moviePath,
+                                                     FramedVideoRecorder::GrabberFactory(),
+                                                     FramedVideoRecorder::WriterFactory(), &popups_);
     }
+
+  private:
+    const OwnPopups& popups_;
 };

@@ -23,16 +23,21 @@ constexpr int GIF_TIMESCALE = 600;
 
 } // namespace
 
-std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames) {
-    std::vector<MediaTime> times;
-    if (!std::isfinite(duration) || !std::isfinite(fps) || duration <= 0 || fps <= 0 || maxFrames <= 0)
-        return times;
+std::optional<MediaTime> gifSampleTime(double duration, double fps, size_t k) {
+    if (!std::isfinite(duration) || !std::isfinite(fps) || duration <= 0 || fps <= 0) return std::nullopt;
     // Far beyond any movie, and short enough that every time below it is a qint64.
     const double end = std::min(std::round(duration * GIF_TIMESCALE), 0x1p62);
+    const double t = std::round(double(k) * GIF_TIMESCALE / fps);
+    if (!(t < end)) return std::nullopt;
+    return MediaTime{qint64(t), GIF_TIMESCALE};
+}
+
+std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames) {
+    std::vector<MediaTime> times;
     for (int k = 0; k < maxFrames; ++k) {
-        const double t = std::round(k * double(GIF_TIMESCALE) / fps);
-        if (!(t < end)) break;
-        times.push_back({qint64(t), GIF_TIMESCALE});
+        const std::optional<MediaTime> t = gifSampleTime(duration, fps, size_t(k));
+        if (!t) break;
+        times.push_back(*t);
     }
     return times;
 }
@@ -79,9 +84,11 @@ namespace {
 bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool) {
     auto reader = openMovieFrameReader(from);
     if (!reader) return false;
-    const std::vector<MediaTime> times = gifSampleTimes(reader->duration(), fps, maxFrames);
-    if (times.empty()) return false;
-    const std::vector<QImage> frames = reader->framesAt(times, pool);
+    const double duration = reader->duration();
+    // Frames that cannot be decoded are passed over, each still a step of the sampling:
+    // the samples go on until maxFrames frames are found or the movie ends.
+    const std::vector<QImage> frames = reader->framesAt(
+        [duration, fps](size_t k) { return gifSampleTime(duration, fps, k); }, size_t(maxFrames), pool);
     reader.reset();
     if (frames.empty()) return false;
 

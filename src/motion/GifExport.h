@@ -5,14 +5,16 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QThreadPool;
 
-// The movie times a GIF samples, in 1/600 s: frame k at k/fps seconds rounded to the
-// nearest 1/600 s (each from k, so no sum's rounding piles up), while before
-// `duration`, itself rounded so, and at most `maxFrames` of them. Empty unless
-// duration, fps and maxFrames are positive and finite.
+// The movie time of a GIF's sample k, in 1/600 s: k/fps seconds rounded to the nearest
+// 1/600 s (each from k, so no sum's rounding piles up), while before `duration`, itself
+// rounded so; none past it, and none unless duration and fps are positive and finite.
+std::optional<MediaTime> gifSampleTime(double duration, double fps, size_t k);
+// The first `maxFrames` of them (all when fewer). Empty unless maxFrames is positive.
 std::vector<MediaTime> gifSampleTimes(double duration, double fps, int maxFrames);
 
 // Each frame's delay in hundredths of a second: 100 / fps rounded, at least 1.
@@ -24,7 +26,8 @@ int gifDelayCentiseconds(double fps);
 // export writing to it).
 QString gifExportPath(const QString& moviePath, const QString& stamp, const std::function<bool(const QString&)>& taken);
 
-// Samples the movie at `from` at gifSampleTimes and writes the GIF to `to`, through a
+// Samples the movie at `from` at gifSampleTime until it has `maxFrames` frames (a frame
+// that cannot be decoded is passed over) and writes the GIF to `to`, through a
 // temporary file beside it renamed into place, so a failed export leaves nothing. Runs
 // on `pool`; `completion` gets true once the GIF is in place and is called exactly once,
 // on the main thread, never inside this call. False for fps or maxFrames that are not

@@ -47,7 +47,8 @@ RecordingControls::RecordingControls(FeatureContext& context, MotionClock& clock
     : QObject(parent)
     , context_(context)
     , clock_(clock)
-    , trayAvailable_(trayAvailable) {}
+    , trayAvailable_(trayAvailable)
+    , framedRecorders_(context.activity.ownPopups()) {}
 
 RecordingControls::~RecordingControls() {
     hideStopPanel();

@@ -73,10 +73,13 @@ void SceneSnap::stop() {
 
 void SceneSnap::pollSceneSnap() {
     if (!active_ || context_.activity.previewOrEditorOpen()) return;
+    const QRect area = context_.frameWindow.phoneScreenAreaInPixels();
+    // A menu of ours over the area (Scene Snap switched off from it, say) is no scene:
+    // the poll waits like one under an open editor.
+    if (context_.activity.ownPopups().coveredNow(area)) return;
     std::optional<QImage> image;
     std::optional<SceneSignature> signature;
-    if (context_.frameWindow.frameWindow())
-        image = grabber_.grab(context_.frameWindow.phoneScreenAreaInPixels());
+    if (context_.frameWindow.frameWindow()) image = grabber_.grab(area);
     if (image) signature = sceneSignature(*image);
     if (!signature) {
         if (watch_.grabFailed() == SceneSnapWatch::Outcome::stopFailed) {

@@ -60,7 +60,8 @@ class SceneSnap : public QObject {
 
     // The "Scene Snap" command: on when off, off (with the count) when on.
     void toggleSceneSnap();
-    // One poll of the watch; the timer calls it every second.
+    // One poll of the watch; the timer calls it every second. A poll while one of our own
+    // pop-ups stands over the area (or has just left it) grabs nothing and changes nothing.
     void pollSceneSnap();
 
     bool isActive() const { return active_; }

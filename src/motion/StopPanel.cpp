@@ -3,10 +3,11 @@
 #include "motion/StopPanelPlacement.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StopPanel::StopPanel()
+StopPanel::StopPanel(bool alphaShows)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , button_(new QPushButton(QStringLiteral("●  REC  —  Stop"), this))
@@ -23,7 +24,14 @@ StopPanel::StopPanel()
     button_->setCursor(Qt::PointingHandCursor);
     button_->setToolTip(QStringLiteral("Click to stop recording"));
     button_->setStyleSheet(QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none;"
-                                          " border-radius: 20px; font-size: 15px; font-weight: bold; }"));
+                                          " border-radius: %1px; font-size: 15px; font-weight: bold; }")
+                               .arg(CORNER_RADIUS));
+    // Without a compositor the corners would be black squares.
+    if (!alphaShows) {
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(rect()), CORNER_RADIUS, CORNER_RADIUS);
+        setMask(QRegion(pill.toFillPolygon().toPolygon()));
+    }
     opacity_->setOpacity(1.0);
     button_->setGraphicsEffect(opacity_);
     connect(button_, &QPushButton::clicked, this, &StopPanel::stopRequested);

@@ -1,6 +1,10 @@
 #pragma once
 // The small floating red "Stop" pill shown while a recording runs: above other windows,
-// never taking the focus, its button blinking every 0.7 s.
+// never taking the focus, its button blinking every 0.7 s. Where no compositor shows what
+// lies under a window through its transparent pixels, the window itself is cut to the
+// pill's shape.
+#include "platform/Compositor.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -13,7 +17,10 @@ class StopPanel : public QWidget {
   public:
     static constexpr std::chrono::milliseconds BLINK_INTERVAL{700};
 
-    StopPanel();
+    static constexpr double CORNER_RADIUS = 20;
+
+    // `alphaShows`: a compositor runs, so transparent corners show what lies under them.
+    explicit StopPanel(bool alphaShows = compositingManagerRunning());
 
     // The button's opacity now: 1.0, then 0.55 after the first tick, and so on.
     double buttonOpacity() const;

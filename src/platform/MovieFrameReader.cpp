@@ -12,6 +12,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <set>
 
 #include <sys/mman.h>
 
@@ -23,6 +24,9 @@ extern "C" {
 
 namespace {
 
+// Errors in a row after which a decoder is taken to give nothing more.
+constexpr int MAX_ERRORS_IN_A_ROW = 64;
+
 class FFmpegFrameReader : public MovieFrameReader {
   public:
     using MovieFrameReader::framesAt;
@@ -32,6 +36,7 @@ class FFmpegFrameReader : public MovieFrameReader {
         avformat_close_input(&format_);
         av_frame_free(&current_);
         av_frame_free(&next_);
+        av_frame_free(&held_);
         av_packet_free(&packet_);
     }
 
@@ -63,7 +68,7 @@ class FFmpegFrameReader : public MovieFrameReader {
         return std::numeric_limits<double>::quiet_NaN();
     }
 
-    std::vector<QImage> framesAt(const std::vector<MediaTime>& times, QThreadPool* pool) override {
+    std::vector<QImage> framesAt(const SampleTimes& times, size_t limit, QThreadPool* pool) override {
         // Decoding is forward and serial (the decoder has threads of its own); each picture
         // picked is turned into an image on helper threads meanwhile, and let go of then,
         // so the decoder's own pictures are reused. Pictures the helpers have not taken up
@@ -94,19 +99,23 @@ class FFmpegFrameReader : public MovieFrameReader {
         const int helpersWanted = pool ? std::max(1, pool->maxThreadCount() - 1) : 0;
         BorrowedThreads helpers;
 
-        std::vector<size_t> shownAt; // per time: the index of the frame that holds its picture
-        frames.reserve(times.size());
-        bool haveCurrent = decodeInto(current_);
-        bool haveNext = haveCurrent && decodeInto(next_);
+        std::vector<size_t> shownAt; // per time shown: the index of the frame that holds its picture
+        // The frame shown now and the next one, each decoded (into current_ and next_) or
+        // failed.
+        std::optional<Shown> current = nextShown(current_);
+        std::optional<Shown> next = current ? nextShown(next_) : std::nullopt;
         bool picked = false;   // current_ is already on its way to an image
         bool poolBusy = false; // a helper could not start: no more are asked for
-        for (const MediaTime& t : times) {
-            if (!haveCurrent) break;
-            while (haveNext && startsAtOrBefore(next_, t)) {
-                std::swap(current_, next_);
-                haveNext = decodeInto(next_);
+        for (size_t k = 0; current && shownAt.size() < limit; ++k) {
+            const std::optional<MediaTime> t = times(k);
+            if (!t) break;
+            while (next && startsAtOrBefore(next->start, *t)) {
+                if (!next->failed) std::swap(current_, next_);
+                current = next;
+                next = nextShown(next_);
                 picked = false;
             }
+            if (current->failed) continue;
             if (picked) {
                 shownAt.push_back(shownAt.back());
                 continue;
@@ -147,21 +156,72 @@ class FFmpegFrameReader : public MovieFrameReader {
     }
 
   private:
-    // Whether `frame` starts at or before `t`, both counted from the movie's start, in
-    // exact rational arithmetic.
-    bool startsAtOrBefore(const AVFrame* frame, const MediaTime& t) const {
-        const int64_t pts = frame->best_effort_timestamp;
+    // One frame of the movie in showing order: decoded, or failed.
+    struct Shown {
+        int64_t start; // in the stream's time base; AV_NOPTS_VALUE when unknown
+        bool failed;
+    };
+
+    // Whether a frame starting at `pts` starts at or before `t`, both counted from the
+    // movie's start, in exact rational arithmetic.
+    bool startsAtOrBefore(int64_t pts, const MediaTime& t) const {
         if (pts == AV_NOPTS_VALUE) return t.value >= 0;
         const int64_t start = stream_->start_time == AV_NOPTS_VALUE ? 0 : stream_->start_time;
         return av_compare_ts(pts - start, stream_->time_base, t.value, AVRational{1, t.timescale}) <= 0;
     }
 
-    // The next decoded frame of the video stream; false at the end or on an error.
+    // The next frame in showing order, decoded into `frame` unless it failed; none at the
+    // end. A packet that has not come out of the decoder as a frame by the time a later
+    // frame does has failed: a decoder on several threads reports a damaged packet only
+    // some packets later, and the frames it drops for resting on a damaged one it does
+    // not report at all, so failed frames are known by their times.
+    std::optional<Shown> nextShown(AVFrame* frame) {
+        if (!lost_.empty()) {
+            const int64_t start = lost_.front();
+            lost_.pop_front();
+            return Shown{start, true};
+        }
+        if (held_) {
+            av_frame_unref(frame);
+            av_frame_move_ref(frame, held_);
+            av_frame_free(&held_);
+            return Shown{heldStart_, false};
+        }
+        if (!decodeInto(frame)) {
+            // What went in and never came out failed, after the last frame.
+            lost_.assign(pending_.begin(), pending_.end());
+            pending_.clear();
+            if (lost_.empty()) return std::nullopt;
+            return nextShown(frame);
+        }
+        const int64_t start = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+        if (start != AV_NOPTS_VALUE) {
+            lost_.assign(pending_.begin(), pending_.lower_bound(start));
+            pending_.erase(pending_.begin(), pending_.upper_bound(start));
+        }
+        if (lost_.empty()) return Shown{start, false};
+        // The frame waits until the failed ones before it are taken.
+        held_ = av_frame_alloc();
+        if (!held_) return std::nullopt;
+        av_frame_move_ref(held_, frame);
+        heldStart_ = start;
+        return nextShown(frame);
+    }
+
+    // The next decoded frame of the video stream; false at the end. A packet the decoder
+    // refuses is passed over.
     bool decodeInto(AVFrame* frame) {
+        int errorsInARow = 0;
         for (;;) {
             const int received = avcodec_receive_frame(decoder_, frame);
             if (received == 0) return true;
-            if (received != AVERROR(EAGAIN)) return false;
+            if (received == AVERROR_EOF) return false;
+            if (received != AVERROR(EAGAIN)) {
+                // A frame that failed on another thread; a decoder that only fails gives
+                // nothing more.
+                if (++errorsInARow > MAX_ERRORS_IN_A_ROW) return false;
+                continue;
+            }
             if (draining_) return false;
             int read = av_read_frame(format_, packet_);
             while (read >= 0 && packet_->stream_index != streamIndex_) {
@@ -173,9 +233,16 @@ class FFmpegFrameReader : public MovieFrameReader {
                 avcodec_send_packet(decoder_, nullptr);
                 continue;
             }
+            // A packet the container marks as not shown (before an edit list's start) is
+            // decoded but never comes out.
+            if (packet_->pts != AV_NOPTS_VALUE && !(packet_->flags & AV_PKT_FLAG_DISCARD))
+                pending_.insert(packet_->pts);
             const int sent = avcodec_send_packet(decoder_, packet_);
             av_packet_unref(packet_);
-            if (sent < 0 && sent != AVERROR(EAGAIN)) return false;
+            if (sent >= 0)
+                errorsInARow = 0;
+            else if (++errorsInARow > MAX_ERRORS_IN_A_ROW)
+                return false;
         }
     }
 
@@ -257,9 +324,21 @@ class FFmpegFrameReader : public MovieFrameReader {
     AVFrame* next_ = nullptr;
     AVPacket* packet_ = nullptr;
     bool draining_ = false;
+    // Start times of packets sent to the decoder that have not come out as frames yet.
+    std::set<int64_t> pending_;
+    // Start times of frames found failed and not yet taken, ascending.
+    std::deque<int64_t> lost_;
+    // A decoded frame that comes after frames found failed along with it.
+    AVFrame* held_ = nullptr;
+    int64_t heldStart_ = 0;
 };
 
 } // namespace
+
+std::vector<QImage> MovieFrameReader::framesAt(const std::vector<MediaTime>& times, QThreadPool* pool) {
+    return framesAt([&times](size_t k) { return k < times.size() ? std::optional(times[k]) : std::nullopt; },
+                    times.size(), pool);
+}
 
 std::vector<QImage> MovieFrameReader::framesAt(const std::vector<double>& seconds, QThreadPool* pool) {
     std::vector<MediaTime> times;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,18 +22,24 @@ class MovieFrameReader {
   public:
     enum class OpenError { unreadable, noVideoTrack };
 
+    // Gives the movie time of sample k, or none past the last sample.
+    using SampleTimes = std::function<std::optional<MediaTime>(size_t k)>;
+
     virtual ~MovieFrameReader() = default;
     // The movie's length in seconds; NaN when the file does not say.
     virtual double duration() const = 0;
-    // The pictures shown at `times` (ascending), each opaque Format_RGBA8888 at the
-    // movie's pixel size, found by decoding the movie forward once: the frame shown at t
-    // is the last one that starts at or before t, compared exactly, or the first frame
-    // for a t before it. Stops at a decoding error: the list then holds the frames found
-    // so far. Pictures are converted on the threads of `pool` free at the start besides
-    // the calling one (none: on the calling thread alone).
-    virtual std::vector<QImage> framesAt(const std::vector<MediaTime>& times,
+    // The pictures shown at the sample times (ascending), each opaque Format_RGBA8888 at
+    // the movie's pixel size, found by decoding the movie forward once: the frame shown at
+    // t is the last one that starts at or before t, compared exactly, or the first frame
+    // for a t before it. A time whose frame cannot be decoded (damaged, or resting on a
+    // damaged one that the decoder drops) gives no picture and is passed over; the
+    // sampling ends after `limit` pictures. Pictures are converted on the threads of
+    // `pool` free at the start besides the calling one (none: on the calling thread alone).
+    virtual std::vector<QImage> framesAt(const SampleTimes& times, size_t limit,
                                          QThreadPool* pool = nullptr) = 0;
-    // The same for times in seconds, taken to the nearest microsecond.
+    // The same for a list of times, or of times in seconds taken to the nearest
+    // microsecond, without a limit.
+    std::vector<QImage> framesAt(const std::vector<MediaTime>& times, QThreadPool* pool = nullptr);
     std::vector<QImage> framesAt(const std::vector<double>& seconds, QThreadPool* pool = nullptr);
 };
 

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/SqliteTextIndex.h"
 #include "shell/FrameWindowController.h"
+#include "shell/OwnPopupWatch.h"
 #include "shell/StyleControls.h"
 #include "tools/backdrop/BackdropColorTools.h"
 #include "tools/lastcapture/LastCaptureTools.h"
@@ -59,6 +60,7 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     , captureRecords_(*platform_.settings, *textIndex_, platform_.textRecognitionPool.get(), this,
                       QFileInfo(textIndexFile(platform_)).absolutePath())
     , pools_(platform_.textRecognitionPool.get())
+    , popupWatch_(std::make_unique<OwnPopupWatch>(activity_.ownPopups()))
     , frame_(std::make_unique<FrameWindowController>(platform_, keyLatch_, activity_, *this))
     , context_{platform_, *platform_.settings, frame_->style(), frame_->styleControls(),
                *this,     lastCapture_,        captureRecords_, pools_,

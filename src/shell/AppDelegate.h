@@ -27,6 +27,7 @@ class FrameWindowController;
 class FramingRuns;
 class LastCaptureTools;
 class MarkupEditorController;
+class OwnPopupWatch;
 class PreviewSession;
 class QAction;
 class QMenu;
@@ -93,6 +94,8 @@ class AppDelegate : public QObject, public MenuKeys {
     BackgroundPools pools_;
     KeyLatch keyLatch_;
     ScreenActivity activity_;
+    // Every pop-up of ours reported to the activity, whatever feature opened it.
+    std::unique_ptr<OwnPopupWatch> popupWatch_;
     // Before the features, so it goes after them: a feature that reads the frame window
     // on its way down still finds it.
     std::unique_ptr<FrameWindowController> frame_;

@@ -39,10 +39,9 @@ void styleStylePopup(QComboBox* popup) {
         "QComboBox { background: rgba(38, 38, 38, 0.97); border: 1.5px solid rgba(255, 255, 255, 0.85);"
         " border-radius: 5px; color: white; font-size: 11px; font-weight: 600; padding: 0px 4px; }"
         "QComboBox::drop-down { border: none; width: 12px; }"
-        // A style sheet that borders the box drops the style's own arrow: a white
-        // triangle drawn from borders stands in for it.
-        "QComboBox::down-arrow { width: 0px; height: 0px; border-left: 3px solid transparent;"
-        " border-right: 3px solid transparent; border-top: 4px solid white; }"
+        // A style sheet that borders the box drops the style's own arrow; style sheets
+        // draw no shapes of their own, so the arrow is a picture.
+        "QComboBox::down-arrow { image: url(:/shell/popup-arrow.svg); width: 8px; height: 5px; }"
         "QComboBox QAbstractItemView { background: rgb(38, 38, 38); color: white; font-size: 11px;"
         " font-weight: 600; selection-background-color: rgb(0, 122, 255); }"));
     popup->ensurePolished();
