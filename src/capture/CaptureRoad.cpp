@@ -12,7 +12,6 @@
 #include "core/ScreenAccessCheck.h"
 #include "core/ScreenActivity.h"
 #include "core/ScreenCoordinates.h"
-#include "platform/Compositor.h"
 #include "platform/Panels.h"
 #include "platform/Platform.h"
 #include "platform/ScreenGrabber.h"
@@ -197,7 +196,7 @@ void CaptureRoad::captureFrontWindow() {
     };
     // Through Composite the tool reads the window's own contents, whatever lies over it;
     // without it, the tool reads the screen, so the frame must be off it first.
-    if (windowGrabReadsOwnContents() || !context_.frameWindow.frameWindow()) {
+    if (context_.platform.screenGrabber->readsWindowContents() || !context_.frameWindow.frameWindow()) {
         grab(false);
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/ScreenGrabber.h"
 
+#include "platform/Compositor.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -65,6 +67,10 @@ void report(QObject* context, ScreenGrabber::GrabDone done, const GrabResult& re
 void ScreenGrabber::grabRegionAsync(const QRect& region, const QString& path, QObject* context,
                                     GrabDone done) {
     report(context, std::move(done), grabRegion(region, path));
+}
+
+bool ScreenGrabber::readsWindowContents() const {
+    return windowGrabReadsOwnContents();
 }
 
 void ScreenGrabber::grabWindowAsync(quint32 window, const QString& path, QObject* context, GrabDone done) {

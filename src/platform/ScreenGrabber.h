@@ -43,6 +43,11 @@ class ScreenGrabber {
     // is destroyed. Here they grab synchronously and report from the event loop.
     virtual void grabRegionAsync(const QRect& region, const QString& path, QObject* context, GrabDone done);
     virtual void grabWindowAsync(quint32 window, const QString& path, QObject* context, GrabDone done);
+
+    // Whether a window grab reads the window's own contents, whatever lies over it, or
+    // the screen where the window is (an X server without Composite): what the helper
+    // does on this display.
+    virtual bool readsWindowContents() const;
 };
 
 class ToolScreenGrabber : public ScreenGrabber {

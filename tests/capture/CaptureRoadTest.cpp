@@ -364,6 +364,45 @@ TEST_F(CaptureRoad, CaptureFrontWindowTakesTheFirstQualifyingWindowOfAnotherProg
     EXPECT_TRUE(warnings.empty());
 }
 
+// The helper as it works on a display with or without Composite, telling whether the
+// frame was on the screen when each window grab began.
+class WindowGrabberOnDisplay : public ToolScreenGrabber {
+  public:
+    WindowGrabberOnDisplay(const QString& tool, bool readsWindowContents, const QWidget* frame)
+        : ToolScreenGrabber(tool, DEFAULT_TIMEOUT)
+        , readsContents_(readsWindowContents)
+        , frame_(frame) {}
+    bool readsWindowContents() const override { return readsContents_; }
+    void grabWindowAsync(quint32 window, const QString& path, QObject* context, GrabDone done) override {
+        frameShownAtGrab.push_back(frame_->isVisible());
+        ToolScreenGrabber::grabWindowAsync(window, path, context, std::move(done));
+    }
+    std::vector<bool> frameShownAtGrab;
+
+  private:
+    bool readsContents_;
+    const QWidget* frame_;
+};
+
+// Without Composite the helper reads the window off the screen, where the frame would
+// cover it: the frame goes first and comes back with the picture.
+TEST_F(CaptureRoad, WithoutCompositeTheFrameLeavesTheScreenWhileTheWindowIsRead) {
+    auto grabber = std::make_unique<WindowGrabberOnDisplay>(grabbingTool(), false, frame.window.get());
+    WindowGrabberOnDisplay& tool = *grabber;
+    platform.screenGrabber = std::move(grabber);
+    windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 300})};
+    captureRoad().captureFrontWindow();
+    EXPECT_FALSE(frameShown()) << "the frame is off the screen before the grab";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !captureRoad().grabPending(); }, 15000));
+    EXPECT_EQ(tool.frameShownAtGrab, std::vector<bool>{false});
+    EXPECT_EQ(standIn.recordedCalls().mid(0, 3), (QStringList{"-x", "-l", "8"}));
+    EXPECT_TRUE(frameShown()) << "and back with the picture";
+    ASSERT_TRUE(preview().pendingMockupURL());
+    EXPECT_EQ(bytes(*lastCapture.lastSourceURL), bytes(source));
+    EXPECT_EQ(frame.events.filter(QRegularExpression("^(hide|front)$")), (QStringList{"hide", "front"}));
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(CaptureRoad, AFailedWindowCaptureOnlyFlashes) {
     grabTool = standIn.tool("echo 'no such window' >&2\nexit 1");
     windowList->windows = {FakeWindowList::window(8, {10, 10, 300, 300})};

@@ -1,5 +1,7 @@
 #pragma once
 // Windows for the real road to capture.
+#include "TestFonts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -47,10 +49,7 @@ class TestPattern : public QWidget {
         if (word_ == Word::none) return;
         const QRect band(0, height() / 2 - 50, width(), 100);
         painter.fillRect(band, Qt::white);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(40);
-        font.setBold(true);
-        painter.setFont(font);
+        painter.setFont(testfonts::fromFile(testfonts::DEJAVU_SANS_BOLD, 40));
         painter.setPen(Qt::black);
         painter.drawText(band, Qt::AlignCenter, QStringLiteral("CASELUME"));
     }

@@ -4,10 +4,12 @@
 #include "core/ScreenCoordinates.h"
 #include "motion/MotionFixture.h"
 #include "motion/StopPanel.h"
+#include "platform/MovieWriter.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
+#include <QImageReader>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -252,6 +254,63 @@ TEST_F(RecordingControlsTest, GifExportNeedsAVideo) {
     controls.exportLastVideoAsGIF();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return flashes().last() == QStringLiteral("GIF export failed"); }, 5000));
+}
+
+// The tray item's click, as the user stops from the panel's icon; its other clicks (the
+// menu's, the middle button's) leave the recording alone.
+TEST_F(RecordingControlsTest, ClickingTheTrayItemStopsTheRecording) {
+    RecordingControls& controls = this->controls();
+    controls.toggleVideoRecording();
+    ASSERT_TRUE(controls.statusItem());
+    for (const auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+        emit controls.statusItem()->activated(reason);
+        EXPECT_TRUE(controls.isRecording()) << reason;
+    }
+    emit controls.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(controls.isRecording());
+    EXPECT_EQ(last().stops, 1);
+    EXPECT_FALSE(controls.stopPanel());
+    EXPECT_FALSE(controls.statusItem());
+    EXPECT_EQ(menuTitle(), RecordingControls::RECORD_TITLE);
+    last().complete(recorders.moviePaths.last(), std::nullopt);
+    settle();
+    EXPECT_EQ(flashes().last(), QStringLiteral("Video saved ✓ — Export Last Video as GIF… for a GIF"));
+}
+
+TEST_F(RecordingControlsTest, GifExportWritesTheGifBesideTheMovieAndSaysSo) {
+    RecordingControls& controls = this->controls();
+    controls.toggleVideoRecording();
+    controls.toggleVideoRecording();
+    // The movie the recorder wrote: just under a second of red frames.
+    const QString movie = recorders.moviePaths.last();
+    {
+        auto writer = createMovieWriter(movie, QSize(64, 48));
+        ASSERT_TRUE(writer);
+        QImage frame(64, 48, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(220, 20, 20));
+        for (int i = 0; i < 29; ++i)
+            ASSERT_TRUE(writer->append(frame, qint64(i) * MovieWriter::TICKS_PER_SECOND / 30));
+        ASSERT_TRUE(writer->finish());
+    }
+    last().complete(movie, std::nullopt);
+    settle();
+    ASSERT_EQ(controls.lastVideoPath(), movie);
+
+    // The row of the application menu, as the user chooses it.
+    QAction* exportItem = menuItem(MenuRow::exportLastVideoAsGIF);
+    ASSERT_TRUE(exportItem);
+    exportItem->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flashes().last() == QStringLiteral("GIF exported ✓"); }, 20000))
+        << flashes().last().toStdString();
+    const QString gif = saveFolder_ + "/Framed Video 2025-05-06 at 2.07.08 PM 1BCDEF01.gif";
+    QImageReader reader(gif);
+    ASSERT_TRUE(reader.canRead()) << "the GIF lies beside the movie";
+    EXPECT_EQ(reader.format(), "gif");
+    EXPECT_EQ(reader.imageCount(), 10);
+    const QImage first = reader.read();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GT(first.pixelColor(32, 24).red(), 180);
+    EXPECT_LT(first.pixelColor(32, 24).green(), 60);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "platform/OpenCvFaceDetector.h"
 
-#include <QPainter>
-#include <QFont>
+#include "TestFonts.h"
+
 #include <QLinearGradient>
+#include <QPainter>
 #include <QRadialGradient>
 #include <gtest/gtest.h>
 
@@ -94,9 +95,7 @@ TEST(OpenCvFaceDetector, PicturesWithoutFacesAndADetectorThatCannotRun) {
     screen.fill(QColor(242, 242, 247));
     QPainter painter(&screen);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(18);
-    painter.setFont(font);
+    painter.setFont(testfonts::fromFile(testfonts::DEJAVU_SANS, 18));
     for (int row = 0; row < 12; ++row) {
         painter.fillRect(QRect(16, 120 + row * 44, 368, 40), Qt::white);
         painter.drawText(60, 146 + row * 44, QStringLiteral("Setting number %1").arg(row));

@@ -1,7 +1,8 @@
 // Language correction on and off are really two different readings of the same picture.
 #include "platform/TesseractTextRecognizer.h"
 
-#include <QFont>
+#include "TestFonts.h"
+
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ QImage renderLines(const QStringList& lines, int pixelSize) {
     QImage image(900, 40 + int(lines.size()) * pixelSize * 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(250, 250, 250));
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    painter.setFont(font);
+    painter.setFont(testfonts::fromFile(testfonts::DEJAVU_SANS, pixelSize));
     painter.setPen(QColor(30, 30, 30));
     for (int n = 0; n < lines.size(); ++n)
         painter.drawText(20, 20 + pixelSize * 2 * (n + 1) - pixelSize / 2, lines[n]);

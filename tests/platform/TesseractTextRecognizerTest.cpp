@@ -2,6 +2,8 @@
 
 #include "platform/TextRecognitionPool.h"
 
+#include "TestFonts.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,8 +26,7 @@ QImage renderText(const std::vector<std::pair<QString, QPoint>>& lines, int pixe
     QImage image(420, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(246, 246, 248));
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
+    const QFont font = testfonts::fromFile(testfonts::DEJAVU_SANS, pixelSize);
     painter.setFont(font);
     painter.setPen(QColor(20, 20, 24));
     const QFontMetrics metrics(font);

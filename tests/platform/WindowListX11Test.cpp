@@ -9,9 +9,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -32,8 +34,56 @@ class OtherProgram {
     OtherProgram()
         : connection_(xcb_connect(nullptr, nullptr)) {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        stackingFound_ = cardinals(screen_->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
     }
-    ~OtherProgram() { xcb_disconnect(connection_); }
+    // Leaves the server as it found it, so that no test sees another's windows or the
+    // manager still busy with them: the windows are gone, the manager has let go of those
+    // it managed and the root holds its stacking list again.
+    ~OtherProgram() {
+        for (xcb_window_t window : windows_)
+            xcb_destroy_window(connection_, window);
+        sync();
+        std::vector<xcb_window_t> all = windows_;
+        all.insert(all.end(), watched_.begin(), watched_.end());
+        waitUntilUnmanaged(all);
+        if (stackingDropped_ && stackingFound_ &&
+            !cardinals(screen_->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW)) {
+            std::vector<uint32_t> kept;
+            for (uint32_t window : *stackingFound_)
+                if (!std::count(windows_.begin(), windows_.end(), window)) kept.push_back(window);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root,
+                                atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 32, uint32_t(kept.size()),
+                                kept.data());
+            sync();
+        }
+        xcb_disconnect(connection_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // A window of someone else's that is gone by the time this program goes: it too waits
+    // until the window manager has let go of it.
+    void watch(xcb_window_t window) { watched_.push_back(window); }
+
+    // Whether the window manager lists `window` among its clients, in either list.
+    bool isManaged(xcb_window_t window) {
+        for (const char* list : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"}) {
+            const auto windows = cardinals(screen_->root, list, XCB_ATOM_WINDOW);
+            if (windows && std::count(windows->begin(), windows->end(), window)) return true;
+        }
+        return false;
+    }
+
+    // Waits until the window manager has let go of every one of `windows` (gone or
+    // never managed): it writes the root's lists last when it unmanages a window.
+    bool waitUntilUnmanaged(const std::vector<xcb_window_t>& windows) {
+        return waitUntil(
+            [&] {
+                return std::none_of(windows.begin(), windows.end(),
+                                    [&](xcb_window_t window) { return isManaged(window); });
+            },
+            10000);
+    }
 
     xcb_window_t createWindow(const QRect& geometry, const char* type = nullptr,
                               bool overrideRedirect = false, bool map = true) {
@@ -56,6 +106,7 @@ class OtherProgram {
         }
         if (map) xcb_map_window(connection_, window);
         xcb_flush(connection_);
+        windows_.push_back(window);
         return window;
     }
 
@@ -90,21 +141,32 @@ class OtherProgram {
         return frame;
     }
 
-    // Leaves the root as it is without a window manager's stacking list.
-    void dropStackingList() {
-        xcb_delete_property(connection_, screen_->root, atom("_NET_CLIENT_LIST_STACKING"));
-        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // What `read` returns with the root as it is without a window manager's stacking
+    // list: the list is dropped, and dropped again whenever the manager wrote it anew
+    // before `read` was over (it may still be busy with windows of an earlier program).
+    template <class Read> auto withoutStackingList(Read read) -> decltype(read()) {
+        stackingDropped_ = true;
+        const QDeadlineTimer deadline(10000);
+        for (;;) {
+            xcb_delete_property(connection_, screen_->root, atom("_NET_CLIENT_LIST_STACKING"));
+            sync();
+            auto result = read();
+            if (!cardinals(screen_->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW) ||
+                deadline.hasExpired())
+                return result;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     }
 
     void setCardinals(xcb_window_t window, const char* name, const std::vector<uint32_t>& values) {
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32,
                             uint32_t(values.size()), values.data());
-        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        sync();
     }
 
     void removeProperty(xcb_window_t window, const char* name) {
         xcb_delete_property(connection_, window, atom(name));
-        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        sync();
     }
 
     bool isFramed(xcb_window_t window) {
@@ -115,6 +177,22 @@ class OtherProgram {
     }
 
   private:
+    // Returns once the server has carried out every request sent so far.
+    void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    // A property of 32-bit values of `type`; none when the window does not have it.
+    std::optional<std::vector<uint32_t>> cardinals(xcb_window_t window, const char* name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(name), type, 0, 1 << 16), nullptr);
+        std::optional<std::vector<uint32_t>> values;
+        if (reply && reply->type == type && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.emplace(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        free(reply);
+        return values;
+    }
+
     xcb_atom_t atom(const char* name) {
         auto* reply =
             xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
@@ -125,6 +203,11 @@ class OtherProgram {
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
+    std::vector<xcb_window_t> windows_;
+    std::vector<xcb_window_t> watched_;
+    // The root's stacking list when this program came, and whether it dropped it since.
+    std::optional<std::vector<uint32_t>> stackingFound_;
+    bool stackingDropped_ = false;
 };
 
 const WindowInfo* find(const std::vector<WindowInfo>& list, xcb_window_t window) {
@@ -169,11 +252,13 @@ TEST(WindowListX11Test, ManagedWindowsFrontToBackWithTheirFrames) {
 }
 
 TEST(WindowListX11Test, OwnWindowsCarryThisProcess) {
+    OtherProgram server; // goes last, once the manager has let go of the window
     QWidget window;
     window.resize(200, 150);
     window.show();
     auto windows = createWindowList();
     const auto id = static_cast<uint32_t>(window.winId());
+    server.watch(id);
     ASSERT_TRUE(waitUntil([&] { return find(*windows->onScreenWindows(), id) != nullptr; }));
     EXPECT_EQ(find(*windows->onScreenWindows(), id)->ownerPid, int32_t(getpid()));
 }
@@ -207,8 +292,7 @@ TEST(WindowListX11Test, WithoutStackingListTheRootsChildrenCount) {
     OtherProgram other;
     const xcb_window_t lower = other.createWindow(QRect(40, 50, 120, 80), nullptr, true);
     const xcb_window_t upper = other.createWindow(QRect(100, 90, 130, 70), nullptr, true);
-    other.dropStackingList();
-    const auto list = createWindowList()->onScreenWindows();
+    const auto list = other.withoutStackingList([] { return createWindowList()->onScreenWindows(); });
     ASSERT_TRUE(list);
     ASSERT_TRUE(find(*list, lower) && find(*list, upper));
     EXPECT_LT(indexOf(*list, upper), indexOf(*list, lower));
@@ -220,6 +304,7 @@ TEST(WindowListX11Test, WithoutStackingListTheRootsChildrenCount) {
 // Tk, remote clients and older toolkits do not set _NET_WM_PID; the X server still
 // knows the process of a client on this machine.
 TEST(WindowListX11Test, WindowsWithoutPidPropertyGetTheirProcessFromTheServer) {
+    OtherProgram other; // goes last, once the manager has let go of the program's window
     testsupport::OtherProgramWindow program(QRect(150, 150, 300, 200));
     ASSERT_TRUE(program.isReady());
     const auto programPid = int32_t(program.processId());
@@ -230,8 +315,8 @@ TEST(WindowListX11Test, WindowsWithoutPidPropertyGetTheirProcessFromTheServer) {
             if (info.ownerPid == programPid) window = info.number;
         return window != XCB_NONE;
     }));
+    other.watch(window);
 
-    OtherProgram other;
     other.removeProperty(window, "_NET_WM_PID");
     const auto list = windows->onScreenWindows();
     ASSERT_TRUE(list && find(*list, window));
@@ -243,8 +328,7 @@ TEST(WindowListX11Test, FrameExtentsAreClamped) {
     const xcb_window_t window = other.createWindow(QRect(300, 200, 120, 80), nullptr, true);
     // left, right, top, bottom: a broken or hostile property.
     other.setCardinals(window, "_NET_FRAME_EXTENTS", {5000, 0xFFFFFFFF, 7, 0x80000000});
-    other.dropStackingList();
-    const auto list = createWindowList()->onScreenWindows();
+    const auto list = other.withoutStackingList([] { return createWindowList()->onScreenWindows(); });
     ASSERT_TRUE(list);
     ASSERT_TRUE(find(*list, window));
     EXPECT_EQ(find(*list, window)->pixelBounds, QRect(300 - 1024, 200 - 7, 120 + 2 * 1024, 80 + 7 + 1024));

@@ -1,7 +1,10 @@
+#include "shell/BarView.h"
 #include "shell/ShellFixture.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QKeySequence>
+#include <QTest>
 
 namespace {
 
@@ -189,6 +192,37 @@ TEST_F(AppMenu, KeysWorkWhileTheFrameIsTheActiveWindowAndEStaysBare) {
     for (QAction* item : carried)
         EXPECT_EQ(item->shortcutContext(), Qt::ApplicationShortcut) << item->text().toStdString();
     EXPECT_EQ(menuItem(QStringLiteral("Edit Last Capture…"))->shortcut(), QKeySequence(Qt::Key_E));
+}
+
+// Besides the tray's, the menu's one way in where the desktop has no global menu bar: a
+// right-click on the frame opens it at the pointer, and its rows work from there.
+TEST_F(AppMenu, ARightClickOnTheFrameOpensTheMenuAtThePointer) {
+    AppDelegate& app = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame().window()));
+    BarView* bar = app.frame().barView();
+    std::optional<QPoint> free;
+    for (int x = 2; x < bar->width() - 2 && !free; ++x)
+        if (!bar->childAt(x, bar->height() / 2)) free = QPoint(x, bar->height() / 2);
+    ASSERT_TRUE(free) << "the bar has a spot without a control";
+    // Through the window, as the window system hands Qt the click.
+    QTest::mouseClick(app.frame().window()->windowHandle(), Qt::RightButton, {},
+                      bar->mapTo(app.frame().window(), *free));
+
+    QMenu* menu = app.applicationMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint pointer = bar->mapToGlobal(*free);
+    EXPECT_TRUE(menu->geometry().adjusted(-1, -1, 1, 1).contains(pointer))
+        << "menu at " << menu->x() << "," << menu->y() << ", pointer at " << pointer.x() << ","
+        << pointer.y();
+
+    QAction* island = menuItem(QStringLiteral("Dynamic Island"));
+    ASSERT_TRUE(island);
+    ASSERT_FALSE(app.frame().style().island);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(island).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+    EXPECT_TRUE(island->isChecked());
+    EXPECT_TRUE(app.frame().style().island) << "the phone shows its island";
 }
 
 } // namespace

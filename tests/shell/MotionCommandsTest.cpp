@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -166,6 +167,35 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     EXPECT_EQ(app.recordingControls().lastVideoPath(), movie);
     ASSERT_FALSE(app.captureRecords().history().empty());
     EXPECT_EQ(app.captureRecords().history().front().path, movie);
+}
+
+// A quit that does not come through the menu, as when the session ends: the event loop
+// ends, and the recording is finished and recorded before the process goes.
+TEST_F(MotionCommands, TheSessionEndingFinishesTheRecordingAndRecordsIt) {
+    AppDelegate& app = startRecordingApp();
+    app.recordingControls().toggleVideoRecording();
+    ASSERT_EQ(recorders.size(), 1u);
+    std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
+    const QString movie = moviePaths[0];
+    std::thread writer([control, movie] {
+        while (control->stops == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QFile file(movie);
+        file.open(QIODevice::WriteOnly);
+        control->complete(movie, std::nullopt);
+    });
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    // Without the hook nothing stops the recorder: let the writer go either way.
+    const bool stopped = control->stops > 0;
+    if (!stopped) app.recordingControls().toggleVideoRecording();
+    writer.join();
+    EXPECT_TRUE(stopped) << "the end of the event loop stopped the recording";
+    EXPECT_EQ(control->stops, 1);
+    EXPECT_FALSE(app.recordingControls().isRecording());
+    ASSERT_FALSE(app.captureRecords().history().empty());
+    EXPECT_EQ(app.captureRecords().history().front().path, movie);
+    EXPECT_EQ(app.recordingControls().lastVideoPath(), movie);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/ImageFile.h"
 #include "tools/markup/MarkupCanvasView.h"
 #include "tools/markup/MarkupEditorWindow.h"
+#include "tools/markup/MarkupFlatten.h"
 #include "tools/markup/MarkupSave.h"
 
 #include <QAction>
@@ -306,6 +307,46 @@ TEST_F(MarkupEditorTest, ReturnInAnOpenPopUpListPicksTheItemAndLeavesDoneAlone) 
     QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
     EXPECT_TRUE(QFile::exists(path("p-edited.png")));
     EXPECT_FALSE(controller->markupEditor());
+}
+
+// The font pop-up, as the user opens it and picks a face: the next stamp and the saved
+// copy are drawn in it.
+TEST_F(MarkupEditorTest, TheFontPopUpPicksTheFaceOfTheNextStamp) {
+    MarkupEditorWindow* editor = openEditor(picture("f.png"));
+    ASSERT_TRUE(editor);
+    editor->showEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->fontPopup()->setFocus();
+    editor->fontPopup()->showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    // Bold, Clean, Serif: two rows down.
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(editor->fontPopup()->currentText(), "Serif");
+
+    editor->textField()->setFocus();
+    for (char key : std::string("Hello"))
+        QTest::keyClick(editor->windowHandle(), key);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(450, 312));
+    ASSERT_EQ(editor->canvas()->shapes().size(), 1u);
+    const TextShape stamp = std::get<TextShape>(editor->canvas()->shapes()[0]);
+    EXPECT_EQ(stamp.font, MarkupFont::serif);
+    const QImage source = *readImageFile(path("f.png"));
+    TextShape inBold = stamp;
+    inBold.font = MarkupFont::bold;
+
+    QTest::mouseClick(button(editor, "Done"), Qt::LeftButton);
+    const std::optional<QImage> saved = readImageFile(path("f-edited.png"));
+    ASSERT_TRUE(saved);
+    const QImage converted = saved->convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(converted == flattenMarkup(source, {stamp}).convertToFormat(QImage::Format_RGB32))
+        << "the copy carries the serif stamp";
+    EXPECT_FALSE(converted == flattenMarkup(source, {inBold}).convertToFormat(QImage::Format_RGB32))
+        << "not the bold one the pop-up started at";
 }
 
 TEST_F(MarkupEditorTest, AFailedDoneKeepsTheMarkupAndOffersAnotherPlace) {

@@ -1,5 +1,7 @@
 #include "tools/markup/MarkupModel.h"
 
+#include "TestFonts.h"
+
 #include <QDebug>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -64,6 +66,14 @@ bool allOneWidth(const QList<qreal>& advances) {
     return *widest - *narrowest < 1;
 }
 
+// A sans-serif, a serif and a fixed-pitch face, loaded from their files. A desktop may
+// lack a serif or a fixed-pitch face, or fontconfig may give one face for every generic
+// family; the stamps' checks ask that the app picks a face of each kind where one exists.
+void haveAFaceOfEveryKind() {
+    for (const QString& file : {testfonts::DEJAVU_SANS, testfonts::DEJAVU_SERIF, testfonts::DEJAVU_SANS_MONO})
+        testfonts::familyOf(file);
+}
+
 TEST(MarkupModel, CasesTitlesAndRawValues) {
     QStringList tools, colors, fonts, sizes;
     for (MarkupTool tool : allCases<MarkupTool>())
@@ -95,10 +105,11 @@ TEST(MarkupModel, CasesTitlesAndRawValues) {
 }
 
 TEST(MarkupModel, SerifNeverLooksLikeClean) {
+    haveAFaceOfEveryKind();
     const QString serif = QFontInfo(stampFont(MarkupFont::serif)).family();
     const QString clean = QFontInfo(stampFont(MarkupFont::clean)).family();
     EXPECT_NE(serif, clean);
-    // Whatever serif family the desktop has, the stamp's letters carry serifs.
+    // Whatever serif family the desktop has besides, the stamp's letters carry serifs.
     const auto [stem, widest] = stemAndWidestRow(stampFont(MarkupFont::serif));
     EXPECT_GT(widest, 2 * stem) << serif.toStdString();
     const auto [cleanStem, cleanWidest] = stemAndWidestRow(stampFont(MarkupFont::clean));
@@ -108,6 +119,7 @@ TEST(MarkupModel, SerifNeverLooksLikeClean) {
 }
 
 TEST(MarkupModel, MonoStampGivesEveryLetterOneWidth) {
+    haveAFaceOfEveryKind();
     const QList<qreal> mono = runAdvances(stampFont(MarkupFont::mono));
     EXPECT_TRUE(allOneWidth(mono)) << QFontInfo(stampFont(MarkupFont::mono)).family().toStdString() << " "
                                    << QDebug::toString(mono).toStdString();
