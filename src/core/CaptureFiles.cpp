@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 bool isOwnRawSourceCopy(const QString& path, const QString& tempFolder) {
     const QFileInfo file(path);
     return file.fileName().startsWith(LAST_SOURCE_TEMP_PREFIX) &&
@@ -56,30 +54,6 @@ bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExi
             return pending.error() == QFileDevice::NoError && part.flush();
         },
         folder + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"), replaceExisting);
-}
-
-namespace {
-
-// The process's umask, read without changing it: umask(2) can only be read by setting
-// it, which would give files made meanwhile on other threads the wrong mode.
-mode_t currentUmask() {
-    // Read whole: a /proc file says it is empty, so it has no end to test for.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok) return mode_t(mask & 0777);
-        }
-    }
-    return 022; // the common default, for a kernel that does not say
-}
-
-} // namespace
-
-bool giveNewFileMode(const QString& path) {
-    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) == 0;
 }
 
 void removeTemporaryFile(const QString& path) {

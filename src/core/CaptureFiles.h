@@ -37,11 +37,5 @@ void sweepStalePendingTemps(const QString& tempFolder);
 // left.
 bool saveCopy(const QString& pendingPath, const QString& target, bool replaceExisting);
 
-// Gives the finished output at `path` the mode the user's umask gives a new file: read
-// and write for everyone, less the umask's bits. For an output written through a
-// private temporary file (0600) or made with a mode of its own. False when the mode
-// cannot be set.
-bool giveNewFileMode(const QString& path);
-
 // Removes a temporary file, ignoring failure.
 void removeTemporaryFile(const QString& path);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -335,40 +336,63 @@ std::optional<qint64> availableBytes(const QString& folder) {
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
+// The stored history as it stands, element by element; empty when no list is stored.
+QJsonArray storedHistory(const Settings& settings) {
+    const auto stored = settings.json(HISTORY_KEY);
+    return stored && stored->isArray() ? stored->toArray() : QJsonArray();
+}
+
+// The text "path" of a stored element; none for anything but a record with one.
+std::optional<QString> storedPath(const QJsonValue& element) {
+    const QJsonValue path = element.toObject().value(QLatin1String("path")); // undefined for a non-object
+    if (!path.isString()) return std::nullopt;
+    return path.toString();
+}
+
 } // namespace
 
 std::vector<CaptureRecord> captureHistory(const Settings& settings) {
     std::vector<CaptureRecord> history;
-    const auto stored = settings.json(HISTORY_KEY);
-    if (!stored || !stored->isArray()) return history;
-    for (const QJsonValue element : stored->toArray()) {
-        const QJsonObject record = element.toObject(); // empty for anything but an object
-        const QJsonValue path = record.value(QLatin1String("path"));
-        const QJsonValue date = record.value(QLatin1String("date"));
-        if (!path.isString() || !date.isDouble()) continue;
-        history.push_back({path.toString(), date.toDouble()});
+    for (const QJsonValue element : storedHistory(settings)) {
+        const std::optional<QString> path = storedPath(element);
+        if (!path) continue;
+        const QJsonValue date = element.toObject().value(QLatin1String("date"));
+        history.push_back({*path, date.isDouble() ? std::optional(date.toDouble()) : std::nullopt});
     }
     return history;
 }
 
 void setCaptureHistory(Settings& settings, const std::vector<CaptureRecord>& history) {
+    // An undated record goes back as the store holds it: whatever stands in for its date
+    // was written by someone else, and is theirs to read.
+    QHash<QString, QJsonObject> undated;
+    for (const QJsonValue element : storedHistory(settings)) {
+        const std::optional<QString> path = storedPath(element);
+        const QJsonObject record = element.toObject();
+        if (path && !record.value(QLatin1String("date")).isDouble() && !undated.contains(*path))
+            undated.insert(*path, record);
+    }
     QJsonArray stored;
-    for (const CaptureRecord& record : history)
-        stored.append(
-            QJsonObject{{QStringLiteral("path"), record.path}, {QStringLiteral("date"), record.date}});
+    for (const CaptureRecord& record : history) {
+        if (record.date)
+            stored.append(
+                QJsonObject{{QStringLiteral("path"), record.path}, {QStringLiteral("date"), *record.date}});
+        else
+            stored.append(undated.value(record.path, QJsonObject{{QStringLiteral("path"), record.path}}));
+    }
     settings.setJson(HISTORY_KEY, stored);
 }
 
-std::vector<CaptureRecord> historyWithRecord(std::vector<CaptureRecord> history, const QString& path,
-                                             double date) {
-    std::erase_if(history, [&](const CaptureRecord& record) { return record.path == path; });
-    history.insert(history.begin(), CaptureRecord{path, date});
-    if (history.size() > CAPTURE_HISTORY_LIMIT) history.resize(CAPTURE_HISTORY_LIMIT);
-    return history;
-}
-
 void recordHistory(Settings& settings, const QString& path, double date) {
-    setCaptureHistory(settings, historyWithRecord(captureHistory(settings), path, date));
+    // On the stored elements themselves, so that every one this version cannot show (no
+    // text path, no record at all) stays as written until the limit pushes it out.
+    QJsonArray history = storedHistory(settings);
+    for (qsizetype i = history.size() - 1; i >= 0; --i)
+        if (storedPath(history.at(i)) == path) history.removeAt(i);
+    history.prepend(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("date"), date}});
+    while (history.size() > CAPTURE_HISTORY_LIMIT)
+        history.removeLast();
+    settings.setJson(HISTORY_KEY, history);
 }
 
 QMap<QString, QString> settingsTextIndex(const Settings& settings) {
@@ -631,14 +655,13 @@ void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QS
         if (completion) completion(false);
         return;
     }
-    pool.recognizeTextAsync(std::move(image), context,
-                            [&index, path, completion = std::move(completion)](
-                                const std::optional<RecognizedText>& recognized) {
-                                // A recogniser that could not run leaves the index alone.
-                                const bool found =
-                                    recognized && storeCaptureText(index, path, recognized->joinedText());
-                                if (completion) completion(found);
-                            });
+    pool.recognizeTextAsync(
+        std::move(image), context,
+        [&index, path, completion = std::move(completion)](const std::optional<RecognizedText>& recognized) {
+            // A recogniser that could not run leaves the index alone.
+            const bool found = recognized && storeCaptureText(index, path, recognized->joinedText());
+            if (completion) completion(found);
+        });
 }
 
 CaptureRecords::CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool,

@@ -15,33 +15,35 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Settings;
 class TextRecognitionPool;
 
-// One saved output: its file-system path and when it was recorded, in seconds since
-// 1970-01-01 00:00:00 UTC.
+// One saved output: its file-system path and, when the record carries one, when it was
+// recorded, in seconds since 1970-01-01 00:00:00 UTC.
 struct CaptureRecord {
     QString path;
-    double date = 0;
+    std::optional<double> date;
 
     friend bool operator==(const CaptureRecord&, const CaptureRecord&) = default;
 };
 
 inline constexpr int CAPTURE_HISTORY_LIMIT = 50;
 
-// Newest first. Read element by element: an element that is not a record with a text
-// "path" and a numeric "date" is dropped; the rest of the history stands.
+// Newest first: every stored record with a text "path", dated when its "date" is a
+// number. Elements that are no record or have no text path are left out of the list
+// (the rest of the history stands) but stay in the store.
 std::vector<CaptureRecord> captureHistory(const Settings& settings);
+// Replaces the stored history. An undated record is written as the store holds it under
+// its path, with whatever it keeps under "date".
 void setCaptureHistory(Settings& settings, const std::vector<CaptureRecord>& history);
 
-// The history after recording `path` at `date`: that path first, any older record of it
-// gone (plain text equality, no link resolution), at most CAPTURE_HISTORY_LIMIT records.
-std::vector<CaptureRecord> historyWithRecord(std::vector<CaptureRecord> history, const QString& path,
-                                             double date);
-
-// Records a file the caller has just written, at `date` (seconds since 1970).
+// Records a file the caller has just written, at `date` (seconds since 1970): that path
+// first, every older record of it gone (plain text equality, no link resolution), at most
+// CAPTURE_HISTORY_LIMIT elements. All other stored elements stay as they are, also those
+// the list above leaves out; they count toward the limit.
 void recordHistory(Settings& settings, const QString& path, double date);
 
 // The text index as earlier versions kept it, under "ocrTextIndex" in the settings:

@@ -1,6 +1,5 @@
 #include "core/ScreenCoordinates.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -35,10 +34,6 @@ Rect globalFrame(const QWidget* window) {
 
 void setGlobalFrame(QWidget* window, const Rect& frame) {
     window->setGeometry(toQtWindowRect(frame, globalSpaceHeight()));
-}
-
-Point globalPointer() {
-    return fromQtPoint(QPointF(QCursor::pos()), globalSpaceHeight());
 }
 
 QScreen* screenOf(const QWidget* window) {

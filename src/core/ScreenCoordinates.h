@@ -45,8 +45,6 @@ double globalSpaceHeight();
 Rect globalFrame(const QWidget* window);
 // Sets a top-level widget's global frame (whole pixels, see toQtWindowRect).
 void setGlobalFrame(QWidget* window, const Rect& frame);
-// The pointer's location in global bottom-left points.
-Point globalPointer();
 
 // The screen of a window: the one holding it, else the primary screen; none when the
 // system has no screen at all.

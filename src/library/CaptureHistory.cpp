@@ -21,7 +21,7 @@ std::vector<CaptureRecord> recordsOf(const std::vector<HistoryItem>& items) {
     std::vector<CaptureRecord> records;
     records.reserve(items.size());
     for (const HistoryItem& item : items)
-        records.push_back({item.path, item.date.value_or(0)});
+        records.push_back({item.path, item.date});
     return records;
 }
 

@@ -4,6 +4,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -78,6 +79,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(double scale)
 
 std::optional<RecognizedText>
 TesseractTextRecognizer::recognizeText(const QImage& image, const RecognitionSettings& settings) const {
+    if (readingStopped()) return std::nullopt;
     tesseract::TessBaseAPI* api = threadEngine(settings.languageCorrection);
     if (!api) return std::nullopt;
     api->SetPageSegMode(settings.layout == PageLayout::sparse ? tesseract::PSM_SPARSE_TEXT
@@ -95,7 +97,14 @@ TesseractTextRecognizer::recognizeText(const QImage& image, const RecognitionSet
     const QImage page = engineImage(image, scale);
     api->SetImage(page.constBits(), page.width(), page.height(), 1, static_cast<int>(page.bytesPerLine()));
     api->SetSourceResolution(static_cast<int>(std::lround(SCREEN_DPI * scale)));
-    if (api->Recognize(nullptr) != 0) {
+    // The engine asks between words whether to go on: a stop ends a read of seconds, once
+    // the engine has found the page's lines (that part it does not break off).
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* recognizer, int) {
+        return static_cast<const TesseractTextRecognizer*>(recognizer)->readingStopped();
+    };
+    monitor.cancel_this = const_cast<TesseractTextRecognizer*>(this);
+    if (api->Recognize(&monitor) != 0 || readingStopped()) {
         api->Clear();
         return std::nullopt;
     }

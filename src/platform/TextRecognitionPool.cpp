@@ -77,12 +77,15 @@ void TextRecognitionPool::run(const QPointer<QObject>& context, std::function<st
 void TextRecognitionPool::start(std::function<std::function<void()>()> job,
                                 const QPointer<QObject>& context) {
     unfinished_->fetch_add(1);
-    pool_->start([job = std::move(job), context, unfinished = unfinished_, application = application_,
-                  releaseAfter = idleExpiry_ + std::chrono::milliseconds(500)] {
+    pool_->start([&recognizer = recognizer_, job = std::move(job), context, unfinished = unfinished_,
+                  application = application_, releaseAfter = idleExpiry_ + std::chrono::milliseconds(500)] {
         QThread* thread = QThread::currentThread();
         if (thread->objectName() != THREAD_NAME) thread->setObjectName(THREAD_NAME);
-        std::function<void()> then = job();
-        if (then) postToMainQueue(context, std::move(then));
+        // Once reading has stopped (a quit), a job does not start, not even the loading of
+        // its image, and one cut short has nothing to tell.
+        std::function<void()> then;
+        if (!recognizer.readingStopped()) then = job();
+        if (then && !recognizer.readingStopped()) postToMainQueue(context, std::move(then));
         if (unfinished->fetch_sub(1) != 1) return;
         // The pool has drained: once its threads have expired with their engines, hand
         // what they freed back to the system. A later job only makes this early.

@@ -34,14 +34,16 @@ class TextRecognitionPool {
     // engineLimit().
     explicit TextRecognitionPool(const TextRecognizer& recognizer, int maxThreads = 0,
                                  std::chrono::milliseconds idleExpiry = IDLE_THREAD_EXPIRY);
-    // Drops the jobs that have not started and waits for the running ones.
+    // Drops the jobs that have not started and waits for the running ones (which a quit
+    // cuts short by stopping the recogniser's reading first).
     ~TextRecognitionPool();
     TextRecognitionPool(const TextRecognitionPool&) = delete;
     TextRecognitionPool& operator=(const TextRecognitionPool&) = delete;
 
     // Recognises in the background; `done` then runs on the main thread, and not at all
-    // when `context` is gone by then. Callable from any thread, with a guard made on the
-    // main thread.
+    // when `context` is gone by then, nor once the recogniser's reading has stopped (a
+    // quit): a job still queued then does not start. Callable from any thread, with a
+    // guard made on the main thread.
     void recognizeTextAsync(QImage image, const QPointer<QObject>& context, Completion done,
                             const RecognitionSettings& settings = TEXT_INDEX_READING);
     // The same for the image that `load` returns, called on the pool's thread when the

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -56,8 +57,14 @@ class TextRecognizer {
   public:
     virtual ~TextRecognizer() = default;
 
+    // Gives up the reads under way and every later one: each returns none as soon as
+    // it sees this. For a quit, which must not wait for a long read to end. Callable
+    // from any thread.
+    void stopReading() { stopped_ = true; }
+    bool readingStopped() const { return stopped_; }
+
     // Reads the text in `image`. Safe to call from several threads at once. A null image
-    // has no text; none only when the recogniser itself cannot run.
+    // has no text; none only when the recogniser itself cannot run or reading stopped.
     virtual std::optional<RecognizedText> recognizeText(const QImage& image,
                                                         const RecognitionSettings& settings) const = 0;
     // With language correction on.
@@ -67,6 +74,9 @@ class TextRecognizer {
 
     // The same for an image file; a file that cannot be read has no text.
     std::optional<RecognizedText> recognizeText(const QString& path) const;
+
+  private:
+    std::atomic<bool> stopped_ = false;
 };
 
 // Reads an image file as recognition wants it: format from the content, EXIF

@@ -13,6 +13,7 @@
 #include "motion/SceneSnap.h"
 #include "platform/Settings.h"
 #include "platform/SqliteTextIndex.h"
+#include "platform/TextRecognizer.h"
 #include "shell/FrameWindowController.h"
 #include "shell/OwnPopupWatch.h"
 #include "shell/StyleControls.h"
@@ -89,10 +90,21 @@ AppDelegate::AppDelegate(Platform platform, QObject* parent)
     connect(&frame_->styleControls(), &StyleControls::previewRedrawNeeded, preview_.get(),
             &PreviewSession::rerenderPreviewIfNeeded);
     // A quit that does not come through the menu (the session ending) finishes a recording too.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { recordingControls_->finishBeforeQuit(); });
+    // Text still being read is given up: the teardown after a quit waits for every
+    // recognition under way, and one read can outlast the whole time a quit may take.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        recordingControls_->finishBeforeQuit();
+        stopReadingText();
+    });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    stopReadingText();
+}
+
+void AppDelegate::stopReadingText() {
+    if (platform_.textRecognizer) platform_.textRecognizer->stopReading();
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildMenu();

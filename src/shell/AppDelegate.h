@@ -76,6 +76,8 @@ class AppDelegate : public QObject, public MenuKeys {
 
   private:
     void buildMenu();
+    // Gives up the text recognitions under way and any still to come.
+    void stopReadingText();
     void addMenuItem(const MenuCommand& command);
 
     Platform platform_;

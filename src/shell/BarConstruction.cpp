@@ -57,6 +57,7 @@ void FrameWindowController::buildWindow() {
     buildBarControls();
     layoutViews();
     styleControls_->refreshStyleControls();
+    showHeldFlashes();
 }
 
 void FrameWindowController::buildBarControls() {

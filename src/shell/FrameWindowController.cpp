@@ -161,11 +161,28 @@ void FrameWindowController::showScreenshots() {
 }
 
 void FrameWindowController::flash(const QString& message) {
-    if (!sizeLabel_) return;
+    // Trouble found at start-up comes before the bar: it is held, and so is whatever
+    // comes while the held messages are shown, so that each is seen, in order.
+    if (!sizeLabel_ || !heldFlashes_.empty()) {
+        heldFlashes_.push_back(message);
+        return;
+    }
     sizeLabel_->setText(message);
     // Restores are never cancelled: an earlier flash's restore also clears a later
     // message. The controller as context drops the restore when it is gone.
     QTimer::singleShot(2500, Qt::PreciseTimer, this, [this] { updateSizeLabel(); });
+}
+
+void FrameWindowController::showHeldFlashes() {
+    if (heldFlashes_.empty() || !sizeLabel_) return;
+    sizeLabel_->setText(heldFlashes_.front());
+    QTimer::singleShot(2500, Qt::PreciseTimer, this, [this] {
+        heldFlashes_.pop_front();
+        if (heldFlashes_.empty())
+            updateSizeLabel();
+        else
+            showHeldFlashes();
+    });
 }
 
 // ---- Global hot key ----

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,8 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
 
   private:
     void buildBarControls();
+    // Shows the flashes held before the bar existed, one after the other.
+    void showHeldFlashes();
     void layoutViews();
     void updateSizeLabel();
     // The frame window moved: the bar may change sides.
@@ -132,6 +135,8 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
     PhoneView* phoneView_ = nullptr;
     BarView* barView_ = nullptr;
     QLabel* sizeLabel_ = nullptr;
+    // Flashes waiting for the bar, or for the held ones before them; the first is shown.
+    std::deque<QString> heldFlashes_;
     QPushButton* backdropSwatch_ = nullptr;
     QPushButton* buttons_[6] = {};
     bool isLandscape_ = false;

@@ -455,7 +455,7 @@ TEST_F(CaptureRoad, RecordHistoryKeepsTheNewestFiftyUniqueByPath) {
     ASSERT_EQ(history.size(), 50u);
     EXPECT_EQ(history.front().path, QStringLiteral("/pictures/shot 51.png"));
     EXPECT_EQ(history.back().path, QStringLiteral("/pictures/shot 2.png")) << "the oldest went";
-    const double before = history[10].date;
+    const double before = history[10].date.value_or(0);
 
     captureRecords.recordHistory(QStringLiteral("/pictures/shot 41.png"));
     history = captureHistory(settings);

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -122,9 +125,9 @@ TEST_F(CaptureRecordsTest, MalformedHistoryElementsAreDroppedOneByOne) {
          records({{"/b.png", 2}, {"/a.png", 1}})},
         {"path missing or not text", R"([{"date":3},{"path":4,"date":2},{"path":"/a.png","date":1}])",
          records({{"/a.png", 1}})},
-        {"date missing or not a number",
+        {"date missing or not a number: undated",
          R"([{"path":"/c.png"},{"path":"/b.png","date":"x"},{"path":"/a.png","date":1}])",
-         records({{"/a.png", 1}})},
+         {{"/c.png", std::nullopt}, {"/b.png", std::nullopt}, {"/a.png", 1}}},
         {"not a list", R"({"path":"/a.png","date":1})", {}},
         {"not JSON", "[{path", {}},
     };
@@ -139,6 +142,46 @@ TEST_F(CaptureRecordsTest, MalformedHistoryElementsAreDroppedOneByOne) {
     storeRaw("captureHistory", R"([{"path":"/b.png","date":2},"junk"])");
     recordHistory(settings, "/c.png", 3);
     EXPECT_EQ(captureHistory(settings), records({{"/c.png", 3}, {"/b.png", 2}}));
+}
+
+// Recording works on the stored elements: what the list leaves out or cannot date is
+// still there afterwards, as it was written, and counts toward the limit.
+TEST_F(CaptureRecordsTest, RecordingKeepsEveryOtherStoredElementAsItWasWritten) {
+    const QString others =
+        R"({"path":"/c.png"},{"path":"/b.png","date":"x"},"junk",{"date":3},{"path":"/a.png","date":1})";
+    const auto storedList = [&] { return settings.json("captureHistory").value_or(QJsonValue()).toArray(); };
+    const auto list = [](const QString& json) { return QJsonDocument::fromJson(json.toUtf8()).array(); };
+    storeRaw("captureHistory", QStringLiteral("[%1]").arg(others));
+    recordHistory(settings, "/d.png", 4);
+    EXPECT_EQ(storedList(), list(QStringLiteral(R"([{"path":"/d.png","date":4},%1])").arg(others)));
+    EXPECT_EQ(captureHistory(settings),
+              (std::vector<CaptureRecord>{
+                  {"/d.png", 4}, {"/c.png", std::nullopt}, {"/b.png", std::nullopt}, {"/a.png", 1}}));
+
+    // An undated path recorded again moves to the front, dated.
+    recordHistory(settings, "/b.png", 5);
+    EXPECT_EQ(captureHistory(settings).front(), (CaptureRecord{"/b.png", 5}));
+    EXPECT_EQ(storedList().size(), 6);
+
+    // Writing a list back keeps an undated record's stored date as it was.
+    setCaptureHistory(settings, {{"/c.png", std::nullopt}, {"/e.png", std::nullopt}, {"/a.png", 1}});
+    EXPECT_EQ(storedList(), list(R"([{"path":"/c.png"},{"path":"/e.png"},{"path":"/a.png","date":1}])"));
+    storeRaw("captureHistory", R"([{"path":"/b.png","date":"x"}])");
+    setCaptureHistory(settings, {{"/b.png", std::nullopt}});
+    EXPECT_EQ(storedList(), list(R"([{"path":"/b.png","date":"x"}])"));
+
+    // Fifty elements of every kind: the oldest one leaves when a new path comes.
+    QString fifty = QStringLiteral(R"("first")");
+    for (int n = 1; n < 50; ++n)
+        fifty += n % 2 ? QStringLiteral(R"(,{"path":"/%1.png"})").arg(n)
+                       : QStringLiteral(R"(,{"date":%1})").arg(n);
+    storeRaw("captureHistory", QStringLiteral("[%1]").arg(fifty));
+    recordHistory(settings, "/new.png", 60);
+    const QJsonArray stored = storedList();
+    ASSERT_EQ(stored.size(), 50);
+    EXPECT_EQ(stored.first(), (QJsonObject{{"path", "/new.png"}, {"date", 60}}));
+    EXPECT_EQ(stored.at(1), QJsonValue(QStringLiteral("first")));
+    EXPECT_EQ(stored.last(), (QJsonObject{{"date", 48}})) << "the oldest, /49.png, left";
 }
 
 TEST_F(CaptureRecordsTest, TextIndexAddsReplacesAndRemovesEntries) {

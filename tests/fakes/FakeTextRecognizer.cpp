@@ -1,5 +1,6 @@
 #include "fakes/FakeTextRecognizer.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 void FakeTextRecognizer::setLines(const QStringList& lines) {
@@ -14,7 +15,12 @@ std::optional<RecognizedText> FakeTextRecognizer::recognizeText(const QImage& im
         std::lock_guard lock(mutex_);
         reads_.push_back({image.size(), settings, QThread::currentThread()->objectName()});
     }
-    if (broken_) return std::nullopt;
+    if (lastUntilStopped_) {
+        QDeadlineTimer minute(60000);
+        while (!readingStopped() && !minute.hasExpired())
+            QThread::msleep(5);
+    }
+    if (broken_ || readingStopped()) return std::nullopt;
     RecognizedText result;
     if (image.isNull()) return result;
     std::lock_guard lock(mutex_);

@@ -18,6 +18,9 @@ class FakeTextRecognizer : public TextRecognizer {
     void setLines(const QStringList& lines);
     // Makes every later call fail as a recogniser that cannot run does.
     void setBroken(bool broken) { broken_ = broken; }
+    // Makes every later read last until reading stops (a minute at most), as a real read
+    // of a large page outlasts a quit.
+    void setReadsLastUntilStopped(bool last) { lastUntilStopped_ = last; }
     int calls() const { return calls_; }
 
     // One call: the size of the image read, the settings and the name of the thread.
@@ -37,5 +40,6 @@ class FakeTextRecognizer : public TextRecognizer {
     QStringList lines_;
     mutable std::vector<Read> reads_;
     std::atomic<bool> broken_ = false;
+    std::atomic<bool> lastUntilStopped_ = false;
     mutable std::atomic<int> calls_ = 0;
 };

@@ -10,8 +10,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,35 @@ TEST(TesseractTextRecognizer, ReadsOnSeveralPoolThreadsAtOnce) {
     ASSERT_EQ(texts.size(), JOBS);
     for (const QString& text : texts)
         EXPECT_EQ(text, "Caselume 2026 Invoice");
+}
+
+// A quit stops reading: a long read under way gives up, and later ones do not start.
+TEST(TesseractTextRecognizer, AStopGivesUpTheReadUnderWayAndEveryLaterOne) {
+    QImage page(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(14);
+        painter.setFont(font);
+        for (int y = 30; y < page.height(); y += 26)
+            painter.drawText(20, y,
+                             QStringLiteral("Invoice %1 for Caselume, paid on delivery with thanks").arg(y));
+    }
+    TesseractTextRecognizer recognizer;
+    ASSERT_TRUE(recognizer.recognizeText(QImage(page.copy(0, 0, 600, 60)))) << "the engine runs";
+
+    std::optional<RecognizedText> underWay = RecognizedText{};
+    QSemaphore reading;
+    std::thread reader([&] {
+        reading.release();
+        underWay = recognizer.recognizeText(page, TEXT_INDEX_READING);
+    });
+    reading.acquire();
+    recognizer.stopReading();
+    reader.join();
+    EXPECT_FALSE(underWay) << underWay->joinedText().left(80).toStdString();
+    EXPECT_FALSE(recognizer.recognizeText(page));
 }
 
 } // namespace

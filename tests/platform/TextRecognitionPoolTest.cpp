@@ -144,4 +144,24 @@ TEST(TextRecognitionPool, NothingComesBackOnceTheContextIsGone) {
     EXPECT_FALSE(called);
 }
 
+// Once reading stops (a quit), a queued job neither loads its file or image nor reads it,
+// and nothing comes back from it.
+TEST(TextRecognitionPool, JobsThatStartOnceReadingStoppedDoNothing) {
+    EngineCountingRecognizer recognizer;
+    TextRecognitionPool pool(recognizer, 1);
+    QObject context;
+    recognizer.stopReading();
+    std::atomic<int> loads = 0;
+    int called = 0;
+    pool.recognizeTextAsync([&loads] { return ++loads, picture(2); }, TEXT_INDEX_READING, &context,
+                            [&called](const auto&) { ++called; });
+    pool.recognizeTextAsync(QStringLiteral("/nonexistent/shot.png"), &context,
+                            [&called](const auto&) { ++called; });
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(recognizer.finished, 0);
+    EXPECT_EQ(called, 0);
+}
+
 } // namespace
