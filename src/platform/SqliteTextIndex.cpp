@@ -232,6 +232,17 @@ bool registerPairTokenizer(sqlite3* db) {
            api->xCreateTokenizer(api, "caselume_pairs", nullptr, &tokenizer, nullptr) == SQLITE_OK;
 }
 
+bool hasTable(sqlite3* db, const char* name) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &statement, nullptr) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
 // Whether the letter index is there, made by the letter tokenizer.
 bool hasLetterIndex(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
