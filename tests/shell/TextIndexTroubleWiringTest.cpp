@@ -55,7 +55,7 @@ TEST_F(TextIndexTroubleWiring, TroubleFoundBeforeTheBarExistsIsShownOnIt) {
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray(8192, 'x'));
          },
-         QStringLiteral("Text index was damaged — its text is kept in TextIndex")},
+         QStringLiteral("Text index was damaged — set aside as TextIndex")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
