@@ -382,12 +382,12 @@ class Painter {
     // it: `before`, the item (when given) and `after` as one text broken at blanks, a word
     // too long for a line broken where the line ends. Returns the lines used.
     int wrapped(int x, const QString& before, const PlantedItem* item, const QString& after,
-                QColor background, int wrapRight) {
+                QColor background, int wrapRight, bool atBlanks = true) {
         painter_.setPen(textColour(background, contrast_));
         const QFontMetrics m = metrics();
         const QString text = before + (item ? item->text : QString()) + after;
         const qsizetype itemFrom = before.size(), itemTo = before.size() + (item ? item->text.size() : 0);
-        const std::vector<std::pair<qsizetype, qsizetype>> lines = wrapLines(text, wrapRight - x);
+        const std::vector<std::pair<qsizetype, qsizetype>> lines = wrapLines(text, wrapRight - x, atBlanks);
         PlantedItem placed = item ? *item : PlantedItem();
         const int baseline = y_ + m.ascent() + (lineHeight_ - m.height()) / 2;
         for (size_t n = 0; n < lines.size(); ++n) {
@@ -407,8 +407,10 @@ class Painter {
         return int(lines.size());
     }
     // Where `text` breaks into lines of at most `width` pixels: at blanks, and inside a
-    // word too long for a line. Ranges of `text`, without the blanks at the breaks.
-    std::vector<std::pair<qsizetype, qsizetype>> wrapLines(const QString& text, int width) const {
+    // word too long for a line (anywhere, as a terminal breaks its lines, when not
+    // `atBlanks`). Ranges of `text`, without the blanks at the breaks.
+    std::vector<std::pair<qsizetype, qsizetype>> wrapLines(const QString& text, int width,
+                                                           bool atBlanks = true) const {
         const QFontMetrics m = metrics();
         std::vector<std::pair<qsizetype, qsizetype>> lines;
         qsizetype start = 0;
@@ -419,11 +421,12 @@ class Painter {
                 if (text[end] == u' ') lastBreak = end;
                 ++end;
             }
-            if (end < text.size() && text[end] != u' ' && lastBreak > start) end = lastBreak;
+            if (atBlanks && end < text.size() && text[end] != u' ' && lastBreak > start)
+                end = lastBreak;
             if (end == start) end = start + 1;
             lines.emplace_back(start, end);
             start = end;
-            while (start < text.size() && text[start] == u' ')
+            while (atBlanks && start < text.size() && text[start] == u' ')
                 ++start;
         }
         return lines;
@@ -1044,14 +1047,15 @@ inline void drawUserTable(Picture& picture, Painter& p, ItemMaker& make, QColor 
 inline void drawTerminalSession(Painter& p, ItemMaker& make, QColor page) {
     const QString prompt =
         make.pick(std::vector<QString>{"ann@build-01:~/app$ ", "deploy@web-3:~$ ", "root@db-primary:/srv# "});
+    // A terminal breaks its lines at its edge, inside words too.
     const auto say = [&](const QString& text, const char* kind) {
         if (p.full()) return;
         const PlantedItem row = decoy(text, kind);
-        p.line(p.left(), QString(), &row, page);
+        p.wrapped(p.left(), QString(), &row, QString(), page, p.right(), false);
     };
     const auto run = [&](const QString& command, const PlantedItem& value) {
         if (p.full()) return;
-        p.line(p.left(), prompt + command, &value, page);
+        p.wrapped(p.left(), prompt + command, &value, QString(), page, p.right(), false);
     };
     say(prompt + QStringLiteral("git log --oneline -2"), "prompt");
     say(make.hex(7) + QStringLiteral(" Fix the cache"), "short hash");
