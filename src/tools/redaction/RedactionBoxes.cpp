@@ -33,6 +33,8 @@ constexpr double TAIL_SEARCH_ROWS = 4;
 // table's columns, a side panel beside a page's column, a button or a time beside a
 // bubble): a value wraps at the end of its cell, not of the screen's row.
 constexpr double CELL_GAP = 1.5;
+// How recognition writes such a gap inside one line.
+const QString CELL_BLANKS = QStringLiteral("  ");
 // A row is full when it ends within this many line heights of the text around it.
 constexpr double FULL_ROW_SLACK = 1.5;
 // Rows start at one edge of a block when their left ends lie within this many line
@@ -336,10 +338,11 @@ const std::vector<MisreadPattern>& misreadPatterns() {
             {MISREAD_MARKER,
              make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV\w*(?: ?K\w*)?|PRIVATE ?KEY)", true)},
             // A shell's prompt ("ann@build-01:~/app$", "[root@db-2 ~]#") names a user and a
-            // host, no address.
+            // host, no address, also when recognition reads its "user@host" apart: what is
+            // left of an address keeps a dot of its domain.
             {MISREAD_ADDRESS,
              make(
-                 R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?(?>[A-Z0-9-]{2,}(?:\.[A-Z-]*)*)(?!:[~/]| ?[~/]?\]?[$#]))",
+                 R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?(?>[A-Z0-9-]{2,}(?:\.[A-Z-]*)+)(?!:[~/]| ?[~/]?\]?[$#]))",
                  true)},
             {KEY_BODY, make(R"([A-Za-z0-9+/]{40,}={0,2})", false)},
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
@@ -579,6 +582,8 @@ class LineChoice {
     const std::vector<Ending>& endings() const { return endings_; }
     const std::vector<bool>& misreadEnds() const { return misreadEnd_; }
     const std::vector<std::vector<ItemSpan>>& items() const { return items_; }
+    // Whether the cell of `line` reaches the right end of its block (see endsFullRow()).
+    bool fullRow(size_t line) const { return endsFullRow(line); }
     // The text of each match taken, once.
     const QStringList& matchTexts() const { return matchTexts_; }
 
@@ -662,6 +667,8 @@ class LineChoice {
             if (wrap == Wrap::yes) continue;
             if (holdsRule(pattern, reading.text.mid(start, k - start)))
                 end = k;
+            else if (wrap == Wrap::ifNeeded && endsInTokenPiece(reading, start, k))
+                continue; // the start of the value ends its row: kept
             else if (holdsRule(pattern, reading.text.mid(k, end - k)))
                 start = k;
             else if (wrap == Wrap::no || onlyStrayPieces(reading, k, end) || startsWithWord(reading, k, end))
@@ -760,7 +767,9 @@ class LineChoice {
         while (start < end && isLabelWord(reading, start, nextJoin(start), true, tokenMinimum(pattern) > 0))
             start = nextJoin(start);
         for (qsizetype piece = start; piece < end; piece = nextJoin(piece))
-            if (piece > start && isLabelWord(reading, piece, nextJoin(piece))) {
+            // A single letter read apart inside a key ("ae5 f F49") labels nothing.
+            if (piece > start && nextJoin(piece) - piece > 1 &&
+                isLabelWord(reading, piece, nextJoin(piece))) {
                 const bool after = holdsAnyRule(reading.text.mid(nextJoin(piece), end - nextJoin(piece)));
                 end = after && !holdsAnyRule(reading.text.mid(start, piece - start)) ? start : piece;
                 break;
@@ -857,6 +866,17 @@ class LineChoice {
         }
     }
 
+    // Whether the characters of a match before a join at `cut` end in a piece that mixes
+    // letters and digits, as the start of a key does ("DIGEST=34a81" / "725e2…"), not a
+    // number or a word that ends a row of prose.
+    bool endsInTokenPiece(const Reading& reading, qsizetype start, qsizetype cut) const {
+        qsizetype from = cut;
+        while (from > start && reading.text[from - 1].isLetterOrNumber() &&
+               !reading.joinedBefore[size_t(from)])
+            --from;
+        return mixesLettersAndDigits(QStringView(reading.text).mid(from, cut - from));
+    }
+
     // Whether what a join at `cut` adds to a match starts with a word of prose (the
     // "deploy" of a prompt "deploy@web-3:~$", the "ok" a command printed): the rest of a
     // key wrapped short of its block is no such word.
@@ -865,7 +885,10 @@ class LineChoice {
         while (pieceEnd < end && !reading.joinedBefore[size_t(pieceEnd)] &&
                reading.text[pieceEnd].isLetterOrNumber())
             ++pieceEnd;
-        return isProseWord(QStringView(reading.text).mid(cut, pieceEnd - cut));
+        // A whole word: the end of its line or a mark no token holds after it ("root@").
+        const bool whole = pieceEnd == reading.text.size() || reading.joinedBefore[size_t(pieceEnd)] ||
+                           !isTokenCharacter(reading.text[pieceEnd]);
+        return whole && isProseWord(QStringView(reading.text).mid(cut, pieceEnd - cut));
     }
 
     // Whether characters [cut, end) are pieces of at most MAX_STRAY_PIECE characters as
@@ -905,7 +928,8 @@ class LineChoice {
     }
     bool textAfter(size_t line, qsizetype index) const {
         const QString& text = lines_[line].text;
-        if (!text.mid(index + 1).trimmed().isEmpty()) return true;
+        const QString rest = text.mid(index + 1);
+        if (!rest.trimmed().isEmpty() && !rest.startsWith(CELL_BLANKS)) return true;
         const int cellRight = cellEdges(line).second;
         return std::any_of(lines_.begin(), lines_.end(), [&](const RecognizedLine& other) {
             return onRow(line, other) && other.box.left() > lines_[line].box.right() &&
@@ -1105,6 +1129,7 @@ struct LineChoiceResult {
     std::vector<Ending> endings;
     std::vector<bool> misreadEnds;
     std::vector<std::vector<ItemSpan>> items; // of the matches
+    std::vector<bool> fullRows;               // of the lines a match runs to the end of
 };
 
 LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
@@ -1118,19 +1143,30 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
         single.append(lines[i].text, i);
         choice.addReading(single);
     }
-    for (const Chain& chain : neighbourChains(lines, withText, linesReadingAsText(lines))) {
-        Reading joined;
-        for (size_t n = 0; n < chain.size(); ++n) {
-            const ChainLink& link = chain[n];
-            const QRect& box = lines[link.line].box;
-            const QRect* before = n > 0 ? &lines[chain[n - 1].line].box : nullptr;
-            const bool apart =
-                before && onOneRow(*before, box) &&
-                box.left() - before->right() > CELL_GAP * std::max(box.height(), before->height());
-            joined.append(lines[link.line].text, link.line, link.sameRow || apart, apart ? 2 : 1);
+    for (const Chain& chain : neighbourChains(lines, withText, linesReadingAsText(lines)))
+        for (bool firstCells : {false, true}) {
+            // Recognition reads a row's next cell into the line past a wide blank ("…/T6E  21:13",
+            // a time beside a bubble): read again with only the first cell of each line
+            // that the row below continues.
+            bool cut = false;
+            Reading joined;
+            for (size_t n = 0; n < chain.size(); ++n) {
+                const ChainLink& link = chain[n];
+                const QRect& box = lines[link.line].box;
+                const QRect* before = n > 0 ? &lines[chain[n - 1].line].box : nullptr;
+                const bool apart =
+                    before && onOneRow(*before, box) &&
+                    box.left() - before->right() > CELL_GAP * std::max(box.height(), before->height());
+                QString text = lines[link.line].text;
+                if (firstCells && n + 1 < chain.size() && !chain[n + 1].sameRow)
+                    if (const qsizetype gap = text.indexOf(CELL_BLANKS); gap > 0) {
+                        text.truncate(gap);
+                        cut = true;
+                    }
+                joined.append(text, link.line, link.sameRow || apart, apart ? 2 : 1);
+            }
+            if (!firstCells || cut) choice.addReading(joined);
         }
-        choice.addReading(joined);
-    }
 
     const std::vector<bool> readsAsText = linesReadingAsText(lines);
     std::vector<size_t> candidates;
@@ -1154,7 +1190,10 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items()};
+    std::vector<bool> fullRows(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i)
+        fullRows[i] = choice.endings()[i] != Ending::whole && choice.fullRow(i);
+    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items(), std::move(fullRows)};
 }
 
 // The margins around a line `height` pixels high: above and below, and at the sides.
@@ -1172,7 +1211,7 @@ double sideMargin(double height) {
 // short of the text around it (nothing wrapped); a value surely cut goes on there
 // whatever recognition read. It stops above a row further down that was read.
 QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool>& text, size_t line,
-                Ending ending, double marginHeight) {
+                Ending ending, bool fullRow, double marginHeight) {
     const QRect& box = lines[line].box;
     const double height = box.height();
     const double centre = box.center().y();
@@ -1197,7 +1236,10 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
         left = std::min(left, other.left());
         right = std::max(right.value_or(other.right()), other.right());
     }
-    if (ending == Ending::open && (!right || box.right() < *right - FULL_ROW_SLACK * height)) return QRect();
+    // A key of open length wrapped only if its cell reaches the end of its block, the cells
+    // anywhere on the page that start where it starts, and of the rows around it.
+    if (ending == Ending::open && (!fullRow || !right || box.right() < *right - FULL_ROW_SLACK * height))
+        return QRect();
     // Recognition may have lost the first character of the rows around.
     QRect tail(QPoint(int(std::floor(left - TAIL_LEFT_SLACK * height)), box.bottom() + 1),
                QPoint(int(std::ceil(box.left() + TAIL_WIDTH * height)),
@@ -1344,7 +1386,7 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
     const std::vector<bool> text = linesReadingAsText(lines);
     for (size_t line : choice.chosen)
         if (choice.endings[line] != Ending::whole)
-            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line],
+            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line], choice.fullRows[line],
                                              std::max<double>(lines[line].box.height(), usual));
                 !tail.isEmpty()) {
                 lineBoxes.push_back(tail);

@@ -103,6 +103,7 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"prompts",
          {"ann@build-01:~/app$ git log", "[deploy@web-3 ~]$ whoami", "root@db-primary:/srv# ls"},
          {}},
+        {"a prompt's user and host read apart", {"ann@build-01", "~/app$ whoami"}, {}},
         // Taking the blanks out of a sentence never makes it part of the value below it.
         {"a sentence with a house number above an address",
          {"see you at 42 main street today", "ann@example.org if plans change"},
@@ -209,6 +210,13 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
           {"deploy@web-3:~$ whoami", QRect(16, 516, 171, 12)},
           {"ann", QRect(17, 541, 22, 7)}},
          {1, 0}},
+        // A digest wrapped after a prompt, with a letter of it read apart.
+        {"a digest wrapped after a prompt with a letter read apart",
+         {{"ann@build-01:~/app$ export DIGEST=34a81", QRect(17, 365, 350, 15)},
+          {"725e2fa002cca929ae5 f F49e5038b42b89F48d7", QRect(17, 391, 350, 13)},
+          {"63d04a4fab152d45ad8d", QRect(17, 417, 180, 13)},
+          {"ann@build-01:~/app$ ls", QRect(17, 443, 200, 15)}},
+         {1, 0, 2}},
         // A webhook whose first letters end a prompt's full row: they are its start, no label.
         {"a webhook wrapped after a prompt",
          {{"root@db-primary:/srv# curl -d @msg.json ht", QRect(18, 438, 351, 14)},
@@ -261,6 +269,12 @@ TEST(RedactionBoxes, ValuesWrapInsideTheirCell) {
           {"2 hours ago", QRect(600, 224, 90, 14)},
           {"Shown once, copy it now", QRect(40, 248, 190, 14)}},
          {1, 3}},
+        // The time beside a bubble read into the line past a wide blank.
+        {"a webhook wrapped in a bubble with the time read into its line",
+         {{"https://hooks.slack.com/services/T6E  21:13", QRect(27, 649, 301, 14)},
+          {"K7KTJ3/BWUKQDPV3", QRect(27, 675, 152, 14)},
+          {"cc s.abernathy56@quillpost.co.uk too", QRect(81, 718, 249, 15)}},
+         {0, 2, 1}},
         // A side menu item on the row below an address is no part of it (its label above
         // is, as the label's last word runs into it).
         {"an address ending its row beside a side menu",

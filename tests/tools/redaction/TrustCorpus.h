@@ -948,10 +948,10 @@ inline void drawAdminColumns(Picture& picture, Painter& p, ItemMaker& make, QCol
         const int after = p.y();
         p.setY(top);
         for (int n = 0; n < used + 1; ++n) {
-            const PlantedItem row =
-                decoy(panelRows[next++ % panelRows.size()] +
-                          (next % 4 == 0 ? QStringLiteral(" ") + dayOf(make, true) : QString()),
-                      "side panel");
+            const QString entry = panelRows[next % panelRows.size()];
+            ++next;
+            const PlantedItem row = decoy(
+                entry + (next % 4 == 0 ? QStringLiteral(" ") + dayOf(make, true) : QString()), "side panel");
             p.row(panel, {Part{QString(), &row}}, page);
         }
         p.setY(std::max(after, p.y()));

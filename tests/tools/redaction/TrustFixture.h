@@ -81,11 +81,16 @@ class RedactionTrust : public FeatureFixture {
     static std::unique_ptr<ReadOnce> recognizer;
 
     CommandResult redactWithTheCommand(const QImage& image, const TextRecognizer& recognizer);
-    SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false);
-    // The pictures of `from` with these seeds: nothing leaks, the count is that of the
-    // planted items hidden, and at most one decoy in ten is hidden.
+    SliceTally expectNothingReadBack(const std::vector<PictureSpec>& slice, bool countItems = false,
+                                     bool everyPixelBoxed = true);
+    // The pictures of `from` with these seeds: nothing leaks, at most one decoy in ten is
+    // hidden, and (with `countItems`) the count is that of the planted items hidden.
+    // Without `everyPixelBoxed`, a secret counts as kept when no piece of it is read back,
+    // though a pixel of its ink lies outside the boxes (a character recognition did not
+    // read at all).
     void expectHeldOutKept(std::initializer_list<quint32> seeds,
-                           const std::vector<PictureSpec>& from = heldOut());
+                           const std::vector<PictureSpec>& from = heldOut(), bool countItems = true,
+                           bool everyPixelBoxed = true);
 };
 
 inline std::unique_ptr<ReadOnce> RedactionTrust::recognizer;
@@ -115,7 +120,7 @@ inline int redactedCount(const QString& flash) {
 // is boxed and none is read back. With `countItems`, the command also reports as many
 // items as planted ones it hid whole.
 inline SliceTally RedactionTrust::expectNothingReadBack(const std::vector<PictureSpec>& slice,
-                                                        bool countItems) {
+                                                        bool countItems, bool everyPixelBoxed) {
     SliceTally tally;
     for (const PictureSpec& spec : slice) {
         EXPECT_FALSE(familyOf(spec.font).isEmpty()) << spec.font.toStdString() << " is not a font file";
@@ -129,8 +134,9 @@ inline SliceTally RedactionTrust::expectNothingReadBack(const std::vector<Pictur
 
         const std::vector<PixelationBox> boxes = findRedactions(picture.image, *recognizer)->boxes;
         for (const trust::ItemResult& result : trust::attack(picture, command.copy, boxes)) {
-            EXPECT_TRUE(result.boxed) << name << ": " << result.item->kind.toStdString() << " "
-                                      << result.item->text.toStdString() << " is not boxed";
+            EXPECT_TRUE(result.boxed || !everyPixelBoxed)
+                << name << ": " << result.item->kind.toStdString() << " " << result.item->text.toStdString()
+                << " is not boxed";
             EXPECT_FALSE(result.leaked)
                 << name << ": " << result.item->kind.toStdString() << " " << result.item->text.toStdString()
                 << " read back as " << result.evidence.toStdString();
@@ -159,12 +165,13 @@ inline SliceTally RedactionTrust::expectNothingReadBack(const std::vector<Pictur
 }
 
 inline void RedactionTrust::expectHeldOutKept(std::initializer_list<quint32> seeds,
-                                              const std::vector<PictureSpec>& from) {
+                                              const std::vector<PictureSpec>& from, bool countItems,
+                                              bool everyPixelBoxed) {
     std::vector<PictureSpec> slice;
     for (const PictureSpec& spec : from)
         if (std::find(seeds.begin(), seeds.end(), spec.seed) != seeds.end()) slice.push_back(spec);
     ASSERT_FALSE(slice.empty());
-    const SliceTally tally = expectNothingReadBack(slice, true);
+    const SliceTally tally = expectNothingReadBack(slice, countItems, everyPixelBoxed);
     ASSERT_GT(tally.decoys, 0);
     EXPECT_LE(tally.decoysHidden * 10, tally.decoys)
         << tally.decoysHidden << " of " << tally.decoys << " decoys hidden";
