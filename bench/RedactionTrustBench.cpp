@@ -24,8 +24,10 @@ QGuiApplication& application() {
     static char name[] = "RedactionTrustBench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: torn down among the program's other statics at exit, with the
+    // fonts the pages load from their files, it crashed the program on its way out.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 struct Tally {
