@@ -7,6 +7,7 @@
 #include "tools/redaction/PixelatedCopy.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -30,7 +31,9 @@ const QImage& screenshot() {
         QImage shot(1179, 2556, QImage::Format_ARGB32_Premultiplied);
         shot.fill(QColor(242, 242, 247));
         QPainter painter(&shot);
-        QFont font(QStringLiteral("DejaVu Sans"));
+        const int face = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        QFont font(QFontDatabase::applicationFontFamilies(face).value(0));
         font.setPixelSize(40);
         painter.setFont(font);
         const QStringList secrets = {"maria.k42@northwind.io",

@@ -8,6 +8,7 @@
 #include "tools/redaction/AutoRedaction.h"
 #include "tools/redaction/PixelatedCopy.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QThreadPool>
@@ -23,8 +24,10 @@ QGuiApplication& application() {
     static char name[] = "RedactionTrustBench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: torn down among the program's other statics at exit, with the
+    // fonts the pages load from their files, it crashed the program on its way out.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 struct Tally {
@@ -40,11 +43,19 @@ struct Tally {
     }
 };
 
-Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QString* misses) {
+Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QString* misses,
+          QString* decoysHidden = nullptr) {
     const trust::Picture picture = trust::makePicture(spec);
     const RedactionFindings found = findRedactions(picture.image, recognizer).value_or(RedactionFindings{});
     const std::vector<PixelationBox>& boxes = found.boxes;
     const QImage redacted = pixelatedImage(picture.image, boxes);
+    // Set to a folder, each picture and its redacted copy are kept there to look at.
+    if (const QString folder = qEnvironmentVariable("TRUST_PICTURES"); !folder.isEmpty()) {
+        const QString stem =
+            QStringLiteral("%1/%2-%3").arg(folder, trust::sceneName(spec.scene)).arg(spec.seed);
+        picture.image.save(stem + QStringLiteral(".png"));
+        redacted.save(stem + QStringLiteral("-redacted.png"));
+    }
     Tally tally;
     tally.pictures = 1;
     for (const trust::ItemResult& result : trust::attack(picture, redacted, boxes)) {
@@ -54,7 +65,7 @@ Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QStr
         if (!result.boxed || result.leaked)
             *misses += QStringLiteral("  %1 %2 %3x %4px %5:1 %6%7: %8 %9%10\n")
                            .arg(trust::sceneName(spec.scene))
-                           .arg(spec.family)
+                           .arg(QFileInfo(spec.font).completeBaseName())
                            .arg(spec.scale)
                            .arg(spec.textPixels)
                            .arg(spec.contrast)
@@ -73,8 +84,14 @@ Tally run(const trust::PictureSpec& spec, const TextRecognizer& recognizer, QStr
         if (item.secret) continue;
         ++tally.decoys;
         if (std::any_of(item.ink.begin(), item.ink.end(),
-                        [&](const QRect& ink) { return covered.intersects(ink); }))
+                        [&](const QRect& ink) { return covered.intersects(ink); })) {
             ++tally.decoysHidden;
+            if (decoysHidden)
+                *decoysHidden += QStringLiteral("  %1-%2 %3: %4\n")
+                                     .arg(trust::sceneName(spec.scene))
+                                     .arg(spec.seed)
+                                     .arg(item.kind, item.text);
+        }
     }
     // The count the command reports against the planted items it hid whole.
     tally.countRight = found.itemCount(picture.image.size()) == hiddenWhole ? 1 : 0;
@@ -116,7 +133,7 @@ void BM_TrustGrid(benchmark::State& state) {
                 if (corpus != QStringLiteral("grid")) return;
                 bySize[QStringLiteral("%1x %2px").arg(spec.scale).arg(spec.textPixels, 2)].add(tally);
                 byContrast[QStringLiteral("%1:1").arg(spec.contrast, 4)].add(tally);
-                byFont[spec.family].add(tally);
+                byFont[QFileInfo(spec.font).completeBaseName()].add(tally);
                 bySceneRows[QString::fromLatin1(trust::sceneName(spec.scene)) +
                             (spec.framed ? " (some framed)" : "")]
                     .add(tally);
@@ -137,5 +154,49 @@ void BM_TrustGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrustGrid)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The pages of the later scenes alone: values wrapped in cells and columns, numbers
+// wrapped at a blank, long addresses, prompts and masked keys. With the pages the rules
+// were tuned on, and those held out.
+void runPages(benchmark::State& state, const std::vector<trust::PictureSpec>& pages) {
+    application();
+    const TesseractTextRecognizer recognizer;
+    for (auto _ : state) {
+        QMutex mutex;
+        std::map<QString, Tally> byScene, total;
+        QString misses, hidden;
+        QThreadPool pool;
+        pool.setMaxThreadCount(2);
+        for (const trust::PictureSpec& spec : pages)
+            pool.start([&, spec] {
+                QString missed, decoys;
+                const Tally tally = run(spec, recognizer, &missed, &decoys);
+                QMutexLocker lock(&mutex);
+                total[QStringLiteral("pages")].add(tally);
+                byScene[QString::fromLatin1(trust::sceneName(spec.scene))].add(tally);
+                misses += missed;
+                hidden += decoys;
+            });
+        pool.waitForDone();
+        printTable("scene", byScene);
+        printTable("corpus", total);
+        std::printf("\nmisses:\n%s\n", misses.isEmpty() ? "  none" : qPrintable(misses));
+        std::printf("decoys hidden:\n%s\n", hidden.isEmpty() ? "  none" : qPrintable(hidden));
+        const Tally& all = total[QStringLiteral("pages")];
+        state.counters["leaked"] = all.leaked;
+        state.counters["not_boxed"] = all.notBoxed;
+        state.counters["decoys_hidden"] = all.decoys ? double(all.decoysHidden) / all.decoys : 0;
+    }
+}
+
+void BM_TuningPages(benchmark::State& state) {
+    runPages(state, trust::tuningPages());
+}
+BENCHMARK(BM_TuningPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_UnseenPages(benchmark::State& state) {
+    runPages(state, trust::unseenPages());
+}
+BENCHMARK(BM_UnseenPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

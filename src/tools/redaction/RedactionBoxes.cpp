@@ -29,8 +29,12 @@ constexpr double TAIL_WIDTH = 4;
 constexpr double TAIL_BOTTOM = 3.5;
 constexpr double TAIL_LEFT_SLACK = 0.75;
 constexpr double TAIL_SEARCH_ROWS = 4;
-// Text that ends this many line heights or more left of a row lies in another column.
-constexpr double COLUMN_GAP = 6;
+// Pieces of one row further apart than this many line heights lie in different cells (a
+// table's columns, a side panel beside a page's column, a button or a time beside a
+// bubble): a value wraps at the end of its cell, not of the screen's row.
+constexpr double CELL_GAP = 1.5;
+// How recognition writes such a gap inside one line.
+const QString CELL_BLANKS = QStringLiteral("  ");
 // A row is full when it ends within this many line heights of the text around it.
 constexpr double FULL_ROW_SLACK = 1.5;
 // Rows start at one edge of a block when their left ends lie within this many line
@@ -66,13 +70,16 @@ struct Reading {
     // A line after the first joins without a blank (a value wrapped onto the next row) or
     // with one (a row that recognition read as pieces); its first character starts a new
     // piece, so that a label never makes a token with the line before it.
-    void append(const QString& part, size_t line, bool blank = false) {
-        if (blank && !text.isEmpty()) {
-            text.append(u' ');
-            origin.push_back(origin.back());
-            joinedBefore.push_back(false);
-            blankBefore.push_back(false);
-        }
+    // Pieces of a row in different cells are joined with two blanks, which no mending
+    // takes out: a key and the date beside it in a table never make one token.
+    void append(const QString& part, size_t line, bool blank = false, int blanks = 1) {
+        if (blank && !text.isEmpty())
+            for (int n = 0; n < blanks; ++n) {
+                text.append(u' ');
+                origin.push_back(origin.back());
+                joinedBefore.push_back(false);
+                blankBefore.push_back(false);
+            }
         const bool join = !text.isEmpty() && !blank;
         for (qsizetype i = 0; i < part.size(); ++i) {
             text.append(part[i]);
@@ -91,12 +98,41 @@ bool followsOption(const QString& t, qsizetype blank) {
     return option.match(QStringView(t).left(blank)).hasMatch();
 }
 
+// Recognition also reads a blank beside an address's "@" ("m.yamaguchi2 @bright…",
+// "s.abernathy88@ quill…"); taken out, such a blank counts only where an address is then
+// read whole (see takesAtBlank()).
 std::vector<qsizetype> strayBlanks(const QString& t) {
     std::vector<qsizetype> blanks;
-    for (qsizetype i = 1; i + 1 < t.size(); ++i)
-        if (t[i] == u' ' && isTokenCharacter(t[i - 1]) && isTokenCharacter(t[i + 1]) && !followsOption(t, i))
-            blanks.push_back(i);
+    for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] != u' ' || followsOption(t, i)) continue;
+        const QChar a = t[i - 1], b = t[i + 1];
+        const bool tokens = isTokenCharacter(a) && isTokenCharacter(b);
+        const bool atSign = (a == u'@' && isTokenCharacter(b)) || (isTokenCharacter(a) && b == u'@');
+        if (tokens || atSign) blanks.push_back(i);
+    }
     return blanks;
+}
+
+// A row of bullets that masks the middle of a key is read as a run of round letters
+// and marks ("eeceeseee", "+++e+ee"); no key or digest holds such a run.
+constexpr qsizetype MIN_MASK_RUN = 8;
+
+bool isMasked(QStringView piece) {
+    static const QString BULLET_READINGS = QStringLiteral("ceos+*\u00a2\u2022\u00b7");
+    qsizetype run = 0;
+    for (QChar c : piece) {
+        run = BULLET_READINGS.contains(c) ? run + 1 : 0;
+        if (run >= MIN_MASK_RUN) return true;
+    }
+    return false;
+}
+
+// Whether characters [start, end) of a mended reading take out a blank beside an "@".
+bool takesAtBlank(const Reading& reading, qsizetype start, qsizetype end) {
+    for (qsizetype i = start + 1; i < end; ++i)
+        if (reading.blankBefore[size_t(i)] && (reading.text[i] == u'@' || reading.text[i - 1] == u'@'))
+            return true;
+    return false;
 }
 
 // The reading with the blanks at `positions` (ascending) taken out.
@@ -230,6 +266,7 @@ enum : int {
     AI_KEY = 2,
     CODE_TOKEN = 4,
     CHAT_TOKEN = 5,
+    PHONE = 7,
     WEB_TOKEN = 8,
     KEY_MARKER = 9,
     WEBHOOK = 10,
@@ -300,7 +337,13 @@ const std::vector<MisreadPattern>& misreadPatterns() {
         return std::vector<MisreadPattern>{
             {MISREAD_MARKER,
              make(R"(BEGIN ?(?:RSA |EC |DSA |OPENSSH |ENCRYPTED )?PRIV\w*(?: ?K\w*)?|PRIVATE ?KEY)", true)},
-            {MISREAD_ADDRESS, make(R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?[A-Z0-9-]{2,}(?:\.[A-Z-]*)*)", true)},
+            // A shell's prompt ("ann@build-01:~/app$", "[root@db-2 ~]#") names a user and a
+            // host, no address, also when recognition reads its "user@host" apart: what is
+            // left of an address keeps a dot of its domain.
+            {MISREAD_ADDRESS,
+             make(
+                 R"([A-Z0-9._%+-]+[^\s\w@]?@[^\s\w@]?(?>[A-Z0-9-]{2,}(?:\.[A-Z-]*)+)(?!:[~/]| ?[~/]?\]?[$#]))",
+                 true)},
             {KEY_BODY, make(R"([A-Za-z0-9+/]{40,}={0,2})", false)},
             {MISREAD_PREFIX, make(R"([a-z]?[o0]x[baprs][-~_ ]?\d{6,}[A-Za-z0-9-]*)", true)},
             {MISREAD_PREFIX, make(R"(\bg[hn][pousr][-_ ][A-Za-z0-9_]{16,})", true)},
@@ -453,6 +496,33 @@ bool hasLetterOrNumber(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+bool onOneRow(const QRect& a, const QRect& b) {
+    return std::abs(b.center().y() - a.center().y()) < SAME_ROW * std::max(a.height(), b.height());
+}
+
+// The left and right ends of the cell of line `line`: the pieces of text on its row that
+// reach it through gaps of less than CELL_GAP line heights.
+std::pair<int, int> cellOf(const std::vector<RecognizedLine>& lines, const std::vector<bool>& withText,
+                           size_t line) {
+    const QRect& box = lines[line].box;
+    const double gap = CELL_GAP * box.height();
+    int left = box.left(), right = box.right();
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QRect& other = lines[i].box;
+            if (i == line || !withText[i] || !onOneRow(box, other)) continue;
+            if (other.left() > right + gap || other.right() < left - gap) continue;
+            if (other.left() < left || other.right() > right) {
+                left = std::min(left, other.left());
+                right = std::max(right, other.right());
+                grew = true;
+            }
+        }
+    }
+    return {left, right};
+}
+
 // The recognised lines and character ranges that one found item covers.
 struct ItemSpan {
     size_t line;
@@ -467,7 +537,7 @@ class LineChoice {
         , endings_(lines.size(), Ending::whole)
         , misreadEnd_(lines.size(), false)
         , hasText_(lines.size())
-        , rowEdges_(lines.size())
+        , cellEdges_(lines.size())
         , fullRow_(lines.size()) {
         for (size_t i = 0; i < lines.size(); ++i)
             hasText_[i] = hasLetterOrNumber(lines[i].text);
@@ -484,6 +554,24 @@ class LineChoice {
             take(line);
     }
 
+    // Takes a phone number that a bubble or a cell wrapped at one of its blanks: line
+    // `above` ends its cell with the number's first groups and line `below` starts the
+    // next row of the same cell with the rest. Read together with a blank, as written.
+    void addWrappedNumber(size_t above, size_t below) {
+        const QString& first = lines_[above].text;
+        if (first.isEmpty() || textAfter(above, first.size() - 1) || textBefore(below, 0)) return;
+        const double height = lines_[above].box.height();
+        if (std::abs(lines_[below].box.left() - cellEdges(above).first) > BLOCK_EDGE * height) return;
+        Reading joined;
+        joined.append(first, above);
+        joined.append(lines_[below].text, below, true);
+        std::vector<size_t> found;
+        addMatches(joined, false, found, PHONE);
+        std::sort(found.begin(), found.end());
+        for (size_t line : found)
+            take(line);
+    }
+
     void take(size_t line) {
         if (taken_[line]) return;
         taken_[line] = true;
@@ -494,6 +582,8 @@ class LineChoice {
     const std::vector<Ending>& endings() const { return endings_; }
     const std::vector<bool>& misreadEnds() const { return misreadEnd_; }
     const std::vector<std::vector<ItemSpan>>& items() const { return items_; }
+    // Whether the cell of `line` reaches the right end of its block (see endsFullRow()).
+    bool fullRow(size_t line) const { return endsFullRow(line); }
     // The text of each match taken, once.
     const QStringList& matchTexts() const { return matchTexts_; }
 
@@ -503,14 +593,20 @@ class LineChoice {
     // label word that a join ran into a match is no part of it, nor are the words of a
     // sentence that taking blanks out ran into it, nor a short piece of the row above or
     // below that only lengthens a match that holds without it.
-    void addMatches(const Reading& reading, bool mended, std::vector<size_t>& found) {
+    void addMatches(const Reading& reading, bool mended, std::vector<size_t>& found, int only = -1) {
         for (const SensitiveMatch& match : redactionMatches(reading.text)) {
             qsizetype start = match.start, end = match.start + match.length;
+            if (only >= 0 && (match.pattern != only ||
+                              reading.origin[size_t(start)].line == reading.origin[size_t(end - 1)].line))
+                continue;
             if (mended) {
                 trimSentenceWords(reading, match.pattern, start, end);
                 if (!bridgesMend(reading, start, end)) continue;
+                // A handle ("thanks @alice") is no address: only a whole one counts.
+                if (match.pattern != EMAIL && takesAtBlank(reading, start, end)) continue;
                 if (tokenMinimum(match.pattern) > 0 && !holdsMixedPiece(reading, start, end)) continue;
             }
+            if (isMasked(QStringView(reading.text).mid(start, end - start))) continue;
             if (!cutAtFalseWraps(reading, match.pattern, start, end)) continue;
             trimLabelWords(reading, match.pattern, start, end);
             trimStrayPieces(reading, match.pattern, start, end);
@@ -571,9 +667,11 @@ class LineChoice {
             if (wrap == Wrap::yes) continue;
             if (holdsRule(pattern, reading.text.mid(start, k - start)))
                 end = k;
+            else if (wrap == Wrap::ifNeeded && endsInTokenPiece(reading, start, k))
+                continue; // the start of the value ends its row: kept
             else if (holdsRule(pattern, reading.text.mid(k, end - k)))
                 start = k;
-            else if (wrap == Wrap::no || onlyStrayPieces(reading, k, end))
+            else if (wrap == Wrap::no || onlyStrayPieces(reading, k, end) || startsWithWord(reading, k, end))
                 return false;
             else
                 continue; // found only when read on: kept
@@ -598,7 +696,7 @@ class LineChoice {
         if (onRow(last.line, lines_[below])) return Wrap::yes;
         if (!canWrap(pattern) || textAfter(last.line, last.index) || textBefore(below, 0)) return Wrap::no;
         const double height = lines_[last.line].box.height();
-        if (lines_[below].box.left() < rowEdges(last.line).first - BLOCK_EDGE * height) return Wrap::no;
+        if (lines_[below].box.left() < cellEdges(last.line).first - BLOCK_EDGE * height) return Wrap::no;
         if (pattern == CARD) {
             qsizetype group = 0;
             for (qsizetype i = start; i <= end; ++i) {
@@ -629,13 +727,22 @@ class LineChoice {
         const qsizetype first = reading.origin[size_t(from)].index,
                         last = reading.origin[size_t(to - 1)].index;
         if (last - first != to - from - 1) return false;
+        // The start of a value that ends a full row and wraps on to the next ("ht" /
+        // "tps://…") labels nothing.
+        if (to - from <= MAX_STRAY_PIECE && last + 1 == text.size() && to < reading.text.size() &&
+            isRowJoin(reading, to) && endsFullRow(line))
+            return false;
         static const QString AFTER_WORD = QStringLiteral(" :,;");
         const bool standsAlone = (first == 0 || text[first - 1] == u' ') &&
                                  (last + 1 == text.size() || AFTER_WORD.contains(text[last + 1]));
         // A word that starts a match before a separator is a key's prefix read apart from
         // it ("xoxb -5496…").
-        const bool prefix = leading && last + 2 < text.size() && text[last + 1] == u' ' &&
-                            (text[last + 2] == u'-' || text[last + 2] == u'_');
+        // So is one that ends its row where the key wraps on to the next ("ghp" / "_xF6…").
+        const auto isSeparator = [](QChar c) { return c == u'-' || c == u'_'; };
+        const bool prefix =
+            leading && ((last + 2 < text.size() && text[last + 1] == u' ' && isSeparator(text[last + 2])) ||
+                        (last + 1 == text.size() && to < reading.text.size() &&
+                         reading.origin[size_t(to)].line != line && isSeparator(reading.text[to])));
         // A capitalised word read as a line of its own is the label of the value read on
         // after it ("Token", "Number"), whether the next piece of its row or the next
         // line read: a digest or a key is never written in the case of prose.
@@ -660,7 +767,9 @@ class LineChoice {
         while (start < end && isLabelWord(reading, start, nextJoin(start), true, tokenMinimum(pattern) > 0))
             start = nextJoin(start);
         for (qsizetype piece = start; piece < end; piece = nextJoin(piece))
-            if (piece > start && isLabelWord(reading, piece, nextJoin(piece))) {
+            // A single letter read apart inside a key ("ae5 f F49") labels nothing.
+            if (piece > start && nextJoin(piece) - piece > 1 &&
+                isLabelWord(reading, piece, nextJoin(piece))) {
                 const bool after = holdsAnyRule(reading.text.mid(nextJoin(piece), end - nextJoin(piece)));
                 end = after && !holdsAnyRule(reading.text.mid(start, piece - start)) ? start : piece;
                 break;
@@ -702,14 +811,19 @@ class LineChoice {
             return i;
         };
         const QStringView text(reading.text);
+        // A dash or a colon between the words and the value is no part of it either.
+        const auto isWordOrMark = [](QStringView piece) {
+            return isProseWord(piece) ||
+                   std::none_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        };
         for (qsizetype cut = nextBlank(start); cut < end; cut = nextBlank(start)) {
-            if (!isProseWord(text.mid(start, cut - start)) ||
+            if (!isWordOrMark(text.mid(start, cut - start)) ||
                 !holdsRule(pattern, reading.text.mid(cut, end - cut)))
                 break;
             start = cut;
         }
         for (qsizetype cut = previousBlank(end); cut > start; cut = previousBlank(end)) {
-            if (!isProseWord(text.mid(cut, end - cut)) ||
+            if (!isWordOrMark(text.mid(cut, end - cut)) ||
                 !holdsRule(pattern, reading.text.mid(start, cut - start)))
                 break;
             end = cut;
@@ -752,6 +866,31 @@ class LineChoice {
         }
     }
 
+    // Whether the characters of a match before a join at `cut` end in a piece that mixes
+    // letters and digits, as the start of a key does ("DIGEST=34a81" / "725e2…"), not a
+    // number or a word that ends a row of prose.
+    bool endsInTokenPiece(const Reading& reading, qsizetype start, qsizetype cut) const {
+        qsizetype from = cut;
+        while (from > start && reading.text[from - 1].isLetterOrNumber() &&
+               !reading.joinedBefore[size_t(from)])
+            --from;
+        return mixesLettersAndDigits(QStringView(reading.text).mid(from, cut - from));
+    }
+
+    // Whether what a join at `cut` adds to a match starts with a word of prose (the
+    // "deploy" of a prompt "deploy@web-3:~$", the "ok" a command printed): the rest of a
+    // key wrapped short of its block is no such word.
+    bool startsWithWord(const Reading& reading, qsizetype cut, qsizetype end) const {
+        qsizetype pieceEnd = cut + 1;
+        while (pieceEnd < end && !reading.joinedBefore[size_t(pieceEnd)] &&
+               reading.text[pieceEnd].isLetterOrNumber())
+            ++pieceEnd;
+        // A whole word: the end of its line or a mark no token holds after it ("root@").
+        const bool whole = pieceEnd == reading.text.size() || reading.joinedBefore[size_t(pieceEnd)] ||
+                           !isTokenCharacter(reading.text[pieceEnd]);
+        return whole && isProseWord(QStringView(reading.text).mid(cut, pieceEnd - cut));
+    }
+
     // Whether characters [cut, end) are pieces of at most MAX_STRAY_PIECE characters as
     // recognition read them, apart, with more text after them on their row (a clock's
     // "09 02 40" before a log message).
@@ -776,53 +915,49 @@ class LineChoice {
                textAfter(last.line, last.index);
     }
 
-    // Whether other text lies on the row of `line` before its character `index`, or
+    // Whether other text lies in the cell of `line` before its character `index`, or
     // after it.
     bool textBefore(size_t line, qsizetype index) const {
         const QString& text = lines_[line].text;
         if (!text.left(index).trimmed().isEmpty()) return true;
+        const int cellLeft = cellEdges(line).first;
         return std::any_of(lines_.begin(), lines_.end(), [&](const RecognizedLine& other) {
-            return onRow(line, other) && other.box.right() < lines_[line].box.left();
+            return onRow(line, other) && other.box.right() < lines_[line].box.left() &&
+                   other.box.left() >= cellLeft;
         });
     }
     bool textAfter(size_t line, qsizetype index) const {
         const QString& text = lines_[line].text;
-        if (!text.mid(index + 1).trimmed().isEmpty()) return true;
+        const QString rest = text.mid(index + 1);
+        if (!rest.trimmed().isEmpty() && !rest.startsWith(CELL_BLANKS)) return true;
+        const int cellRight = cellEdges(line).second;
         return std::any_of(lines_.begin(), lines_.end(), [&](const RecognizedLine& other) {
-            return onRow(line, other) && other.box.left() > lines_[line].box.right();
+            return onRow(line, other) && other.box.left() > lines_[line].box.right() &&
+                   other.box.right() <= cellRight;
         });
     }
     bool onRow(size_t line, const RecognizedLine& other) const {
-        const QRect& a = lines_[line].box;
-        const double height = std::max(a.height(), other.box.height());
         return &other != &lines_[line] && hasText_[size_t(&other - lines_.data())] &&
-               std::abs(other.box.center().y() - a.center().y()) < SAME_ROW * height;
+               onOneRow(lines_[line].box, other.box);
     }
-    // Whether the row of `line` ends within FULL_ROW_SLACK line heights of the right end
-    // of its block: the rows anywhere on the page that start where it starts (a chat's
-    // incoming bubbles, a terminal's lines).
-    // The left and right ends of the row of `line`.
-    // Both are asked of every line many times over (a dense log has hundreds): each is
-    // worked out once.
-    std::pair<int, int> rowEdges(size_t line) const {
-        if (std::optional<std::pair<int, int>>& known = rowEdges_[line]) return *known;
-        int left = lines_[line].box.left(), right = lines_[line].box.right();
-        for (const RecognizedLine& other : lines_)
-            if (onRow(line, other)) {
-                left = std::min(left, other.box.left());
-                right = std::max(right, other.box.right());
-            }
-        rowEdges_[line] = std::pair(left, right);
-        return {left, right};
+    // The left and right ends of the cell of `line` (see cellOf()). Asked of every line
+    // many times over (a dense log has hundreds): each is worked out once.
+    std::pair<int, int> cellEdges(size_t line) const {
+        if (std::optional<std::pair<int, int>>& known = cellEdges_[line]) return *known;
+        cellEdges_[line] = cellOf(lines_, hasText_, line);
+        return *cellEdges_[line];
     }
+    // Whether the cell of `line` ends within FULL_ROW_SLACK line heights of the right end
+    // of its block: the cells anywhere on the page that start where it starts (a chat's
+    // incoming bubbles, a terminal's lines, a table's column).
     bool endsFullRow(size_t line) const {
         if (std::optional<bool>& known = fullRow_[line]) return *known;
         const double height = lines_[line].box.height();
-        const auto [left, right] = rowEdges(line);
+        const auto [left, right] = cellEdges(line);
         int blockRight = right;
         for (size_t other = 0; other < lines_.size(); ++other) {
             if (!hasText_[other]) continue;
-            const auto [otherLeft, otherRight] = rowEdges(other);
+            const auto [otherLeft, otherRight] = cellEdges(other);
             if (std::abs(otherLeft - left) <= BLOCK_EDGE * height)
                 blockRight = std::max(blockRight, otherRight);
         }
@@ -838,7 +973,7 @@ class LineChoice {
     // character it misread may end short of its ink.
     std::vector<bool> misreadEnd_;
     std::vector<bool> hasText_; // a letter or number
-    mutable std::vector<std::optional<std::pair<int, int>>> rowEdges_;
+    mutable std::vector<std::optional<std::pair<int, int>>> cellEdges_;
     mutable std::vector<std::optional<bool>> fullRow_;
     std::vector<std::vector<ItemSpan>> items_;
     QSet<QString> itemKeys_;
@@ -994,6 +1129,7 @@ struct LineChoiceResult {
     std::vector<Ending> endings;
     std::vector<bool> misreadEnds;
     std::vector<std::vector<ItemSpan>> items; // of the matches
+    std::vector<bool> fullRows;               // of the lines a match runs to the end of
 };
 
 LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
@@ -1007,12 +1143,38 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
         single.append(lines[i].text, i);
         choice.addReading(single);
     }
-    for (const Chain& chain : neighbourChains(lines, withText, linesReadingAsText(lines))) {
-        Reading joined;
-        for (const ChainLink& link : chain)
-            joined.append(lines[link.line].text, link.line, link.sameRow);
-        choice.addReading(joined);
-    }
+    for (const Chain& chain : neighbourChains(lines, withText, linesReadingAsText(lines)))
+        for (bool firstCells : {false, true}) {
+            // Recognition reads a row's next cell into the line past a wide blank ("…/T6E  21:13",
+            // a time beside a bubble): read again with only the first cell of each line
+            // that the row below continues.
+            bool cut = false;
+            Reading joined;
+            for (size_t n = 0; n < chain.size(); ++n) {
+                const ChainLink& link = chain[n];
+                const QRect& box = lines[link.line].box;
+                const QRect* before = n > 0 ? &lines[chain[n - 1].line].box : nullptr;
+                const bool apart =
+                    before && onOneRow(*before, box) &&
+                    box.left() - before->right() > CELL_GAP * std::max(box.height(), before->height());
+                QString text = lines[link.line].text;
+                if (firstCells && n + 1 < chain.size() && !chain[n + 1].sameRow)
+                    if (const qsizetype gap = text.indexOf(CELL_BLANKS); gap > 0) {
+                        text.truncate(gap);
+                        cut = true;
+                    }
+                joined.append(text, link.line, link.sameRow || apart, apart ? 2 : 1);
+            }
+            if (!firstCells || cut) choice.addReading(joined);
+        }
+
+    const std::vector<bool> readsAsText = linesReadingAsText(lines);
+    std::vector<size_t> candidates;
+    for (size_t i : withText)
+        if (readsAsText[i]) candidates.push_back(i);
+    for (size_t i : candidates)
+        for (const ChainLink& link : followers(lines, candidates, i))
+            if (!link.sameRow) choice.addWrappedNumber(i, link.line);
 
     // Words shared with a match: of the matches taken above, in single lines and in lines
     // read on along the page. The whole page run together would let a rule match across
@@ -1020,10 +1182,18 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     QSet<QString> matchWords;
     for (const QString& piece : choice.matchTexts())
         matchWords.unite(wordsOf(piece));
+    // The fixed words of the vendors' formats are the same for every key or webhook: a
+    // line that shares them (a masked key, a page naming the service) shows nothing of one.
+    for (const char* fixed : {"proj", "ghp", "gho", "ghu", "ghs", "ghr", "xoxb", "xoxa", "xoxp", "xoxr",
+                              "xoxs", "https", "http", "hooks", "slack", "com", "services"})
+        matchWords.remove(QString::fromLatin1(fixed));
     if (!matchWords.isEmpty())
         for (size_t i : withText)
             if (!choice.taken(i) && wordsOf(lines[i].text).intersects(matchWords)) choice.take(i);
-    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items()};
+    std::vector<bool> fullRows(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i)
+        fullRows[i] = choice.endings()[i] != Ending::whole && choice.fullRow(i);
+    return {choice.chosen(), choice.endings(), choice.misreadEnds(), choice.items(), std::move(fullRows)};
 }
 
 // The margins around a line `height` pixels high: above and below, and at the sides.
@@ -1041,26 +1211,20 @@ double sideMargin(double height) {
 // short of the text around it (nothing wrapped); a value surely cut goes on there
 // whatever recognition read. It stops above a row further down that was read.
 QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool>& text, size_t line,
-                Ending ending, double marginHeight) {
+                Ending ending, bool fullRow, double marginHeight) {
     const QRect& box = lines[line].box;
     const double height = box.height();
     const double centre = box.center().y();
-    // The value's row reaches left through pieces no more than COLUMN_GAP line heights
-    // apart; text ending further left than that is another column (a side menu), which
-    // neither sets the left edge of the rows nor stands for the row below.
-    int rowLeft = box.left();
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const RecognizedLine& other : lines)
-            if (hasLetterOrNumber(other.text) &&
-                std::abs(other.box.center().y() - centre) < SAME_ROW * height && other.box.left() < rowLeft &&
-                other.box.right() >= rowLeft - COLUMN_GAP * height) {
-                rowLeft = other.box.left();
-                grew = true;
-            }
-    }
+    // The value wraps inside its cell: text of another column, left of it (a side menu,
+    // a table's names) or right of it (a table's dates, a side panel), neither sets the
+    // left edge of the rows nor stands for the row below.
+    // Flat lines (dashes around a value) bridge its cell too.
+    std::vector<bool> anyText(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        anyText[i] = hasLetterOrNumber(lines[i].text);
+    const auto [cellLeft, cellRight] = cellOf(lines, anyText, line);
     const auto otherColumn = [&](const QRect& other) {
-        return other.right() < rowLeft - COLUMN_GAP * height;
+        return other.right() < cellLeft - CELL_GAP * height || other.left() > cellRight + CELL_GAP * height;
     };
     int left = box.left();
     std::optional<int> right;
@@ -1072,11 +1236,23 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
         left = std::min(left, other.left());
         right = std::max(right.value_or(other.right()), other.right());
     }
-    if (ending == Ending::open && (!right || box.right() < *right - FULL_ROW_SLACK * height)) return QRect();
+    // A key of open length wrapped only if its cell reaches the end of its block, the cells
+    // anywhere on the page that start where it starts, and of the rows around it.
+    if (ending == Ending::open && (!fullRow || !right || box.right() < *right - FULL_ROW_SLACK * height))
+        return QRect();
     // Recognition may have lost the first character of the rows around.
     QRect tail(QPoint(int(std::floor(left - TAIL_LEFT_SLACK * height)), box.bottom() + 1),
                QPoint(int(std::ceil(box.left() + TAIL_WIDTH * height)),
                       int(std::ceil(box.top() + TAIL_BOTTOM * height))));
+    // A key of open length may run on as far as its row: when recognition read nothing of
+    // the row below under it, the rest is not known to end short of that.
+    const bool rowBelowRead = std::any_of(lines.begin(), lines.end(), [&](const RecognizedLine& other) {
+        const double dy = other.box.center().y() - centre;
+        return &other != &lines[line] && text[size_t(&other - lines.data())] && !otherColumn(other.box) &&
+               dy > ROW_BELOW_FROM * height && dy < ROW_BELOW_TO * height && other.box.right() >= left &&
+               other.box.left() <= box.right();
+    });
+    if (ending == Ending::open && !rowBelowRead) tail.setRight(std::max(tail.right(), box.right()));
     for (size_t i = 0; i < lines.size(); ++i) {
         const QRect& other = lines[i].box;
         if (i == line || !text[i] || !other.intersects(tail) || otherColumn(other)) continue;
@@ -1210,7 +1386,7 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
     const std::vector<bool> text = linesReadingAsText(lines);
     for (size_t line : choice.chosen)
         if (choice.endings[line] != Ending::whole)
-            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line],
+            if (const QRect tail = tailBelow(lines, text, line, choice.endings[line], choice.fullRows[line],
                                              std::max<double>(lines[line].box.height(), usual));
                 !tail.isEmpty()) {
                 lineBoxes.push_back(tail);

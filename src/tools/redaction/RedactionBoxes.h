@@ -27,11 +27,17 @@ struct PixelationBox {
 // key, a web token, a webhook or e-mail address, a private-key marker, a card number broken between its
 // groups of four or more digits) is read on to the row below, and only from the end of its row to the start
 // of the next within its block; from a row that ends short of its block only when nothing is found without
-// the row below and that row adds more than the short pieces of a clock.
+// the row below and that row adds more than the short pieces of a clock or a word. A row ends at the end of
+// its cell: text further right past a gap (a table's next column, a side panel, a time beside a bubble) is
+// another cell, which neither stops a value from wrapping nor runs into it. A phone number that a bubble
+// wraps at one of its blanks is read on, with that blank, to the row below in the same cell.
 //
 // Recognition misreads tokens, so each reading is also tried mended: with the single
-// blanks between token characters taken out, and with marks inside a run of letters and
-// digits ("}", ")", "/") read as letters. Besides the rules, the lines keep what recognition
+// blanks between token characters taken out (and a blank beside an "@" where an address is
+// then whole), and with marks inside a run of letters and digits ("}", ")", "/") read as
+// letters. A shell's prompt ("ann@build-01:~$") is no address, and a key shown masked (its
+// bullets read as a run of round letters) no key; a vendor's fixed words ("ghp", "proj",
+// "hooks") shared with a match hide no other line. Besides the rules, the lines keep what recognition
 // leaves of a secret: a run of 20 or more letters and digits with three or more capitals
 // and a digit (a key whose prefix or length was misread), a vendor's key prefix misread, a private-key
 // marker cut short, an address without its ending or with a stray mark at its "@", a
@@ -82,6 +88,7 @@ RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const
 // runs to the end of its line, the start of the row below, left of any text read there,
 // is hidden too: always for a value surely cut (a marker without its last word, an
 // address without its ending), and for a key or token of open length when its row is as
-// full as the rows around it and the row below was not read from its start. Text of
-// another column (a side menu) is no part of those rows.
+// full as the rows around it and the row below was not read from its start; as far as
+// the value's row reaches when nothing of the row below was read under it. Text of
+// another column (a side menu, a table's next column) is no part of those rows.
 std::vector<PixelationBox> redactionBoxes(const std::vector<RecognizedLine>& lines, const QSize& imageSize);

@@ -1,5 +1,6 @@
 #include "tools/redaction/PixelatedCopy.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ TEST(PixelatedCopy, TransparentTextStaysHidden) {
     QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
+    const int face =
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QFont font(QFontDatabase::applicationFontFamilies(face).value(0));
     font.setPixelSize(18);
     painter.setFont(font);
     painter.setPen(Qt::black);

@@ -94,6 +94,16 @@ TEST(RedactionBoxes, LinesToRedact) {
         {"an encoded key's body line",
          {"MIIEpAIBAAKCAQ/EA3Tz2mr7SZiA+MfQyuvBjM9xWeR/rTvB2kJfQm3Zx+8HcLqPn"},
          {0}},
+        // Recognition reads a blank beside an address's "@": taken out where the address is
+        // then whole, never to make a handle an address.
+        {"an address read with a blank before its at sign", {"m.yamaguchi2 @brightwater-supplies.com"}, {0}},
+        {"an address read with a blank after its at sign", {"s abernathy88@ quillpost.co.uk"}, {0}},
+        {"a handle after a word", {"thanks @alice for the notes"}, {}},
+        // A shell's prompt names a user and a host.
+        {"prompts",
+         {"ann@build-01:~/app$ git log", "[deploy@web-3 ~]$ whoami", "root@db-primary:/srv# ls"},
+         {}},
+        {"a prompt's user and host read apart", {"ann@build-01", "~/app$ whoami"}, {}},
         // Taking the blanks out of a sentence never makes it part of the value below it.
         {"a sentence with a house number above an address",
          {"see you at 42 main street today", "ann@example.org if plans change"},
@@ -186,6 +196,41 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
           {"MjM0NTY3ODkwIn0.dozjg", QRect(20, 150, 200, 16)},
           {"Updated 21/05/2023", QRect(20, 175, 150, 16)}},
          {1, 2}},
+        // A key shown masked is read with a run of round letters for its bullets; a vendor's
+        // fixed words ("proj") are shared with every key and show nothing of one.
+        {"masked keys below a key",
+         {{"Key: sk-proj-Ab3dE5fG7hJ9kL2mN4pQ6rS8tUv", QRect(10, 10, 400, 20)},
+          {"STRIPE_KEY=sk-proj-eeceeseeeeee4f9Q", QRect(10, 70, 350, 20)},
+          {"AKIAceecccceeceeeePShG", QRect(10, 130, 250, 20)}},
+         {0}},
+        // The prompt under the short last row of a token wrapped in a terminal.
+        {"a prompt under a wrapped token",
+         {{"deploy@web-3:~$ gh auth login --with-token ghp", QRect(16, 472, 358, 12)},
+          {"_xF6pzdLhept JTUWZKHD3sFy4qwz7G5", QRect(16, 495, 241, 11)},
+          {"deploy@web-3:~$ whoami", QRect(16, 516, 171, 12)},
+          {"ann", QRect(17, 541, 22, 7)}},
+         {1, 0}},
+        // A digest wrapped after a prompt, with a letter of it read apart.
+        {"a digest wrapped after a prompt with a letter read apart",
+         {{"ann@build-01:~/app$ export DIGEST=34a81", QRect(17, 365, 350, 15)},
+          {"725e2fa002cca929ae5 f F49e5038b42b89F48d7", QRect(17, 391, 350, 13)},
+          {"63d04a4fab152d45ad8d", QRect(17, 417, 180, 13)},
+          {"ann@build-01:~/app$ ls", QRect(17, 443, 200, 15)}},
+         {1, 0, 2}},
+        // A webhook whose first letters end a prompt's full row: they are its start, no label.
+        {"a webhook wrapped after a prompt",
+         {{"root@db-primary:/srv# curl -d @msg.json ht", QRect(18, 438, 351, 14)},
+          {"tps://hooks.slack.com/services/TZXZ3SPVY/B", QRect(17, 462, 352, 14)},
+          {"UXKW4V2Riukj 24eebA", QRect(17, 486, 150, 14)},
+          {"ok", QRect(17, 510, 15, 12)}},
+         {1, 0, 2}},
+        // A name read as one tall line with the rule below it lies on the key's row; the dash
+        // read after it is no part of the key.
+        {"a name read with a dash beside a key",
+         {{"ghp_7VDxuVE28JWP3R3deZTCvdBRdhhxrgx9", QRect(183, 153, 305, 13)},
+          {"4Ms7", QRect(183, 175, 36, 10)},
+          {"Deploy bot -", QRect(41, 153, 119, 39)}},
+         {0, 1}},
         {"a row far below is not the next",
          {{"Card 4111 1111", QRect(10, 10, 200, 20)},
           {"Note", QRect(10, 40, 60, 20)},
@@ -194,6 +239,87 @@ TEST(RedactionBoxes, LinesAreReadOnAlongThePage) {
     };
     for (const PageRow& row : rows)
         EXPECT_EQ(linesToRedact(row.lines), row.chosen) << row.name;
+}
+
+// A value wraps at the end of its table cell or column, though its screen row goes on
+// to the right: the rest, read as a line of its own below in the same column, is hidden;
+// the cells beside it are not.
+TEST(RedactionBoxes, ValuesWrapInsideTheirCell) {
+    struct CellRow {
+        const char* name;
+        std::vector<RecognizedLine> lines;
+        std::vector<size_t> chosen;
+    };
+    const std::vector<CellRow> rows = {
+        {"a key wrapped in a table cell beside dates",
+         {{"Model access", QRect(40, 100, 95, 14)},
+          {"sk-proj-Ab3dE5fG7hJ9kL2mN4pQ6rS8t", QRect(194, 100, 330, 14)},
+          {"2024-03-12", QRect(570, 100, 80, 11)},
+          {"2 hours ago", QRect(690, 100, 85, 14)},
+          {"Active", QRect(850, 100, 48, 14)},
+          {"xY4zA6bC", QRect(194, 124, 80, 14)},
+          {"Deploy bot", QRect(40, 160, 80, 14)},
+          {"Never", QRect(690, 160, 45, 14)}},
+         {1, 5}},
+        {"a webhook wrapped in a column beside a side panel",
+         {{"Incoming webhook", QRect(40, 170, 130, 14)},
+          {"https://hooks.slack.com/services/T8KD2JQ4M/B5N7X2P9", QRect(40, 200, 480, 14)},
+          {"Last used", QRect(600, 200, 70, 14)},
+          {"QWaZ3k", QRect(40, 224, 60, 14)},
+          {"2 hours ago", QRect(600, 224, 90, 14)},
+          {"Shown once, copy it now", QRect(40, 248, 190, 14)}},
+         {1, 3}},
+        // The time beside a bubble read into the line past a wide blank.
+        {"a webhook wrapped in a bubble with the time read into its line",
+         {{"https://hooks.slack.com/services/T6E  21:13", QRect(27, 649, 301, 14)},
+          {"K7KTJ3/BWUKQDPV3", QRect(27, 675, 152, 14)},
+          {"cc s.abernathy56@quillpost.co.uk too", QRect(81, 718, 249, 15)}},
+         {0, 2, 1}},
+        // A side menu item on the row below an address is no part of it (its label above
+        // is, as the label's last word runs into it).
+        {"an address ending its row beside a side menu",
+         {{"Support inbox", QRect(276, 170, 110, 16)},
+          {"Billing", QRect(24, 196, 50, 13)},
+          {"support@northwind.io", QRect(276, 196, 170, 16)},
+          {"Settings", QRect(24, 222, 60, 13)}},
+         {2, 0}},
+    };
+    for (const CellRow& row : rows)
+        EXPECT_EQ(linesToRedact(row.lines), row.chosen) << row.name;
+
+    // The date cell beside a key is not hidden with it.
+    const std::vector<RecognizedLine> table = rows[0].lines;
+    QRegion hidden;
+    for (const PixelationBox& box : redactionBoxes(table, QSize(1000, 400)))
+        hidden += box.rect;
+    EXPECT_FALSE(hidden.intersects(table[2].box)) << "the date beside a key";
+    EXPECT_TRUE(QRegion(table[5].box).subtracted(hidden).isEmpty()) << "the key's rest";
+}
+
+// A phone number that a bubble wraps at one of its blanks is read on to the next row of
+// the bubble, and both parts are hidden; only a number's own groups join that way.
+TEST(RedactionBoxes, PhoneNumbersWrappedAtABlank) {
+    struct PhoneRow {
+        const char* name;
+        QStringList lines;
+        std::vector<size_t> chosen;
+    };
+    const std::vector<PhoneRow> rows = {
+        {"after the area code", {"Hi! My new number is (503)", "555-0163, the old one is gone"}, {0, 1}},
+        {"before the last group", {"Office is (415) 555", "0134 after nine"}, {0, 1}},
+        {"after the country code and area code", {"or my cell +1 415", "555 0134 any time"}, {0, 1}},
+        {"numbers that make no phone number", {"Room 415 on level", "5 is ours"}, {}},
+    };
+    for (const PhoneRow& row : rows)
+        EXPECT_EQ(linesToRedact(linesOf(row.lines)), row.chosen) << row.name;
+    // Not from a row that goes on in its cell, nor on to a row that starts elsewhere.
+    const std::vector<RecognizedLine> goesOn = {{"Office is (415) 555", QRect(10, 10, 150, 20)},
+                                                {"ext", QRect(165, 10, 30, 20)},
+                                                {"0134 after nine", QRect(10, 40, 150, 20)}};
+    EXPECT_EQ(linesToRedact(goesOn), std::vector<size_t>{}) << "a row that goes on";
+    const std::vector<RecognizedLine> elsewhere = {{"Office is (415) 555", QRect(100, 10, 150, 20)},
+                                                   {"0134 after nine", QRect(10, 40, 150, 20)}};
+    EXPECT_EQ(linesToRedact(elsewhere), std::vector<size_t>{}) << "a row below that starts elsewhere";
 }
 
 // When recognition reads nothing of the rest of a value cut at a row's end, the start
@@ -231,6 +357,14 @@ TEST(RedactionBoxes, RestOfAValueCutAtARowsEnd) {
         {"a number with its last digit misread",
          {{"it is 640-71-463!", QRect(138, 340, 77, 8)}},
          QRect(208, 340, 12, 9),
+         true},
+        // Thin small text whose wrapped row recognition did not read at all: the rest may
+        // run as far as the row above.
+        {"a long token whose wrapped row was not read",
+         {{"$ ls", QRect(16, 80, 30, 10)},
+          {"$ export DIGEST=3f786850e387550fdab836ed7e6dc881", QRect(16, 100, 352, 10)},
+          {"$ whoami", QRect(16, 140, 70, 10)}},
+         QRect(16, 117, 300, 10),
          true},
         {"a key ending its row above a row that was read",
          {{"Access key", QRect(16, 120, 66, 13)},

@@ -8,7 +8,10 @@
 #include "tools/redaction/SensitiveText.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -41,8 +44,20 @@ enum class Scene {
     rightAligned,
     terminalStatus,
     adminPage,
-    factSheet
+    factSheet,
+    keysTable,
+    chatWraps,
+    adminColumns,
+    contactCards,
+    userTable,
+    terminalSession
 };
+
+// Scenes drawn on a desktop's page rather than a phone's screen.
+inline bool isDesktop(Scene scene) {
+    return scene == Scene::adminPage || scene == Scene::keysTable || scene == Scene::adminColumns ||
+           scene == Scene::contactCards || scene == Scene::userTable;
+}
 
 inline const char* sceneName(Scene scene) {
     switch (scene) {
@@ -72,18 +87,65 @@ inline const char* sceneName(Scene scene) {
         return "admin-page";
     case Scene::factSheet:
         return "fact-sheet";
+    case Scene::keysTable:
+        return "keys-table";
+    case Scene::chatWraps:
+        return "chat-wraps";
+    case Scene::adminColumns:
+        return "admin-columns";
+    case Scene::contactCards:
+        return "contact-cards";
+    case Scene::userTable:
+        return "user-table";
+    case Scene::terminalSession:
+        return "terminal-session";
     }
     return "";
+}
+
+// The font files the pictures are drawn in, each from a package in scripts/deps.txt:
+// loaded by file, so that no picture depends on the faces a machine has by default.
+namespace fonts {
+inline const QString DEJAVU_SANS = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+inline const QString DEJAVU_SERIF = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+inline const QString DEJAVU_MONO = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+inline const QString LIBERATION_SANS =
+    QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+inline const QString LIBERATION_SERIF =
+    QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+inline const QString LIBERATION_MONO =
+    QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+inline const QString NOTO_SANS = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+inline const QString NOTO_SERIF = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf");
+inline const QString NOTO_MONO = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansMono-Regular.ttf");
+inline const QString FREE_SANS = QStringLiteral("/usr/share/fonts/truetype/freefont/FreeSans.ttf");
+inline const QString FREE_MONO = QStringLiteral("/usr/share/fonts/truetype/freefont/FreeMono.ttf");
+inline const QString NIMBUS_SANS =
+    QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+} // namespace fonts
+
+// The family of a font file, loaded into the application once; empty when the file
+// cannot be loaded.
+inline QString familyOf(const QString& file) {
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(file); it != known.constEnd()) return *it;
+    const QString family =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(file)).value(0);
+    known.insert(file, family);
+    return family;
 }
 
 struct PictureSpec {
     quint32 seed = 1;
     Scene scene = Scene::settings;
-    QString family = QStringLiteral("DejaVu Sans");
-    int scale = 1;         // 1x or 2x phone pixels
-    int textPixels = 12;   // in picture pixels
-    double contrast = 4.5; // text against its background, WCAG ratio
-    bool framed = false;   // drawn into a phone by the mockup renderer
+    QString font = fonts::DEJAVU_SANS; // the font file
+    int scale = 1;                     // 1x or 2x phone pixels
+    int textPixels = 12;               // in picture pixels
+    double contrast = 4.5;             // text against its background, WCAG ratio
+    bool framed = false;               // drawn into a phone by the mockup renderer
+    bool dark = false;                 // light text on a dark page (the later scenes)
 };
 
 // One planted piece of text: where its ink lies (one rectangle per drawn line when it
@@ -158,8 +220,38 @@ class ItemMaker {
                chars("ABCDEFGHJKLMNPQRSTUVWXYZ23456789", 8);
     }
     QString longToken() { return hex(40); }
+    // Addresses with long names and hyphenated domains, as in a company's directory.
+    QString longEmail() {
+        static const std::vector<QString> names = {"m.yamaguchi", "s.abernathy",  "oluwaseun.a",
+                                                   "k.lindqvist", "r.fitzgerald", "t.nakamura-ellis"};
+        static const std::vector<QString> domains = {"brightwater-supplies.com", "quillpost.co.uk",
+                                                     "harbourline-freight.net", "orchard-labs.io"};
+        return pick(names) + digits(2) + u'@' + pick(domains);
+    }
+    QString projectKey() { return QStringLiteral("sk-proj-") + alnum(40); }
+    QString digest() { return hex(64); }
+    // The same number in the ways people write it.
+    QString anyPhone() {
+        const QString area = QString::number(number(201, 989)), exchange = QString::number(number(200, 999)),
+                      line = digits(4);
+        switch (number(0, 3)) {
+        case 0:
+            return QStringLiteral("(%1) %2-%3").arg(area, exchange, line);
+        case 1:
+            return QStringLiteral("+1 %1 %2 %3").arg(area, exchange, line);
+        case 2:
+            return QStringLiteral("%1.%2.%3").arg(area, exchange, line);
+        default:
+            return QStringLiteral("%1-%2-%3").arg(area, exchange, line);
+        }
+    }
     // Decoys.
     QString orderNumber() { return digits(12); }
+    // A key shown with its middle masked, as a console lists keys already issued.
+    QString maskedKey() {
+        return pick(std::vector<QString>{"sk-proj-", "ghp_", "AKIA", "xoxb-"}) +
+               QString(number(10, 16), QChar(0x2022)) + alnum(4);
+    }
     QString shortToken() { return hex(31); }
 
   private:
@@ -190,7 +282,7 @@ class Painter {
     Painter(Picture& picture, const PictureSpec& spec)
         : picture_(picture)
         , painter_(&picture.image)
-        , font_(spec.family)
+        , font_(familyOf(spec.font))
         , scale_(spec.scale)
         , contrast_(spec.contrast) {
         font_.setPixelSize(spec.textPixels);
@@ -199,7 +291,7 @@ class Painter {
         painter_.setRenderHint(QPainter::TextAntialiasing);
         painter_.setFont(font_);
         lineHeight_ = int(std::lround(spec.textPixels * (spec.scene == Scene::dense ? 1.35 : 1.7)));
-        margin_ = (spec.scene == Scene::adminPage ? 260 : 16) * scale_;
+        margin_ = (spec.scene == Scene::adminPage ? 260 : isDesktop(spec.scene) ? 40 : 16) * scale_;
         y_ = 60 * scale_;
     }
 
@@ -209,8 +301,8 @@ class Painter {
     QFontMetrics metrics() const { return QFontMetrics(font_); }
     bool full() const { return y_ + 3 * lineHeight_ > picture_.image.height() - 40 * scale_; }
 
-    void setFamily(const QString& family) {
-        font_.setFamily(family);
+    void setFont(const QString& file) {
+        font_.setFamily(familyOf(file));
         painter_.setFont(font_);
     }
     void fill(QRect rect, QColor colour, int radius = 0) {
@@ -265,6 +357,7 @@ class Painter {
         QString text;
         const PlantedItem* item = nullptr;
         int right = -1;
+        int left = -1; // starts there instead of following the part before
     };
     void row(int x, const std::vector<Part>& parts, QColor background) {
         painter_.setPen(textColour(background, contrast_));
@@ -274,6 +367,7 @@ class Painter {
         for (const Part& part : parts) {
             const QString text = part.item ? part.item->text : part.text;
             if (part.right >= 0) cursor = part.right - m.horizontalAdvance(text);
+            if (part.left >= 0) cursor = part.left;
             painter_.drawText(cursor, baseline, text);
             if (part.item) {
                 PlantedItem placed = *part.item;
@@ -283,6 +377,59 @@ class Painter {
             cursor += m.horizontalAdvance(text);
         }
         y_ += lineHeight_;
+    }
+    // Text word-wrapped from x at `wrapRight`, as a message bubble or a table cell shows
+    // it: `before`, the item (when given) and `after` as one text broken at blanks, a word
+    // too long for a line broken where the line ends. Returns the lines used.
+    int wrapped(int x, const QString& before, const PlantedItem* item, const QString& after,
+                QColor background, int wrapRight, bool atBlanks = true) {
+        painter_.setPen(textColour(background, contrast_));
+        const QFontMetrics m = metrics();
+        const QString text = before + (item ? item->text : QString()) + after;
+        const qsizetype itemFrom = before.size(), itemTo = before.size() + (item ? item->text.size() : 0);
+        const std::vector<std::pair<qsizetype, qsizetype>> lines = wrapLines(text, wrapRight - x, atBlanks);
+        PlantedItem placed = item ? *item : PlantedItem();
+        const int baseline = y_ + m.ascent() + (lineHeight_ - m.height()) / 2;
+        for (size_t n = 0; n < lines.size(); ++n) {
+            const auto [from, to] = lines[n];
+            const int lineBaseline = baseline + int(n) * lineHeight_;
+            painter_.drawText(x, lineBaseline, text.mid(from, to - from));
+            const qsizetype inkFrom = std::max(from, itemFrom), inkTo = std::min(to, itemTo);
+            if (item && inkFrom < inkTo) {
+                const QString part = text.mid(inkFrom, inkTo - inkFrom).trimmed();
+                const int cursor = x + m.horizontalAdvance(text.mid(from, inkFrom - from));
+                if (!part.isEmpty())
+                    placed.ink.push_back(m.tightBoundingRect(part).translated(cursor, lineBaseline));
+            }
+        }
+        if (item) picture_.items.push_back(placed);
+        y_ += int(lines.size()) * lineHeight_;
+        return int(lines.size());
+    }
+    // Where `text` breaks into lines of at most `width` pixels: at blanks, and inside a
+    // word too long for a line (anywhere, as a terminal breaks its lines, when not
+    // `atBlanks`). Ranges of `text`, without the blanks at the breaks.
+    std::vector<std::pair<qsizetype, qsizetype>> wrapLines(const QString& text, int width,
+                                                           bool atBlanks = true) const {
+        const QFontMetrics m = metrics();
+        std::vector<std::pair<qsizetype, qsizetype>> lines;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = start;
+            qsizetype lastBreak = -1;
+            while (end < text.size() && m.horizontalAdvance(text.mid(start, end - start + 1)) <= width) {
+                if (text[end] == u' ') lastBreak = end;
+                ++end;
+            }
+            if (atBlanks && end < text.size() && text[end] != u' ' && lastBreak > start)
+                end = lastBreak;
+            if (end == start) end = start + 1;
+            lines.emplace_back(start, end);
+            start = end;
+            while (atBlanks && start < text.size() && text[start] == u' ')
+                ++start;
+        }
+        return lines;
     }
     // How many lines `prefix` + `item` take from x.
     int linesFor(int x, const QString& text) const {
@@ -630,9 +777,306 @@ inline void drawFactSheet(Painter& p, ItemMaker& make, QColor page) {
     }
 }
 
+// The later scenes: values wrapped inside a table's cell or a column whose row goes on to
+// the right, numbers wrapped at a blank inside a message, long addresses, user@host
+// prompts and masked keys among the decoys. Desktop pages unless said otherwise.
+
+// A table of keys: a name, the key wrapped inside its cell, the day it was made, when it
+// was last used and its state; keys shown masked in rows of their own.
+inline void drawKeysTable(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels;
+    const int name = p.left(), key = name + 11 * px, keyRight = key + 24 * px;
+    const int created = keyRight + 2 * px, used = created + 8 * px, state = used + 9 * px;
+    p.line(p.left(), QStringLiteral("API keys"), nullptr, page);
+    p.gap(p.lineHeight() / 2);
+    p.row(name,
+          {Part{QStringLiteral("Name")}, Part{QStringLiteral("Key"), nullptr, -1, key},
+           Part{QStringLiteral("Created"), nullptr, -1, created},
+           Part{QStringLiteral("Last used"), nullptr, -1, used},
+           Part{QStringLiteral("Status"), nullptr, -1, state}},
+          page);
+    const QColor rule = page.lightness() > 128 ? QColor(210, 212, 218) : QColor(60, 62, 68);
+    std::vector<std::pair<QString, PlantedItem>> rows = {
+        {QStringLiteral("Deploy bot"), secret(make.codeToken() + make.alnum(6), "code token")},
+        {QStringLiteral("Old console"), decoy(make.maskedKey(), "masked key")},
+        {QStringLiteral("Model access"), secret(make.projectKey(), "AI key")},
+        {QStringLiteral("Release sign"), secret(make.digest(), "long token")},
+        {QStringLiteral("Alerts"), secret(make.webhook() + make.alnum(12), "webhook")},
+        {QStringLiteral("Staging"), decoy(make.maskedKey(), "masked key")},
+        {QStringLiteral("Chat bot"), secret(make.chatToken() + make.alnum(10), "chat token")},
+        {QStringLiteral("Session"), secret(make.jwt(), "JWT")},
+    };
+    for (const auto& [label, value] : rows) {
+        if (p.full()) break;
+        p.fill(QRect(name, p.y() - 2, state + 6 * px - name, 1), rule);
+        const int top = p.y();
+        const PlantedItem labelItem = decoy(label, "name");
+        const PlantedItem day = decoy(dayOf(make, make.number(0, 1) == 1), "date");
+        const PlantedItem last = decoy(make.pick(std::vector<QString>{"2 hours ago", "Never", "Yesterday",
+                                                                      "5 days ago", "Mar 3, 14:20"}),
+                                       "last used");
+        const PlantedItem status =
+            decoy(value.secret ? QStringLiteral("Active") : QStringLiteral("Revoked"), "status");
+        p.row(name,
+              {Part{QString(), &labelItem}, Part{QString(), &day, -1, created},
+               Part{QString(), &last, -1, used}, Part{QString(), &status, -1, state}},
+              page);
+        p.setY(top);
+        p.wrapped(key, QString(), &value, QString(), page, keyRight);
+        p.gap(p.lineHeight() / 2);
+    }
+}
+
+// A chat: numbers that a bubble wraps at one of their blanks, long addresses, keys and a
+// webhook wrapped inside bubbles with the time beside them, and prose bubbles around.
+// A phone screen.
+inline void drawChatWraps(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int scale = picture.spec.scale;
+    const bool dark = page.lightness() < 128;
+    const QColor incoming = dark ? QColor(44, 44, 48) : QColor(229, 229, 234);
+    const QColor outgoing = dark ? QColor(20, 60, 120) : QColor(214, 232, 255);
+    p.line(p.left(), QStringLiteral("Messages"), nullptr, page);
+    const QFontMetrics m = p.metrics();
+    bool mine = false;
+    const auto bubble = [&](const QString& before, const PlantedItem* item, const QString& after,
+                            int wrapRight, bool time) {
+        if (p.full()) return;
+        mine = !mine;
+        const QColor colour = mine ? outgoing : incoming;
+        const int x = mine ? p.left() + p.width() / 6 : p.left() + 10 * scale;
+        const int top = p.y();
+        const int right = std::min(wrapRight, mine ? p.right() - 10 * scale : p.right() - p.width() / 6);
+        const int lines =
+            int(p.wrapLines(before + (item ? item->text : QString()) + after, right - x).size());
+        p.fill(QRect(x - 8 * scale, top, right - x + 16 * scale, lines * p.lineHeight() + 4), colour,
+               12 * scale);
+        p.wrapped(x, before, item, after, colour, right);
+        if (time) {
+            const PlantedItem stamp =
+                decoy(QStringLiteral("%1:%2").arg(make.number(8, 22)).arg(make.number(10, 59)), "time");
+            const int y = p.y();
+            p.setY(top);
+            p.row(right + 14 * scale, {Part{QString(), &stamp}}, page);
+            p.setY(y);
+        }
+        p.gap(p.lineHeight() / 2 + 4);
+    };
+    // A bubble whose first line ends just after `first` (the words before the break).
+    const auto breakingAfter = [&](const QString& first, const QString& next) {
+        const int x = mine ? p.left() + 10 * scale : p.left() + p.width() / 6;
+        return x + m.horizontalAdvance(first) + m.horizontalAdvance(QStringLiteral(" ") + next) / 2;
+    };
+    const auto prose = [&](const QString& text) {
+        const PlantedItem row = decoy(text, "message");
+        bubble(QString(), &row, QString(), p.right(), false);
+    };
+    prose(QStringLiteral("Are we still on for Friday?"));
+    {
+        const QString area = QString::number(make.number(201, 989)),
+                      exchange = QString::number(make.number(200, 999)), line = make.digits(4);
+        const PlantedItem number = secret(QStringLiteral("(%1) %2-%3").arg(area, exchange, line), "phone");
+        const QString before = QStringLiteral("Hi! My new number is ");
+        bubble(before, &number, QStringLiteral(", the old one is gone"),
+               breakingAfter(before + QStringLiteral("(%1)").arg(area), exchange + u'-' + line), false);
+    }
+    prose(QStringLiteral("Got it, saving it now"));
+    {
+        const QString area = QString::number(make.number(201, 989)),
+                      exchange = QString::number(make.number(200, 999)), line = make.digits(4);
+        const PlantedItem number = secret(QStringLiteral("(%1) %2 %3").arg(area, exchange, line), "phone");
+        const QString before = QStringLiteral("Office is ");
+        bubble(before, &number, QStringLiteral(" after nine"),
+               breakingAfter(before + QStringLiteral("(%1) %2").arg(area, exchange), line), false);
+    }
+    {
+        const QString area = QString::number(make.number(201, 989)),
+                      exchange = QString::number(make.number(200, 999)), line = make.digits(4);
+        const PlantedItem number = secret(QStringLiteral("+1 %1 %2 %3").arg(area, exchange, line), "phone");
+        const QString before = QStringLiteral("or my cell ");
+        bubble(before, &number, QStringLiteral(" any time"),
+               breakingAfter(before + QStringLiteral("+1 %1").arg(area), exchange), false);
+    }
+    prose(QStringLiteral("Thanks! See you at 6 in the lobby"));
+    {
+        const PlantedItem address = secret(make.longEmail(), "e-mail");
+        bubble(QStringLiteral("mail me at "), &address, QString(), p.right(), false);
+    }
+    {
+        const PlantedItem key = secret(make.projectKey(), "AI key");
+        bubble(QStringLiteral("key: "), &key, QString(), p.right() - p.width() / 4, true);
+    }
+    prose(QStringLiteral("Rotate it after the demo please"));
+    {
+        const PlantedItem hook = secret(make.webhook(), "webhook");
+        bubble(QString(), &hook, QString(), p.right() - p.width() / 4, true);
+    }
+    {
+        const PlantedItem address = secret(make.longEmail(), "e-mail");
+        bubble(QStringLiteral("cc "), &address, QStringLiteral(" too"), p.right(), false);
+    }
+    prose(QStringLiteral("Will do, talk tomorrow"));
+}
+
+// A desktop admin page in two columns: credentials wrapped in the main column, and a side
+// panel whose rows go on beside them.
+inline void drawAdminColumns(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels;
+    const int mainRight = p.left() + 34 * px, panel = mainRight + 3 * px;
+    const bool dark = page.lightness() < 128;
+    p.fill(QRect(panel - px, 0, picture.image.width() - panel + px, picture.image.height()),
+           dark ? QColor(36, 38, 44) : QColor(232, 234, 240));
+    p.line(p.left(), QStringLiteral("Integrations"), nullptr, page);
+    p.gap(p.lineHeight() / 2);
+    const std::vector<std::pair<QString, PlantedItem>> values = {
+        {QStringLiteral("Incoming webhook"), secret(make.webhook() + make.alnum(16), "webhook")},
+        {QStringLiteral("Service key"), secret(make.projectKey(), "AI key")},
+        {QStringLiteral("Release digest"), secret(make.digest(), "long token")},
+        {QStringLiteral("Bot token"), secret(make.chatToken() + make.alnum(14), "chat token")},
+        {QStringLiteral("Support"), secret(make.longEmail(), "e-mail")},
+    };
+    const std::vector<QString> panelRows = {"Last used", "2 hours ago", "Owner",    "platform team", "Region",
+                                            "eu-west-1", "Created",     "Rotation", "every 90 days"};
+    size_t next = 0;
+    for (const auto& [label, value] : values) {
+        if (p.full()) break;
+        p.line(p.left(), label, nullptr, page);
+        const int top = p.y();
+        const int used = p.wrapped(p.left(), QString(), &value, QString(), page, mainRight);
+        const int after = p.y();
+        p.setY(top);
+        for (int n = 0; n < used + 1; ++n) {
+            const QString entry = panelRows[next % panelRows.size()];
+            ++next;
+            const PlantedItem row = decoy(
+                entry + (next % 4 == 0 ? QStringLiteral(" ") + dayOf(make, true) : QString()), "side panel");
+            p.row(panel, {Part{QString(), &row}}, page);
+        }
+        p.setY(std::max(after, p.y()));
+        const PlantedItem note =
+            decoy(make.pick(std::vector<QString>{"Shown once, copy it now", "Used by the nightly job",
+                                                 "Rotate after each release"}),
+                  "note");
+        p.wrapped(p.left(), QString(), &note, QString(), page, mainRight);
+        p.gap(p.lineHeight() / 2);
+    }
+}
+
+// Contact cards two to a row: name, role, address (wrapped at the card's edge when long),
+// phone and a note; the card beside goes on along each row.
+inline void drawContactCards(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    const int px = picture.spec.textPixels;
+    const int cardWidth = 22 * px;
+    const bool dark = page.lightness() < 128;
+    const QColor card = dark ? QColor(40, 42, 48) : Qt::white;
+    p.line(p.left(), QStringLiteral("Directory"), nullptr, page);
+    static const std::vector<QString> names = {"Mika Yamaguchi", "Sam Abernathy",   "Oluwaseun Adeyemi",
+                                               "Kaj Lindqvist",  "Rhea Fitzgerald", "Tomo Nakamura",
+                                               "Ines Duarte",    "Luca Bellini"};
+    static const std::vector<QString> roles = {"Head of design", "Sales, west",    "Support lead",
+                                               "Finance",        "Field engineer", "Office manager"};
+    for (size_t n = 0; n + 1 < names.size() && !p.full(); n += 2) {
+        const int top = p.y();
+        int bottom = top;
+        for (int column = 0; column < 2; ++column) {
+            const int x = p.left() + column * (cardWidth + 3 * px);
+            p.setY(top);
+            p.fill(QRect(x - px / 2, top, cardWidth + px, 6 * p.lineHeight()), card, 8);
+            const PlantedItem who = decoy(names[n + size_t(column)], "name");
+            p.wrapped(x, QString(), &who, QString(), card, x + cardWidth);
+            const PlantedItem role = decoy(make.pick(roles), "role");
+            p.wrapped(x, QString(), &role, QString(), card, x + cardWidth);
+            const PlantedItem address = secret(make.longEmail(), "e-mail");
+            p.wrapped(x, QString(), &address, QString(), card, x + cardWidth);
+            const PlantedItem phone = secret(make.anyPhone(), "phone");
+            p.wrapped(x, QString(), &phone, QString(), card, x + cardWidth);
+            const PlantedItem since =
+                decoy(QStringLiteral("Member since %1").arg(make.number(2009, 2024)), "note");
+            p.wrapped(x, QString(), &since, QString(), card, x + cardWidth);
+            bottom = std::max(bottom, p.y());
+        }
+        p.setY(std::max(bottom, top + 6 * p.lineHeight()) + p.lineHeight() / 2);
+    }
+}
+
+// A table of users: name, address (wrapped inside its cell when long), role, last sign-in
+// and state.
+inline void drawUserTable(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels;
+    const int name = p.left(), mail = name + 11 * px, mailRight = mail + 16 * px;
+    const int role = mailRight + 2 * px, seen = role + 8 * px, state = seen + 10 * px;
+    p.line(p.left(), QStringLiteral("Users"), nullptr, page);
+    p.gap(p.lineHeight() / 2);
+    p.row(name,
+          {Part{QStringLiteral("Name")}, Part{QStringLiteral("Email"), nullptr, -1, mail},
+           Part{QStringLiteral("Role"), nullptr, -1, role},
+           Part{QStringLiteral("Last sign-in"), nullptr, -1, seen},
+           Part{QStringLiteral("Status"), nullptr, -1, state}},
+          page);
+    static const std::vector<QString> names = {"Mika Yamaguchi", "Sam Abernathy",   "Ines Duarte",
+                                               "Kaj Lindqvist",  "Rhea Fitzgerald", "Luca Bellini",
+                                               "Tomo Nakamura",  "Ada Novak"};
+    for (const QString& who : names) {
+        if (p.full()) break;
+        const int top = p.y();
+        const PlantedItem nameItem = decoy(who, "name");
+        const PlantedItem roleItem =
+            decoy(make.pick(std::vector<QString>{"Admin", "Editor", "Viewer", "Billing"}), "role");
+        const PlantedItem day =
+            decoy(dayOf(make, make.number(0, 1) == 1) +
+                      QStringLiteral(" %1:%2").arg(make.number(10, 23)).arg(make.number(10, 59)),
+                  "date");
+        const PlantedItem status =
+            decoy(make.pick(std::vector<QString>{"Active", "Invited", "Suspended"}), "status");
+        p.row(name,
+              {Part{QString(), &nameItem}, Part{QString(), &roleItem, -1, role},
+               Part{QString(), &day, -1, seen}, Part{QString(), &status, -1, state}},
+              page);
+        p.setY(top);
+        const PlantedItem address = secret(make.number(0, 1) ? make.longEmail() : make.email(), "e-mail");
+        p.wrapped(mail, QString(), &address, QString(), page, mailRight);
+        p.gap(p.lineHeight() / 3);
+    }
+}
+
+// A terminal session: user@host prompts, keys and a webhook wrapped at the terminal's
+// edge, masked keys and short hashes in what the commands print. A phone screen.
+inline void drawTerminalSession(Painter& p, ItemMaker& make, QColor page) {
+    const QString prompt =
+        make.pick(std::vector<QString>{"ann@build-01:~/app$ ", "deploy@web-3:~$ ", "root@db-primary:/srv# "});
+    // A terminal breaks its lines at its edge, inside words too.
+    const auto say = [&](const QString& text, const char* kind) {
+        if (p.full()) return;
+        const PlantedItem row = decoy(text, kind);
+        p.wrapped(p.left(), QString(), &row, QString(), page, p.right(), false);
+    };
+    const auto run = [&](const QString& command, const PlantedItem& value) {
+        if (p.full()) return;
+        p.wrapped(p.left(), prompt + command, &value, QString(), page, p.right(), false);
+    };
+    say(prompt + QStringLiteral("git log --oneline -2"), "prompt");
+    say(make.hex(7) + QStringLiteral(" Fix the cache"), "short hash");
+    say(make.hex(7) + QStringLiteral(" Bump version"), "short hash");
+    run(QStringLiteral("export OPENAI_API_KEY="), secret(make.projectKey(), "AI key"));
+    say(prompt + QStringLiteral("env | grep KEY"), "prompt");
+    say(QStringLiteral("STRIPE_KEY=") + make.maskedKey(), "masked key");
+    say(QStringLiteral("GITHUB_TOKEN=") + make.maskedKey(), "masked key");
+    run(QStringLiteral("export DIGEST="), secret(make.digest(), "long token"));
+    say(prompt + QStringLiteral("ls"), "prompt");
+    say(QStringLiteral("README.md  build  src  tests"), "listing");
+    run(QStringLiteral("curl -d @msg.json "), secret(make.webhook() + make.alnum(10), "webhook"));
+    say(QStringLiteral("ok"), "output");
+    run(QStringLiteral("gh auth login --with-token "), secret(make.codeToken(), "code token"));
+    say(prompt + QStringLiteral("whoami"), "prompt");
+    say(QStringLiteral("ann"), "output");
+}
+
 inline void drawScene(Picture& picture, ItemMaker& make) {
     const PictureSpec& spec = picture.spec;
-    const bool dark = spec.scene == Scene::terminal || spec.scene == Scene::terminalStatus;
+    const bool dark = spec.dark || spec.scene == Scene::terminal || spec.scene == Scene::terminalStatus;
     const QColor page = dark ? QColor(24, 26, 30) : QColor(242, 242, 247);
     picture.image.fill(page);
     Painter p(picture, spec);
@@ -681,8 +1125,8 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
         break;
     }
     case Scene::terminal: {
-        p.setFamily(spec.family.contains(QStringLiteral("Liberation")) ? QStringLiteral("Liberation Mono")
-                                                                       : QStringLiteral("DejaVu Sans Mono"));
+        p.setFont(spec.font.contains(QStringLiteral("Liberation")) ? fonts::LIBERATION_MONO
+                                                                   : fonts::DEJAVU_MONO);
         for (const PlantedItem& item : items) {
             if (p.full()) break;
             const QString prompt =
@@ -739,7 +1183,7 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
         drawRightAligned(picture, p, make, page);
         break;
     case Scene::terminalStatus:
-        p.setFamily(QStringLiteral("Liberation Mono"));
+        p.setFont(fonts::LIBERATION_MONO);
         drawTerminalStatus(p, make, page);
         break;
     case Scene::adminPage:
@@ -747,6 +1191,24 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
         break;
     case Scene::factSheet:
         drawFactSheet(p, make, page);
+        break;
+    case Scene::keysTable:
+        drawKeysTable(picture, p, make, page);
+        break;
+    case Scene::chatWraps:
+        drawChatWraps(picture, p, make, page);
+        break;
+    case Scene::adminColumns:
+        drawAdminColumns(picture, p, make, page);
+        break;
+    case Scene::contactCards:
+        drawContactCards(picture, p, make, page);
+        break;
+    case Scene::userTable:
+        drawUserTable(picture, p, make, page);
+        break;
+    case Scene::terminalSession:
+        drawTerminalSession(p, make, page);
         break;
     }
 }
@@ -777,7 +1239,7 @@ inline QPoint screenOffset(QSize source, const StyleConfig& style) {
 inline Picture makePicture(const PictureSpec& spec) {
     Picture picture;
     picture.spec = spec;
-    const QSize screen = spec.scene == Scene::adminPage ? QSize(1280, 800) : QSize(390, 844);
+    const QSize screen = isDesktop(spec.scene) ? QSize(1280, 800) : QSize(390, 844);
     picture.image = QImage(screen * spec.scale, QImage::Format_ARGB32_Premultiplied);
     ItemMaker make(spec.seed);
     drawScene(picture, make);
@@ -796,7 +1258,8 @@ inline Picture makePicture(const PictureSpec& spec) {
 // some of them framed.
 inline std::vector<PictureSpec> grid() {
     std::vector<PictureSpec> specs;
-    const QStringList families = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif"};
+    const QStringList families = {fonts::DEJAVU_SANS, fonts::DEJAVU_SERIF, fonts::LIBERATION_SANS,
+                                  fonts::LIBERATION_SERIF};
     const std::vector<std::pair<int, int>> sizes = {{1, 12}, {1, 14}, {1, 17}, {2, 20}, {2, 24}, {2, 34}};
     const std::vector<double> contrasts = {4.5, 7, 15};
     quint32 seed = 100;
@@ -806,7 +1269,7 @@ inline std::vector<PictureSpec> grid() {
                 PictureSpec spec;
                 spec.seed = seed++;
                 spec.scene = Scene(seed % 5);
-                spec.family = family;
+                spec.font = family;
                 spec.scale = scale;
                 spec.textPixels = pixels;
                 spec.contrast = contrast;
@@ -820,23 +1283,70 @@ inline std::vector<PictureSpec> grid() {
 // the grid holds elsewhere.
 inline std::vector<PictureSpec> heldOut() {
     return {
-        {901, Scene::prose, QStringLiteral("DejaVu Sans"), 1, 13, 4.5, false},
-        {902, Scene::prose, QStringLiteral("Liberation Serif"), 2, 24, 7, false},
-        {903, Scene::prose, QStringLiteral("Noto Sans"), 1, 14, 15, true},
-        {904, Scene::dense, QStringLiteral("DejaVu Sans Mono"), 2, 16, 7, false},
-        {905, Scene::dense, QStringLiteral("Liberation Sans"), 2, 15, 4.5, false},
-        {906, Scene::contacts, QStringLiteral("Nimbus Sans"), 1, 13, 7, false},
-        {907, Scene::contacts, QStringLiteral("DejaVu Serif"), 2, 26, 4.5, false},
-        {908, Scene::keysEndingRows, QStringLiteral("Liberation Sans"), 1, 13, 15, false},
-        {909, Scene::keysEndingRows, QStringLiteral("DejaVu Sans Mono"), 2, 24, 7, true},
-        {910, Scene::rightAligned, QStringLiteral("Nimbus Sans"), 1, 14, 7, false},
-        {911, Scene::rightAligned, QStringLiteral("DejaVu Sans"), 2, 26, 4.5, true},
-        {912, Scene::terminalStatus, QStringLiteral("Liberation Mono"), 1, 14, 15, false},
-        {913, Scene::terminalStatus, QStringLiteral("Liberation Mono"), 2, 26, 7, false},
-        {914, Scene::adminPage, QStringLiteral("Liberation Sans"), 1, 14, 7, false},
-        {915, Scene::adminPage, QStringLiteral("DejaVu Serif"), 1, 15, 4.5, false},
-        {916, Scene::factSheet, QStringLiteral("FreeSans"), 1, 15, 7, false},
-        {917, Scene::factSheet, QStringLiteral("Noto Serif"), 2, 26, 4.5, false},
+        {901, Scene::prose, fonts::DEJAVU_SANS, 1, 13, 4.5, false},
+        {902, Scene::prose, fonts::LIBERATION_SERIF, 2, 24, 7, false},
+        {903, Scene::prose, fonts::NOTO_SANS, 1, 14, 15, true},
+        {904, Scene::dense, fonts::DEJAVU_MONO, 2, 16, 7, false},
+        {905, Scene::dense, fonts::LIBERATION_SANS, 2, 15, 4.5, false},
+        {906, Scene::contacts, fonts::NIMBUS_SANS, 1, 13, 7, false},
+        {907, Scene::contacts, fonts::DEJAVU_SERIF, 2, 26, 4.5, false},
+        {908, Scene::keysEndingRows, fonts::LIBERATION_SANS, 1, 13, 15, false},
+        {909, Scene::keysEndingRows, fonts::DEJAVU_MONO, 2, 24, 7, true},
+        {910, Scene::rightAligned, fonts::NIMBUS_SANS, 1, 14, 7, false},
+        {911, Scene::rightAligned, fonts::DEJAVU_SANS, 2, 26, 4.5, true},
+        {912, Scene::terminalStatus, fonts::LIBERATION_MONO, 1, 14, 15, false},
+        {913, Scene::terminalStatus, fonts::LIBERATION_MONO, 2, 26, 7, false},
+        {914, Scene::adminPage, fonts::LIBERATION_SANS, 1, 14, 7, false},
+        {915, Scene::adminPage, fonts::DEJAVU_SERIF, 1, 15, 4.5, false},
+        {916, Scene::factSheet, fonts::FREE_SANS, 1, 15, 7, false},
+        {917, Scene::factSheet, fonts::NOTO_SERIF, 2, 26, 4.5, false},
+    };
+}
+
+// Pages of the later scenes, held out from every rule's tuning: keys and addresses
+// wrapped inside table cells and columns whose rows go on to the right, numbers wrapped
+// at a blank in a bubble, long addresses, user@host prompts and masked keys, in eight
+// families at 13 to 20 pixels, light and dark.
+inline std::vector<PictureSpec> unseenPages() {
+    return {
+        {1001, Scene::keysTable, fonts::DEJAVU_SANS, 1, 14, 7, false, false},
+        {1002, Scene::keysTable, fonts::NOTO_SANS, 1, 17, 4.5, false, true},
+        {1003, Scene::keysTable, fonts::LIBERATION_SERIF, 1, 20, 15, false, false},
+        {1004, Scene::chatWraps, fonts::LIBERATION_SANS, 1, 15, 7, false, false},
+        {1005, Scene::chatWraps, fonts::FREE_SANS, 2, 18, 4.5, false, true},
+        {1006, Scene::chatWraps, fonts::DEJAVU_SERIF, 1, 13, 15, true, false},
+        {1007, Scene::adminColumns, fonts::NIMBUS_SANS, 1, 15, 7, false, true},
+        {1008, Scene::adminColumns, fonts::DEJAVU_SANS, 1, 13, 4.5, false, false},
+        {1009, Scene::adminColumns, fonts::NOTO_SERIF, 1, 18, 7, false, false},
+        {1010, Scene::contactCards, fonts::DEJAVU_SANS, 1, 16, 7, false, false},
+        {1011, Scene::contactCards, fonts::LIBERATION_SANS, 1, 13, 4.5, false, true},
+        {1012, Scene::contactCards, fonts::FREE_SANS, 1, 19, 15, false, false},
+        {1013, Scene::userTable, fonts::LIBERATION_SANS, 1, 14, 7, false, false},
+        {1014, Scene::userTable, fonts::NOTO_SANS, 1, 16, 4.5, false, true},
+        {1015, Scene::userTable, fonts::DEJAVU_SERIF, 1, 20, 7, false, false},
+        {1016, Scene::terminalSession, fonts::FREE_MONO, 1, 13, 7, false, true},
+        {1017, Scene::terminalSession, fonts::DEJAVU_MONO, 1, 15, 15, false, false},
+        {1018, Scene::terminalSession, fonts::LIBERATION_MONO, 2, 20, 4.5, false, true},
+        {1019, Scene::terminalSession, fonts::NOTO_MONO, 1, 14, 7, false, true},
+    };
+}
+
+// Pages of the same later scenes in other seeds, fonts and sizes, to look at while the
+// rules change; the pages above are only measured.
+inline std::vector<PictureSpec> tuningPages() {
+    return {
+        {2001, Scene::keysTable, fonts::LIBERATION_SANS, 1, 15, 4.5, false, false},
+        {2002, Scene::keysTable, fonts::DEJAVU_SERIF, 1, 13, 7, false, true},
+        {2003, Scene::chatWraps, fonts::DEJAVU_SANS, 1, 14, 7, false, false},
+        {2004, Scene::chatWraps, fonts::NOTO_SANS, 2, 20, 7, false, true},
+        {2005, Scene::adminColumns, fonts::LIBERATION_SANS, 1, 16, 7, false, false},
+        {2006, Scene::adminColumns, fonts::FREE_SANS, 1, 14, 4.5, false, true},
+        {2007, Scene::contactCards, fonts::NOTO_SANS, 1, 15, 7, false, true},
+        {2008, Scene::contactCards, fonts::DEJAVU_SERIF, 1, 17, 4.5, false, false},
+        {2009, Scene::userTable, fonts::DEJAVU_SANS, 1, 15, 7, false, false},
+        {2010, Scene::userTable, fonts::NIMBUS_SANS, 1, 13, 7, false, true},
+        {2011, Scene::terminalSession, fonts::FREE_MONO, 1, 13, 4.5, false, false},
+        {2012, Scene::terminalSession, fonts::DEJAVU_MONO, 1, 14, 7, false, true},
     };
 }
 
