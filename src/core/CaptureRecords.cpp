@@ -396,15 +396,9 @@ void recordHistory(Settings& settings, const QString& path, double date) {
 }
 
 QMap<QString, QString> settingsTextIndex(const Settings& settings) {
-    QMap<QString, QString> index;
     const QString stored = settings.text(INDEX_KEY).value_or(QString());
-    if (!JsonText(stored).isDictionary()) return index;
-    JsonText entries(stored);
-    QString path;
-    QString text;
-    while (entries.nextText(path, text))
-        index.insert(path, text);
-    return index;
+    if (!JsonText(stored).isDictionary()) return {};
+    return entriesOf(stored);
 }
 
 bool hasRoomToMove(qint64 available, qint64 fileBytes) {
