@@ -318,6 +318,10 @@ void newerQueryWhile(benchmark::State& state, App& app, const QString& older) {
     state.counters["after_one_character_ms"] = medianOf(pairs.measured) * 1000;
     state.counters["alone_ms"] = medianOf(pairs.reference) * 1000;
     state.counters["waited_ms"] = (medianOf(pairs.measured) - medianOf(pairs.reference)) * 1000;
+    state.counters["longest_after_one_character_ms"] =
+        *std::max_element(pairs.measured.begin(), pairs.measured.end()) * 1000;
+    state.counters["longest_alone_ms"] =
+        *std::max_element(pairs.reference.begin(), pairs.reference.end()) * 1000;
     state.counters["ratio_to_alone"] = medianOf(pairs.ratios);
 }
 

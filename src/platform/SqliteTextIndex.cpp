@@ -1048,17 +1048,40 @@ void SqliteTextIndex::fillBacklogs() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(databaseMutex_);
     if (closing_ || !db_) return;
-    if (hasRefoldBacklog()) {
-        if (!refold()) return;
+    const bool refolding = hasRefoldBacklog();
+    // Nothing left: short queries are answered from the letter index from now on.
+    if (!refolding && !hasPairBacklog()) return;
+    // A batch takes tens of milliseconds; a read that comes meanwhile (a newer query the
+    // moment an older one gave the connection back) interrupts it, and it is done again
+    // after the read.
+    bool yielded = false;
+    struct Yielding {
+        std::atomic<int>& readersWaiting;
+        bool& yielded;
+    } yielding{readersWaiting_, yielded};
+    sqlite3_progress_handler(
+        db_, STEPS_BETWEEN_ASKS,
+        [](void* context) {
+            auto& yielding = *static_cast<Yielding*>(context);
+            if (yielding.readersWaiting == 0) return 0;
+            yielding.yielded = true;
+            return 1;
+        },
+        &yielding);
+    bool done = false;
+    if (refolding) {
+        done = refold();
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    } else if (execute(db_, "BEGIN IMMEDIATE") == SQLITE_OK) {
+        done = execute(db_, PAIRS_BATCH) == SQLITE_OK && execute(db_, "COMMIT") == SQLITE_OK;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (!done) execute(db_, "ROLLBACK");
     } else {
-        if (!hasPairBacklog()) return;
-        if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
-        if (execute(db_, PAIRS_BATCH) != SQLITE_OK || execute(db_, "COMMIT") != SQLITE_OK) {
-            // Left for the next start; short queries scan meanwhile.
-            execute(db_, "ROLLBACK");
-            return;
-        }
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     }
+    // Failed otherwise (no room to write), the batch is left for the next start; short
+    // queries scan meanwhile.
+    if (!done && !yielded) return;
     // One batch at a time: writes and reads come in between.
     writer_.start([this] { fillBacklogs(); });
 }
