@@ -4,9 +4,10 @@
 // that returns the same rows' paths, in turns first in the same run; the counters also
 // give how soon the first rows were listed and the longest the main thread was kept
 // from its events meanwhile (the window painting included). A newer query typed while a
-// one-character query is still being answered is timed beside the same query alone. A
-// last measure gives the memory the window holds with 100,000 results beside the same
-// window with 20.
+// one-character query is still being answered is timed beside the same query alone, over
+// the index and over a copy of it made before the letter index, still being added to it
+// (so that one character scans every row). A last measure gives the memory the window holds with 100,000
+// results beside the same window with 20.
 #include "library/CaptureLibrary.h"
 #include "library/CaptureSearch.h"
 #include "library/SearchWindow.h"
@@ -82,11 +83,59 @@ Library& library() {
     return made;
 }
 
+// The layout of an index made before the letter index.
+const char* const EARLIER_LAYOUT = R"sql(
+CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+                     text TEXT NOT NULL, folded TEXT NOT NULL);
+CREATE VIRTUAL TABLE search USING fts5(
+    folded, name, content='entries', content_rowid='id', tokenize='trigram case_sensitive 1');
+CREATE TRIGGER entries_added AFTER INSERT ON entries BEGIN
+    INSERT INTO search(rowid, folded, name) VALUES (new.id, new.folded, new.name);
+END;
+CREATE TABLE folding(sample TEXT NOT NULL, first INTEGER, last INTEGER);
+)sql";
+
+// The library's index copied into that layout, once: a store opening it adds every row to
+// the letter index in the background (more than a minute), and meanwhile scans for
+// queries of one or two characters.
+QString earlierIndexFile() {
+    static const QString file = [] {
+        Library& from = library();
+        const QString made = from.folder.filePath(QStringLiteral("EarlierTextIndex.sqlite"));
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(made).constData(), &db);
+        sqlite3_exec(db, EARLIER_LAYOUT, nullptr, nullptr, nullptr);
+        char* attach = sqlite3_mprintf("ATTACH %Q AS library", QFile::encodeName(from.indexFile).constData());
+        sqlite3_exec(db, attach, nullptr, nullptr, nullptr);
+        sqlite3_free(attach);
+        sqlite3_exec(db,
+                     "BEGIN; INSERT INTO entries SELECT id, path, name, text, folded FROM library.entries; "
+                     "INSERT INTO folding SELECT * FROM library.folding; COMMIT; DETACH library",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        return made;
+    }();
+    return file;
+}
+
+// Rows of the index at `file` not yet in its letter index.
+int pairBacklog(const QString& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT coalesce(sum(last - first + 1), 0) FROM pairs_backlog", -1, &statement,
+                       nullptr);
+    const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
 // The controller over the library, its search window open on the empty query.
 struct App {
     std::unique_ptr<AppDelegate> app;
 
-    App() {
+    explicit App(const QString& indexFile = library().indexFile) {
         Library& from = library();
         Platform platform = Platform::null();
         platform.settings = std::make_unique<Settings>(from.folder.filePath(QStringLiteral("Caselume.conf")));
@@ -95,7 +144,7 @@ struct App {
         for (const QString& path : from.history)
             history.append(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("date"), date--}});
         platform.settings->setJson(QStringLiteral("captureHistory"), history);
-        platform.textIndexPath = from.indexFile;
+        platform.textIndexPath = indexFile;
         platform.picturesPath = from.folder.filePath(QStringLiteral("Pictures"));
         app = std::make_unique<AppDelegate>(std::move(platform));
     }
@@ -244,9 +293,7 @@ void BM_RareOneCharacterBesideScan(benchmark::State& state) {
 // A newer query typed 10 ms after a one-character query started, timed to its complete
 // list, beside the same query typed after another query's list was whole. The difference
 // is what the newer query waited for the older one.
-void newerQueryWhile(benchmark::State& state, const QString& older) {
-    application();
-    static App& app = *new App;
+void newerQueryWhile(benchmark::State& state, App& app, const QString& older) {
     if (!app.search().ocrSearchWindow()) searchFor(app, {}, true);
     const QString newer = QStringLiteral("Kyōto");
     Pairs pairs;
@@ -271,14 +318,42 @@ void newerQueryWhile(benchmark::State& state, const QString& older) {
     state.counters["after_one_character_ms"] = medianOf(pairs.measured) * 1000;
     state.counters["alone_ms"] = medianOf(pairs.reference) * 1000;
     state.counters["waited_ms"] = (medianOf(pairs.measured) - medianOf(pairs.reference)) * 1000;
+    state.counters["longest_after_one_character_ms"] =
+        *std::max_element(pairs.measured.begin(), pairs.measured.end()) * 1000;
+    state.counters["longest_alone_ms"] =
+        *std::max_element(pairs.reference.begin(), pairs.reference.end()) * 1000;
     state.counters["ratio_to_alone"] = medianOf(pairs.ratios);
 }
 
+App& indexedApp() {
+    application();
+    static App& app = *new App;
+    return app;
+}
+
 void BM_NewerQueryWhileOneCharacterIsAnswered(benchmark::State& state) {
-    newerQueryWhile(state, QStringLiteral("K"));
+    newerQueryWhile(state, indexedApp(), QStringLiteral("K"));
 }
 void BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered(benchmark::State& state) {
-    newerQueryWhile(state, QStringLiteral("会"));
+    newerQueryWhile(state, indexedApp(), QStringLiteral("会"));
+}
+
+// The same over the earlier index while its rows are added to the letter index: the
+// one-character query reads every row. `backlog_rows` is what was left to add at the end
+// (not 0: the whole run was measured while it scanned).
+App& earlierIndexApp() {
+    application();
+    static App& app = *new App(earlierIndexFile());
+    return app;
+}
+
+void BM_NewerQueryWhileOneCharacterIsScanned(benchmark::State& state) {
+    newerQueryWhile(state, earlierIndexApp(), QStringLiteral("K"));
+    state.counters["backlog_rows"] = pairBacklog(earlierIndexFile());
+}
+void BM_NewerQueryWhileOneCharacterInEveryEntryIsScanned(benchmark::State& state) {
+    newerQueryWhile(state, earlierIndexApp(), QStringLiteral("会"));
+    state.counters["backlog_rows"] = pairBacklog(earlierIndexFile());
 }
 
 // Resident memory with every capture listed, beside the same window listing 20.
@@ -322,6 +397,14 @@ BENCHMARK(BM_NewerQueryWhileOneCharacterIsAnswered)
     ->UseManualTime()
     ->Iterations(7);
 BENCHMARK(BM_NewerQueryWhileOneCharacterInEveryEntryIsAnswered)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_NewerQueryWhileOneCharacterIsScanned)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_NewerQueryWhileOneCharacterInEveryEntryIsScanned)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);

@@ -44,7 +44,8 @@ CaptureSearch::CaptureSearch(FeatureContext& context, PreviewOpener& preview, QO
 }
 
 CaptureSearch::~CaptureSearch() {
-    // A search still running stops at its next batch; the index it reads outlives this.
+    // A search still running stops within a few hundred rows read; the index it reads
+    // outlives this.
     latest_->store(0);
     searchThread_.clear();
     searchThread_.waitForDone();
@@ -100,14 +101,19 @@ void CaptureSearch::refreshOCRResults() {
                 gathered = {};
                 sincePosted.start();
             };
-            const SearchEnd end =
-                searchCaptures(query, index, history, exists, [&](std::vector<SearchResult>&& batch) {
-                    if (latest->load() != search) return false;
+            // A newer search (or this object going) stops this one within a few hundred rows
+            // read, found or not: the newer one waits for this thread and the index.
+            const auto superseded = [&] { return latest->load() != search; };
+            const SearchEnd end = searchCaptures(
+                query, index, history, exists,
+                [&](std::vector<SearchResult>&& batch) {
+                    if (superseded()) return false;
                     gathered.insert(gathered.end(), std::make_move_iterator(batch.begin()),
                                     std::make_move_iterator(batch.end()));
                     if (!sincePosted.isValid() || sincePosted.elapsed() >= POST_INTERVAL_MS) post();
                     return true;
-                });
+                },
+                superseded);
             if (!gathered.empty()) post();
             postToMainQueue(guard, [this, search, query, end] { finishSearch(search, query, end); });
         });

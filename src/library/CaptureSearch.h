@@ -1,8 +1,8 @@
 #pragma once
 // The text search window's commands and the text index rebuild. Main thread; a search,
 // and the snippets of the rows in view, run on a thread of this object's own (the newest
-// search wins: an older one stops at its next batch), and the recognition of a rebuild on
-// the application's text-recognition pool.
+// search wins: an older one stops within a few hundred rows read), and the recognition
+// of a rebuild on the application's text-recognition pool.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>

@@ -264,8 +264,14 @@ QString resultSnippet(const QString& path, const QString& text, const QString& q
 
 SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std::vector<HistoryItem>& history,
                          const std::function<bool(const QString& path)>& exists,
-                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver) {
+                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver,
+                         const std::function<bool()>& cancelled) {
     const QString foldedQuery = fold(query, nullptr);
+    SearchEnd end;
+    const auto wanted = [&] {
+        if (cancelled && cancelled()) end.stopped = true;
+        return !end.stopped;
+    };
 
     // The history's files, each once, dated by its first (newest) record.
     QStringList historyPaths;
@@ -275,7 +281,6 @@ SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std:
         dates.insert(record.path, record.date.value_or(0));
         historyPaths << record.path;
     }
-    SearchEnd end;
     if (historyPaths.isEmpty() && index.isEmpty()) {
         end.noCandidates = true;
         return end;
@@ -300,6 +305,7 @@ SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std:
     QSet<QString> listed(historyPaths.begin(), historyPaths.end());
     bool more = false;
     index.pathsContaining(foldedQuery, [&](const QStringList& paths) {
+        if (!wanted()) return false;
         for (const QString& path : paths) {
             if (first.size() >= size_t(FIRST_SCREEN_RESULTS)) {
                 more = true;
@@ -311,6 +317,7 @@ SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std:
         }
         return true;
     });
+    if (end.stopped) return end;
     QStringList unread;
     for (const SearchResult& result : first)
         if (!texts.contains(result.path)) unread << result.path;
@@ -325,16 +332,15 @@ SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std:
     if (!more) return end;
 
     std::vector<SearchResult> batch;
-    bool wanted = true;
     index.pathsContaining(foldedQuery, [&](const QStringList& paths) {
+        if (!wanted()) return false;
         for (const QString& path : paths)
             if (!listed.contains(path) && exists(path)) batch.push_back({path, 0, {}});
         if (batch.empty()) return true;
-        wanted = deliver(std::move(batch));
+        end.stopped = !deliver(std::move(batch));
         batch.clear();
-        return wanted;
+        return !end.stopped;
     });
-    end.stopped = !wanted;
     return end;
 }
 

@@ -43,7 +43,7 @@ inline constexpr int FIRST_SCREEN_RESULTS = 40;
 struct SearchEnd {
     // Neither the history nor the index names a single file.
     bool noCandidates = false;
-    // `deliver` asked for no more.
+    // `deliver` asked for no more, or the search was cancelled.
     bool stopped = false;
 };
 
@@ -52,11 +52,14 @@ struct SearchEnd {
 // to `deliver` in the order they are listed, a batch at a time: the history's files
 // newest first, then the index's other files (they have no date), the most recently
 // indexed first. The first batch comes as soon as it is known, with the snippets of its
-// first FIRST_SCREEN_RESULTS results made. Stops when `deliver` returns false. Of the
-// rest only paths are read from `index`.
+// first FIRST_SCREEN_RESULTS results made. Stops when `deliver` returns false, or when
+// `cancelled` (if given) returns true: it is asked every few hundred entries read, so
+// that a search no longer wanted stops within milliseconds even where it finds nothing
+// to deliver. Of the rest only paths are read from `index`.
 SearchEnd searchCaptures(const QString& query, TextIndexStore& index, const std::vector<HistoryItem>& history,
                          const std::function<bool(const QString& path)>& exists,
-                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver);
+                         const std::function<bool(std::vector<SearchResult>&& batch)>& deliver,
+                         const std::function<bool()>& cancelled = {});
 
 // The line shown under a result of `query` whose indexed text is `text` (empty when it
 // has none): the opening of the text, or the file's name when it has none, for the empty

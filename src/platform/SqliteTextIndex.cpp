@@ -129,6 +129,9 @@ constexpr qsizetype PAIR = 2;
 // Paths handed on at once by pathsContaining: a first screenful, then larger batches.
 constexpr qsizetype FIRST_CHUNK = 100;
 constexpr qsizetype CHUNK = 4000;
+// Between two of them, a read that finds few paths asks whether it is still wanted every
+// this many virtual machine steps: a few hundred rows scanned, about a millisecond.
+constexpr int STEPS_BETWEEN_ASKS = 2000;
 
 QString fileName(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -923,6 +926,21 @@ void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
         QStringList paths;
         paths.reserve(chunkSize);
         bool wanted = true;
+        // A scan of every row finds its next path only seconds later at times: it is asked
+        // in between with no paths, and a step it no longer wants is interrupted, so that
+        // the connection is free for the read that replaces it.
+        struct Asking {
+            const std::function<bool(const QStringList&)>& chunk;
+            bool& wanted;
+        } asking{chunk, wanted};
+        sqlite3_progress_handler(
+            db_, STEPS_BETWEEN_ASKS,
+            [](void* context) {
+                auto& asking = *static_cast<Asking*>(context);
+                asking.wanted = asking.chunk({});
+                return asking.wanted ? 0 : 1;
+            },
+            &asking);
         while (wanted && query.ok() && query.step() == SQLITE_ROW) {
             paths << query.text(0);
             if (paths.size() < chunkSize) continue;
@@ -930,6 +948,7 @@ void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
             paths.clear();
             chunkSize = CHUNK;
         }
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
         if (wanted && !paths.isEmpty()) chunk(paths);
         failure = wanted ? query.failure() : SQLITE_OK;
         return true;
@@ -1029,17 +1048,40 @@ void SqliteTextIndex::fillBacklogs() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(databaseMutex_);
     if (closing_ || !db_) return;
-    if (hasRefoldBacklog()) {
-        if (!refold()) return;
+    const bool refolding = hasRefoldBacklog();
+    // Nothing left: short queries are answered from the letter index from now on.
+    if (!refolding && !hasPairBacklog()) return;
+    // A batch takes tens of milliseconds; a read that comes meanwhile (a newer query the
+    // moment an older one gave the connection back) interrupts it, and it is done again
+    // after the read.
+    bool yielded = false;
+    struct Yielding {
+        std::atomic<int>& readersWaiting;
+        bool& yielded;
+    } yielding{readersWaiting_, yielded};
+    sqlite3_progress_handler(
+        db_, STEPS_BETWEEN_ASKS,
+        [](void* context) {
+            auto& yielding = *static_cast<Yielding*>(context);
+            if (yielding.readersWaiting == 0) return 0;
+            yielding.yielded = true;
+            return 1;
+        },
+        &yielding);
+    bool done = false;
+    if (refolding) {
+        done = refold();
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    } else if (execute(db_, "BEGIN IMMEDIATE") == SQLITE_OK) {
+        done = execute(db_, PAIRS_BATCH) == SQLITE_OK && execute(db_, "COMMIT") == SQLITE_OK;
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (!done) execute(db_, "ROLLBACK");
     } else {
-        if (!hasPairBacklog()) return;
-        if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
-        if (execute(db_, PAIRS_BATCH) != SQLITE_OK || execute(db_, "COMMIT") != SQLITE_OK) {
-            // Left for the next start; short queries scan meanwhile.
-            execute(db_, "ROLLBACK");
-            return;
-        }
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     }
+    // Failed otherwise (no room to write), the batch is left for the next start; short
+    // queries scan meanwhile.
+    if (!done && !yielded) return;
     // One batch at a time: writes and reads come in between.
     writer_.start([this] { fillBacklogs(); });
 }

@@ -7,7 +7,9 @@
 //
 // One connection per store. Writes are queued and applied, one transaction each, on
 // the store's own thread; a read first applies whatever is still queued, so it sees
-// every write called before it. The folders it makes are 0700, and the database and its
+// every write called before it. A batch of the background work gives way to a read that
+// comes meanwhile, and a read of paths no longer wanted stops within a few hundred rows,
+// so that a newer query soon has the connection. The folders it makes are 0700, and the database and its
 // journal files 0600: they hold the text of the user's captures.
 //
 // The database is opened, and checked page by page, on the store's thread: the

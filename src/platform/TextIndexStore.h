@@ -61,8 +61,9 @@ class TextIndexStore {
     // The paths of the entries whose folded text or folded file name (the path's last
     // component) contains `foldedQuery`, every path when it is empty; the most recently
     // added first, handed to `chunk` a few at a time so that a caller can show the first
-    // before the last is found. Reading stops when `chunk` returns false. Only the paths
-    // are read.
+    // before the last is found. Reading stops when `chunk` returns false. While many rows
+    // are read without a path found, `chunk` is also handed no paths every few hundred
+    // rows, so that a read no longer wanted stops soon. Only the paths are read.
     virtual void pathsContaining(const QString& foldedQuery,
                                  const std::function<bool(const QStringList& paths)>& chunk) = 0;
     // The texts of those of `paths` that have an entry.

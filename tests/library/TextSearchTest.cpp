@@ -335,4 +335,58 @@ TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
     }
 }
 
+// An index that, as a scan of every row does, asks many times with no paths before it
+// hands its one match, the oldest entry.
+class ScanningIndex : public TextIndexStore {
+  public:
+    static constexpr int ASKS = 100;
+    int asked = 0; // empty chunks handed before the scan stopped or ended
+
+    void setText(const QString&, const QString&) override {}
+    void addTexts(const QMap<QString, QString>&) override {}
+    void addMissingTexts(const QMap<QString, QString>&, std::function<void(bool)>) override {}
+    bool addTextsNow(const QMap<QString, QString>&) override { return true; }
+    bool isEmpty() override { return false; }
+    QMap<QString, QString> texts() override { return {{OLDEST, QStringLiteral("駅")}}; }
+    void pathsContaining(const QString&, const std::function<bool(const QStringList&)>& chunk) override {
+        for (asked = 1; asked <= ASKS; ++asked)
+            if (!chunk({})) return;
+        chunk({OLDEST});
+    }
+    QHash<QString, QString> textsOf(const QStringList& paths) override {
+        return paths.contains(OLDEST) ? QHash<QString, QString>{{OLDEST, QStringLiteral("駅")}}
+                                      : QHash<QString, QString>{};
+    }
+
+    static inline const QString OLDEST = QStringLiteral("/c/oldest.png");
+};
+
+// A search cancelled while the index finds nothing stops there: nothing more is read
+// nor delivered. Not cancelled, it reads to the match.
+TEST(SearchCaptures, ACancelledSearchStopsWhileTheIndexFindsNothing) {
+    const auto exists = [](const QString&) { return true; };
+    for (const int cancelAt : {3, 0}) {
+        SCOPED_TRACE(cancelAt);
+        ScanningIndex index;
+        int cancelAsks = 0;
+        std::vector<SearchResult> delivered;
+        const SearchEnd end = searchCaptures(
+            QStringLiteral("駅"), index, {}, exists,
+            [&](std::vector<SearchResult>&& batch) {
+                delivered.insert(delivered.end(), batch.begin(), batch.end());
+                return true;
+            },
+            [&] { return ++cancelAsks == cancelAt; });
+        if (cancelAt) {
+            EXPECT_TRUE(end.stopped);
+            EXPECT_TRUE(delivered.empty());
+            EXPECT_EQ(index.asked, cancelAt);
+        } else {
+            EXPECT_FALSE(end.stopped);
+            ASSERT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(delivered[0].path, ScanningIndex::OLDEST);
+        }
+    }
+}
+
 } // namespace

@@ -12,7 +12,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -67,29 +71,33 @@ int backlog(const QString& file, const char* count = "SELECT count(*) FROM pairs
     return rows;
 }
 
+// An index of `rows` rows in the layout made before the letter index, row i reading
+// text(i).
+void writeEarlierIndex(const QString& file, int rows, const std::function<QString(int)>& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, EARLIER_LAYOUT, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray path = pathOf(i).toUtf8();
+        const QByteArray written = text(i).toUtf8();
+        const QByteArray folded = lowerCase(text(i)).toUtf8();
+        const QByteArray name = lowerCase(pathOf(i).mid(3)).toUtf8();
+        char* sql =
+            sqlite3_mprintf("INSERT INTO entries(path, name, text, folded) VALUES (%Q, %Q, %Q, %Q)",
+                            path.constData(), name.constData(), written.constData(), folded.constData());
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_free(sql);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
     constexpr int ROWS = 4500; // more than one batch
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, EARLIER_LAYOUT, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < ROWS; ++i) {
-            const QByteArray path = pathOf(i).toUtf8();
-            const QByteArray text = textOf(i).toUtf8();
-            const QByteArray folded = lowerCase(textOf(i)).toUtf8();
-            const QByteArray name = lowerCase(pathOf(i).mid(3)).toUtf8();
-            char* sql =
-                sqlite3_mprintf("INSERT INTO entries(path, name, text, folded) VALUES (%Q, %Q, %Q, %Q)",
-                                path.constData(), name.constData(), text.constData(), folded.constData());
-            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_free(sql);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db);
-    }
+    writeEarlierIndex(file, ROWS, textOf);
 
     // Newest first: every hundredth row, less the one removed, with the one changed.
     QStringList expected;
@@ -208,6 +216,76 @@ TEST(SqliteTextIndexPairs, NulsInATextLeaveTheIndexWhole) {
     for (const char* check : {"INSERT INTO search(search) VALUES ('integrity-check')", "PRAGMA quick_check"})
         EXPECT_EQ(sqlite3_exec(db, check, nullptr, nullptr, nullptr), SQLITE_OK) << check;
     sqlite3_close_v2(db);
+}
+
+// Keeps the rows of an earlier index out of the letter index for the store's life, so
+// that queries of one or two characters scan every row.
+void holdPairBacklog(sqlite3* db) {
+    sqlite3_set_authorizer(
+        db,
+        [](void*, int action, const char* table, const char*, const char*, const char*) {
+            return action == SQLITE_INSERT && table && std::strcmp(table, "pairs") == 0 ? SQLITE_DENY
+                                                                                        : SQLITE_OK;
+        },
+        nullptr);
+}
+
+// A one-character query scanning every row of an earlier index, the only match in its
+// oldest row (read last), and a newer query started meanwhile: the scan stops as soon as
+// it is no longer wanted, before it reaches that row, and gives the connection back to
+// the newer query, whose results then come.
+TEST(SqliteTextIndexPairs, AScanNoLongerWantedStopsBeforeItsEndForTheNewerQuery) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
+    constexpr int ROWS = 20000;
+    writeEarlierIndex(file, ROWS, [](int i) {
+        return QStringLiteral("row %1").arg(i) + (i == 0 ? QStringLiteral(" Ж") : QString());
+    });
+    SqliteTextIndex index(file, lowerCase, holdPairBacklog);
+    // Wanted to its end, the scan finds the oldest row.
+    EXPECT_EQ(pathsContaining(index, QStringLiteral("ж")), QStringList{pathOf(0)});
+    ASSERT_NE(backlog(file), 0);
+
+    // Asked to stop the first time it hands anything: it hands nothing more.
+    QStringList handed;
+    int calls = 0;
+    index.pathsContaining(QStringLiteral("ж"), [&](const QStringList& paths) {
+        handed << paths;
+        ++calls;
+        return false;
+    });
+    EXPECT_TRUE(handed.isEmpty());
+    EXPECT_EQ(calls, 1);
+
+    // The older query on a thread of its own, superseded once it is scanning.
+    std::atomic<bool> scanning = false, superseded = false;
+    std::atomic<int> order = 0;
+    int olderStopped = 0, newerListed = 0;
+    handed.clear();
+    std::thread older([&] {
+        index.pathsContaining(QStringLiteral("ж"), [&](const QStringList& paths) {
+            handed << paths;
+            scanning = true;
+            if (!superseded) return true;
+            olderStopped = ++order;
+            return false;
+        });
+    });
+    for (int i = 0; i < 10000 && !scanning; ++i)
+        QThread::msleep(1);
+    superseded = true;
+    QStringList newer;
+    index.pathsContaining(QStringLiteral("row 1999"), [&](const QStringList& paths) {
+        if (newerListed == 0) newerListed = ++order;
+        newer << paths;
+        return true;
+    });
+    older.join();
+    EXPECT_EQ(newer, (QStringList{pathOf(19999), pathOf(19998), pathOf(19997), pathOf(19996), pathOf(19995),
+                                  pathOf(19994), pathOf(19993), pathOf(19992), pathOf(19991), pathOf(19990),
+                                  pathOf(1999)}));
+    EXPECT_TRUE(handed.isEmpty()) << "the older scan ran to its end";
+    EXPECT_LT(olderStopped, newerListed);
 }
 
 } // namespace
