@@ -3,6 +3,7 @@
 // them and reads of them stay right. Rows folded by earlier rules are folded again, and
 // U+0000 in a text never reaches the index.
 #include "platform/SqliteTextIndex.h"
+#include "platform/TextIndexQueries.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -18,11 +19,10 @@
 #include <memory>
 #include <thread>
 
-namespace {
+using textindex::lowerCase;
+using textindex::pathsContaining;
 
-QString lowerCase(const QString& text) {
-    return text.toLower();
-}
+namespace {
 
 // The layout of an index made before pairs were indexed.
 const char* const EARLIER_LAYOUT = R"sql(
@@ -49,15 +49,6 @@ QString pathOf(int i) {
 // Row i reads "row i", and every hundredth also "Kö".
 QString textOf(int i) {
     return QStringLiteral("row %1").arg(i) + (i % 100 == 0 ? QStringLiteral(" Kö") : QString());
-}
-
-QStringList pathsContaining(SqliteTextIndex& index, const QString& query) {
-    QStringList found;
-    index.pathsContaining(query, [&](const QStringList& paths) {
-        found << paths;
-        return true;
-    });
-    return found;
 }
 
 int backlog(const QString& file, const char* count = "SELECT count(*) FROM pairs_backlog") {
@@ -126,7 +117,7 @@ TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile
     texts.remove(pathOf(200));
     texts.insert(pathOf(301), QStringLiteral("now KÖ too"));
     texts.insert(QStringLiteral("/c/new.png"), QStringLiteral("kö"));
-    for (const QString query : {QStringLiteral("99"), QStringLiteral("ng"), QStringLiteral("w "),
+    for (const QString& query : {QStringLiteral("99"), QStringLiteral("ng"), QStringLiteral("w "),
                                 QStringLiteral("ö"), QStringLiteral("o")}) {
         SCOPED_TRACE(query.toStdString());
         QStringList plain;

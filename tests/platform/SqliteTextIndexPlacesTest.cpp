@@ -2,6 +2,7 @@
 // read-only disk, folder or file, a damaged or cut-short database): what stays
 // searchable, what the user is told, and that nothing of theirs is changed.
 #include "platform/SqliteTextIndex.h"
+#include "platform/TextIndexQueries.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,20 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using textindex::lowerCase;
+using textindex::pathsContaining;
+
 namespace {
-
-QString lowerCase(const QString& text) {
-    return text.toLower();
-}
-
-QStringList pathsContaining(TextIndexStore& index, const QString& query) {
-    QStringList found;
-    index.pathsContaining(query, [&](const QStringList& paths) {
-        found << paths;
-        return true;
-    });
-    return found;
-}
 
 // Waits, without a fixed sleep, until `done` holds or a generous time has gone by.
 bool waitFor(const std::function<bool()>& done) {

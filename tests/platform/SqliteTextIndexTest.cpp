@@ -1,4 +1,5 @@
 #include "platform/SqliteTextIndex.h"
+#include "platform/TextIndexQueries.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,21 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using textindex::lowerCase;
+using textindex::pathsContaining;
+
 namespace {
-
-// Case folding alone is enough to tell folded lookups from plain ones here.
-QString lowerCase(const QString& text) {
-    return text.toLower();
-}
-
-QStringList pathsContaining(TextIndexStore& index, const QString& query) {
-    QStringList found;
-    index.pathsContaining(query, [&](const QStringList& paths) {
-        found << paths;
-        return true;
-    });
-    return found;
-}
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
