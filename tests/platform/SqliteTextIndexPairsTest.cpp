@@ -256,7 +256,11 @@ TEST(SqliteTextIndexPairs, AScanNoLongerWantedStopsBeforeItsEndForTheNewerQuery)
     std::thread older([&] {
         index.pathsContaining(QStringLiteral("ж"), [&](const QStringList& paths) {
             handed << paths;
-            scanning = true;
+            // The first word from the scan: held until the newer query has started, so
+            // that a busy machine cannot let the scan finish first.
+            if (!scanning.exchange(true))
+                for (int i = 0; i < 10000 && !superseded; ++i)
+                    QThread::msleep(1);
             if (!superseded) return true;
             olderStopped = ++order;
             return false;
