@@ -147,7 +147,12 @@ void FrameWindowController::updateSizeLabel() {
 
 void FrameWindowController::windowDidMove() {
     if (!window_) return;
-    const bool above = controlsAboveAfterMove(globalFrame(window_.get()), visibleFrame(), barAbove_);
+    // Judged at the frame's own size: not at one Qt gives it for a moment on the way to
+    // a screen of another scale, which can hang below the screen when the frame does not.
+    Rect frame = globalFrame(window_.get());
+    const double height = window_->sizeInPoints().height();
+    frame = {frame.x, frame.maxY() - height, double(window_->sizeInPoints().width()), height};
+    const bool above = controlsAboveAfterMove(frame, visibleFrame(), barAbove_);
     if (above == barAbove_) return;
     barAbove_ = above;
     layoutViews();

@@ -29,6 +29,10 @@ class OverlayWindow : public QWidget {
 
     void setVisible(bool visible) override;
 
+    // The size our own code last gave the window (points). While the window crosses to a
+    // screen of another scale Qt can hold another one for a moment.
+    QSize sizeInPoints() const { return sizeInPoints_.isEmpty() ? size() : sizeInPoints_; }
+
   signals:
     // The window was just shown (mapped). A window manager forgets the window's
     // desktop and state whenever it is hidden, so they are set again each time.

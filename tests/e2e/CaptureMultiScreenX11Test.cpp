@@ -227,10 +227,7 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMon
 TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFrameAcrossMonitors) {
     AppDelegate& app = startOverPatterns();
     const QRect left = screenPixels(0), right = screenPixels(1);
-    // Centred on the monitor's height, so that it stays whole on either monitor at any
-    // scale, whatever side its bar goes to.
-    const double leftRatio = screenAt(0)->devicePixelRatio();
-    moveFrameTo(QPoint(left.right() - 500, left.center().y() - int(frameSize.height() * leftRatio / 2)));
+    moveFrameTo(left.topRight() + QPoint(-500, 420));
     struct Drag {
         QPoint step;
         int pause; // ms after each pointer move
