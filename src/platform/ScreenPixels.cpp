@@ -1,6 +1,9 @@
 #include "platform/ScreenPixels.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -57,6 +60,31 @@ xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
+
+// Lives as a child of the window it watches.
+class WindowGeometryWatch : public QObject, public QAbstractNativeEventFilter {
+  public:
+    WindowGeometryWatch(QWidget* window, std::function<void()> changed)
+        : QObject(window)
+        , window_(window)
+        , changed_(std::move(changed)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowGeometryWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !window_) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window == xcb_window_t(window_->internalWinId())) changed_();
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+    std::function<void()> changed_;
+};
 
 } // namespace
 
@@ -139,4 +167,9 @@ bool resizeWindowInPixels(const QWidget* window, QSize size) {
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(connection);
     return true;
+}
+
+void watchWindowGeometry(QWidget* window, std::function<void()> changed) {
+    if (!window || !x11Connection()) return;
+    new WindowGeometryWatch(window, std::move(changed));
 }

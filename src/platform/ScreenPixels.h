@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,3 +69,9 @@ std::optional<QSize> windowPixelSize(const QWidget* window);
 // Asks the X server to give a top-level window `size` X pixels, its top-left corner
 // staying where it is. False off X11 or for a window not yet created.
 bool resizeWindowInPixels(const QWidget* window, QSize size);
+
+// Calls `changed` on the main thread each time the X server reports that `window`'s X
+// window changed place or size, including changes Qt sees none in (a new size in X
+// pixels that Qt converts to the size in points it already had). For as long as
+// `window` lives; does nothing off X11.
+void watchWindowGeometry(QWidget* window, std::function<void()> changed);

@@ -38,6 +38,9 @@ void FrameWindowController::buildWindow() {
     window_->setWindowTitle(QStringLiteral("Caselume"));
     setGlobalFrame(window_.get(), defaultFrame(portraitRatio(), ::visibleFrame(screenOf(nullptr))));
     connect(window_.get(), &OverlayWindow::moved, this, &FrameWindowController::windowDidMove);
+    // Whoever changed the size (our own code, Qt on a screen of another scale, the window
+    // manager), the phone, its hole and the bar follow it.
+    connect(window_.get(), &OverlayWindow::resized, this, &FrameWindowController::placeViews);
     // Every show, by start-up, re-open or the end of a capture, puts it on all desktops.
     connect(window_.get(), &OverlayWindow::shown, this, [this] {
         if (platform_.desktop) platform_.desktop->joinAllDesktops(window_.get());
@@ -112,6 +115,15 @@ void FrameWindowController::buildBarControls() {
 
 void FrameWindowController::layoutViews() {
     if (!window_ || !phoneView_ || !barView_) return;
+    placeViews();
+    updateSizeLabel();
+    phoneView_->update();
+    barView_->update();
+}
+
+void FrameWindowController::placeViews() {
+    // Not while the window is being built.
+    if (!window_ || !phoneView_ || !barView_ || !sizeLabel_ || !styleControls_->framePopup) return;
     const Size content{double(window_->width()), double(window_->height())};
     const FrameLayout frame = frameLayout(content, barAbove_);
     phoneView_->setGeometry(toQtRect(frame.phone, content.height));
@@ -126,10 +138,6 @@ void FrameWindowController::layoutViews() {
     const std::array<QComboBox*, 3> popups{controls.canvasPopup, controls.backdropPopup, controls.framePopup};
     for (size_t i = 0; i < popups.size(); ++i)
         popups[i]->setGeometry(toQtRect(bar.popups[i], BAR_H));
-
-    updateSizeLabel();
-    phoneView_->update();
-    barView_->update();
 }
 
 void FrameWindowController::updateSizeLabel() {
@@ -139,7 +147,12 @@ void FrameWindowController::updateSizeLabel() {
 
 void FrameWindowController::windowDidMove() {
     if (!window_) return;
-    const bool above = controlsAboveAfterMove(globalFrame(window_.get()), visibleFrame(), barAbove_);
+    // Judged at the frame's own size: not at one Qt gives it for a moment on the way to
+    // a screen of another scale, which can hang below the screen when the frame does not.
+    Rect frame = globalFrame(window_.get());
+    const double height = window_->sizeInPoints().height();
+    frame = {frame.x, frame.maxY() - height, double(window_->sizeInPoints().width()), height};
+    const bool above = controlsAboveAfterMove(frame, visibleFrame(), barAbove_);
     if (above == barAbove_) return;
     barAbove_ = above;
     layoutViews();

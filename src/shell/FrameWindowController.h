@@ -111,7 +111,10 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
     void buildBarControls();
     // Shows the flashes held before the bar existed, one after the other.
     void showHeldFlashes();
+    // Places the views and rewrites the size label.
     void layoutViews();
+    // Places the phone, the bar and its controls for the window's size.
+    void placeViews();
     void updateSizeLabel();
     // The frame window moved: the bar may change sides.
     void windowDidMove();

@@ -19,7 +19,9 @@
 #include "platform/WindowList.h"
 #include "shell/AppDelegate.h"
 #include "shell/BarView.h"
+#include "shell/FrameLayout.h"
 #include "shell/OverlayWindow.h"
+#include "shell/PhoneView.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -129,9 +131,37 @@ class CaptureMultiScreenGrab : public CaptureMultiScreen {
         return app;
     }
 
+    // The frame as Qt lays it out agrees with its window on the X server: the X window
+    // has the frame's size in points at the scale Qt draws the frame at, that scale is
+    // its screen's, and the phone (with its hole) is laid out for the window's size.
+    void expectFrameAgreesWithItsXWindow() {
+        QWidget* window = delegate->frame().window();
+        const double ratio = window->devicePixelRatioF();
+        EXPECT_EQ(window->size(), frameSize);
+        EXPECT_EQ(ratio, window->screen()->devicePixelRatio());
+        const std::optional<QPoint> origin = windowPixelOrigin(window);
+        const std::optional<QSize> pixels = windowPixelSize(window);
+        ASSERT_TRUE(origin && pixels);
+        EXPECT_LE(std::abs(pixels->width() - frameSize.width() * ratio), 1)
+            << "X window " << pixels->width() << " wide, frame " << frameSize.width() << " points at "
+            << ratio;
+        EXPECT_LE(std::abs(pixels->height() - frameSize.height() * ratio), 1)
+            << "X window " << pixels->height() << " high, frame " << frameSize.height() << " points at "
+            << ratio;
+        const FrameLayout layout = frameLayout(Size{double(window->width()), double(window->height())},
+                                               delegate->frame().barAbovePhone());
+        EXPECT_EQ(delegate->frame().phoneView()->geometry(), toQtRect(layout.phone, window->height()));
+        const QRect area = delegate->frame().phoneScreenAreaInPixels();
+        EXPECT_TRUE(QRect(*origin, *pixels).contains(area))
+            << "screen area " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height()
+            << " in the X window " << origin->x() << "," << origin->y() << " " << pixels->width() << "x"
+            << pixels->height();
+    }
+
     // Captures with Return where the frame stands and compares the grab with the screen
     // under the frame's see-through area.
     void expectGrabIsWhatShowsThrough() {
+        expectFrameAgreesWithItsXWindow();
         AppDelegate& app = *delegate;
         // Wherever it went, the frame keeps its size in points.
         EXPECT_EQ(app.frame().window()->size(), frameSize);
@@ -191,12 +221,19 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughTheScreenAreaOnEitherMon
     }
 }
 
-// The user drags the frame by its bar from one monitor to the other and back.
+// The user drags the frame by its bar from one monitor to the other and back, a few
+// times, slowly and fast: each time the window crosses, Qt takes the X server's new
+// geometry at one scale and the new screen's at another.
 TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFrameAcrossMonitors) {
     AppDelegate& app = startOverPatterns();
     const QRect left = screenPixels(0), right = screenPixels(1);
     moveFrameTo(left.topRight() + QPoint(-500, 420));
-    for (const QPoint step : {QPoint(60, 0), QPoint(-60, 0)}) {
+    struct Drag {
+        QPoint step;
+        int pause; // ms after each pointer move
+    };
+    for (const Drag drag : {Drag{QPoint(60, 0), 30}, Drag{QPoint(-60, 0), 30}, Drag{QPoint(60, 0), 0},
+                            Drag{QPoint(-60, 0), 0}, Drag{QPoint(90, 0), 0}, Drag{QPoint(-90, 0), 0}}) {
         // A point of the bar itself, not of a control on it (bar points, then X pixels).
         const QRect bar = app.frame().barView()->geometry();
         std::optional<QPoint> grip;
@@ -205,16 +242,21 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFram
         ASSERT_TRUE(grip) << "the bar has a free spot";
         const QPoint from =
             windowAreaInPixels(app.frame().window(), QRectF(bar.topLeft() + *grip, QSizeF(1, 1))).topLeft();
-        SCOPED_TRACE(QStringLiteral("dragged from %1,%2").arg(from.x()).arg(from.y()).toStdString());
-        const auto xdotool = [](const QStringList& arguments) {
+        SCOPED_TRACE(QStringLiteral("dragged from %1,%2 by %3 px steps, %4 ms apart")
+                         .arg(from.x())
+                         .arg(from.y())
+                         .arg(drag.step.x())
+                         .arg(drag.pause)
+                         .toStdString());
+        const auto xdotool = [&](const QStringList& arguments) {
             QProcess::execute(QStringLiteral("xdotool"), arguments);
-            QTest::qWait(30);
+            QTest::qWait(drag.pause);
         };
         xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
         QPoint pointer = from;
-        for (int i = 0; i < 12; ++i) {
-            pointer += step;
+        for (int i = 0; i < 720 / std::abs(drag.step.x()); ++i) {
+            pointer += drag.step;
             xdotool(
                 {QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())});
         }
@@ -226,7 +268,7 @@ TEST_F(CaptureMultiScreenGrab, TheGrabIsWhatShowsThroughAfterTheUserDragsTheFram
                                                  QRectF(QPointF(0, 0), QSizeF(app.frame().window()->size())));
             const bool settled = now == frame;
             frame = now;
-            return settled && (step.x() > 0 ? right : left).contains(frame.center());
+            return settled && (drag.step.x() > 0 ? right : left).contains(frame.center());
         });
         EXPECT_TRUE(across) << "the frame went across";
         expectGrabIsWhatShowsThrough();
