@@ -25,6 +25,20 @@ class MotionCommands : public ShellFixture {
         return app;
     }
 
+    // The movie's writer on its own thread: once the recorder is stopped it waits `after`,
+    // writes the movie and reports it done.
+    static std::thread movieWriter(std::shared_ptr<FakeVideoRecorder::Control> control, QString movie,
+                                   std::chrono::milliseconds after) {
+        return std::thread([control, movie, after] {
+            while (control->stops == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(after);
+            QFile file(movie);
+            file.open(QIODevice::WriteOnly);
+            control->complete(movie, std::nullopt);
+        });
+    }
+
     // A press, a move by (dx, dy) and a release on `view`, in its own coordinates.
     static void drag(QWidget* view, QPoint from, QPoint by) {
         const QPointF global = view->mapToGlobal(QPointF(from));
@@ -151,14 +165,7 @@ TEST_F(MotionCommands, QuitFinishesTheRecordingAndRecordsIt) {
     // The writer finishes on its own thread a moment after the stop.
     std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
     const QString movie = moviePaths[0];
-    std::thread writer([control, movie] {
-        while (control->stops == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QFile file(movie);
-        file.open(QIODevice::WriteOnly);
-        control->complete(movie, std::nullopt);
-    });
+    std::thread writer = movieWriter(control, movie, std::chrono::milliseconds(100));
     menuItem(QStringLiteral("Quit Caselume"))->trigger();
     writer.join();
     EXPECT_EQ(control->stops, 1);
@@ -177,13 +184,7 @@ TEST_F(MotionCommands, TheSessionEndingFinishesTheRecordingAndRecordsIt) {
     ASSERT_EQ(recorders.size(), 1u);
     std::shared_ptr<FakeVideoRecorder::Control> control = recorders[0];
     const QString movie = moviePaths[0];
-    std::thread writer([control, movie] {
-        while (control->stops == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        QFile file(movie);
-        file.open(QIODevice::WriteOnly);
-        control->complete(movie, std::nullopt);
-    });
+    std::thread writer = movieWriter(control, movie, std::chrono::milliseconds(0));
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     // Without the hook nothing stops the recorder: let the writer go either way.
