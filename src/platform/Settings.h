@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <QHash>
+
 #include <memory>
 #include <optional>
 
@@ -43,7 +45,20 @@ public:
     void setText(const QString& key, const QString& value);
     void setJson(const QString& key, const QJsonValue& value);
 
+    // While a large value is on its way out of the file (written elsewhere first, so that
+    // it is never lost), every write would rewrite it whole: writes are held in memory
+    // instead, read back as written, until each holdWrites has had its releaseWrites.
+    // Then `leaving`, when given, goes, and the held writes are written in one sync; the
+    // file loses nothing it held. Held writes still held when the store goes are written
+    // then.
+    void holdWrites();
+    void releaseWrites(const QString& leaving = {});
+
 private:
-    void write(const QString& key, const QVariant& value);
+    void write(const QString& key, const std::optional<QVariant>& value);
+    std::optional<QVariant> value(const QString& key) const;
     std::unique_ptr<QSettings> store_;
+    int holds_ = 0;
+    // Key -> the value written, none for a removal, in the order of the writes.
+    QList<std::pair<QString, std::optional<QVariant>>> held_;
 };
