@@ -447,9 +447,14 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
                    freeBytes]() mutable {
         QString waitingFile;
         qint64 bytes = 0;
+        bool sound = false;
         if (inSettings) {
-            // A value that is no dictionary stays, for whoever can read it.
-            if (!JsonDictionaryReader::isDictionary(json)) return release(false);
+            sound = JsonDictionaryReader::isDictionary(json);
+            // A value that is some other JSON stays, for whoever can read it. One that
+            // is no JSON at all is damaged: it leaves whole, as a sound one does, and
+            // what still reads of it is taken in below.
+            if (!sound && (JsonDictionaryReader::isJson(json) || json.trimmed().isEmpty()))
+                return release(false);
             // Beside the database when it is on disk, its folder checked as the user's by
             // the store; else beside the settings file, where the text is already.
             const bool onDisk = !index.inMemory();
@@ -468,6 +473,9 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
             // once its text is safe in a file of its own.
             release(!waitingFile.isEmpty());
             bytes = json.size();
+            // Damaged and kept nowhere else: the settings keep it, searched for the run.
+            if (waitingFile.isEmpty() && !sound)
+                return waiting.setWaiting(entriesOf(json, JsonDictionaryReader::Text::damaged));
         } else {
             for (const QString& place : {besideDatabase, besideSettings}) {
                 auto text = readWaitingFile(place, &bytes);
@@ -477,16 +485,17 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
                 break;
             }
             if (waitingFile.isEmpty()) return;
-            if (!JsonDictionaryReader::isDictionary(json)) {
-                // Damaged: what still reads takes its place, and the file is kept aside.
-                const QMap<QString, QString> kept = entriesOf(json, JsonDictionaryReader::Text::damaged);
-                json = kept.isEmpty() ? QString() : waitingIndexText(kept);
-                const auto aside = setDamagedFileAside(waitingFile, json);
-                if (!aside) return;
-                tell(earlierTextIndexDamagedMessage(kept.size(), *aside));
-                if (kept.isEmpty()) return;
-                bytes = json.toUtf8().size();
-            }
+            sound = JsonDictionaryReader::isDictionary(json);
+        }
+        if (!sound) {
+            // Damaged: what still reads takes its place, and the file is kept aside.
+            const QMap<QString, QString> kept = entriesOf(json, JsonDictionaryReader::Text::damaged);
+            json = kept.isEmpty() ? QString() : waitingIndexText(kept);
+            const auto aside = setDamagedFileAside(waitingFile, json);
+            if (!aside) return;
+            tell(earlierTextIndexDamagedMessage(kept.size(), *aside));
+            if (kept.isEmpty()) return;
+            bytes = json.toUtf8().size();
         }
         if (stopping_) return;
         const bool onDisk = !index.inMemory();

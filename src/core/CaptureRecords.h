@@ -113,8 +113,9 @@ class TextIndexWithWaiting final : public TextIndexStore {
 // the one before is stored, and the file goes once they all are in a database on disk:
 // an index kept in memory takes them for the run and the file stays for the next start.
 // When the disk has too little room (told through `tell`), or a batch fails, the entries
-// wait in `waiting` for the run and the next start tries again. A value that is no
-// dictionary stays in the settings. A waiting file found damaged is kept under a name of
+// wait in `waiting` for the run and the next start tries again. A value that is other
+// JSON than a dictionary stays in the settings. A waiting file found damaged (or a value
+// that is no JSON, once it has left the settings as its file) is kept under a name of
 // its own, the entries that still read take its place, and `tell` hears of it.
 class TextIndexMove {
   public:

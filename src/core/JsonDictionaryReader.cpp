@@ -34,6 +34,14 @@ bool JsonDictionaryReader::isDictionary(QStringView text) {
     return reader.at_ == reader.end_;
 }
 
+bool JsonDictionaryReader::isJson(QStringView text) {
+    JsonDictionaryReader reader(text);
+    reader.skipSpace();
+    if (!reader.skipValue()) return false;
+    reader.skipSpace();
+    return reader.at_ == reader.end_;
+}
+
 bool JsonDictionaryReader::nextText(QString& key, QString& value) {
     if (!begun_) {
         begun_ = true;

@@ -29,6 +29,8 @@ class JsonDictionaryReader {
 
     // Whether `text` is one JSON dictionary, nothing but white space around it.
     static bool isDictionary(QStringView text);
+    // Whether `text` is one JSON value of any kind, nothing but white space around it.
+    static bool isJson(QStringView text);
 
     // Entry by entry, in the order written, the dictionary's entries whose value is text;
     // the others are passed over. False after the last. On a sound dictionary these are

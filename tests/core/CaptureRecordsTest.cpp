@@ -246,6 +246,7 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         const char* stored;
         QMap<QString, QString> moved;
         bool leftInSettings;
+        bool damaged = false;
     };
     const std::vector<Case> cases = {
         {"entries",
@@ -264,10 +265,20 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         {"an empty dictionary", "{}", {}, false},
         {"not a dictionary: read as empty", R"(["/a.png","Alpha"])", {}, true},
         {"a bare text: read as empty", R"("Alpha")", {}, true},
-        {"not JSON: read as empty", R"({"/a.png":"Alph)", {}, true},
-        {"something after the dictionary: read as empty", R"({"/a.png":"Alpha"} x)", {}, true},
-        {"a broken number further on: read as empty", R"({"/a.png":"Alpha","/b.png":1.})", {}, true},
-        {"a broken escape further on: read as empty", R"({"/a.png":"Alpha","/b.png":"\x"})", {}, true},
+        // Damaged: read as empty from the settings, but it leaves them whole (kept aside)
+        // and what still reads of it is moved.
+        {"not JSON", R"({"/a.png":"Alph)", {}, false, true},
+        {"something after the dictionary", R"({"/a.png":"Alpha"} x)", {{"/a.png", "Alpha"}}, false, true},
+        {"a broken number further on",
+         R"({"/a.png":"Alpha","/b.png":1.})",
+         {{"/a.png", "Alpha"}},
+         false,
+         true},
+        {"a broken escape further on",
+         R"({"/a.png":"Alpha","/b.png":"\x"})",
+         {{"/a.png", "Alpha"}},
+         false,
+         true},
     };
     QObject owner;
     for (const Case& c : cases) {
@@ -279,10 +290,19 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         CaptureRecords records(settings, *index, nullptr, &owner);
         records.waitForTextIndexMove();
         EXPECT_EQ(records.ocrTextIndex(), c.moved);
-        EXPECT_EQ(settingsTextIndex(settings), c.moved);
+        EXPECT_EQ(settingsTextIndex(settings), (c.damaged ? QMap<QString, QString>() : c.moved));
         // The settings lose the index on the main thread once it is in the database.
         QCoreApplication::processEvents();
         EXPECT_EQ(settings.contains("ocrTextIndex"), c.leftInSettings);
+        if (c.damaged) {
+            // Kept whole beside the settings, never lost.
+            bool kept = false;
+            for (const QFileInfo& aside : QDir(dir.path()).entryInfoList({"ocrTextIndex.json.damaged-*"})) {
+                QFile file(aside.filePath());
+                kept = kept || (file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray(c.stored));
+            }
+            EXPECT_TRUE(kept);
+        }
         // A second start finds nothing more to move and keeps what it has.
         CaptureRecords again(settings, *index, nullptr, &owner);
         again.waitForTextIndexMove();
