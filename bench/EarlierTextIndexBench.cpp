@@ -202,8 +202,8 @@ class AcceptingIndex final : public TextIndexStore {
 void BM_SettingsWriteWhileTheEarlierIndexLeaves(benchmark::State& state) {
     const int entries = int(state.range(0));
     QTemporaryDir dir;
-    const QString earlierText =
-        QString::fromUtf8(QJsonDocument(earlierIndex(entries, 600)).toJson(QJsonDocument::Compact));
+    const QString earlierText = QString::fromUtf8(
+        QJsonDocument(earlierIndex(entries, int(state.range(1)))).toJson(QJsonDocument::Compact));
     const QString pristine = dir.filePath(QStringLiteral("pristine/Caselume.conf"));
     const QString withIndex = dir.filePath(QStringLiteral("with/Caselume.conf"));
     const QString without = dir.filePath(QStringLiteral("without/Caselume.conf"));
@@ -223,6 +223,7 @@ void BM_SettingsWriteWhileTheEarlierIndexLeaves(benchmark::State& state) {
     std::vector<double> noOldValue;
     std::vector<double> inTheWindow;
     std::vector<double> unheld;
+    std::vector<double> leavingMs;
     bool on = false;
     const auto write = [&on](Settings& settings, std::vector<double>& times) {
         on = !on;
@@ -245,19 +246,24 @@ void BM_SettingsWriteWhileTheEarlierIndexLeaves(benchmark::State& state) {
         }
         Settings plain(without);
         state.ResumeTiming();
-        {
-            CaptureRecords records(*starting, index, nullptr, &owner, dir.filePath(QStringLiteral("data")));
-            for (int turn = 0; turn < 5; ++turn) {
-                if (turn % 2) {
-                    write(*starting, inTheWindow);
-                    write(plain, noOldValue);
-                } else {
-                    write(plain, noOldValue);
-                    write(*starting, inTheWindow);
-                }
+        auto records = std::make_unique<CaptureRecords>(*starting, index, nullptr, &owner,
+                                                        dir.filePath(QStringLiteral("data")));
+        for (int turn = 0; turn < 5; ++turn) {
+            if (turn % 2) {
+                write(*starting, inTheWindow);
+                write(plain, noOldValue);
+            } else {
+                write(plain, noOldValue);
+                write(*starting, inTheWindow);
             }
-            records.waitForTextIndexMove();
         }
+        records->waitForTextIndexMove();
+        // The window's end: the old value leaves and the held writes are written, in
+        // one write (here as the records go, in the app on the main queue).
+        QElapsedTimer leaving;
+        leaving.start();
+        records.reset();
+        leavingMs.push_back(msSince(leaving));
         // Before: with nothing held, every write while the old value was still in the
         // settings rewrote it.
         state.PauseTiming();
@@ -272,10 +278,13 @@ void BM_SettingsWriteWhileTheEarlierIndexLeaves(benchmark::State& state) {
     state.counters["in_the_window_ms"] = median(inTheWindow);
     state.counters["window_over_none"] = median(inTheWindow) / std::max(1e-9, median(noOldValue));
     state.counters["old_value_unheld_ms"] = median(unheld);
+    state.counters["window_end_write_ms"] = median(leavingMs);
 }
+// 20,000 entries of about 600 characters; 100,000 of about 1,300 (a settings file of
+// some 130 MB, as the first start after an upgrade met it).
 BENCHMARK(BM_SettingsWriteWhileTheEarlierIndexLeaves)
-    ->Arg(20000)
-    ->Arg(100000)
+    ->Args({20000, 600})
+    ->Args({100000, 1300})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

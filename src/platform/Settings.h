@@ -1,6 +1,7 @@
 #pragma once
 // The defaults database: one INI file per user (~/.config/Caselume/Caselume.conf).
-// Lists and dictionaries are stored as JSON text. Every write is synced at once.
+// Lists and dictionaries are stored as JSON text. Every write is synced at once, unless
+// writes are held (below).
 // The file holds recognised text and the paths of past captures, so only its owner may
 // read it: the folder is 0700 and the file 0600, made so at construction.
 // Main thread only.
