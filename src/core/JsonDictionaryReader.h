@@ -3,7 +3,8 @@
 // earlier versions kept it, in the settings or in the file it waits in. That text comes
 // from outside and may be damaged (cut short, bytes flipped or zeroed, spans copied over
 // it), so the reader ends on any text: every loop moves forward through the text and
-// stops at its end, and no loop goes deeper than DEEPEST containers.
+// stops at its end, containers are followed no deeper than DEEPEST, and no stretch is
+// read more than a few times over however the damage falls.
 //
 // An index of 100,000 entries is a hundred megabytes of text: a document of it, a map of
 // it and their folded copies together would take gigabytes, so it is checked whole first
@@ -37,8 +38,8 @@ class JsonDictionaryReader {
     // all its text entries. On damaged text, every entry whose key and text value read
     // whole (a key, a colon, a text, then a comma, the closing brace or the end) is still
     // handed on, wherever the damage lies: the reader takes up again at the next comma,
-    // brace or quotation mark followed by a quotation mark. An escaped surrogate without its other half
-    // reads as U+FFFD.
+    // brace or quotation mark followed by a quotation mark. An escaped surrogate without
+    // its other half reads as U+FFFD.
     bool nextText(QString& key, QString& value);
 
   private:
