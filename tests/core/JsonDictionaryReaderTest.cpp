@@ -110,6 +110,13 @@ TEST(JsonDictionaryReader, DamagedTextEndsAndKeepsWhatReadsWhole) {
          utf8(R"({"/a.png":"A","/n.png":{"/b.png":"B","/c.png":"C"}})"),
          {{"/a.png", "A"}, {"/b.png", "B"}, {"/c.png", "C"}}},
         {"nothing but quotation marks", QString(100000, QLatin1Char('"')), {}},
+        {"a text of escaped quotation marks that never ends",
+         utf8(R"({"/a.png":"A","/b.png":")" + QByteArray("\\\"").repeated(100000) + "\x01\"}"),
+         {{"/a.png", "A"}}},
+        {"a key of escaped quotation marks before a text that never ends",
+         utf8(R"({"/a.png":"A",")" + QByteArray("\\\"").repeated(100000) + R"(":"B)" +
+              QByteArray(100000, 'b') + "\x01\"}"),
+         {{"/a.png", "A"}}},
         {"nothing but commas and marks", QStringLiteral(",\"").repeated(50000), {}},
         {"empty", QString(), {}},
     };
