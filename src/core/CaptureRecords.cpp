@@ -1,5 +1,7 @@
 #include "core/CaptureRecords.h"
 
+#include "core/JsonDictionaryReader.h"
+
 #include "platform/MainQueue.h"
 #include "platform/OwnFiles.h"
 #include "platform/Settings.h"
@@ -11,204 +13,57 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 
 #include <future>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+// What the records have to tell, held until someone listens: the move may meet it before
+// the controller has wired its bar.
+class RecordsNotices {
+  public:
+    void tell(const QString& message) {
+        std::lock_guard lock(mutex_);
+        if (listener_)
+            listener_(message);
+        else
+            held_ << message;
+    }
+    void listen(std::function<void(const QString&)> listener) {
+        std::lock_guard lock(mutex_);
+        listener_ = std::move(listener);
+        for (const QString& message : std::exchange(held_, {}))
+            listener_(message);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::function<void(const QString&)> listener_;
+    QStringList held_;
+};
+
 namespace {
 
 const QString HISTORY_KEY = QStringLiteral("captureHistory");
 const QString INDEX_KEY = QStringLiteral("ocrTextIndex");
 
-// Reads JSON text in place. An index of 100,000 entries is a hundred megabytes of text:
-// a document of it, a map of it and their folded copies together would take gigabytes,
-// so it is checked whole first and then read entry by entry.
-class JsonText {
-  public:
-    explicit JsonText(const QString& text)
-        : at_(text.constData())
-        , end_(at_ + text.size()) {}
-
-    // Whether the text is one JSON dictionary, nothing but white space around it.
-    bool isDictionary() {
-        skipSpace();
-        if (!at('{') || !skipValue(0)) return false;
-        skipSpace();
-        return at_ == end_;
-    }
-
-    // Entry by entry, the dictionary's text values; the others are passed over. Only
-    // for text isDictionary took. False after the last.
-    bool nextText(QString& key, QString& value) {
-        for (;;) {
-            skipSpace();
-            if (at('{') || at(',')) ++at_;
-            skipSpace();
-            if (at_ == end_ || at('}')) return false;
-            key.clear();
-            readString(&key);
-            skipSpace();
-            ++at_; // ':'
-            skipSpace();
-            if (at('"')) {
-                value.clear();
-                readString(&value);
-                return true;
-            }
-            skipValue(0);
-        }
-    }
-
-  private:
-    static constexpr int DEEPEST = 1024;
-
-    bool at(char c) const { return at_ != end_ && *at_ == QLatin1Char(c); }
-    void skipSpace() {
-        while (at(' ') || at('\t') || at('\n') || at('\r'))
-            ++at_;
-    }
-    bool skipWord(QLatin1String word) {
-        if (end_ - at_ < word.size() || QStringView(at_, word.size()) != word) return false;
-        at_ += word.size();
-        return true;
-    }
-    bool skipDigits() {
-        const QChar* start = at_;
-        while (at_ != end_ && *at_ >= QLatin1Char('0') && *at_ <= QLatin1Char('9'))
-            ++at_;
-        return at_ != start;
-    }
-    bool skipNumber() {
-        if (at('-')) ++at_;
-        if (at('0'))
-            ++at_;
-        else if (!skipDigits())
-            return false;
-        if (at('.')) {
-            ++at_;
-            if (!skipDigits()) return false;
-        }
-        if (at('e') || at('E')) {
-            ++at_;
-            if (at('+') || at('-')) ++at_;
-            if (!skipDigits()) return false;
-        }
-        return true;
-    }
-    static int hexDigit(QChar c) {
-        const ushort u = c.unicode();
-        if (u >= '0' && u <= '9') return u - '0';
-        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-        return -1;
-    }
-    // A string at `at_`, decoded into `out` when given. Runs without an escape are
-    // copied whole.
-    bool readString(QString* out) {
-        ++at_; // '"'
-        for (;;) {
-            const QChar* run = at_;
-            while (at_ != end_ && *at_ != QLatin1Char('"') && *at_ != QLatin1Char('\\') &&
-                   at_->unicode() >= 0x20)
-                ++at_;
-            if (out) out->append(run, at_ - run);
-            if (at_ == end_ || at_->unicode() < 0x20) return false;
-            if (*at_++ == QLatin1Char('"')) return true;
-            if (at_ == end_) return false;
-            const char escape = at_->toLatin1();
-            ++at_;
-            QChar decoded;
-            switch (escape) {
-            case '"':
-                decoded = QLatin1Char('"');
-                break;
-            case '\\':
-                decoded = QLatin1Char('\\');
-                break;
-            case '/':
-                decoded = QLatin1Char('/');
-                break;
-            case 'b':
-                decoded = QLatin1Char('\b');
-                break;
-            case 'f':
-                decoded = QLatin1Char('\f');
-                break;
-            case 'n':
-                decoded = QLatin1Char('\n');
-                break;
-            case 'r':
-                decoded = QLatin1Char('\r');
-                break;
-            case 't':
-                decoded = QLatin1Char('\t');
-                break;
-            case 'u': {
-                // A surrogate pair comes as two escapes, each one UTF-16 unit.
-                if (end_ - at_ < 4) return false;
-                int unit = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int digit = hexDigit(*at_++);
-                    if (digit < 0) return false;
-                    unit = unit * 16 + digit;
-                }
-                decoded = QChar(char16_t(unit));
-                break;
-            }
-            default:
-                return false;
-            }
-            if (out) out->append(decoded);
-        }
-    }
-    bool skipValue(int depth) {
-        if (depth > DEEPEST || at_ == end_) return false;
-        if (at('"')) return readString(nullptr);
-        if (at('t')) return skipWord(QLatin1String("true"));
-        if (at('f')) return skipWord(QLatin1String("false"));
-        if (at('n')) return skipWord(QLatin1String("null"));
-        if (at('[') || at('{')) {
-            const bool dictionary = at('{');
-            const char close = dictionary ? '}' : ']';
-            ++at_;
-            skipSpace();
-            if (at(close)) {
-                ++at_;
-                return true;
-            }
-            for (;;) {
-                skipSpace();
-                if (dictionary) {
-                    if (!at('"') || !readString(nullptr)) return false;
-                    skipSpace();
-                    if (!at(':')) return false;
-                    ++at_;
-                    skipSpace();
-                }
-                if (!skipValue(depth + 1)) return false;
-                skipSpace();
-                if (at(close)) {
-                    ++at_;
-                    return true;
-                }
-                if (!at(',')) return false;
-                ++at_;
-            }
-        }
-        return skipNumber();
-    }
-
-    const QChar* at_;
-    const QChar* end_;
-};
+// The notices of the records living over each store, under the store and under the
+// records' own index: the controller wires its bar to the store it made.
+std::mutex noticesMutex;
+QHash<const TextIndexStore*, std::weak_ptr<RecordsNotices>>& noticesByIndex() {
+    static QHash<const TextIndexStore*, std::weak_ptr<RecordsNotices>> notices;
+    return notices;
+}
 
 // Stores `batch` and waits until it is stored; whether it was.
 bool storeBatch(TextIndexStore& index, const QMap<QString, QString>& batch) {
@@ -220,7 +75,7 @@ bool storeBatch(TextIndexStore& index, const QMap<QString, QString>& batch) {
 // Whether every entry of the old-format index in `json`, a dictionary, is stored; stops
 // before a batch once `stopping` is set.
 bool moveBatches(const QString& json, TextIndexStore& index, const std::atomic<bool>& stopping) {
-    JsonText entries(json);
+    JsonDictionaryReader entries(json);
     QMap<QString, QString> batch;
     QString path;
     QString text;
@@ -234,10 +89,11 @@ bool moveBatches(const QString& json, TextIndexStore& index, const std::atomic<b
     return true;
 }
 
-// The entries of `json`, a dictionary.
-QMap<QString, QString> entriesOf(const QString& json) {
+// The text entries of `json`, a dictionary, or those that still read of a damaged one.
+QMap<QString, QString> entriesOf(const QString& json,
+                                 JsonDictionaryReader::Text kind = JsonDictionaryReader::Text::sound) {
     QMap<QString, QString> all;
-    JsonText entries(json);
+    JsonDictionaryReader entries(json, kind);
     QString path;
     QString text;
     while (entries.nextText(path, text))
@@ -329,6 +185,33 @@ void removeWaitingFile(const QString& file) {
     if (folder.fd() >= 0) unlinkat(folder.fd(), folder.name(), 0);
 }
 
+// The JSON text of `texts`, as an earlier version wrote the index.
+QString waitingIndexText(const QMap<QString, QString>& texts) {
+    QJsonObject object;
+    for (auto entry = texts.begin(); entry != texts.end(); ++entry)
+        object.insert(entry.key(), entry.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Keeps a damaged waiting file under a name of its own, for it is the user's text, and
+// puts `kept` in its place (none when empty). The new name comes first, so that at no
+// moment is the file under neither name. The path it is kept at; none when it could not
+// be kept, and then nothing has changed.
+std::optional<QString> setDamagedFileAside(const QString& file, const QString& kept) {
+    const FileFolder folder(file);
+    if (folder.fd() < 0) return std::nullopt;
+    const QByteArray aside =
+        QByteArray(folder.name()) + ".damaged-" +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'")).toLatin1();
+    if (linkat(folder.fd(), folder.name(), folder.fd(), aside.constData(), 0) != 0) {
+        // A file system without links: renamed, then the kept entries written anew.
+        if (renameat(folder.fd(), folder.name(), folder.fd(), aside.constData()) != 0) return std::nullopt;
+    }
+    fsync(folder.fd());
+    if (kept.isEmpty() || !writeWaitingFile(file, kept)) unlinkat(folder.fd(), folder.name(), 0);
+    return QFileInfo(file).absolutePath() + QLatin1Char('/') + QFile::decodeName(aside);
+}
+
 // The bytes free to the user in `folder`; none when that cannot be told.
 std::optional<qint64> availableBytes(const QString& folder) {
     struct statvfs info {};
@@ -397,7 +280,7 @@ void recordHistory(Settings& settings, const QString& path, double date) {
 
 QMap<QString, QString> settingsTextIndex(const Settings& settings) {
     const QString stored = settings.text(INDEX_KEY).value_or(QString());
-    if (!JsonText(stored).isDictionary()) return {};
+    if (!JsonDictionaryReader::isDictionary(stored)) return {};
     return entriesOf(stored);
 }
 
@@ -533,7 +416,8 @@ void TextIndexWithWaiting::setTroubleHandler(std::function<void(const TextIndexT
 }
 
 TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextIndexWithWaiting& waiting,
-                             const QString& dataFolder, QObject* owner) {
+                             const QString& dataFolder, QObject* owner,
+                             std::function<void(const QString&)> tell, FreeBytes freeBytes) {
     worker_.setMaxThreadCount(1);
     const QString besideSettings =
         QFileInfo(settings.path()).absolutePath() + QLatin1Char('/') + QLatin1String(WAITING_TEXT_INDEX_FILE);
@@ -544,14 +428,33 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
     // for a large index to be read.
     const auto stored = settings.text(INDEX_KEY);
     if (!stored && !QFileInfo::exists(besideDatabase) && !QFileInfo::exists(besideSettings)) return;
+    if (!tell) tell = [](const QString&) {};
+    if (!freeBytes) freeBytes = availableBytes;
     QPointer<QObject> guard(owner);
+    const QString settingsPath = settings.path();
+    if (stored) {
+        // Until the value has left the settings file, any write would rewrite it whole.
+        settings.holdWrites();
+        hold_ = std::make_shared<Hold>(settings);
+    }
+    // Ends the hold on the main thread, with the value gone once it is safe elsewhere.
+    const auto release = [guard, hold = hold_](bool leaving) {
+        if (leaving) hold->leaving = true;
+        postToMainQueue(guard, [hold] { hold->release(); });
+    };
     worker_.start([this, json = stored.value_or(QString()), inSettings = stored.has_value(), &index, &waiting,
-                   &settings, guard, besideDatabase, besideSettings, dataFolder]() mutable {
+                   release, besideDatabase, besideSettings, dataFolder, settingsPath, tell,
+                   freeBytes]() mutable {
         QString waitingFile;
         qint64 bytes = 0;
+        bool sound = false;
         if (inSettings) {
-            // A value that is no dictionary stays, for whoever can read it.
-            if (!JsonText(json).isDictionary()) return;
+            sound = JsonDictionaryReader::isDictionary(json);
+            // A value that is some other JSON stays, for whoever can read it. One that
+            // is no JSON at all is damaged: it leaves whole, as a sound one does, and
+            // what still reads of it is taken in below.
+            if (!sound && (JsonDictionaryReader::isJson(json) || json.trimmed().isEmpty()))
+                return release(false);
             // Beside the database when it is on disk, its folder checked as the user's by
             // the store; else beside the settings file, where the text is already.
             const bool onDisk = !index.inMemory();
@@ -565,10 +468,14 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
                 // An older one elsewhere is of the same value or an earlier one.
                 if (besideDatabase != besideSettings)
                     removeWaitingFile(waitingFile == besideDatabase ? besideSettings : besideDatabase);
-                // The settings are rewritten whole at every write: from now on, without it.
-                postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
             }
+            // The settings are rewritten whole at every write: from now on, without it,
+            // once its text is safe in a file of its own.
+            release(!waitingFile.isEmpty());
             bytes = json.size();
+            // Damaged and kept nowhere else: the settings keep it, searched for the run.
+            if (waitingFile.isEmpty() && !sound)
+                return waiting.setWaiting(entriesOf(json, JsonDictionaryReader::Text::damaged));
         } else {
             for (const QString& place : {besideDatabase, besideSettings}) {
                 auto text = readWaitingFile(place, &bytes);
@@ -577,16 +484,28 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
                 waitingFile = place;
                 break;
             }
-            if (waitingFile.isEmpty() || !JsonText(json).isDictionary()) return;
+            if (waitingFile.isEmpty()) return;
+            sound = JsonDictionaryReader::isDictionary(json);
+        }
+        if (!sound) {
+            // Damaged: what still reads takes its place, and the file is kept aside.
+            const QMap<QString, QString> kept = entriesOf(json, JsonDictionaryReader::Text::damaged);
+            json = kept.isEmpty() ? QString() : waitingIndexText(kept);
+            const auto aside = setDamagedFileAside(waitingFile, json);
+            if (!aside) return;
+            tell(earlierTextIndexDamagedMessage(kept.size(), *aside));
+            if (kept.isEmpty()) return;
+            bytes = json.toUtf8().size();
         }
         if (stopping_) return;
         const bool onDisk = !index.inMemory();
         // Taken in only with room for it: a full disk is not read through again at
         // every start, and the entries wait meanwhile where the search finds them.
         const QString folder = dataFolder.isEmpty() ? QFileInfo(besideSettings).absolutePath() : dataFolder;
-        const auto available = onDisk ? availableBytes(folder) : std::nullopt;
-        const bool moved =
-            (!available || hasRoomToMove(*available, bytes)) && moveBatches(json, index, stopping_);
+        const auto available = onDisk ? freeBytes(folder) : std::nullopt;
+        const bool room = !available || hasRoomToMove(*available, bytes);
+        if (!room) tell(earlierTextIndexWaitsMessage(waitingFile.isEmpty() ? settingsPath : waitingFile));
+        const bool moved = room && moveBatches(json, index, stopping_);
         if (stopping_) return;
         if (!moved) return waiting.setWaiting(entriesOf(json));
         // Kept where it waits until it is in a database on disk.
@@ -594,47 +513,81 @@ TextIndexMove::TextIndexMove(Settings& settings, TextIndexStore& index, TextInde
         if (!waitingFile.isEmpty())
             removeWaitingFile(waitingFile);
         else if (inSettings)
-            postToMainQueue(guard, [&settings] { settings.remove(INDEX_KEY); });
+            release(true);
     });
 }
 
 TextIndexMove::~TextIndexMove() {
     stopping_ = true;
     worker_.waitForDone();
+    // Not yet told on the main thread: writes held meanwhile are written now, the value
+    // gone if it is safe elsewhere.
+    if (hold_) hold_->release();
+}
+
+void TextIndexMove::Hold::release() {
+    if (!released.exchange(true)) {
+        const bool leave = leaving;
+        settings.releaseWrites(leave ? INDEX_KEY : QString());
+        gone = leave;
+    } else if (leaving && !gone.exchange(true)) {
+        settings.remove(INDEX_KEY);
+    }
 }
 
 void TextIndexMove::waitForDone() {
     worker_.waitForDone();
 }
 
+QString earlierTextIndexDamagedMessage(qsizetype kept, const QString& setAside) {
+    const QString read = kept == 0   ? QStringLiteral("no entry could be read")
+                         : kept == 1 ? QStringLiteral("1 entry that still reads is kept")
+                                     : QStringLiteral("%1 entries that still read are kept").arg(kept);
+    return QStringLiteral("Earlier text index was damaged — %1 — set aside as %2").arg(read, setAside);
+}
+
+QString earlierTextIndexWaitsMessage(const QString& waitingIn) {
+    return QStringLiteral("Earlier text index not stored yet — disk full — searched meanwhile from %1")
+        .arg(waitingIn);
+}
+
 QString textIndexTroubleMessage(const TextIndexTrouble& trouble) {
     const QString name = QFileInfo(trouble.file).fileName();
     switch (trouble.kind) {
     case TextIndexTrouble::setAside:
-        return QStringLiteral("Text index was damaged — set aside as %1 — the entries that still read are "
-                              "brought back")
+        return QStringLiteral("Text index was damaged — the entries that still read are brought back — set "
+                              "aside as %1")
             .arg(name);
     case TextIndexTrouble::notOurs:
-        return QStringLiteral("Text index kept in memory only: %1 is not yours").arg(trouble.file);
+        return QStringLiteral("Text index kept in memory only — its folder or file is not yours — %1")
+            .arg(trouble.file);
     case TextIndexTrouble::cannotOpen:
-        return QStringLiteral("Text index kept in memory only: %1 can't be used").arg(trouble.file);
+        return QStringLiteral("Text index kept in memory only — its file can't be used — %1")
+            .arg(trouble.file);
     case TextIndexTrouble::readOnly:
-        return QStringLiteral("Text index at %1 is read-only — new captures are searchable until you quit")
+        return QStringLiteral("Text index is read-only — new captures are searchable until you quit — %1")
             .arg(trouble.file);
     case TextIndexTrouble::diskFull:
         return QStringLiteral("Text index can't be saved — disk full?");
     case TextIndexTrouble::cannotWrite:
-        return QStringLiteral("Text index can't be saved — %1 can't be written").arg(name);
+        return QStringLiteral("Text index can't be saved — the file can't be written — %1").arg(name);
     }
     return {};
 }
 
 void flashTextIndexTrouble(TextIndexStore& index, QObject* owner, std::function<void(const QString&)> flash) {
     QPointer<QObject> guard(owner);
-    index.setTroubleHandler([guard, flash = std::move(flash)](const TextIndexTrouble& trouble) {
-        const QString message = textIndexTroubleMessage(trouble);
+    const auto flashLater = [guard, flash = std::move(flash)](const QString& message) {
         postToMainQueue(guard, [flash, message] { flash(message); });
-    });
+    };
+    index.setTroubleHandler(
+        [flashLater](const TextIndexTrouble& trouble) { flashLater(textIndexTroubleMessage(trouble)); });
+    std::shared_ptr<RecordsNotices> notices;
+    {
+        std::lock_guard lock(noticesMutex);
+        notices = noticesByIndex().value(&index).lock();
+    }
+    if (notices) notices->listen(flashLater);
 }
 
 bool storeCaptureText(TextIndexStore& index, const QString& path, const QString& text) {
@@ -661,12 +614,28 @@ void indexCaptureText(TextIndexStore& index, TextRecognitionPool& pool, const QS
 CaptureRecords::CaptureRecords(Settings& settings, TextIndexStore& index, TextRecognitionPool* pool,
                                QObject* owner, const QString& dataFolder)
     : settings_(settings)
+    , stored_(index)
     , index_(std::make_unique<TextIndexWithWaiting>(index))
     , pool_(pool)
     , owner_(owner)
-    , move_(std::make_unique<TextIndexMove>(settings_, index, *index_, dataFolder, owner)) {}
+    , notices_(std::make_shared<RecordsNotices>()) {
+    {
+        std::lock_guard lock(noticesMutex);
+        noticesByIndex().insert(&stored_, notices_);
+        noticesByIndex().insert(index_.get(), notices_);
+    }
+    move_ = std::make_unique<TextIndexMove>(
+        settings_, index, *index_, dataFolder, owner,
+        [notices = notices_](const QString& message) { notices->tell(message); });
+}
 
-CaptureRecords::~CaptureRecords() = default;
+CaptureRecords::~CaptureRecords() {
+    move_.reset();
+    std::lock_guard lock(noticesMutex);
+    for (const TextIndexStore* index :
+         {static_cast<const TextIndexStore*>(&stored_), static_cast<const TextIndexStore*>(index_.get())})
+        if (noticesByIndex().value(index).lock() == notices_) noticesByIndex().remove(index);
+}
 
 QMap<QString, QString> CaptureRecords::ocrTextIndex() const {
     return index_->texts();

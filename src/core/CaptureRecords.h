@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class RecordsNotices;
 class Settings;
 class TextRecognitionPool;
 
@@ -105,17 +106,28 @@ class TextIndexWithWaiting final : public TextIndexStore {
 // First the settings lose it in one write: its text is written whole to a file of its
 // own (WAITING_TEXT_INDEX_FILE, private, synced) in `dataFolder` when the index is on
 // disk, else beside the settings file, and only then is the key removed, on the main
-// thread while `owner` (which owns `settings`) lives. Should no such file be writable,
-// the key stays. The entries are then stored batch by batch, each batch once the one
-// before is stored, and the file goes once they all are in a database on disk: an index
-// kept in memory takes them for the run and the file stays for the next start. When the
-// disk has too little room, or a batch fails, the entries wait in `waiting` for the run
-// and the next start tries again. A value that is no dictionary stays in the settings.
+// thread while `owner` (which owns `settings`) lives, or when the move goes. Until then
+// the settings hold their writes (Settings::holdWrites), so that none rewrites the old
+// value whole, while the file keeps it should the app die. Should no such file be
+// writable, the key stays. The entries are then stored batch by batch, each batch once
+// the one before is stored, and the file goes once they all are in a database on disk:
+// an index kept in memory takes them for the run and the file stays for the next start.
+// When the disk has too little room (told through `tell`), or a batch fails, the entries
+// wait in `waiting` for the run and the next start tries again. A value that is other
+// JSON than a dictionary stays in the settings. A waiting file found damaged (or a value
+// that is no JSON, once it has left the settings as its file) is kept under a name of
+// its own, the entries that still read take its place, and `tell` hears of it.
 class TextIndexMove {
   public:
-    // Starts the move, if there is an index to move. Main thread.
+    // The bytes free to the user in a folder; none when that cannot be told.
+    using FreeBytes = std::function<std::optional<qint64>(const QString& folder)>;
+
+    // Starts the move, if there is an index to move. Main thread. `settings` outlives
+    // the move; `tell` is called on the move's thread. `freeBytes` stands in for the
+    // file system's count (tests).
     TextIndexMove(Settings& settings, TextIndexStore& index, TextIndexWithWaiting& waiting,
-                  const QString& dataFolder, QObject* owner);
+                  const QString& dataFolder, QObject* owner, std::function<void(const QString&)> tell = {},
+                  FreeBytes freeBytes = {});
     // Stops before the next batch and waits for the one being stored.
     ~TextIndexMove();
     TextIndexMove(const TextIndexMove&) = delete;
@@ -126,15 +138,34 @@ class TextIndexMove {
     void waitForDone();
 
   private:
+    // The settings' writes held until the old value has left them, ended once.
+    struct Hold {
+        explicit Hold(Settings& held)
+            : settings(held) {}
+        void release(); // main thread
+        Settings& settings;
+        std::atomic<bool> released = false;
+        // Its text is safe in a file of its own, or in the database.
+        std::atomic<bool> leaving = false;
+        // Taken out of the settings: never twice, for a later start may store it again.
+        std::atomic<bool> gone = false;
+    };
+    std::shared_ptr<Hold> hold_;
     std::atomic<bool> stopping_ = false;
     QThreadPool worker_;
 };
+
+// What the move tells of an earlier index: one found damaged, of which `kept` entries
+// still read, kept at `setAside`; one that waits for room on the disk, in `waitingIn`.
+QString earlierTextIndexDamagedMessage(qsizetype kept, const QString& setAside);
+QString earlierTextIndexWaitsMessage(const QString& waitingIn);
 
 // What the status flash says of trouble with the text index.
 QString textIndexTroubleMessage(const TextIndexTrouble& trouble);
 
 // Has `index` tell its trouble through `flash`, on the main thread, as long as `owner`
-// lives. Main thread.
+// lives; and so the records made over `index` (or handing it out) what their move has
+// to tell, also what it met before this call. Main thread.
 void flashTextIndexTrouble(TextIndexStore& index, QObject* owner, std::function<void(const QString&)> flash);
 
 // Stores the text recognised in the image at `path`, replacing the path's entry: the
@@ -182,8 +213,11 @@ class CaptureRecords {
 
   private:
     Settings& settings_;
+    TextIndexStore& stored_;
     std::unique_ptr<TextIndexWithWaiting> index_;
     TextRecognitionPool* pool_;
     QPointer<QObject> owner_;
+    // What the move tells, for flashTextIndexTrouble on either index to hear.
+    std::shared_ptr<RecordsNotices> notices_;
     std::unique_ptr<TextIndexMove> move_;
 };

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,12 @@ Settings::Settings(const QString& iniPath) {
     store_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
 }
 
-Settings::~Settings() = default;
+Settings::~Settings() {
+    if (holds_ > 0) {
+        holds_ = 1;
+        releaseWrites();
+    }
+}
 
 QString Settings::standardPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -65,17 +71,41 @@ QString Settings::standardPath() {
 
 QString Settings::path() const { return store_->fileName(); }
 
-bool Settings::contains(const QString& key) const { return store_->contains(key); }
+bool Settings::contains(const QString& key) const { return value(key).has_value(); }
 
-void Settings::remove(const QString& key) {
-    store_->remove(key);
+void Settings::remove(const QString& key) { write(key, std::nullopt); }
+
+std::optional<QVariant> Settings::value(const QString& key) const {
+    for (auto write = held_.crbegin(); write != held_.crend(); ++write)
+        if (write->first == key) return write->second;
+    if (!store_->contains(key))
+        return std::nullopt;
+    return store_->value(key);
+}
+
+void Settings::holdWrites() { ++holds_; }
+
+void Settings::releaseWrites(const QString& leaving) {
+    if (!leaving.isEmpty()) store_->remove(leaving);
+    if (holds_ > 0 && --holds_ > 0) {
+        // Still held: only the leaving value's key goes, which costs no rewrite of it.
+        if (!leaving.isEmpty()) store_->sync();
+        return;
+    }
+    for (const auto& [key, value] : std::exchange(held_, {})) {
+        if (value)
+            store_->setValue(key, *value);
+        else
+            store_->remove(key);
+    }
     store_->sync();
 }
 
 std::optional<long long> Settings::integer(const QString& key) const {
-    if (!contains(key))
+    const auto stored = value(key);
+    if (!stored)
         return std::nullopt;
-    const QString raw = store_->value(key).toString().trimmed();
+    const QString raw = stored->toString().trimmed();
     bool ok = false;
     const long long value = raw.toLongLong(&ok);
     if (ok)
@@ -88,19 +118,21 @@ std::optional<long long> Settings::integer(const QString& key) const {
 }
 
 std::optional<double> Settings::real(const QString& key) const {
-    if (!contains(key))
+    const auto stored = value(key);
+    if (!stored)
         return std::nullopt;
     bool ok = false;
-    const double value = store_->value(key).toString().trimmed().toDouble(&ok);
+    const double number = stored->toString().trimmed().toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return value;
+    return number;
 }
 
 std::optional<bool> Settings::boolean(const QString& key) const {
-    if (!contains(key))
+    const auto stored = value(key);
+    if (!stored)
         return std::nullopt;
-    const QString raw = store_->value(key).toString().trimmed().toLower();
+    const QString raw = stored->toString().trimmed().toLower();
     if (raw == QLatin1String("true") || raw == QLatin1String("yes"))
         return true;
     bool ok = false;
@@ -109,12 +141,10 @@ std::optional<bool> Settings::boolean(const QString& key) const {
 }
 
 std::optional<QString> Settings::text(const QString& key) const {
-    if (!contains(key))
+    const auto stored = value(key);
+    if (!stored || !stored->canConvert<QString>())
         return std::nullopt;
-    const QVariant value = store_->value(key);
-    if (!value.canConvert<QString>())
-        return std::nullopt;
-    return value.toString();
+    return stored->toString();
 }
 
 std::optional<QJsonValue> Settings::json(const QString& key) const {
@@ -148,7 +178,14 @@ void Settings::setJson(const QString& key, const QJsonValue& value) {
     write(key, QString::fromUtf8(text));
 }
 
-void Settings::write(const QString& key, const QVariant& value) {
-    store_->setValue(key, value);
+void Settings::write(const QString& key, const std::optional<QVariant>& value) {
+    if (holds_ > 0) {
+        held_.append({key, value});
+        return;
+    }
+    if (value)
+        store_->setValue(key, *value);
+    else
+        store_->remove(key);
     store_->sync();
 }

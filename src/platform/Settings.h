@@ -1,6 +1,7 @@
 #pragma once
 // The defaults database: one INI file per user (~/.config/Caselume/Caselume.conf).
-// Lists and dictionaries are stored as JSON text. Every write is synced at once.
+// Lists and dictionaries are stored as JSON text. Every write is synced at once, unless
+// writes are held (below).
 // The file holds recognised text and the paths of past captures, so only its owner may
 // read it: the folder is 0700 and the file 0600, made so at construction.
 // Main thread only.
@@ -8,6 +9,8 @@
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+
+#include <QHash>
 
 #include <memory>
 #include <optional>
@@ -43,7 +46,20 @@ public:
     void setText(const QString& key, const QString& value);
     void setJson(const QString& key, const QJsonValue& value);
 
+    // While a large value is on its way out of the file (written elsewhere first, so that
+    // it is never lost), every write would rewrite it whole: writes are held in memory
+    // instead, read back as written, until each holdWrites has had its releaseWrites.
+    // Then `leaving`, when given, goes, and the held writes are written in one sync; the
+    // file loses nothing it held. Held writes still held when the store goes are written
+    // then.
+    void holdWrites();
+    void releaseWrites(const QString& leaving = {});
+
 private:
-    void write(const QString& key, const QVariant& value);
+    void write(const QString& key, const std::optional<QVariant>& value);
+    std::optional<QVariant> value(const QString& key) const;
     std::unique_ptr<QSettings> store_;
+    int holds_ = 0;
+    // Key -> the value written, none for a removal, in the order of the writes.
+    QList<std::pair<QString, std::optional<QVariant>>> held_;
 };

@@ -246,6 +246,7 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         const char* stored;
         QMap<QString, QString> moved;
         bool leftInSettings;
+        bool damaged = false;
     };
     const std::vector<Case> cases = {
         {"entries",
@@ -264,10 +265,20 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         {"an empty dictionary", "{}", {}, false},
         {"not a dictionary: read as empty", R"(["/a.png","Alpha"])", {}, true},
         {"a bare text: read as empty", R"("Alpha")", {}, true},
-        {"not JSON: read as empty", R"({"/a.png":"Alph)", {}, true},
-        {"something after the dictionary: read as empty", R"({"/a.png":"Alpha"} x)", {}, true},
-        {"a broken number further on: read as empty", R"({"/a.png":"Alpha","/b.png":1.})", {}, true},
-        {"a broken escape further on: read as empty", R"({"/a.png":"Alpha","/b.png":"\x"})", {}, true},
+        // Damaged: read as empty from the settings, but it leaves them whole (kept aside)
+        // and what still reads of it is moved.
+        {"not JSON", R"({"/a.png":"Alph)", {}, false, true},
+        {"something after the dictionary", R"({"/a.png":"Alpha"} x)", {{"/a.png", "Alpha"}}, false, true},
+        {"a broken number further on",
+         R"({"/a.png":"Alpha","/b.png":1.})",
+         {{"/a.png", "Alpha"}},
+         false,
+         true},
+        {"a broken escape further on",
+         R"({"/a.png":"Alpha","/b.png":"\x"})",
+         {{"/a.png", "Alpha"}},
+         false,
+         true},
     };
     QObject owner;
     for (const Case& c : cases) {
@@ -279,10 +290,19 @@ TEST_F(CaptureRecordsTest, AnIndexInTheSettingsMovesIntoTheDatabaseOnce) {
         CaptureRecords records(settings, *index, nullptr, &owner);
         records.waitForTextIndexMove();
         EXPECT_EQ(records.ocrTextIndex(), c.moved);
-        EXPECT_EQ(settingsTextIndex(settings), c.moved);
+        EXPECT_EQ(settingsTextIndex(settings), (c.damaged ? QMap<QString, QString>() : c.moved));
         // The settings lose the index on the main thread once it is in the database.
         QCoreApplication::processEvents();
         EXPECT_EQ(settings.contains("ocrTextIndex"), c.leftInSettings);
+        if (c.damaged) {
+            // Kept whole beside the settings, never lost.
+            bool kept = false;
+            for (const QFileInfo& aside : QDir(dir.path()).entryInfoList({"ocrTextIndex.json.damaged-*"})) {
+                QFile file(aside.filePath());
+                kept = kept || (file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray(c.stored));
+            }
+            EXPECT_TRUE(kept);
+        }
         // A second start finds nothing more to move and keeps what it has.
         CaptureRecords again(settings, *index, nullptr, &owner);
         again.waitForTextIndexMove();
@@ -337,16 +357,16 @@ TEST_F(CaptureRecordsTest, AFailedMoveKeepsTheTextWhereItWaitsAndSearchable) {
         EXPECT_FALSE(QFileInfo::exists(waiting));
     }
 
-    // The settings are not touched once the controller is gone: they keep the index,
-    // and the next start moves it again.
+    // Records that go before the main queue has taken the index out of the settings
+    // take it out as they go: it is in the database.
     storeRaw("ocrTextIndex", R"({"/b.png":"Bravo"})");
     {
         QObject shortLived;
         CaptureRecords moved(settings, *index, nullptr, &shortLived);
         moved.waitForTextIndexMove();
     }
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(settings.contains("ocrTextIndex"));
+    EXPECT_FALSE(settings.contains("ocrTextIndex"));
+    EXPECT_FALSE(QSettings(settings.path(), QSettings::IniFormat).contains("ocrTextIndex"));
     EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}, {"/b.png", "Bravo"}}));
 }
 
@@ -702,29 +722,174 @@ TEST_F(CaptureRecordsTest, ALargeIndexMovesBatchByBatch) {
     }
 }
 
-TEST(TextIndexTroubleMessages, EachKindSaysWhatHappenedAndWhereTheTextIs) {
+// What happened and why come first, the path last: a bar too narrow for the whole line
+// still shows the reason.
+TEST(TextIndexTroubleMessages, EachKindSaysWhatHappenedAndWhyBeforeWhere) {
     struct Case {
         TextIndexTrouble trouble;
         const char* message;
     };
     const std::vector<Case> cases = {
         {{TextIndexTrouble::setAside, "/d/Caselume/TextIndex.sqlite.set-aside-20261217T101500.000Z"},
-         "Text index was damaged — set aside as TextIndex.sqlite.set-aside-20261217T101500.000Z — "
-         "the entries that still read are brought back"},
+         "Text index was damaged — the entries that still read are brought back — set aside as "
+         "TextIndex.sqlite.set-aside-20261217T101500.000Z"},
         {{TextIndexTrouble::notOurs, "/d/Caselume"},
-         "Text index kept in memory only: /d/Caselume is not yours"},
+         "Text index kept in memory only — its folder or file is not yours — /d/Caselume"},
         {{TextIndexTrouble::cannotOpen, "/d/Caselume"},
-         "Text index kept in memory only: /d/Caselume can't be used"},
+         "Text index kept in memory only — its file can't be used — /d/Caselume"},
         {{TextIndexTrouble::readOnly, "/d/Caselume/TextIndex.sqlite"},
-         "Text index at /d/Caselume/TextIndex.sqlite is read-only — new captures are searchable until you "
-         "quit"},
+         "Text index is read-only — new captures are searchable until you quit — "
+         "/d/Caselume/TextIndex.sqlite"},
         {{TextIndexTrouble::diskFull, "/d/Caselume/TextIndex.sqlite"},
          "Text index can't be saved — disk full?"},
         {{TextIndexTrouble::cannotWrite, "/d/Caselume/TextIndex.sqlite"},
-         "Text index can't be saved — TextIndex.sqlite can't be written"},
+         "Text index can't be saved — the file can't be written — TextIndex.sqlite"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(textIndexTroubleMessage(c.trouble), QString::fromUtf8(c.message)) << c.message;
+
+    EXPECT_EQ(
+        earlierTextIndexDamagedMessage(2, "/d/Caselume/ocrTextIndex.json.damaged-20261218T081500.000Z"),
+        QString::fromUtf8("Earlier text index was damaged — 2 entries that still read are kept — set aside "
+                          "as /d/Caselume/ocrTextIndex.json.damaged-20261218T081500.000Z"));
+    EXPECT_EQ(
+        earlierTextIndexDamagedMessage(1, "/d/x"),
+        QString::fromUtf8("Earlier text index was damaged — 1 entry that still reads is kept — set aside "
+                          "as /d/x"));
+    EXPECT_EQ(
+        earlierTextIndexDamagedMessage(0, "/d/x"),
+        QString::fromUtf8("Earlier text index was damaged — no entry could be read — set aside as /d/x"));
+    EXPECT_EQ(earlierTextIndexWaitsMessage("/d/Caselume/ocrTextIndex.json"),
+              QString::fromUtf8("Earlier text index not stored yet — disk full — searched meanwhile from "
+                                "/d/Caselume/ocrTextIndex.json"));
+}
+
+// An index found damaged where it waits: what still reads is stored and searched, the
+// file is kept under a name of its own, and the user hears of it, once.
+TEST_F(CaptureRecordsTest, ADamagedWaitingIndexKeepsWhatStillReadsAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QMap<QString, QString> kept;
+        QString told; // before the path
+    };
+    const std::vector<Case> cases = {
+        {"cut short, with a bad escape",
+         R"({"/a.png":"Alpha","/b.png":"Br\qavo","/c.png":"Caf\u00e9","/d.png":"Del)",
+         {{"/a.png", "Alpha"}, {"/c.png", "Café"}},
+         "Earlier text index was damaged — 2 entries that still read are kept — set aside as "},
+        {"nothing reads",
+         R"({"/a.png":"Al)",
+         {},
+         "Earlier text index was damaged — no entry could be read — set aside as "},
+    };
+    const QString waitingFile = dir.filePath(WAITING_TEXT_INDEX_FILE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index.reset();
+        QFile::remove(dir.filePath("TextIndex.sqlite"));
+        index = openIndex();
+        QFile file(waitingFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+
+        QStringList told;
+        for (const char* start : {"first start", "next start"}) {
+            SCOPED_TRACE(start);
+            QObject owner;
+            // As the controller starts: the records, then its bar wired to the store.
+            CaptureRecords records(settings, *index, nullptr, &owner);
+            flashTextIndexTrouble(*index, &owner, [&](const QString& message) { told << message; });
+            records.waitForTextIndexMove();
+            processEventsUntil([&] { return !told.isEmpty(); });
+            ASSERT_EQ(told.size(), 1) << "told at the first start only";
+            ASSERT_TRUE(told.front().startsWith(c.told)) << told.front().toStdString();
+            EXPECT_EQ(records.ocrTextIndex(), c.kept);
+            EXPECT_EQ(index->texts(), c.kept) << "stored";
+            EXPECT_FALSE(QFileInfo::exists(waitingFile));
+            // Kept whole, never deleted.
+            QFile aside(told.front().mid(c.told.size()));
+            EXPECT_TRUE(aside.fileName().startsWith(waitingFile + ".damaged-"))
+                << aside.fileName().toStdString();
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), c.file);
+        }
+    }
+}
+
+// A start that puts the earlier index off for want of room says so, and why.
+TEST_F(CaptureRecordsTest, AnEarlierIndexPutOffForWantOfRoomIsToldWithItsReason) {
+    storeRaw("ocrTextIndex", R"({"/a.png":"Alpha"})");
+    QObject owner;
+    TextIndexWithWaiting waiting(*index);
+    for (const char* start : {"first start", "next start"}) {
+        SCOPED_TRACE(start);
+        std::mutex mutex;
+        QStringList told;
+        {
+            TextIndexMove move(
+                settings, *index, waiting, {}, &owner,
+                [&](const QString& message) {
+                    std::lock_guard lock(mutex);
+                    told << message;
+                },
+                [](const QString&) { return std::optional<qint64>(0); });
+            move.waitForDone();
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(told, QStringList{earlierTextIndexWaitsMessage(dir.filePath(WAITING_TEXT_INDEX_FILE))});
+        EXPECT_TRUE(index->isEmpty());
+        EXPECT_EQ(waiting.texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}})) << "searched meanwhile";
+    }
+}
+
+// The first start over an earlier index: a settings write made before the index has
+// left the settings file does not rewrite it (it may be a hundred megabytes), and the
+// file keeps it until its text is safe in a file of its own, so a kill loses nothing.
+TEST_F(CaptureRecordsTest, ASettingsWriteWhileTheEarlierIndexLeavesNeitherRewritesNorLosesIt) {
+    const QString stored = QStringLiteral(R"({"/a.png":"Alpha"})");
+    const QString waitingFile = dir.filePath(WAITING_TEXT_INDEX_FILE);
+    const auto onDisk = [&] { return std::make_unique<QSettings>(settings.path(), QSettings::IniFormat); };
+    for (const bool quitFirst : {false, true}) {
+        SCOPED_TRACE(quitFirst ? "the records go before the main queue turns" : "the main queue turns");
+        storeRaw("ocrTextIndex", stored);
+        QFile::remove(waitingFile);
+        storeRaw("askWhereToSave", "true");
+        QObject owner;
+        auto records = std::make_unique<CaptureRecords>(settings, *index, nullptr, &owner);
+        settings.setBoolean("askWhereToSave", false);
+        EXPECT_EQ(settings.boolean("askWhereToSave"), false) << "read back as written";
+        // A kill now: the file still holds the index, and the write costs no rewrite.
+        EXPECT_EQ(onDisk()->value("ocrTextIndex").toString(), stored);
+        EXPECT_EQ(onDisk()->value("askWhereToSave").toString(), "true");
+
+        records->waitForTextIndexMove();
+        if (quitFirst) {
+            records.reset();
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return !onDisk()->contains("ocrTextIndex"); }));
+        }
+        EXPECT_FALSE(onDisk()->contains("ocrTextIndex"));
+        EXPECT_EQ(onDisk()->value("askWhereToSave").toString(), "false");
+        EXPECT_EQ(index->texts(), (QMap<QString, QString>{{"/a.png", "Alpha"}}));
+        // Writes go straight to the file again.
+        settings.setBoolean("askWhereToSave", true);
+        EXPECT_EQ(onDisk()->value("askWhereToSave").toString(), "true");
+    }
+}
+
+// A value the move cannot take out (no dictionary) stays, and held writes then reach the
+// file with it.
+TEST_F(CaptureRecordsTest, WritesHeldForAValueThatStaysReachTheFile) {
+    storeRaw("ocrTextIndex", R"(["not","a","dictionary"])");
+    QObject owner;
+    CaptureRecords records(settings, *index, nullptr, &owner);
+    settings.setText("lastSaveDirectory", "/tmp/shots");
+    records.waitForTextIndexMove();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return QSettings(settings.path(), QSettings::IniFormat).contains("lastSaveDirectory"); }));
+    EXPECT_TRUE(QSettings(settings.path(), QSettings::IniFormat).contains("ocrTextIndex"));
 }
 
 TEST_F(CaptureRecordsTest, TroubleMetOnTheStoresThreadIsFlashedOnTheMainThread) {

@@ -55,7 +55,18 @@ TEST_F(TextIndexTroubleWiring, TroubleFoundBeforeTheBarExistsIsShownOnIt) {
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray(8192, 'x'));
          },
-         QStringLiteral("Text index was damaged — set aside as TextIndex")},
+         QStringLiteral(
+             "Text index was damaged — the entries that still read are brought back — set aside as "
+             "TextIndex")},
+        // Met by the records' move of an earlier index, not by the store.
+        {"an earlier index left damaged where it waits",
+         [&] {
+             QFile file(dataDir + QStringLiteral("/ocrTextIndex.json"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(R"({"/shots/a.png":"Blue Bottle","/shots/b.png":"Invo)");
+         },
+         QStringLiteral("Earlier text index was damaged — 1 entry that still reads is kept — set aside as ") +
+             dataDir + QStringLiteral("/ocrTextIndex.json.damaged-")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
