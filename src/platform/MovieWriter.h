@@ -1,11 +1,11 @@
 #pragma once
 // Writing a movie: H.264 video in a fragmented MP4 file, one frame at a time, no sound.
 // Frames are tagged BT.709 (colour primaries, transfer and matrix), limited range. The
-// encoder looks a few frames ahead and holds a frame no longer than 0.4 s; the file is
-// cut into fragments at each key frame, every quarter of a second of movie and whenever
-// a frame has waited a quarter of a second for its fragment, and each goes to the file
-// whole. So a writer whose process dies leaves a movie that plays up to the frames it
-// was given less than a second before, as long as the encoder keeps up.
+// encoder holds no frame back, whatever the rate frames come at; the file is cut into
+// fragments at each key frame, every quarter of a second of movie and whenever a frame
+// has been a quarter of a second in the writer, and each goes to the file whole. So a
+// writer whose process dies leaves a movie that plays up to the frames it was given less
+// than a second before, as long as the encoder keeps up.
 #include <QImage>
 #include <QRect>
 #include <QSize>
