@@ -191,7 +191,12 @@ class H264MovieWriter : public MovieWriter {
 
     bool isReadyForMore() const override {
         std::lock_guard lock(mutex_);
-        return !free_.empty() && error_.isEmpty();
+        if (free_.empty() || !error_.isEmpty()) return false;
+        // A frame waits for those before it. On a busy machine, where each takes the
+        // encoder long, a frame dropped by the source is better than one that waits for
+        // seconds and is lost with the process.
+        const qsizetype before = queued_.size() + (encoding_ ? 1 : 0);
+        return before == 0 || before * encodeTime_ <= QUEUE_WAIT;
     }
 
     bool finish() override {
@@ -255,6 +260,9 @@ class H264MovieWriter : public MovieWriter {
     // for this long, never while frames keep coming: pushing out ends the encoder, and the
     // next one starts with a key frame.
     static constexpr std::chrono::milliseconds HOLD_WAIT{400};
+    // The longest a frame given to a writer that says it is ready for more is expected to
+    // wait for the encoder to finish the frames before it.
+    static constexpr std::chrono::milliseconds QUEUE_WAIT{250};
 
     struct Picture {
         AVFrame* frame = nullptr;
@@ -300,9 +308,11 @@ class H264MovieWriter : public MovieWriter {
                 if (queued_.empty()) return;
                 picture = queued_.front();
                 queued_.pop_front();
+                encoding_ = true;
             }
             const bool failed = !error_.isEmpty();
             lock.unlock();
+            const Clock::time_point taken = Clock::now();
             QString message;
             int written = 0;
             if (!failed && picture) {
@@ -340,7 +350,13 @@ class H264MovieWriter : public MovieWriter {
             }
             lock.lock();
             if (!failed && !message.isEmpty()) failLocked(message);
-            if (picture) free_.push_back(picture);
+            if (picture) {
+                // What a frame takes the encoder lately, the last one weighing a quarter.
+                const Clock::duration took = Clock::now() - taken;
+                encodeTime_ = encodeTime_ == Clock::duration::zero() ? took : (encodeTime_ * 3 + took) / 4;
+                encoding_ = false;
+                free_.push_back(picture);
+            }
             changedState_.notify_all();
         }
     }
@@ -415,6 +431,8 @@ class H264MovieWriter : public MovieWriter {
     std::vector<Picture*> free_;
     std::deque<Picture*> queued_;
     bool ending_ = false;
+    bool encoding_ = false;          // the encoder thread has a picture in hand
+    Clock::duration encodeTime_{};   // what a picture takes it, lately
     QString error_;
     std::thread encoderThread_;
 };

@@ -29,8 +29,10 @@ class MovieWriter {
         Q_UNUSED(changed);
         return append(frame, ticks);
     }
-    // False while the encoder still holds as many frames as it takes: a live source drops
-    // its frame then rather than wait. An append made anyway waits for room.
+    // False while the encoder still holds as many frames as it takes, or while a frame
+    // given now would wait long for the encoder to finish those before it (a busy
+    // machine): a live source drops its frame then rather than wait. An append made
+    // anyway waits for room.
     virtual bool isReadyForMore() const { return true; }
     // Writes out what the encoder still holds and closes the file. False when that fails.
     virtual bool finish() = 0;
