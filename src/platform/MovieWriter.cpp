@@ -235,14 +235,17 @@ class H264MovieWriter : public MovieWriter {
         av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
         // The encoder holds no frame: each comes out as soon as it is encoded, however
         // seldom frames come, so what a killed process loses is bounded in time, not in
-        // frames. So no B-frames, no look-ahead and threads that share each frame (slices)
-        // rather than each take one. Without the look-ahead the encoder cannot see which
-        // frames later ones lean on (a page that scrolls, then rests); keeping the
-        // quantizer steadier from frame to frame makes up for it on screen content. Key
-        // frames are the codec's own choice: the fragments, not key frames, bound what a
-        // killed process loses.
+        // frames. So no B-frames, no look-ahead, threads that share each frame (slices)
+        // rather than each take one, and each frame's length taken from the nominal rate
+        // rather than from the next frame's time, which would keep it until the next one
+        // comes. Without the look-ahead the encoder cannot see which frames later ones
+        // lean on (a page that scrolls, then rests); keeping the quantizer steadier from
+        // frame to frame makes up for it on screen content. Key frames are the codec's own
+        // choice: the fragments, not key frames, bound what a killed process loses.
         av_opt_set(encoder_->priv_data, "x264-params",
-                   "bframes=0:rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:threads=3:force-cfr=1:qcomp=0.8", 0);
+                   "bframes=0:rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:threads=3:"
+                   "force-cfr=1:qcomp=0.8",
+                   0);
         if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
             return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
         return {};
