@@ -6,10 +6,13 @@
 // (b) GIF export of a 6 s 1.4 MP movie beside ffmpeg's two-pass palette GIF of the same
 //     frames at the same size: time and file size;
 // (c) one Scene Snap poll (grab and signature) of a 1.4 MP area;
-// (d) size for quality: the same frames of a page that scrolls and rests written by the
-//     movie writer and by ffmpeg's libx264 at the same preset over a range of CRF
-//     values, each compared with the frames it was given (PSNR over RGB); the writer's
-//     bytes beside ffmpeg's bytes at the writer's PSNR.
+// (d) size for quality: the same frames of a page that scrolls and rests, handed to the
+//     movie writer at 10, 15, 20 and 30 a second of wall time and to ffmpeg's libx264 at
+//     the same preset over a range of CRF values at the same rate, each compared with
+//     the frames it was given (PSNR over RGB); the writer's bytes beside ffmpeg's bytes
+//     at the writer's PSNR, and the key frames of each;
+// (e) what a recording killed with kill -9 loses, on the machine as it is and with twice
+//     as many spinning processes as cores.
 //
 // Needs an X display with a 1920x1080 screen: `scripts/with-x build/bench/MotionBench_bench`.
 #include "motion/FramedVideoRecorder.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
@@ -34,12 +38,20 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -265,10 +277,10 @@ QImage scrollingFrame(const QImage& page, int i) {
     return page.copy(0, y, 720, 960);
 }
 
-double rgbPsnr(const QString& movie, const QImage& page, int frames, int every) {
+double rgbPsnr(const QString& movie, const QImage& page, int frames, int every, int rate) {
     std::vector<double> times;
     for (int i = 0; i < frames; i += every)
-        times.push_back((i + 0.5) / 30.0);
+        times.push_back((i + 0.5) / rate);
     auto reader = openMovieFrameReader(movie);
     if (!reader) return 0;
     const std::vector<QImage> shown = reader->framesAt(times);
@@ -292,17 +304,37 @@ double rgbPsnr(const QString& movie, const QImage& page, int frames, int every) 
     return samples ? 10 * std::log10(255.0 * 255.0 / (squares / double(samples))) : 0;
 }
 
+// The key frames of the movie's video track, as ffprobe counts its packets.
+int keyFrames(const QString& movie) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("packet=flags"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), movie});
+    probe.waitForFinished(-1);
+    int count = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (line.startsWith('K')) ++count;
+    return count;
+}
+
+// The frames handed to the writer at `rate` a second of wall time, as a live source
+// would, each with its time at that rate; ffmpeg gets the same frames at the same rate.
 void BM_MovieSizeForQuality(benchmark::State& state) {
     constexpr int FRAMES = 240, EVERY = 3;
+    const int rate = int(state.range(0));
     const QImage page = scrollingPage();
     const QString ours = session->folder.filePath(QStringLiteral("quality.mp4"));
     for (auto _ : state) {
         auto writer = createMovieWriter(ours, QSize(720, 960));
-        for (int i = 0; i < FRAMES; ++i)
-            writer->append(scrollingFrame(page, i), qint64(i) * MovieWriter::TICKS_PER_SECOND / 30);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < FRAMES; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(qint64(i) * 1'000'000 / rate));
+            writer->append(scrollingFrame(page, i), qint64(i) * MovieWriter::TICKS_PER_SECOND / rate);
+        }
         writer->finish();
         const double bytes = double(QFileInfo(ours).size());
-        const double psnr = rgbPsnr(ours, page, FRAMES, EVERY);
+        const double psnr = rgbPsnr(ours, page, FRAMES, EVERY, rate);
 
         // ffmpeg's (PSNR, bytes) over CRF values around its default.
         std::vector<std::pair<double, double>> reference;
@@ -313,7 +345,7 @@ void BM_MovieSizeForQuality(benchmark::State& state) {
                          {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                           QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                           QStringLiteral("bgra"), QStringLiteral("-s"), QStringLiteral("720x960"),
-                          QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-i"), QStringLiteral("-"),
+                          QStringLiteral("-r"), QString::number(rate), QStringLiteral("-i"), QStringLiteral("-"),
                           QStringLiteral("-vf"),
                           QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
@@ -329,10 +361,11 @@ void BM_MovieSizeForQuality(benchmark::State& state) {
             }
             ffmpeg.closeWriteChannel();
             ffmpeg.waitForFinished(-1);
-            reference.emplace_back(rgbPsnr(theirs, page, FRAMES, EVERY), double(QFileInfo(theirs).size()));
+            reference.emplace_back(rgbPsnr(theirs, page, FRAMES, EVERY, rate), double(QFileInfo(theirs).size()));
             if (crf == 23) {
                 state.counters["ffmpeg_crf23_psnr"] = reference.back().first;
                 state.counters["ffmpeg_crf23_kB"] = reference.back().second / 1e3;
+                state.counters["ffmpeg_key_frames"] = keyFrames(theirs);
             }
         }
         // ffmpeg's bytes at our PSNR, between the two CRF values around it (log bytes).
@@ -346,13 +379,206 @@ void BM_MovieSizeForQuality(benchmark::State& state) {
                 theirsAtOurs = std::exp(std::log(b0) + t * (std::log(b1) - std::log(b0)));
             }
         }
+        state.counters["rate"] = rate;
         state.counters["psnr"] = psnr;
         state.counters["kB"] = bytes / 1e3;
+        state.counters["key_frames"] = keyFrames(ours);
         state.counters["ffmpeg_kB_at_our_psnr"] = theirsAtOurs / 1e3;
         state.counters["size_ratio_at_equal_psnr"] = theirsAtOurs > 0 ? bytes / theirsAtOurs : 0;
     }
 }
-BENCHMARK(BM_MovieSizeForQuality)->Iterations(1)->Unit(benchmark::kSecond);
+// Frames a second appended.
+BENCHMARK(BM_MovieSizeForQuality)->Arg(10)->Arg(15)->Arg(20)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What a recording killed (kill -9) on a busy machine loses. A child process (this
+// program again) records a scrolling terminal through the real recorder and writer; each
+// frame's time and the moment it reached the writer go to a notes file as it comes. The
+// loss is the time from the earliest frame that reached the writer but is missing from the
+// killed movie to the kill (0 when none is missing). The machine is made busy by 2 x cores
+// spinning processes (this program again), bounded in time; the same recording on the
+// machine as it is stands beside it. The rows with a worker delay take that long over every
+// frame before the writer, as a slow machine would, so that frames come about 8 a second.
+constexpr const char* RECORD_UNTIL_KILLED = "CASELUME_BENCH_RECORD_UNTIL_KILLED";
+constexpr const char* RECORD_AREA = "CASELUME_BENCH_RECORD_AREA";
+constexpr const char* WORKER_DELAY = "CASELUME_BENCH_WORKER_DELAY_MS";
+constexpr const char* SPIN_SECONDS = "CASELUME_BENCH_SPIN_SECONDS";
+
+struct Note {
+    qint64 ticks;
+    qint64 steadyNanoseconds;
+};
+
+qint64 steadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// Rows of short coloured bars, moving up eight pixels a grab.
+class TerminalGrabber : public ScreenRegionGrabber {
+  public:
+    explicit TerminalGrabber(QSize size)
+        : page_(size.width(), size.height() * 2, QImage::Format_RGB32)
+        , image_(size, QImage::Format_RGB32) {
+        page_.fill(QColor(20, 22, 30));
+        QPainter painter(&page_);
+        quint32 seed = 7;
+        auto next = [&seed](int bound) { return int((seed = seed * 1664525u + 1013904223u) >> 8) % bound; };
+        for (int y = 4; y + 10 < page_.height(); y += 14)
+            for (int x = 6; x < page_.width() - 40;) {
+                const int word = 8 + next(40);
+                painter.fillRect(x, y, word, 9, QColor::fromHsv(next(360), 90, 230));
+                x += word + 7;
+            }
+    }
+    QImage grab() override {
+        const int offset = count_++ * 8 % (page_.height() - image_.height());
+        for (int y = 0; y < image_.height(); ++y)
+            std::memcpy(image_.scanLine(y), page_.constScanLine(y + offset), size_t(image_.bytesPerLine()));
+        return image_;
+    }
+
+  private:
+    QImage page_;
+    QImage image_;
+    int count_ = 0;
+};
+
+// The real writer, noting each frame as it comes, before anything else is done with it.
+class NotingWriter : public MovieWriter {
+  public:
+    NotingWriter(std::unique_ptr<MovieWriter> real, const QString& notes, std::chrono::milliseconds delay)
+        : real_(std::move(real))
+        , notes_(::open(QFile::encodeName(notes).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600))
+        , delay_(delay) {}
+    ~NotingWriter() override { ::close(notes_); }
+    bool append(const QImage& frame, qint64 ticks) override {
+        arrived(ticks);
+        return real_->append(frame, ticks);
+    }
+    bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
+        arrived(ticks);
+        return real_->appendChanged(frame, ticks, changed);
+    }
+    bool isReadyForMore() const override { return real_->isReadyForMore(); }
+    bool finish() override { return real_->finish(); }
+    QString error() const override { return real_->error(); }
+
+  private:
+    void arrived(qint64 ticks) {
+        const Note note{ticks, steadyNow()};
+        if (::write(notes_, &note, sizeof note) != ssize_t(sizeof note)) std::abort();
+        std::this_thread::sleep_for(delay_);
+    }
+
+    std::unique_ptr<MovieWriter> real_;
+    int notes_;
+    std::chrono::milliseconds delay_;
+};
+
+// The child that records until it is killed.
+int recordUntilKilled() {
+    const QString movie = qEnvironmentVariable(RECORD_UNTIL_KILLED);
+    const QStringList side = qEnvironmentVariable(RECORD_AREA).split(QLatin1Char('x'));
+    const std::chrono::milliseconds delay(qEnvironmentVariableIntValue(WORKER_DELAY));
+    const RecordingArea area = areaOf(side.value(0).toInt(), side.value(1).toInt());
+    FramedVideoRecorder recorder(
+        area, StyleConfig(), movie,
+        [](const QRect& pixels, QString*) { return std::make_unique<TerminalGrabber>(pixels.size()); },
+        [delay](const QString& path, const QSize& size, QString* error) -> std::unique_ptr<MovieWriter> {
+            auto real = createMovieWriter(path, size, error);
+            if (!real) return nullptr;
+            return std::make_unique<NotingWriter>(std::move(real), path + QStringLiteral(".notes"), delay);
+        });
+    recorder.start();
+    if (!recorder.isReady()) return 1;
+    std::printf("recording\n");
+    std::fflush(stdout);
+    // Not for ever, should the bench that kills it be gone.
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+}
+
+void BM_KilledRecordingLoss(benchmark::State& state) {
+    constexpr int KILLS = 4;
+    const QString size = QStringLiteral("%1x%2").arg(state.range(0)).arg(state.range(1));
+    const int delay = int(state.range(2));
+    const int spinners = int(state.range(3)) * int(std::thread::hardware_concurrency());
+    const QString movie = session->folder.filePath(QStringLiteral("killed.mp4"));
+    const QString notes = movie + QStringLiteral(".notes");
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QProcess>> spinning;
+        for (int i = 0; i < spinners; ++i) {
+            auto process = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(SPIN_SECONDS, QString::number(KILLS * 12));
+            process->setProcessEnvironment(environment);
+            process->start(QCoreApplication::applicationFilePath(), {});
+            spinning.push_back(std::move(process));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(spinners ? 2 : 0));
+        double worst = 0, total = 0, frames = 0, seconds = 0, kept = 0;
+        double loadSeen = 0;
+        for (int k = 0; k < KILLS; ++k) {
+            QFile::remove(movie);
+            QFile::remove(notes);
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(RECORD_UNTIL_KILLED, movie);
+            environment.insert(RECORD_AREA, size);
+            environment.insert(WORKER_DELAY, QString::number(delay));
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QByteArray output;
+            while (!output.contains("recording\n") && child.state() != QProcess::NotRunning)
+                if (child.waitForReadyRead(100)) output += child.readAllStandardOutput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3500 + 250 * k));
+            const qint64 kill = steadyNow();
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished(5000);
+            double load[1] = {0};
+            getloadavg(load, 1);
+            loadSeen = std::max(loadSeen, load[0]);
+
+            QFile file(notes);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            std::vector<Note> written(size_t(bytes.size()) / sizeof(Note));
+            std::memcpy(written.data(), bytes.constData(), written.size() * sizeof(Note));
+            std::set<qint64> inMovie;
+            if (const auto facts = readMovieFacts(movie))
+                for (double time : facts->frameTimes)
+                    inMovie.insert(std::llround(time * MovieWriter::TICKS_PER_SECOND));
+            qint64 firstMissing = kill;
+            for (const Note& note : written)
+                if (!inMovie.count(note.ticks)) firstMissing = std::min(firstMissing, note.steadyNanoseconds);
+            const double lost = (kill - firstMissing) / 1e9;
+            worst = std::max(worst, lost);
+            total += lost;
+            frames += double(written.size());
+            kept += double(inMovie.size());
+            if (!written.empty()) seconds += (kill - written.front().steadyNanoseconds) / 1e9;
+        }
+        for (auto& process : spinning)
+            process->kill();
+        for (auto& process : spinning)
+            process->waitForFinished(5000);
+        state.SetIterationTime(seconds);
+        state.counters["spinners"] = spinners;
+        state.counters["load1"] = loadSeen;
+        state.counters["fps"] = seconds > 0 ? frames / seconds : 0;
+        state.counters["frames_kept_pct"] = frames > 0 ? 100 * kept / frames : 0;
+        state.counters["lost_s_mean"] = total / KILLS;
+        state.counters["lost_s_max"] = worst;
+    }
+}
+// Area (points), worker delay (ms) and spinning processes per core.
+BENCHMARK(BM_KilledRecordingLoss)
+    ->Args({1000, 862, 0, 0})
+    ->Args({1000, 862, 0, 2})
+    ->Args({400, 860, 125, 0})
+    ->Args({400, 860, 125, 2})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // One poll: the in-process grab of a 1400 x 1000 area and its signature.
 void BM_SceneSnapPoll(benchmark::State& state) {
@@ -370,7 +596,28 @@ BENCHMARK(BM_SceneSnapPoll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
+// Spins for the given seconds, then ends.
+int spinFor(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    volatile unsigned counter = 0;
+    while (std::chrono::steady_clock::now() < end)
+        for (int i = 0; i < 100000; ++i)
+            counter = counter + 1;
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    // The children of the kill benchmark run on every core, not on the two given below.
+    if (qEnvironmentVariableIsSet(SPIN_SECONDS) || qEnvironmentVariableIsSet(RECORD_UNTIL_KILLED)) {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int core = 0; core < CPU_SETSIZE && core < int(std::thread::hardware_concurrency()); ++core)
+            CPU_SET(core, &all);
+        sched_setaffinity(0, sizeof all, &all);
+        if (qEnvironmentVariableIsSet(SPIN_SECONDS)) return spinFor(qEnvironmentVariable(SPIN_SECONDS).toDouble());
+        QCoreApplication application(argc, argv);
+        return recordUntilKilled();
+    }
     benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "MotionBench needs an X display (scripts/with-x)\n");

@@ -151,6 +151,7 @@ class H264MovieWriter : public MovieWriter {
     bool appendChanged(const QImage& frame, qint64 ticks, const QRect& changed) override {
         if (frame.size() != size_ || frame.depth() != 32)
             return fail(QStringLiteral("A movie frame has the wrong size."));
+        const Clock::time_point appendedAt = Clock::now();
         std::unique_lock lock(mutex_);
         changedState_.wait(lock, [this] { return !free_.empty() || !error_.isEmpty(); });
         if (!error_.isEmpty()) return false;
@@ -179,6 +180,7 @@ class H264MovieWriter : public MovieWriter {
                 if (&other != picture && av_frame_copy(other.frame, picture->frame) >= 0) other.stale = QRect();
         }
         picture->frame->pts = ticks;
+        picture->appended = appendedAt;
 
         lock.lock();
         queued_.push_back(picture);
@@ -189,7 +191,12 @@ class H264MovieWriter : public MovieWriter {
 
     bool isReadyForMore() const override {
         std::lock_guard lock(mutex_);
-        return !free_.empty() && error_.isEmpty();
+        if (free_.empty() || !error_.isEmpty()) return false;
+        // A frame waits for those before it. On a busy machine, where each takes the
+        // encoder long, a frame dropped by the source is better than one that waits for
+        // seconds and is lost with the process.
+        const qsizetype before = queued_.size() + (encoding_ ? 1 : 0);
+        return before == 0 || before * encodeTime_ <= QUEUE_WAIT;
     }
 
     bool finish() override {
@@ -226,13 +233,19 @@ class H264MovieWriter : public MovieWriter {
         encoder_->color_range = AVCOL_RANGE_MPEG;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(encoder_->priv_data, "preset", PRESET, 0);
-        // The encoder looks a few frames ahead to spend its bits where they last (a page
-        // that scrolls, then rests), and holds no more than those few and one a thread:
-        // no B-frames, three threads. A frame it still holds when no more come is pushed
-        // out by encode(). Key frames are the codec's own choice: the fragments, not key
-        // frames, bound what a killed process loses.
+        // The encoder holds no frame: each comes out as soon as it is encoded, however
+        // seldom frames come, so what a killed process loses is bounded in time, not in
+        // frames. So no B-frames, no look-ahead, threads that share each frame (slices)
+        // rather than each take one, and each frame's length taken from the nominal rate
+        // rather than from the next frame's time, which would keep it until the next one
+        // comes. Without the look-ahead the encoder cannot see which frames later ones
+        // lean on (a page that scrolls, then rests); keeping the quantizer steadier from
+        // frame to frame makes up for it on screen content. Key frames are the codec's own
+        // choice: the fragments, not key frames, bound what a killed process loses.
         av_opt_set(encoder_->priv_data, "x264-params",
-                   "bframes=0:rc-lookahead=8:sync-lookahead=0:threads=3", 0);
+                   "bframes=0:rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:threads=3:"
+                   "force-cfr=1:qcomp=0.8",
+                   0);
         if (int code = avcodec_open2(encoder_, codec, nullptr); code < 0)
             return QStringLiteral("The H.264 encoder cannot start: %1").arg(ffmpegMessage(code));
         return {};
@@ -240,17 +253,24 @@ class H264MovieWriter : public MovieWriter {
 
   private:
     static constexpr const char* PRESET = "veryfast";
-    // The longest a frame in the encoder's output waits for its fragment to go to the
-    // file, however seldom frames come.
+    using Clock = std::chrono::steady_clock;
+    // The longest a frame stays in the writer before its fragment goes to the file,
+    // counted from when it was appended, however seldom frames come: only a frame whose
+    // conversion and encoding take longer waits longer, and its fragment then goes as soon
+    // as it is encoded.
     static constexpr std::chrono::milliseconds FRAGMENT_WAIT{250};
-    // The longest a frame waits in the encoder for the frames it looks ahead to. At 30
-    // frames a second the look-ahead passes in less; the two waits together stay well
-    // under a second.
+    // Should the encoder ever hold frames back, they are pushed out once no frame has come
+    // for this long, never while frames keep coming: pushing out ends the encoder, and the
+    // next one starts with a key frame.
     static constexpr std::chrono::milliseconds HOLD_WAIT{400};
+    // The longest a frame given to a writer that says it is ready for more is expected to
+    // wait for the encoder to finish the frames before it.
+    static constexpr std::chrono::milliseconds QUEUE_WAIT{250};
 
     struct Picture {
         AVFrame* frame = nullptr;
         QRect stale; // canvas pixels that may differ from the newest frame appended
+        Clock::time_point appended; // when the frame it holds was appended
     };
 
     static QRect evenCover(const QRect& rect) {
@@ -270,50 +290,56 @@ class H264MovieWriter : public MovieWriter {
     }
 
     // The writer's own thread: one picture at a time into the encoder, its packets into
-    // the file; frames the encoder has held for HOLD_WAIT pushed out, and a fragment cut
-    // short once its first packet has waited FRAGMENT_WAIT. Ends when told to, after
-    // every picture queued before.
+    // the file; a fragment cut short once its first frame has been FRAGMENT_WAIT in the
+    // writer, and frames the encoder holds pushed out once none has come for HOLD_WAIT.
+    // Ends when told to, after every picture queued before.
     void encode() {
         pthread_setname_np(pthread_self(), "movie-encoder");
-        using Clock = std::chrono::steady_clock;
-        bool unflushed = false;           // the file lacks packets written to the muxer
-        Clock::time_point unflushedSince; // the first of them
-        std::deque<Clock::time_point> held; // when each frame in the encoder went in, oldest first
+        bool unflushed = false;             // the file lacks packets written to the muxer
+        Clock::time_point unflushedSince;   // when the first of their frames was appended
+        std::deque<Clock::time_point> held; // when each frame in the encoder was appended, oldest first
+        Clock::time_point lastSent;         // when the newest frame given to the encoder was appended
         auto work = [this] { return !queued_.empty() || ending_; };
         std::unique_lock lock(mutex_);
         for (;;) {
             std::optional<Clock::time_point> wake;
             if (unflushed) wake = unflushedSince + FRAGMENT_WAIT;
-            if (!held.empty()) wake = std::min(wake.value_or(held.front() + HOLD_WAIT), held.front() + HOLD_WAIT);
+            if (!held.empty()) wake = std::min(wake.value_or(lastSent + HOLD_WAIT), lastSent + HOLD_WAIT);
             const bool woken = wake ? changedState_.wait_until(lock, *wake, work) : (changedState_.wait(lock, work), true);
             Picture* picture = nullptr;
             if (woken) {
                 if (queued_.empty()) return;
                 picture = queued_.front();
                 queued_.pop_front();
+                encoding_ = true;
             }
             const bool failed = !error_.isEmpty();
             lock.unlock();
+            const Clock::time_point taken = Clock::now();
             QString message;
             int written = 0;
             if (!failed && picture) {
                 if (int code = avcodec_send_frame(encoder_, picture->frame); code < 0) {
                     message = ffmpegMessage(code);
                 } else {
-                    held.push_back(Clock::now());
+                    held.push_back(picture->appended);
+                    lastSent = picture->appended;
                     if (!writePackets(&message, &written) && message.isEmpty())
                         message = QStringLiteral("The movie could not be written.");
                 }
             }
             bool pushedOut = false;
-            if (!failed && message.isEmpty() && !held.empty() && Clock::now() - held.front() >= HOLD_WAIT) {
+            if (!failed && message.isEmpty() && !held.empty() && Clock::now() - lastSent >= HOLD_WAIT) {
                 message = pushOutHeldFrames(&written);
                 pushedOut = true;
             }
-            held.erase(held.begin(), held.begin() + std::min<qsizetype>(written, qsizetype(held.size())));
-            if (written > 0 && !unflushed) {
-                unflushed = true;
-                unflushedSince = Clock::now();
+            // Packets come out in the order their frames went in.
+            for (; written > 0 && !held.empty(); --written) {
+                if (!unflushed) {
+                    unflushed = true;
+                    unflushedSince = held.front();
+                }
+                held.pop_front();
             }
             if (!failed && message.isEmpty() && unflushed &&
                 (pushedOut || Clock::now() - unflushedSince >= FRAGMENT_WAIT)) {
@@ -327,7 +353,13 @@ class H264MovieWriter : public MovieWriter {
             }
             lock.lock();
             if (!failed && !message.isEmpty()) failLocked(message);
-            if (picture) free_.push_back(picture);
+            if (picture) {
+                // What a frame takes the encoder lately, the last one weighing a quarter.
+                const Clock::duration took = Clock::now() - taken;
+                encodeTime_ = encodeTime_ == Clock::duration::zero() ? took : (encodeTime_ * 3 + took) / 4;
+                encoding_ = false;
+                free_.push_back(picture);
+            }
             changedState_.notify_all();
         }
     }
@@ -402,6 +434,8 @@ class H264MovieWriter : public MovieWriter {
     std::vector<Picture*> free_;
     std::deque<Picture*> queued_;
     bool ending_ = false;
+    bool encoding_ = false;          // the encoder thread has a picture in hand
+    Clock::duration encodeTime_{};   // what a picture takes it, lately
     QString error_;
     std::thread encoderThread_;
 };

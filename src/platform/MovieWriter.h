@@ -1,11 +1,11 @@
 #pragma once
 // Writing a movie: H.264 video in a fragmented MP4 file, one frame at a time, no sound.
 // Frames are tagged BT.709 (colour primaries, transfer and matrix), limited range. The
-// encoder looks a few frames ahead and holds a frame no longer than 0.4 s; the file is
-// cut into fragments at each key frame, every quarter of a second of movie and whenever
-// a frame has waited a quarter of a second for its fragment, and each goes to the file
-// whole. So a writer whose process dies leaves a movie that plays up to the frames it
-// was given less than a second before, as long as the encoder keeps up.
+// encoder holds no frame back, whatever the rate frames come at; the file is cut into
+// fragments at each key frame, every quarter of a second of movie and whenever a frame
+// has been a quarter of a second in the writer, and each goes to the file whole. So a
+// writer whose process dies leaves a movie that plays up to the frames it was given less
+// than a second before, as long as the encoder keeps up.
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -29,8 +29,10 @@ class MovieWriter {
         Q_UNUSED(changed);
         return append(frame, ticks);
     }
-    // False while the encoder still holds as many frames as it takes: a live source drops
-    // its frame then rather than wait. An append made anyway waits for room.
+    // False while the encoder still holds as many frames as it takes, or while a frame
+    // given now would wait long for the encoder to finish those before it (a busy
+    // machine): a live source drops its frame then rather than wait. An append made
+    // anyway waits for room.
     virtual bool isReadyForMore() const { return true; }
     // Writes out what the encoder still holds and closes the file. False when that fails.
     virtual bool finish() = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/MovieFrameReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -25,6 +28,49 @@ int largestChannelDifference(const QColor& a, const QColor& b) {
 // The colour of the middle of `area` in `image`.
 QColor middle(const QImage& image, const QRect& area) {
     return image.pixelColor(area.center());
+}
+
+// What the H.264 stream of an MPEG-4 file at `path` holds, read from the file as it is:
+// its pictures and how many of them are key frames (IDR pictures). The samples are NAL
+// units behind four-byte lengths in the file's mdat boxes; a picture's first slice is the
+// one whose first macroblock is 0, the first bit after the unit's header.
+struct StreamCount {
+    int pictures = 0;
+    int keyFrames = 0;
+};
+StreamCount countPictures(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    auto read32 = [&](qsizetype at) {
+        return quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 |
+               quint32(uchar(bytes[at + 2])) << 8 | quint32(uchar(bytes[at + 3]));
+    };
+    StreamCount count;
+    for (qsizetype box = 0; box + 8 <= bytes.size();) {
+        qint64 size = read32(box);
+        qsizetype header = 8;
+        if (size == 1 && box + 16 <= bytes.size()) {
+            size = qint64(read32(box + 8)) << 32 | read32(box + 12);
+            header = 16;
+        }
+        if (size == 0) size = bytes.size() - box; // to the end of the file
+        if (size < header || box + size > bytes.size()) break; // a box not yet whole
+        if (bytes.mid(box + 4, 4) == "mdat") {
+            for (qsizetype unit = box + header; unit + 6 <= box + size;) {
+                const qsizetype length = read32(unit);
+                const int type = uchar(bytes[unit + 4]) & 0x1f;
+                const bool firstSlice = uchar(bytes[unit + 5]) & 0x80;
+                if ((type == 1 || type == 5) && firstSlice) {
+                    ++count.pictures;
+                    if (type == 5) ++count.keyFrames;
+                }
+                unit += 4 + length;
+            }
+        }
+        box += size;
+    }
+    return count;
 }
 
 class MovieWriterTest : public ::testing::Test {
@@ -156,6 +202,36 @@ TEST_F(MovieWriterTest, FramesReachTheOpenFileAtTheirTimesWithoutWaitingForMore)
     ASSERT_EQ(times.size(), given.size());
     for (size_t i = 0; i < given.size(); ++i)
         EXPECT_NEAR(times[i], given[i], 1e-6) << "frame " << i << ", finished";
+}
+
+// Frames that keep coming ten a second, as from a busy machine, each reach the open file
+// without the writer starting its encoder over (a new key frame, several times the bytes
+// of a frame that only moves a box); once they stop, the last ones still reach it.
+TEST_F(MovieWriterTest, FramesComingTenASecondNeedNoKeyFramesOfTheirOwn) {
+    const QSize size(320, 240);
+    auto writer = createMovieWriter(path(), size);
+    ASSERT_TRUE(writer);
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    constexpr int FRAMES = 30, RATE = 10;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < FRAMES; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 1000 / RATE));
+        frame.fill(QColor(235, 235, 240));
+        QPainter(&frame).fillRect(20 + i * 6, 100, 40, 30, QColor(40, 90, 200));
+        ASSERT_TRUE(writer->append(frame, qint64(i) * MovieWriter::TICKS_PER_SECOND / RATE));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countPictures(path()).pictures == FRAMES; }, 10000))
+        << countPictures(path()).pictures << " of " << FRAMES << " frames in the open file";
+    EXPECT_EQ(countPictures(path()).keyFrames, 1);
+    ASSERT_TRUE(writer->finish()) << writer->error().toStdString();
+    const StreamCount finished = countPictures(path());
+    EXPECT_EQ(finished.pictures, FRAMES);
+    EXPECT_EQ(finished.keyFrames, 1);
+    const auto facts = readMovieFacts(path());
+    ASSERT_TRUE(facts);
+    ASSERT_EQ(facts->frameTimes.size(), size_t(FRAMES));
+    for (int i = 0; i < FRAMES; ++i)
+        EXPECT_NEAR(facts->frameTimes[i], double(i) / RATE, 1e-6) << "frame " << i;
 }
 
 // A page that rests for six seconds costs about what it costs for one: the writer spends
