@@ -210,7 +210,8 @@ void SizeLabel::paintEvent(QPaintEvent*) {
             const double height = shown.lines.size() * shown.lineHeight;
             double y = area.top() + std::max(0.0, (area.height() - height) / 2);
             for (const QString& line : shown.lines) {
-                painter.drawText(QRectF(area.left(), y, area.width(), shown.lineHeight), Qt::AlignCenter, line);
+                painter.drawText(QRectF(area.left(), y, area.width(), shown.lineHeight), Qt::AlignCenter,
+                                 line);
                 y += shown.lineHeight;
             }
         }

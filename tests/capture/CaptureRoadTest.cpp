@@ -253,8 +253,8 @@ TEST_F(CaptureRoad, ARefusedTemporaryFolderIsAlertedWithItsReasonAndTheFolder) {
          QStringLiteral("a folder on its way is missing"), missing},
         {"a runtime folder where nothing can be made",
          [&] {
-             return root || (QDir().mkdir(unwritable) &&
-                              chmod(QFile::encodeName(unwritable).constData(), 0500) == 0);
+             return root ||
+                    (QDir().mkdir(unwritable) && chmod(QFile::encodeName(unwritable).constData(), 0500) == 0);
          },
          unwritable, QStringLiteral("it can't be created ("), unwritable + QStringLiteral("/caselume")},
     };

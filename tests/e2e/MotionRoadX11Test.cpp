@@ -113,7 +113,9 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     // third taken after this was grabbed with the second colour on the screen.
     const int appendedBefore = recorder->statistics().appended;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return frameTimes() >= shownFrom + 24 && recorder->statistics().appended >= appendedBefore + 3; },
+        [&] {
+            return frameTimes() >= shownFrom + 24 && recorder->statistics().appended >= appendedBefore + 3;
+        },
         60000));
     // Every frame taken so far was grabbed before this frame time.
     const int lastShown = frameTimes();

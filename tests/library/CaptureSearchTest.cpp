@@ -379,8 +379,9 @@ TEST_F(CaptureSearchTest, AnUndatedResultIsReadWithoutADanglingDash) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->resultList());
     ASSERT_TRUE(list);
     ASSERT_EQ(list->childCount(), 2);
-    const QString dated = QStringLiteral("a.png — ") +
-                          QLocale::system().toString(QDateTime::fromSecsSinceEpoch(200), QLocale::ShortFormat);
+    const QString dated =
+        QStringLiteral("a.png — ") +
+        QLocale::system().toString(QDateTime::fromSecsSinceEpoch(200), QLocale::ShortFormat);
     const struct {
         int row;
         QString name;
