@@ -2,6 +2,7 @@
 // What the capture road and the preview tell the user, on the bar's status line and in
 // the capture alert.
 #include "core/ScreenAccessCheck.h" // NO_SCREEN_ACCESS_MESSAGE
+#include "platform/TempFolder.h"
 
 #include <QString>
 
@@ -9,6 +10,40 @@
 inline const QString CAPTURE_FAILED_MESSAGE = QStringLiteral("Capture failed"); // flash and alert title
 inline const QString NO_WINDOW_TO_CAPTURE_MESSAGE = QStringLiteral("No window to capture");
 inline const QString WINDOW_CAPTURE_FAILED_MESSAGE = QStringLiteral("Window capture failed");
+// The capture alert's text when no temporary file can be made: what happened and why,
+// then the folder at fault, so the user can mend it, e.g. "The private temporary folder
+// could not be used: it is a symbolic link — /run/user/1000/caselume".
+inline QString privateTempFolderFailure(const TempFolderRefusal& refusal) {
+    const QString subject = refusal.onTheWay ? QStringLiteral("a folder on its way") : QStringLiteral("it");
+    const QString detail = refusal.detail.isEmpty() ? QString() : QStringLiteral(" (") + refusal.detail + ')';
+    QString why;
+    switch (refusal.reason) {
+    case TempFolderRefusal::notYours:
+        why = subject + QStringLiteral(" is not yours");
+        break;
+    case TempFolderRefusal::link:
+        why = subject + QStringLiteral(" is a symbolic link");
+        break;
+    case TempFolderRefusal::notFolder:
+        why = subject + QStringLiteral(" is not a folder");
+        break;
+    case TempFolderRefusal::cannotCreate:
+        why = subject + QStringLiteral(" can't be created") + detail;
+        break;
+    case TempFolderRefusal::cannotOpen:
+        why = subject + QStringLiteral(" can't be opened") + detail;
+        break;
+    case TempFolderRefusal::missing:
+        why = subject + QStringLiteral(" is missing");
+        break;
+    case TempFolderRefusal::notPrivate:
+        why = subject + QStringLiteral(" is open to others and can't be closed up") + detail;
+        break;
+    }
+    return QStringLiteral("The private temporary folder could not be used: ") + why + QStringLiteral(" — ") +
+           refusal.folder;
+}
+
 // Show in Folder and Show Screenshots, when nothing on the desktop opens the folder.
 inline const QString OPEN_FOLDER_FAILED_MESSAGE = QStringLiteral("Could not open the folder");
 

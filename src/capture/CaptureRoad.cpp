@@ -55,9 +55,9 @@ QString captureOutputName() {
 }
 
 QString freshTemporaryFile(const QString& prefix) {
-    const std::optional<QString> path = temporaryFilePath(prefix);
-    if (!path) throw SystemError(QStringLiteral("The private temporary folder could not be used."));
-    return *path;
+    const TemporaryFileResult made = makeTemporaryFilePath(prefix);
+    if (!made.path) throw SystemError(privateTempFolderFailure(made.refusal));
+    return *made.path;
 }
 
 } // namespace
@@ -97,11 +97,12 @@ void CaptureRoad::grabScreenArea(const Rect& screenArea, double firstScreenHeigh
 }
 
 void CaptureRoad::grabPixels(const QRect& pixels, const QString& region) {
-    const std::optional<QString> rawGrab = temporaryFilePath(CAPTURE_TEMP_PREFIX);
+    const TemporaryFileResult made = makeTemporaryFilePath(CAPTURE_TEMP_PREFIX);
+    const std::optional<QString>& rawGrab = made.path;
     if (!rawGrab) {
         GrabResult noFile;
         noFile.outcome = GrabResult::Outcome::notStarted;
-        noFile.message = QStringLiteral("The private temporary folder could not be used.");
+        noFile.message = privateTempFolderFailure(made.refusal);
         finishGrab(noFile, {}, {}, region);
         return;
     }

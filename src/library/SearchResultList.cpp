@@ -359,6 +359,10 @@ QRect SearchResultList::buttonRect(int row, const QString& title) const {
 QString SearchResultList::rowText(int row) const {
     const QModelIndex index = model()->index(row, 0);
     QString text = index.data(Qt::DisplayRole).toString();
+    // An undated row shows its name and the dash with nothing after it; read aloud, the
+    // dash would dangle.
+    const QString dash = QStringLiteral(" — ");
+    if (text.endsWith(dash)) text.chop(dash.size());
     const QString snippet = index.data(SearchResultsModel::SnippetRole).toString();
     if (!snippet.isEmpty()) text += QStringLiteral(", ") + snippet;
     return text;

@@ -71,6 +71,7 @@ void FrameWindowController::buildBarControls() {
     sizeLabel_->setFont(labelFont);
     sizeLabel_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.85); background: transparent;"));
     sizeLabel_->setAlignment(Qt::AlignCenter);
+    connect(sizeLabel_, &SizeLabel::drawn, this, &FrameWindowController::flashSeen);
 
     backdropSwatch_ = new QPushButton(barView_);
     backdropSwatch_->setFlat(true);
@@ -130,7 +131,11 @@ void FrameWindowController::placeViews() {
     barView_->setGeometry(toQtRect(frame.bar, content.height));
 
     const BarLayout bar = barLayout(frame.bar.width);
-    sizeLabel_->setGeometry(toQtRect(bar.sizeLabel, BAR_H));
+    // The label spans the room a long message may take; its one line stays where the
+    // size text stands.
+    const QRect messageArea = toQtRect(bar.messageArea, BAR_H);
+    sizeLabel_->setGeometry(messageArea);
+    sizeLabel_->setOneLineBand(QRectF(toQtRect(bar.sizeLabel, BAR_H)).translated(-messageArea.topLeft()));
     backdropSwatch_->setGeometry(toQtRect(bar.swatch, BAR_H));
     for (size_t i = 0; i < std::size(buttons_); ++i)
         buttons_[i]->setGeometry(toQtRect(bar.buttons[i], BAR_H));
@@ -142,6 +147,8 @@ void FrameWindowController::placeViews() {
 
 void FrameWindowController::updateSizeLabel() {
     if (!sizeLabel_ || !window_) return;
+    // A held message not yet seen keeps its place until it has been.
+    if (!heldFlashes_.empty() && !heldFlashSeen_) return;
     sizeLabel_->setText(sizeLabelText(phoneScreenArea(), window_->devicePixelRatioF(), isLandscape_, style_));
 }
 

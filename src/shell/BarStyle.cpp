@@ -2,9 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,7 +22,130 @@ QString rgba(const RGBColor& c) {
         .arg(c.alpha);
 }
 
+// The text wrapped to `width`: at blanks where it can, anywhere in a word (a path) that
+// is wider than the line.
+QStringList wrappedLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Where the paths are in `text`, as [start, end) ranges. A path starts with a word that
+// begins with "/" or "~/" and runs to the end of the last word holding a "/" before the
+// next path, so a folder's name may hold blanks.
+struct Span {
+    qsizetype start;
+    qsizetype end;
+};
+std::vector<Span> pathSpans(const QString& text) {
+    std::vector<Span> words;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        words.push_back({i, end});
+        i = end;
+    }
+    const auto startsPath = [&](const Span& word) {
+        const QStringView view = QStringView(text).mid(word.start, word.end - word.start);
+        return view.startsWith(u'/') || view.startsWith(u"~/");
+    };
+    std::vector<Span> paths;
+    for (std::size_t i = 0; i < words.size();) {
+        if (!startsPath(words[i])) {
+            ++i;
+            continue;
+        }
+        Span path = words[i];
+        std::size_t next = i + 1;
+        for (; next < words.size() && !startsPath(words[next]); ++next)
+            if (QStringView(text).mid(words[next].start, words[next].end - words[next].start).contains(u'/'))
+                path.end = words[next].end;
+        paths.push_back(path);
+        i = next;
+    }
+    return paths;
+}
+
+// `text` with every path longer than `longest` characters cut to that many: its head, an
+// ellipsis, and its tail, which holds the file name.
+QString withPathsCut(const QString& text, const std::vector<Span>& paths, qsizetype longest) {
+    QString cut;
+    qsizetype from = 0;
+    for (const Span& path : paths) {
+        cut += text.mid(from, path.start - from);
+        const qsizetype length = path.end - path.start;
+        if (length <= longest) {
+            cut += text.mid(path.start, length);
+        } else {
+            const qsizetype head = (longest - 1) * 2 / 5;
+            const qsizetype tail = longest - 1 - head;
+            cut += text.mid(path.start, head) + QChar(0x2026) + text.mid(path.end - tail, tail);
+        }
+        from = path.end;
+    }
+    return cut + text.mid(from);
+}
+
+QFont withPixelSize(QFont font, int pixels) {
+    font.setPixelSize(pixels);
+    return font;
+}
+
+int pixelSizeOf(const QFont& font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    return QFontInfo(font).pixelSize();
+}
+
 } // namespace
+
+BarTextLayout layOutBarText(const QString& text, const QFont& font, QSizeF area) {
+    const auto layOut = [&](const QString& shown, const QFont& face) {
+        return BarTextLayout{face, wrappedLines(shown, face, area.width()), QFontMetricsF(face).height()};
+    };
+    const auto fits = [&](const BarTextLayout& layout) {
+        return layout.lines.size() * layout.lineHeight <= area.height() + 0.01;
+    };
+    const int largest = pixelSizeOf(font);
+    BarTextLayout layout;
+    for (int pixels = largest; pixels >= std::min(largest, BAR_TEXT_SMALLEST_PIXELS); --pixels) {
+        layout = layOut(text, withPixelSize(font, pixels));
+        if (layout.lines.size() <= 1 || fits(layout)) return layout;
+    }
+    // The smallest face cannot hold it: the paths give way, the longest kept that fits.
+    const std::vector<Span> paths = pathSpans(text);
+    qsizetype longestPath = 0;
+    for (const Span& path : paths)
+        longestPath = std::max(longestPath, path.end - path.start);
+    qsizetype shortest = std::min<qsizetype>(longestPath, 12);
+    qsizetype longest = longestPath;
+    BarTextLayout best = layOut(withPathsCut(text, paths, shortest), layout.font);
+    if (!fits(best)) return best;
+    while (longest - shortest > 1) {
+        const qsizetype middle = (shortest + longest) / 2;
+        BarTextLayout tried = layOut(withPathsCut(text, paths, middle), layout.font);
+        if (fits(tried)) {
+            shortest = middle;
+            best = std::move(tried);
+        } else {
+            longest = middle;
+        }
+    }
+    return best;
+}
 
 void styleToolbarButton(QPushButton* button, bool emphasized) {
     button->setFlat(true);
@@ -59,9 +188,33 @@ QString swatchStyleSheet(const RGBColor& color) {
         .arg(rgba(color));
 }
 
+void SizeLabel::setOneLineBand(const QRectF& band) {
+    oneLineBand_ = band;
+    update();
+}
+
+BarTextLayout SizeLabel::shownText() const {
+    return layOutBarText(text(), font(), QSizeF(contentsRect().size()));
+}
+
 void SizeLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const BarTextLayout shown = shownText();
+        painter.setFont(shown.font);
+        const QRectF area = contentsRect();
+        if (shown.lines.size() == 1 && oneLineBand_.isValid()) {
+            painter.drawText(oneLineBand_, Qt::AlignCenter, shown.lines.front());
+        } else {
+            const double height = shown.lines.size() * shown.lineHeight;
+            double y = area.top() + std::max(0.0, (area.height() - height) / 2);
+            for (const QString& line : shown.lines) {
+                painter.drawText(QRectF(area.left(), y, area.width(), shown.lineHeight), Qt::AlignCenter,
+                                 line);
+                y += shown.lineHeight;
+            }
+        }
+    }
+    emit drawn();
 }

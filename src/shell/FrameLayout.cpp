@@ -39,6 +39,8 @@ BarLayout barLayout(double barWidth) {
     const double h = BAR_H;
     BarLayout layout;
     layout.sizeLabel = {28, h - 25, barWidth - 56, 16};
+    const double popupTop = h - 58 + 22;
+    layout.messageArea = {28, popupTop + 1, barWidth - 56, h - 2 - (popupTop + 1)};
     layout.swatch = {10, h - 24, 14, 14};
     layout.buttons = row<6>(barWidth, {28, 28, 50, 52, 72, 30}, 9, 24);
     layout.popups = row<3>(barWidth, {68, 96, 84}, h - 58, 22);

@@ -20,6 +20,10 @@ FrameLayout frameLayout(Size content, bool controlsAbovePhone);
 // The bar's controls in a bar `barWidth` points wide (and BAR_H high).
 struct BarLayout {
     Rect sizeLabel;
+    // The room a message longer than the size label's one line may take: the label's
+    // width, from just above the pop-up row to just under the bar's top edge. It holds
+    // the size label's line.
+    Rect messageArea;
     Rect swatch;
     // In order: smaller (−), larger (+), Rotate, Select, Capture, ✕.
     std::array<Rect, 6> buttons;

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/ScreenPixels.h"
 #include "platform/Settings.h"
+#include "shell/BarStyle.h"
 #include "shell/OverlayWindow.h"
 #include "shell/PhoneView.h"
 #include "shell/StyleControls.h"
@@ -22,6 +23,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// How long a status message stays once it can be seen.
+constexpr int FLASH_MS = 2500;
+
+} // namespace
 
 FrameWindowController::FrameWindowController(Platform& platform, KeyLatch& keyLatch,
                                              const ScreenActivity& activity, MenuKeys& menuKeys,
@@ -161,23 +169,40 @@ void FrameWindowController::showScreenshots() {
 }
 
 void FrameWindowController::flash(const QString& message) {
-    // Trouble found at start-up comes before the bar: it is held, and so is whatever
-    // comes while the held messages are shown, so that each is seen, in order.
-    if (!sizeLabel_ || !heldFlashes_.empty()) {
+    // A message counts its time from when it can be seen. One that comes before the bar
+    // exists (trouble found at start-up) or while the frame is hidden is held, and so is
+    // whatever comes while held messages are shown, so that each is seen, in order.
+    if (!sizeLabel_ || !window_ || !window_->isVisible() || !heldFlashes_.empty()) {
         heldFlashes_.push_back(message);
+        if (heldFlashes_.size() == 1) showHeldFlashes();
         return;
     }
     sizeLabel_->setText(message);
-    // Restores are never cancelled: an earlier flash's restore also clears a later
-    // message. The controller as context drops the restore when it is gone.
-    QTimer::singleShot(2500, Qt::PreciseTimer, this, [this] { updateSizeLabel(); });
+    // Its restore is set once the label is drawn: never cancelled, so an earlier flash's
+    // restore also clears a later message.
+    ++flashesAwaitingSight_;
+    sizeLabel_->update();
 }
 
 void FrameWindowController::showHeldFlashes() {
     if (heldFlashes_.empty() || !sizeLabel_) return;
+    heldFlashSeen_ = false;
     sizeLabel_->setText(heldFlashes_.front());
-    QTimer::singleShot(2500, Qt::PreciseTimer, this, [this] {
+    sizeLabel_->update();
+}
+
+void FrameWindowController::flashSeen() {
+    // The controller as the timers' context drops a restore when it is gone.
+    for (; flashesAwaitingSight_ > 0; --flashesAwaitingSight_)
+        QTimer::singleShot(FLASH_MS, Qt::PreciseTimer, this, [this] {
+            // Held messages shown in turn keep their whole time.
+            if (heldFlashes_.empty()) updateSizeLabel();
+        });
+    if (heldFlashes_.empty() || heldFlashSeen_) return;
+    heldFlashSeen_ = true;
+    QTimer::singleShot(FLASH_MS, Qt::PreciseTimer, this, [this] {
         heldFlashes_.pop_front();
+        heldFlashSeen_ = false;
         if (heldFlashes_.empty())
             updateSizeLabel();
         else

@@ -7,6 +7,7 @@
 #include "core/FrameWindowControl.h"
 #include "core/Geometry.h"
 #include "platform/GlobalHotKey.h"
+#include "shell/BarStyle.h"
 #include "shell/FrameWindowDelegate.h"
 #include "style/StyleConfig.h"
 
@@ -53,7 +54,7 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
     OverlayWindow* window() const { return window_.get(); }
     PhoneView* phoneView() const { return phoneView_; }
     BarView* barView() const { return barView_; }
-    QLabel* sizeLabel() const { return sizeLabel_; }
+    SizeLabel* sizeLabel() const { return sizeLabel_; }
     QPushButton* backdropSwatch() const { return backdropSwatch_; }
     QPushButton* button(BarButton which) const;
     bool isLandscape() const { return isLandscape_; }
@@ -109,8 +110,10 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
 
   private:
     void buildBarControls();
-    // Shows the flashes held before the bar existed, one after the other.
+    // Writes the first held flash into the label; its time starts once it is drawn.
     void showHeldFlashes();
+    // The label was drawn: the messages on it can be seen, and their time starts.
+    void flashSeen();
     // Places the views and rewrites the size label.
     void layoutViews();
     // Places the phone, the bar and its controls for the window's size.
@@ -137,9 +140,14 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
     std::unique_ptr<OverlayWindow> window_;
     PhoneView* phoneView_ = nullptr;
     BarView* barView_ = nullptr;
-    QLabel* sizeLabel_ = nullptr;
-    // Flashes waiting for the bar, or for the held ones before them; the first is shown.
+    SizeLabel* sizeLabel_ = nullptr;
+    // Flashes that came while the bar could not be seen, or while held ones before them
+    // were shown; the first is on the label, each shown in turn for its whole time.
     std::deque<QString> heldFlashes_;
+    // Whether the first held flash has been drawn, and its time runs.
+    bool heldFlashSeen_ = false;
+    // Flashes written on the label whose time starts when it is next drawn.
+    int flashesAwaitingSight_ = 0;
     QPushButton* backdropSwatch_ = nullptr;
     QPushButton* buttons_[6] = {};
     bool isLandscape_ = false;

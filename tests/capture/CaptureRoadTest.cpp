@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -213,6 +216,69 @@ TEST_F(CaptureRoad, AToolThatCannotStartIsAlertedWithTheSystemsReason) {
     EXPECT_EQ(warnings[0], std::make_pair(QStringLiteral("Capture failed"), expected.message));
     EXPECT_EQ(label(), QStringLiteral("Capture failed"));
     EXPECT_TRUE(frameShown());
+}
+
+// A private temporary folder that cannot be used is told with what is wrong and where,
+// so the user can mend it; nothing is written through what stands in its place.
+TEST_F(CaptureRoad, ARefusedTemporaryFolderIsAlertedWithItsReasonAndTheFolder) {
+    grabTool = grabbingTool();
+    const QString usual = runtimeDir + QStringLiteral("/caselume");
+    QTemporaryDir elsewhere;
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+        QString runtime; // XDG_RUNTIME_DIR for the case
+        QString why;     // what the alert says after "could not be used: "
+        QString folder;  // the folder it names last
+    };
+    const QString missing = dir.filePath(QStringLiteral("no-such-runtime"));
+    // Root may make folders anywhere but where the file system refuses.
+    const bool root = geteuid() == 0;
+    const QString unwritable = root ? QStringLiteral("/sys") : dir.filePath(QStringLiteral("read-only"));
+    const std::vector<Case> cases = {
+        {"a symbolic link in its place", [&] { return QFile::link(elsewhere.path(), usual); }, runtimeDir,
+         QStringLiteral("it is a symbolic link"), usual},
+        {"a file in its place",
+         [&] {
+             QFile file(usual);
+             return file.open(QIODevice::WriteOnly);
+         },
+         runtimeDir, QStringLiteral("it is not a folder"), usual},
+        {"another user's folder",
+         [&] {
+             return QDir().mkdir(usual) && chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0;
+         },
+         runtimeDir, QStringLiteral("it is not yours"), usual},
+        {"a runtime folder that is missing", [] { return true; }, missing,
+         QStringLiteral("a folder on its way is missing"), missing},
+        {"a runtime folder where nothing can be made",
+         [&] {
+             return root ||
+                    (QDir().mkdir(unwritable) && chmod(QFile::encodeName(unwritable).constData(), 0500) == 0);
+         },
+         unwritable, QStringLiteral("it can't be created ("), unwritable + QStringLiteral("/caselume")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's folder" && !root) continue;
+        QFile::remove(usual);
+        QDir(usual).removeRecursively();
+        ASSERT_TRUE(c.plant());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        warnings.clear();
+
+        captureAndWait();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].first, QStringLiteral("Capture failed"));
+        const QString text = warnings[0].second;
+        const QString head = QStringLiteral("The private temporary folder could not be used: ") + c.why;
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" — ") + c.folder)) << text.toStdString();
+        EXPECT_EQ(label(), QStringLiteral("Capture failed"));
+        EXPECT_TRUE(frameShown());
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing written through the link";
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+    }
 }
 
 TEST_F(CaptureRoad, AFailedComposeKeepsTheSourceThatTheOpenPreviewRestylesFrom) {

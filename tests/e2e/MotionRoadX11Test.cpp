@@ -97,8 +97,10 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     EXPECT_TRUE(plain) << pixelsOtherThan(*live, colours[0], 8) << " pixels of another colour";
 
     // Each colour for most of a second of the movie's clock (30 frame times a second), the
-    // second one counted from when it is on the screen, however late: the frames are read
-    // from the middle of the time each colour surely showed.
+    // second one counted from when it is on the screen, however late. The movie holds
+    // the last frame the encoder took, and on a starved machine it takes one now and then
+    // (13 of 40 grabs, none for 20 frame times): the first colour is read from the middle
+    // of its time, the second at the end, once frames grabbed after it showed are in.
     auto* recorder = dynamic_cast<FramedVideoRecorder*>(app.recordingControls().recorder());
     ASSERT_TRUE(recorder);
     const auto frameTimes = [&] { return recorder->statistics().deadlines; };
@@ -107,7 +109,15 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     under->setColour(colours[1]);
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsUnderThePhone(app, colours[1]); }, 30000));
     const int shownFrom = frameTimes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameTimes() >= shownFrom + 24; }, 30000));
+    // One frame may be in the encoder and one waiting for it, both grabbed before: the
+    // third taken after this was grabbed with the second colour on the screen.
+    const int appendedBefore = recorder->statistics().appended;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return frameTimes() >= shownFrom + 24 && recorder->statistics().appended >= appendedBefore + 3;
+        },
+        60000));
+    // Every frame taken so far was grabbed before this frame time.
     const int lastShown = frameTimes();
     app.recordingControls().toggleVideoRecording();
     EXPECT_EQ(app.recordingControls().recorder(), nullptr);
@@ -129,7 +139,7 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     const VideoFrameLayout layout = videoFrameLayout(*canvas, app.frame().style());
     auto movieReader = openMovieFrameReader(movie);
     ASSERT_TRUE(movieReader);
-    const auto frames = movieReader->framesAt({changedAt / 2.0 / 30, (shownFrom + lastShown) / 2.0 / 30});
+    const auto frames = movieReader->framesAt({changedAt / 2.0 / 30, (lastShown - 0.5) / 30});
     ASSERT_EQ(frames.size(), 2u);
     // The movie's screen, its own island and rounded corners aside, shows the colours in order.
     const QRectF screen = layout.screen.adjusted(layout.screenRadius, 4, -layout.screenRadius, -4);

@@ -370,6 +370,35 @@ TEST_F(CaptureSearchTest, EachResultIsAnAccessibleItemThatOpensAndReveals) {
     EXPECT_EQ(preview.opened, (QStringList{b, a}));
 }
 
+// A result whose file is on disk but not in the history has no date: its row shows the
+// name and the dash, and a screen reader reads the name and the snippet alone.
+TEST_F(CaptureSearchTest, AnUndatedResultIsReadWithoutADanglingDash) {
+    storeHistory({{a, 200}});
+    textIndex.addTextsNow({{a, QStringLiteral("Invoice one")}, {b, QStringLiteral("Invoice two")}});
+    SearchWindow* window = activeWindow();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->resultList());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+    const QString dated =
+        QStringLiteral("a.png — ") +
+        QLocale::system().toString(QDateTime::fromSecsSinceEpoch(200), QLocale::ShortFormat);
+    const struct {
+        int row;
+        QString name;
+    } rows[] = {
+        {0, dated + QStringLiteral(", Invoice one")},
+        {1, QStringLiteral("b.png, Invoice two")},
+    };
+    for (const auto& row : rows) {
+        QAccessibleInterface* item = list->child(row.row);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item->text(QAccessible::Name) == row.name; }, 10000))
+            << item->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(window->resultList()->model()->index(1, 0).data().toString(), QStringLiteral("b.png — "))
+        << "the row itself still shows the dash";
+}
+
 TEST_F(CaptureSearchTest, WithoutHistoryOrIndex) {
     search.refreshOCRResults(); // never built: nothing happens
     EXPECT_FALSE(search.ocrSearchWindow());

@@ -84,20 +84,42 @@ TEST_F(TempFolderTest, RefusesASymbolicLinkEvenToAGoodFolder) {
     ASSERT_TRUE(QFile::link(target.path(), expected()));
     EXPECT_FALSE(privateTempFolder());
     EXPECT_FALSE(temporaryFilePath(QStringLiteral("mockup-capture-")));
+    const TemporaryFileResult made = makeTemporaryFilePath(QStringLiteral("mockup-capture-"));
+    EXPECT_FALSE(made.path);
+    EXPECT_EQ(made.refusal.reason, TempFolderRefusal::link);
+    EXPECT_EQ(made.refusal.folder, expected());
+    EXPECT_FALSE(made.refusal.onTheWay);
 }
 
 TEST_F(TempFolderTest, RefusesAFileInItsPlace) {
     QFile file(expected());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_FALSE(privateTempFolder());
+    const TempFolderResult result = usePrivateTempFolder();
+    EXPECT_FALSE(result.folder);
+    EXPECT_EQ(result.refusal.reason, TempFolderRefusal::notFolder);
+    EXPECT_EQ(result.refusal.folder, expected());
+}
+
+TEST_F(TempFolderTest, AMissingRuntimeFolderIsNamedAsTheFolderOnTheWay) {
+    const QString missing = scratch_.path() + QStringLiteral("/gone");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(missing));
+    const TempFolderResult result = usePrivateTempFolder();
+    EXPECT_FALSE(result.folder);
+    EXPECT_EQ(result.refusal.reason, TempFolderRefusal::missing);
+    EXPECT_EQ(result.refusal.folder, missing);
+    EXPECT_TRUE(result.refusal.onTheWay);
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "the runtime folder is the system's to make";
 }
 
 TEST_F(TempFolderTest, RefusesAFolderOfAnotherUser) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
     ASSERT_TRUE(QDir().mkdir(expected()));
     ASSERT_EQ(chown(QFile::encodeName(expected()).constData(), 65534, 65534), 0);
-    EXPECT_FALSE(privateTempFolder());
+    const TempFolderResult result = usePrivateTempFolder();
+    EXPECT_FALSE(result.folder);
+    EXPECT_EQ(result.refusal.reason, TempFolderRefusal::notYours);
+    EXPECT_EQ(result.refusal.folder, expected());
 }
 
 // In the shared temp folder anyone may take our name first. Whatever they left is never

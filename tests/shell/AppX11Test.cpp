@@ -18,7 +18,11 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 8000) {
+// Bounds only for a hang: on a busy machine of two cores the app takes many seconds to
+// start and its window manager as many to map a window.
+constexpr int GENEROUS_MS = 60000;
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = GENEROUS_MS) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -32,7 +36,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 8000) {
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(5000);
+    process.waitForFinished(GENEROUS_MS);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -41,6 +45,24 @@ QStringList visibleWindows(qint64 pid) {
     const QString out = run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid",
                                                         QString::number(pid), "--class", "caselume"});
     return out.isEmpty() ? QStringList{} : out.split(QLatin1Char('\n'));
+}
+
+// Waits until `app` has a visible (mapped) window: xdotool waits for it to be mapped, the
+// test only for xdotool, or for the app to end. The app's visible windows then.
+QStringList waitForMappedWindow(QProcess& app) {
+    QProcess sync;
+    sync.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
+                                           QString::number(app.processId()), "--class", "caselume"});
+    QElapsedTimer timer;
+    timer.start();
+    while (!sync.waitForFinished(100)) {
+        if (app.state() != QProcess::Running || timer.elapsed() > GENEROUS_MS) {
+            sync.kill();
+            sync.waitForFinished();
+            return {};
+        }
+    }
+    return visibleWindows(app.processId());
 }
 
 // A window's frame in root coordinates, from xwininfo.
@@ -75,9 +97,9 @@ class RunningApp : public ::testing::Test {
         first.setProcessEnvironment(environment());
         first.start(testsupport::builtProgram(QStringLiteral("caselume")), {});
         ASSERT_TRUE(first.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] { return !visibleWindows(first.processId()).isEmpty(); }))
-            << "the frame window did not appear";
-        frame = visibleWindows(first.processId()).first();
+        const QStringList windows = waitForMappedWindow(first);
+        ASSERT_FALSE(windows.isEmpty()) << "the frame window did not appear";
+        frame = windows.first();
     }
 
     void TearDown() override {
@@ -124,7 +146,7 @@ TEST_F(RunningApp, SecondLaunchShowsTheHiddenFrameAndExits) {
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(testsupport::builtProgram(QStringLiteral("caselume")), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(GENEROUS_MS));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return !visibleWindows(first.processId()).isEmpty(); }))
         << "the first instance did not show its frame again";
@@ -144,7 +166,7 @@ TEST_F(RunningApp, FrameStaysOnEveryDesktopAfterItWasHiddenAndShownAgain) {
     QProcess second;
     second.setProcessEnvironment(environment());
     second.start(testsupport::builtProgram(QStringLiteral("caselume")), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(GENEROUS_MS));
     ASSERT_TRUE(waitUntil([&] { return !visibleWindows(first.processId()).isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return desktop() == everyDesktop; })) << desktop().toStdString();
 }

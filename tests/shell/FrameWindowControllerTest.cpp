@@ -77,6 +77,37 @@ TEST_F(StatusFlash, AnEarlierFlashesRestoreClearsALaterMessage) {
     EXPECT_EQ(label(), sizeText);
 }
 
+// A message counts its time from when it is drawn: one that comes while the frame is
+// hidden, or before the bar exists (trouble found at start-up), is still there for its
+// whole time once the frame shows, and one held behind it follows for its own.
+TEST_F(StatusFlash, MessagesThatCameWhileTheFrameCouldNotBeSeenStayTheirWholeTimeOnceShown) {
+    const auto expectShownInTurn = [&](const QStringList& messages) {
+        controller.bringFrameToFront();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 from = 0;
+        for (const QString& message : messages) {
+            EXPECT_EQ(label(), message);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return label() != message; }, 10000));
+            EXPECT_GE(clock.elapsed() - from, 2500) << message.toStdString();
+            from = clock.elapsed();
+        }
+        EXPECT_TRUE(label().startsWith(QStringLiteral("Portrait"))) << label().toStdString();
+    };
+    // Before the bar exists: held until it is built, then until the frame shows.
+    controller.flash(QStringLiteral("found at start-up"));
+    controller.buildWindow();
+    QTest::qWait(3000);
+    expectShownInTurn({QStringLiteral("found at start-up")});
+
+    // While the frame is hidden.
+    controller.hideFrame();
+    controller.flash(QStringLiteral("first while hidden"));
+    controller.flash(QStringLiteral("second while hidden"));
+    QTest::qWait(3000);
+    expectShownInTurn({QStringLiteral("first while hidden"), QStringLiteral("second while hidden")});
+}
+
 TEST_F(StatusFlash, ALayoutReplacesTheMessageAtOnce) {
     FrameWindowController& frame = built();
     frame.flash(QStringLiteral("message"));
