@@ -75,8 +75,12 @@ void RecordingControls::startRecording() {
     const QString path = QDir(folder).filePath(framedVideoFileName(clock_.now(), clock_.uuid()));
     std::unique_ptr<VideoRecorder> recorder = recorders_->createRecorder(*area, context_.style, path);
     showStopPanel(*area);
+    // Plain before the first grab, so the grabs know from when the corners and island may
+    // still be on the screen.
+    context_.frameWindow.setPlainScreenArea(true);
     recorder->start();
     if (!recorder->isReady()) {
+        context_.frameWindow.setPlainScreenArea(false);
         hideStopPanel();
         context_.frameWindow.bringFrameToFront();
         context_.frameWindow.flash(QStringLiteral("Could not start recording"));

@@ -32,7 +32,7 @@ constexpr int FLASH_MS = 2500;
 } // namespace
 
 FrameWindowController::FrameWindowController(Platform& platform, KeyLatch& keyLatch,
-                                             const ScreenActivity& activity, MenuKeys& menuKeys,
+                                             ScreenActivity& activity, MenuKeys& menuKeys,
                                              QObject* parent)
     : QObject(parent)
     , platform_(platform)
@@ -137,7 +137,14 @@ void FrameWindowController::bringFrameToFront() {
 void FrameWindowController::setPlainScreenArea(bool plain) {
     // A recording and Scene Snap may watch at once: the plain area stays until both end.
     const bool watched = activity_.recording() || activity_.sceneWatching();
-    if (phoneView_) phoneView_->setPlainScreenArea(plain || watched);
+    if (!phoneView_ || phoneView_->plainScreenArea() == (plain || watched)) return;
+    // Until what lies under the hole has drawn itself again, a grab there may still hold
+    // the corners and island drawn before: grabs leave the phone out as under a pop-up.
+    const QRect phone(phoneView_->mapToGlobal(QPoint(0, 0)), phoneView_->size());
+    OwnPopups& popups = activity_.ownPopups();
+    popups.shown(phoneView_, wholePixels(ScreenPixelMap::current().toPixels(QRectF(phone))));
+    popups.hidden(phoneView_);
+    phoneView_->setPlainScreenArea(plain || watched);
 }
 
 bool FrameWindowController::geometryLocked() const {

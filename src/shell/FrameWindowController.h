@@ -40,7 +40,7 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
 
     // Reads the stored style. `activity` says whether a recording or Scene Snap watches
     // the screen area; `menuKeys` gives the frame window the menu's keys.
-    FrameWindowController(Platform& platform, KeyLatch& keyLatch, const ScreenActivity& activity,
+    FrameWindowController(Platform& platform, KeyLatch& keyLatch, ScreenActivity& activity,
                           MenuKeys& menuKeys, QObject* parent = nullptr);
     ~FrameWindowController() override;
 
@@ -132,7 +132,7 @@ class FrameWindowController : public QObject, public FrameWindowControl, public 
     Platform& platform_;
     Settings& settings_;
     KeyLatch& keyLatch_;
-    const ScreenActivity& activity_;
+    ScreenActivity& activity_;
     MenuKeys& menuKeys_;
     StyleConfig style_;
 

@@ -139,8 +139,20 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     const VideoFrameLayout layout = videoFrameLayout(*canvas, app.frame().style());
     auto movieReader = openMovieFrameReader(movie);
     ASSERT_TRUE(movieReader);
-    const auto frames = movieReader->framesAt({changedAt / 2.0 / 30, (lastShown - 0.5) / 30});
-    ASSERT_EQ(frames.size(), 2u);
+    const auto frames = movieReader->framesAt({0.0, changedAt / 2.0 / 30, (lastShown - 0.5) / 30});
+    ASSERT_EQ(frames.size(), 3u);
+    // The first frame, taken as the screen area turned plain, is the later ones' picture
+    // everywhere: none of the window's own corners or island from before it turned.
+    int changedInFirst = 0;
+    const QRect whole = layout.screen.toAlignedRect() & frames[0].rect();
+    for (int y = whole.top(); y <= whole.bottom(); ++y)
+        for (int x = whole.left(); x <= whole.right(); ++x) {
+            const QColor a = frames[1].pixelColor(x, y), b = frames[0].pixelColor(x, y);
+            if (std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())}) > 40)
+                ++changedInFirst;
+        }
+    EXPECT_EQ(changedInFirst, 0) << "pixels of the first frame unlike the later ones";
     // The movie's screen, its own island and rounded corners aside, shows the colours in order.
     const QRectF screen = layout.screen.adjusted(layout.screenRadius, 4, -layout.screenRadius, -4);
     const QRectF island = layout.island ? layout.island->adjusted(-6, -6, 6, 6) : QRectF();
@@ -150,7 +162,7 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
             for (double fx = 0; fx <= 1; fx += 0.05) {
                 const QPointF at(screen.x() + screen.width() * fx, screen.y() + screen.height() * fy);
                 if (island.contains(at)) continue;
-                if (!near(frames[size_t(i)].pixelColor(at.toPoint()), colours[i])) ++other;
+                if (!near(frames[size_t(i) + 1].pixelColor(at.toPoint()), colours[i])) ++other;
             }
         EXPECT_EQ(other, 0) << "frame " << i;
     }
