@@ -301,13 +301,20 @@ bool isTaken(const QByteArray& path) {
 
 // The rows still to copy from a database set aside as damaged.
 struct SqliteTextIndex::Salvage {
+    Salvage(SqliteTextIndex& store, QString from)
+        : store(store)
+        , from(std::move(from)) {}
+    Salvage(const Salvage&) = delete;
+    Salvage& operator=(const Salvage&) = delete;
+
+    SqliteTextIndex& store;
     QString from;
     sqlite3* source = nullptr;
     std::unique_ptr<SqliteSalvageSource> rows;
     SalvagePlace place;
     ~Salvage() {
         rows.reset();
-        if (source) sqlite3_close_v2(source);
+        store.closeReader(source);
     }
 };
 
@@ -381,7 +388,8 @@ void SqliteTextIndex::prepareToClose() {
     std::lock_guard lock(checkMutex_);
     closing_ = true;
     if (checking_) sqlite3_interrupt(checking_);
-    if (salvaging_) sqlite3_interrupt(salvaging_);
+    for (sqlite3* db : reading_)
+        sqlite3_interrupt(db);
 }
 
 void SqliteTextIndex::prepareAllToClose() {
@@ -565,7 +573,7 @@ void SqliteTextIndex::openReadOnly(const TextIndexTrouble& trouble) {
             step = sqlite3_backup_step(backup, 1024);
         copied = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
     }
-    sqlite3_close_v2(source);
+    closeReader(source);
     if (copied && passesQuickCheck(db_) && prepareSchema(db_)) {
         noteFolding();
         return;
@@ -589,9 +597,17 @@ sqlite3* SqliteTextIndex::openToRead(const QString& path) {
     if (journal) modes.insert(modes.begin(), "?mode=ro");
     for (const char* mode : modes) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2((uri + mode).constData(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK) {
+        const int opened = sqlite3_open_v2((uri + mode).constData(), &db,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        {
+            std::lock_guard lock(checkMutex_);
+            if (closing_) {
+                sqlite3_close_v2(db);
+                return nullptr;
+            }
+            if (db) reading_.insert(db);
+        }
+        if (opened == SQLITE_OK) {
             sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
             // A file cut short is otherwise refused whole; this connection writes nothing.
             execute(db, "PRAGMA writable_schema = ON");
@@ -604,9 +620,18 @@ sqlite3* SqliteTextIndex::openToRead(const QString& path) {
             }
             if (readable) return db;
         }
-        sqlite3_close_v2(db);
+        closeReader(db);
     }
     return nullptr;
+}
+
+void SqliteTextIndex::closeReader(sqlite3* db) {
+    if (!db) return;
+    {
+        std::lock_guard lock(checkMutex_);
+        reading_.erase(db);
+    }
+    sqlite3_close_v2(db);
 }
 
 void SqliteTextIndex::startSalvage(const QString& from) {
@@ -618,8 +643,7 @@ void SqliteTextIndex::startSalvage(const QString& from) {
     Statement note(db_, "INSERT INTO salvage(file, next) VALUES (?1, 0)");
     note.bind(1, name);
     if (note.step() != SQLITE_DONE) return;
-    auto salvage = std::make_shared<Salvage>();
-    salvage->from = from;
+    auto salvage = std::make_shared<Salvage>(*this, from);
     writer_.start([this, salvage] { this->salvage(salvage); });
 }
 
@@ -628,8 +652,7 @@ void SqliteTextIndex::resumeSalvage() {
     const QString folder = QFileInfo(file_).absolutePath();
     Statement left(db_, "SELECT file, next FROM salvage");
     while (left.ok() && left.step() == SQLITE_ROW) {
-        auto salvage = std::make_shared<Salvage>();
-        salvage->from = folder + QLatin1Char('/') + left.text(0);
+        auto salvage = std::make_shared<Salvage>(*this, folder + QLatin1Char('/') + left.text(0));
         salvage->place.next = left.integer(1);
         // Below 0 only where an earlier version went past the last row id: done.
         salvage->place.finished = salvage->place.next < 0;
@@ -651,19 +674,11 @@ void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
         }
     }
     QMap<QString, QString> rows;
-    if (!salvage->place.finished) {
-        {
-            std::lock_guard lock(checkMutex_);
-            if (closing_) return;
-            salvaging_ = salvage->source;
-        }
-        // Read without the store's lock: the set-aside file is this copy's alone.
-        const bool read = readSalvageBatch(*salvage->rows, salvage->place, SALVAGE_BATCH, rows);
-        std::lock_guard lock(checkMutex_);
-        salvaging_ = nullptr;
-        // Interrupted by the store closing: the batch is read again at the next start.
-        if (!read || closing_) return;
-    }
+    // Read without the store's lock: the set-aside file is this copy's alone. Interrupted
+    // by the store closing, the batch is read again at the next start.
+    if (!salvage->place.finished &&
+        (!readSalvageBatch(*salvage->rows, salvage->place, SALVAGE_BATCH, rows) || closing_))
+        return;
     const bool more = !salvage->place.finished;
     Hold hold(*this);
     if (!db_) return;

@@ -138,8 +138,10 @@ class SqliteTextIndex final : public TextIndexStore {
     void keepInMemory(const TextIndexTrouble& trouble);
     // Keeps the index in memory for the session with what file_ holds, for `trouble`.
     void openReadOnly(const TextIndexTrouble& trouble);
-    // A connection that only reads the database at `path`, or none.
+    // A connection that only reads the database at `path`, or none; closing the store
+    // interrupts what it runs. Closed by closeReader.
     sqlite3* openToRead(const QString& path);
+    void closeReader(sqlite3* db);
     // With databaseMutex_ held: starts copying the rows of `from` that still read into the
     // database; where it got to is kept in the database, so the next start goes on.
     void startSalvage(const QString& from);
@@ -176,9 +178,9 @@ class SqliteTextIndex final : public TextIndexStore {
     ConnectionSetUp setUp_;
     std::atomic<bool> inMemory_ = false;
     std::atomic<bool> closing_ = false;
-    std::mutex checkMutex_;        // closing_ set, checking_ and salvaging_
-    sqlite3* checking_ = nullptr;  // the connection while its check at open runs
-    sqlite3* salvaging_ = nullptr; // the damaged file's, while a batch is read from it
+    std::mutex checkMutex_;       // closing_ set, checking_ and reading_
+    sqlite3* checking_ = nullptr; // the connection while its check at open runs
+    std::set<sqlite3*> reading_;  // those of openToRead, while they are open
 
     std::mutex databaseMutex_;            // the connection and everything done with it
     std::atomic<int> readersWaiting_ = 0; // reads waiting for databaseMutex_, or under way

@@ -39,7 +39,7 @@ bool waitFor(const std::function<bool()>& done) {
 // file, a batch of copies) takes minutes, until `slow` is cleared; `seen` tells it has
 // begun.
 struct Slowing {
-    std::atomic<bool> seen = false;
+    std::atomic<int> seen = 0; // steps made
     std::atomic<bool> slow = true;
 };
 
@@ -48,8 +48,8 @@ void slowDown(sqlite3* db, Slowing& slowing) {
         db, 1,
         [](void* context) {
             auto* slowing = static_cast<Slowing*>(context);
-            slowing->seen = true;
-            if (slowing->slow) QThread::usleep(2000);
+            ++slowing->seen;
+            if (slowing->slow) QThread::usleep(5000);
             return 0;
         },
         &slowing);
@@ -189,7 +189,8 @@ TEST_F(SqliteTextIndexQuitTest, QuitWaitsForNeitherTheCheckNorTheCopy) {
             // The check of the user's database, or the reads from the one set aside.
             if (isMain(db) != each.damaged) slowDown(db, slowing);
         });
-        ASSERT_TRUE(waitFor([&] { return slowing.seen.load(); }));
+        // Well into the check, or into a batch of copies (past opening the file).
+        ASSERT_TRUE(waitFor([&] { return slowing.seen > 300; }));
         auto waiting = std::async(std::launch::async, [&] { return pathsContaining(*index, QStringLiteral("x")); });
         QElapsedTimer timer;
         timer.start();
