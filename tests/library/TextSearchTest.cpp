@@ -337,6 +337,10 @@ TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
         {"a lone surrogate is no U+FFFD", QStringLiteral("scan") + high + QStringLiteral("data"), {}},
         {"a lone low surrogate is no U+FFFD", QStringLiteral("n") + low + QStringLiteral("d"), {}},
         {"a lone surrogate is a break", QStringLiteral("bad") + low + QStringLiteral("scan"), {"/c/scan.png"}},
+        // As U+0000 alone is: a blank, found in every text or name that has one.
+        {"a lone surrogate alone is a blank",
+         QString(high),
+         {"/c/cafe menu.png", "/c/indexed only.png", "/c/new.png", "/c/plain.png", "/c/scan.png"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
