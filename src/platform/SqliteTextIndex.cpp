@@ -683,6 +683,11 @@ void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
     Hold hold(*this);
     if (!db_) return;
     const QString name = QFileInfo(salvage->from).fileName();
+    // Indexing a batch takes a while: the store closing cuts it short, to be done again
+    // at the next start.
+    ProgressHandler closing(
+        db_, STEPS_BETWEEN_ASKS,
+        [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; }, &closing_);
     if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
     // Entries written since the database was set aside are newer: they stay.
     Statement add(db_, ADD_MISSING);
