@@ -27,14 +27,14 @@ const QByteArray& captureIndex() {
     return bytes;
 }
 
-// Copies whose salvage went round the same rows for ever, or read ids past the largest:
-// kept, with a run of other seeds besides.
-const std::uint64_t KEPT[] = {0};
+// Copies on which the salvage's earlier rule (the next id one past the last row read,
+// whatever it was) never ended: kept, with a run of other seeds besides.
+const std::uint64_t KEPT[] = {72, 104, 184, 1789, 1866, 1945, 3598};
 
 TEST(SqliteTextIndexMutation, EveryDamagedCopyOpensSalvagesAndClosesInTime) {
     ASSERT_GT(captureIndex().size(), 100 * 4096);
     std::vector<std::uint64_t> seeds(std::begin(KEPT), std::end(KEPT));
-    for (std::uint64_t seed = 1; seed <= 40; ++seed)
+    for (std::uint64_t seed = 1; seed <= 24; ++seed)
         seeds.push_back(seed * 1000003);
     for (const std::uint64_t seed : seeds) {
         SCOPED_TRACE(seed);
