@@ -2,11 +2,16 @@
 // only rise, and keeps no id outside 0 and the largest id, whatever the file answers.
 #include "platform/TextIndexSalvage.h"
 
+#include "platform/SqliteTextIndex.h"
+#include "platform/TextIndexQueries.h"
+
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -231,6 +236,49 @@ TEST(TextIndexSalvage, TheLargestIdEndsTheSalvage) {
         EXPECT_EQ(place.next, 500) << "kept at the row before the last: never past it";
     }
     sqlite3_close(db);
+}
+
+// Where a copy got to, kept across a quit, is where the next start goes on from; a place
+// below 0 (left by an earlier version once it had read past the largest id) is a copy
+// that is done, never one to start again from the first row.
+TEST(TextIndexSalvage, TheNextStartGoesOnFromWhereTheCopyGotTo) {
+    for (const qint64 kept : {qint64(300), std::numeric_limits<qint64>::min()}) {
+        SCOPED_TRACE(kept);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
+        const QString aside = file + QStringLiteral(".set-aside-20240501T101010.000Z");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(aside).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL, text TEXT NOT NULL);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                               "INSERT INTO entries SELECT i, '/shots/' || i || '.png', 'text ' || i FROM n;"
+                               "INSERT INTO entries VALUES (9223372036854775807, '/shots/last.png', 'the last');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        { SqliteTextIndex fresh(file, textindex::lowerCase); }
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        const QByteArray note = "CREATE TABLE salvage(file TEXT NOT NULL, next INTEGER NOT NULL);"
+                                "INSERT INTO salvage VALUES ('" +
+                                QFile::encodeName(QFileInfo(aside).fileName()) + "', " + QByteArray::number(kept) +
+                                ")";
+        ASSERT_EQ(sqlite3_exec(db, note.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        for (int start = 0; start < 2; ++start) {
+            SqliteTextIndex index(file, textindex::lowerCase);
+            ASSERT_TRUE(index.waitForBackgroundWork(60'000));
+            EXPECT_EQ(index.texts().size(), kept < 0 ? 0 : 201) << "start " << start;
+        }
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* left = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM salvage", -1, &left, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(left), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(left, 0), 0) << "the copy is done";
+        sqlite3_finalize(left);
+        sqlite3_close(db);
+    }
 }
 
 // A salvage interrupted (the store closing) keeps its place, to go on from there.
