@@ -73,8 +73,8 @@ bool earlierRuleEnds(const QString& file, qint64 limit) {
         sqlite3_finalize(check);
     }
     sqlite3_stmt* query = nullptr;
-    if (!damaged || sqlite3_prepare_v2(db, "SELECT id, path, text FROM entries WHERE id >= ?1 ORDER BY id", -1,
-                                       &query, nullptr) != SQLITE_OK) {
+    if (!damaged || sqlite3_prepare_v2(db, "SELECT id, path, text FROM entries WHERE id >= ?1 ORDER BY id",
+                                       -1, &query, nullptr) != SQLITE_OK) {
         sqlite3_finalize(query);
         sqlite3_close(db);
         return true;
@@ -141,13 +141,13 @@ void BM_DamagedCopiesOpenSalvageAndClose(benchmark::State& state) {
             const QByteArray damaged = textindex::damagedCopy(original, std::uint64_t(seed));
             if (!earlierRuleEnds(writeCopy(dir.filePath(QStringLiteral("earlier")), damaged), 200'000)) {
                 ++earlierLoops;
-                std::fprintf(stderr, "seed %lld: the earlier rule does not end\n", static_cast<long long>(seed));
+                std::fprintf(stderr, "seed %lld: the earlier rule does not end\n",
+                             static_cast<long long>(seed));
             }
             QElapsedTimer timer;
             timer.start();
-            auto index =
-                std::make_unique<SqliteTextIndex>(writeCopy(dir.filePath(QStringLiteral("whole")), damaged),
-                                                  textindex::lowerCase);
+            auto index = std::make_unique<SqliteTextIndex>(
+                writeCopy(dir.filePath(QStringLiteral("whole")), damaged), textindex::lowerCase);
             const bool ended = index->waitForBackgroundWork(60'000);
             const double open = timer.nsecsElapsed() / 1e9;
             timer.restart();
@@ -161,7 +161,8 @@ void BM_DamagedCopiesOpenSalvageAndClose(benchmark::State& state) {
             const double cutClose = timer.nsecsElapsed() / 1e9;
             if (!ended || open > 10 || close > 0.5 || cutClose > 0.5)
                 std::fprintf(stderr, "seed %lld: open and salvage %.3f s%s, close %.3f s, cut short %.3f s\n",
-                             static_cast<long long>(seed), open, ended ? "" : " (not ended)", close, cutClose);
+                             static_cast<long long>(seed), open, ended ? "" : " (not ended)", close,
+                             cutClose);
             overOpen += !ended || open > 10;
             overClose += close > 0.5 || cutClose > 0.5;
             longestOpen = std::max(longestOpen, open);
@@ -205,8 +206,8 @@ void BM_QuitWhileAReadWaitsForTheCheck(benchmark::State& state) {
         }
         // Quit once the check is under way, a read waiting for it.
         std::atomic<bool> checking = false;
-        auto index = std::make_unique<SqliteTextIndex>(file, textindex::lowerCase,
-                                                       [&](sqlite3*) { checking = true; });
+        auto index =
+            std::make_unique<SqliteTextIndex>(file, textindex::lowerCase, [&](sqlite3*) { checking = true; });
         while (!checking)
             QThread::usleep(100);
         QThread::msleep(20);

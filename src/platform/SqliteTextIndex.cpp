@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -445,9 +445,9 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
             makePrivate(name + suffix, PRIVATE_FILE);
     }
     const QByteArray name = memory ? QByteArray(":memory:") : QFile::encodeName(path);
-    if (const int code = sqlite3_open_v2(name.constData(), &db_,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                         nullptr);
+    if (const int code =
+            sqlite3_open_v2(name.constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         code != SQLITE_OK) {
         close();
         return isUnusable(code) ? Opening::unusable : Opening::cannotOpen;
@@ -597,8 +597,9 @@ sqlite3* SqliteTextIndex::openToRead(const QString& path) {
     if (journal) modes.insert(modes.begin(), "?mode=ro");
     for (const char* mode : modes) {
         sqlite3* db = nullptr;
-        const int opened = sqlite3_open_v2((uri + mode).constData(), &db,
-                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int opened =
+            sqlite3_open_v2((uri + mode).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         {
             std::lock_guard lock(checkMutex_);
             if (closing_) {

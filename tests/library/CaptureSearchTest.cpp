@@ -12,15 +12,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QToolTip>
-#include <QElapsedTimer>
 #include <QThread>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -414,7 +414,8 @@ TEST_F(CaptureSearchTest, QuitDoesNotWaitForTheCheckOfTheIndex) {
         SqliteTextIndex filling(file, foldedForSearch);
         QMap<QString, QString> texts;
         for (int n = 0; n < 2000; ++n)
-            texts.insert(path(QStringLiteral("shot%1.png").arg(n)), QString(QStringLiteral("Receipt %1 ")).repeated(50).arg(n));
+            texts.insert(path(QStringLiteral("shot%1.png").arg(n)),
+                         QString(QStringLiteral("Receipt %1 ")).repeated(50).arg(n));
         ASSERT_TRUE(filling.addTextsNow(texts));
     }
     // Every step of the check made slow: it would take minutes.

@@ -336,7 +336,9 @@ TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
         {"a mark alone folds to nothing", QStringLiteral("\u0301"), {}},
         {"a lone surrogate is no U+FFFD", QStringLiteral("scan") + high + QStringLiteral("data"), {}},
         {"a lone low surrogate is no U+FFFD", QStringLiteral("n") + low + QStringLiteral("d"), {}},
-        {"a lone surrogate is a break", QStringLiteral("bad") + low + QStringLiteral("scan"), {"/c/scan.png"}},
+        {"a lone surrogate is a break",
+         QStringLiteral("bad") + low + QStringLiteral("scan"),
+         {"/c/scan.png"}},
         // As U+0000 alone is: a blank, found in every text or name that has one.
         {"a lone surrogate alone is a blank",
          QString(high),

@@ -118,7 +118,7 @@ TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile
     texts.insert(pathOf(301), QStringLiteral("now KÖ too"));
     texts.insert(QStringLiteral("/c/new.png"), QStringLiteral("kö"));
     for (const QString& query : {QStringLiteral("99"), QStringLiteral("ng"), QStringLiteral("w "),
-                                QStringLiteral("ö"), QStringLiteral("o")}) {
+                                 QStringLiteral("ö"), QStringLiteral("o")}) {
         SCOPED_TRACE(query.toStdString());
         QStringList plain;
         for (auto entry = texts.begin(); entry != texts.end(); ++entry)

@@ -171,7 +171,8 @@ TEST_F(SqliteTextIndexQuitTest, QuitWaitsForNeitherTheCheckNorTheCopy) {
         const char* name;
         bool damaged;
     };
-    for (const Case& each : {Case{"the check at open", false}, Case{"a copy from a damaged database", true}}) {
+    for (const Case& each :
+         {Case{"the check at open", false}, Case{"a copy from a damaged database", true}}) {
         SCOPED_TRACE(each.name);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
@@ -191,7 +192,8 @@ TEST_F(SqliteTextIndexQuitTest, QuitWaitsForNeitherTheCheckNorTheCopy) {
         });
         // Well into the check, or into a batch of copies (past opening the file).
         ASSERT_TRUE(waitFor([&] { return slowing.seen > 300; }));
-        auto waiting = std::async(std::launch::async, [&] { return pathsContaining(*index, QStringLiteral("x")); });
+        auto waiting =
+            std::async(std::launch::async, [&] { return pathsContaining(*index, QStringLiteral("x")); });
         QElapsedTimer timer;
         timer.start();
         SqliteTextIndex::prepareAllToClose();

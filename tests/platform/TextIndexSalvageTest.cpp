@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -124,7 +124,8 @@ TEST(TextIndexSalvage, EveryDamagedFileIsDoneWithInBoundedWork) {
              return ids;
          }()},
         {"every seek lands on the same early rows",
-         [](qint64) -> std::optional<std::vector<qint64>> { return range(2, 40); }, {}},
+         [](qint64) -> std::optional<std::vector<qint64>> { return range(2, 40); },
+         {}},
         // Rows 1-99 and 4000-4100 read; every seek between them fails.
         {"a damaged stretch in the middle",
          [](qint64 start) -> std::optional<std::vector<qint64>> {
@@ -156,7 +157,8 @@ TEST(TextIndexSalvage, EveryDamagedFileIsDoneWithInBoundedWork) {
                  ids.insert(id);
              return ids;
          }()},
-        {"a row with the largest id", [&](qint64 start) { return from(withLast, start); },
+        {"a row with the largest id",
+         [&](qint64 start) { return from(withLast, start); },
          {withLast.begin(), withLast.end()}},
         {"the largest id, then the rows fall back",
          [](qint64 start) -> std::optional<std::vector<qint64>> {
@@ -217,13 +219,14 @@ TEST(TextIndexSalvage, TheLargestIdEndsTheSalvage) {
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("rows.sqlite")));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL, text TEXT NOT NULL);"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
-                           "INSERT INTO entries SELECT i, '/shots/' || i || '.png', 'text ' || i FROM n;"
-                           "INSERT INTO entries VALUES (9223372036854775807, '/shots/last.png', 'the last');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL, text TEXT NOT NULL);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                     "INSERT INTO entries SELECT i, '/shots/' || i || '.png', 'text ' || i FROM n;"
+                     "INSERT INTO entries VALUES (9223372036854775807, '/shots/last.png', 'the last');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     {
         SqliteSalvageSource source(db);
         SalvagePlace place = salvageBudget(1 << 20);
@@ -249,20 +252,21 @@ TEST(TextIndexSalvage, TheNextStartGoesOnFromWhereTheCopyGotTo) {
         const QString aside = file + QStringLiteral(".set-aside-20240501T101010.000Z");
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(aside).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL, text TEXT NOT NULL);"
-                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
-                               "INSERT INTO entries SELECT i, '/shots/' || i || '.png', 'text ' || i FROM n;"
-                               "INSERT INTO entries VALUES (9223372036854775807, '/shots/last.png', 'the last');",
-                               nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "CREATE TABLE entries(id INTEGER PRIMARY KEY, path TEXT NOT NULL, text TEXT NOT NULL);"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                      "INSERT INTO entries SELECT i, '/shots/' || i || '.png', 'text ' || i FROM n;"
+                      "INSERT INTO entries VALUES (9223372036854775807, '/shots/last.png', 'the last');",
+                      nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
         { SqliteTextIndex fresh(file, textindex::lowerCase); }
         ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
         const QByteArray note = "CREATE TABLE salvage(file TEXT NOT NULL, next INTEGER NOT NULL);"
                                 "INSERT INTO salvage VALUES ('" +
-                                QFile::encodeName(QFileInfo(aside).fileName()) + "', " + QByteArray::number(kept) +
-                                ")";
+                                QFile::encodeName(QFileInfo(aside).fileName()) + "', " +
+                                QByteArray::number(kept) + ")";
         ASSERT_EQ(sqlite3_exec(db, note.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
 
