@@ -14,6 +14,7 @@
 #include "platform/ExistingPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/Platform.h"
+#include "platform/SqliteTextIndex.h"
 #include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowPlacement.h"
@@ -45,9 +46,12 @@ CaptureSearch::CaptureSearch(FeatureContext& context, PreviewOpener& preview, QO
 
 CaptureSearch::~CaptureSearch() {
     // A search still running stops within a few hundred rows read; the index it reads
-    // outlives this.
+    // outlives this. One still waiting for the index to be opened and checked would wait
+    // for the whole check (seconds on a large index): the index is told first that the
+    // application quits (this goes only then), so that the check is cut short.
     latest_->store(0);
     searchThread_.clear();
+    if (searchThread_.activeThreadCount() > 0) SqliteTextIndex::prepareAllToClose();
     searchThread_.waitForDone();
     delete ocrSearchWindow_.data();
 }

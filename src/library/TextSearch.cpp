@@ -169,6 +169,10 @@ void foldInto(const QString& text, QString& out, std::vector<qsizetype>* owner) 
         if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
             appendFolded(QChar::surrogateToUcs4(unit, in[i + 1]), expansion);
             ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            // A lone surrogate is no character: written out as UTF-8 it would turn into
+            // U+FFFD and match every text that shows one. A break, as U+0000 is.
+            expansion = QStringLiteral(" ");
         } else {
             appendFolded(unit, expansion);
         }

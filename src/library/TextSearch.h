@@ -17,7 +17,7 @@ QString searchQuery(const QString& fieldText);
 // `text` case-folded (full case folding: "ß" gives "ss") with its accents and other
 // combining marks taken off, and composed again, ready for a plain substring test. No
 // other folding: a Hangul syllable stays whole, the kana sound marks stay (ガ is not カ).
-// U+0000 becomes a blank.
+// U+0000 and a lone surrogate become a blank.
 QString foldedForSearch(const QString& text);
 
 // The text around the first match of `query` in `text`: 40 user-perceived characters

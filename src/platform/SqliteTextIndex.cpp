@@ -1,6 +1,8 @@
 #include "platform/SqliteTextIndex.h"
 
 #include "platform/OwnFiles.h"
+#include "platform/SqliteStatement.h"
+#include "platform/TextIndexSalvage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -129,55 +132,16 @@ constexpr qsizetype PAIR = 2;
 // Paths handed on at once by pathsContaining: a first screenful, then larger batches.
 constexpr qsizetype FIRST_CHUNK = 100;
 constexpr qsizetype CHUNK = 4000;
-// Between two of them, a read that finds few paths asks whether it is still wanted every
-// this many virtual machine steps: a few hundred rows scanned, about a millisecond.
+// A read that finds few paths hands its chunk, and so asks whether it is still wanted,
+// after this many rows read: about a millisecond of a scan.
+constexpr int ROWS_BETWEEN_ASKS = 300;
+// A background batch gives way to a read that comes, asked every this many virtual
+// machine steps.
 constexpr int STEPS_BETWEEN_ASKS = 2000;
 
 QString fileName(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
-
-// A prepared statement, finalised when it goes.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-        prepared_ = code_ == SQLITE_OK;
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return prepared_; }
-    // The last step's result, or the preparation's error.
-    int code() const { return code_; }
-    // The error that stopped a run of steps, SQLITE_OK when it ran to its end.
-    int failure() const { return code_ == SQLITE_DONE || code_ == SQLITE_ROW ? SQLITE_OK : code_; }
-    void bind(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(statement_, index, value); }
-    // SQLITE_ROW, SQLITE_DONE or the error.
-    int step() {
-        code_ = sqlite3_step(statement_);
-        return code_;
-    }
-    void reset() {
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
-    QString text(int column) const {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
-                                 sqlite3_column_bytes(statement_, column));
-    }
-
-  private:
-    sqlite3_stmt* statement_ = nullptr;
-    int code_ = SQLITE_OK;
-    bool prepared_ = false;
-};
 
 int execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
@@ -259,14 +223,15 @@ bool hasLetterIndex(sqlite3* db) {
 }
 
 // Adds the letter index to a database made before it, in place of what it had, its rows
-// as its backlog.
-bool addPairIndex(sqlite3* db) {
-    if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
-    if (execute(db, EARLIER_PAIRS) == SQLITE_OK && execute(db, PAIRS) == SQLITE_OK &&
-        execute(db, "COMMIT") == SQLITE_OK)
-        return true;
-    execute(db, "ROLLBACK");
-    return false;
+// as its backlog. SQLITE_OK, or the error that stopped it.
+int addPairIndex(sqlite3* db) {
+    int code = execute(db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) return code;
+    code = execute(db, EARLIER_PAIRS);
+    if (code == SQLITE_OK) code = execute(db, PAIRS);
+    if (code == SQLITE_OK) code = execute(db, "COMMIT");
+    if (code != SQLITE_OK) execute(db, "ROLLBACK");
+    return code;
 }
 
 // Takes every right of group and others off a file of ours (a database its owner made
@@ -288,10 +253,17 @@ bool isReadOnlyPlace(const QByteArray& path) {
     return stat(folder.constData(), &info) == 0 && !(info.st_mode & S_IWUSR);
 }
 
-// Brings a database opened for writing to the current layout.
+// Brings a database opened for writing to the current layout: SQLITE_OK, or the error
+// that stopped it.
+int prepareSchemaCode(sqlite3* db) {
+    int code = execute(db, SCHEMA);
+    if (code == SQLITE_OK) code = execute(db, PATH_ORDER);
+    if (code == SQLITE_OK && !hasLetterIndex(db)) code = addPairIndex(db);
+    return code;
+}
+
 bool prepareSchema(sqlite3* db) {
-    return execute(db, SCHEMA) == SQLITE_OK && execute(db, PATH_ORDER) == SQLITE_OK &&
-           (hasLetterIndex(db) || addPairIndex(db));
+    return prepareSchemaCode(db) == SQLITE_OK;
 }
 
 bool passesQuickCheck(sqlite3* db) {
@@ -302,6 +274,9 @@ bool passesQuickCheck(sqlite3* db) {
 // Rows copied from a damaged database at a time: short enough that reads and writes wait
 // little for the store's lock.
 constexpr int SALVAGE_BATCH = 500;
+// Where a copy got to, kept as the next row id to read; an earlier version could store a
+// negative one once it had gone past the last id: that copy is done.
+
 const char* const SALVAGE_TABLE =
     "CREATE TABLE IF NOT EXISTS salvage(file TEXT NOT NULL, next INTEGER NOT NULL)";
 
@@ -324,19 +299,72 @@ bool isTaken(const QByteArray& path) {
 
 } // namespace
 
+// The rows still to copy from a database set aside as damaged.
+struct SqliteTextIndex::Salvage {
+    Salvage(SqliteTextIndex& store, QString from)
+        : store(store)
+        , from(std::move(from)) {}
+    Salvage(const Salvage&) = delete;
+    Salvage& operator=(const Salvage&) = delete;
+
+    SqliteTextIndex& store;
+    QString from;
+    sqlite3* source = nullptr;
+    std::unique_ptr<SqliteSalvageSource> rows;
+    SalvagePlace place;
+    ~Salvage() {
+        rows.reset();
+        store.closeReader(source);
+    }
+};
+
+// The store's lock. What the callers are to hear of while it was held is told once it
+// is released.
+class SqliteTextIndex::Hold {
+  public:
+    explicit Hold(SqliteTextIndex& store)
+        : store_(store)
+        , lock_(store.databaseMutex_) {}
+    ~Hold() {
+        lock_.unlock();
+        store_.callOut();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+  private:
+    SqliteTextIndex& store_;
+    std::unique_lock<std::mutex> lock_;
+};
+
 QString SqliteTextIndex::standardPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Caselume/TextIndex.sqlite");
 }
 
+namespace {
+
+// The stores open in the process, for prepareAllToClose.
+std::mutex openStoresMutex;
+std::set<SqliteTextIndex*>& openStores() {
+    static std::set<SqliteTextIndex*> stores;
+    return stores;
+}
+
+} // namespace
+
 SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSetUp setUp)
     : file_(QFileInfo(file).absoluteFilePath())
     , fold_(std::move(fold))
     , setUp_(std::move(setUp)) {
+    {
+        std::lock_guard lock(openStoresMutex);
+        openStores().insert(this);
+    }
     writer_.setMaxThreadCount(1);
     // Checking a large database reads all of it: never on the caller's thread.
     writer_.start([this] {
-        std::lock_guard lock(databaseMutex_);
+        Hold hold(*this);
         ensureOpen();
     });
     writer_.start([this] { fillBacklogs(); });
@@ -344,24 +372,42 @@ SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSe
 
 SqliteTextIndex::~SqliteTextIndex() {
     {
-        // A check still reading a large database is cut short: quitting does not wait
-        // for it.
-        std::lock_guard lock(checkMutex_);
-        closing_ = true;
-        if (checking_) sqlite3_interrupt(checking_);
+        std::lock_guard lock(openStoresMutex);
+        openStores().erase(this);
     }
+    prepareToClose();
     writer_.waitForDone();
-    std::lock_guard lock(databaseMutex_);
+    Hold hold(*this);
     applyQueued();
     close();
 }
 
+void SqliteTextIndex::prepareToClose() {
+    // A check still reading a large database, and a batch read from a damaged one, are
+    // cut short: quitting waits for neither.
+    std::lock_guard lock(checkMutex_);
+    closing_ = true;
+    if (checking_) sqlite3_interrupt(checking_);
+    for (sqlite3* db : reading_)
+        sqlite3_interrupt(db);
+}
+
+void SqliteTextIndex::prepareAllToClose() {
+    std::lock_guard lock(openStoresMutex);
+    for (SqliteTextIndex* store : openStores())
+        store->prepareToClose();
+}
+
+bool SqliteTextIndex::waitForBackgroundWork(int msecs) {
+    return writer_.waitForDone(msecs);
+}
+
 bool SqliteTextIndex::isUnusable(int code) {
+    // A file that cannot be opened for a while (no descriptor left, a lock) or that
+    // refuses a write is no damage: setting it aside would lose nothing less than it.
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
         return true;
     default:
         return false;
@@ -399,11 +445,12 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
             makePrivate(name + suffix, PRIVATE_FILE);
     }
     const QByteArray name = memory ? QByteArray(":memory:") : QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (const int code =
+            sqlite3_open_v2(name.constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        code != SQLITE_OK) {
         close();
-        return Opening::unusable;
+        return isUnusable(code) ? Opening::unusable : Opening::cannotOpen;
     }
     sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
     if (setUp_) setUp_(db_);
@@ -412,12 +459,23 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
         close();
         return Opening::readOnly;
     }
+    // The error that made it unusable; only damage has it set aside.
+    int failure = SQLITE_OK;
+    const auto passes = [&](int code) {
+        failure = code;
+        return code == SQLITE_OK;
+    };
     bool usable = true;
     if (usable && !memory) {
         // Reading the journal mode reads the header: a file that is no database fails here.
-        Statement wal(db_, "PRAGMA journal_mode = WAL");
-        usable = wal.ok() && wal.step() == SQLITE_ROW && wal.text(0) == QLatin1String("wal");
-        usable = usable && execute(db_, JOURNAL_SIZE_LIMIT) == SQLITE_OK;
+        {
+            Statement wal(db_, "PRAGMA journal_mode = WAL");
+            const int step = wal.ok() ? wal.step() : wal.code();
+            usable = passes(step == SQLITE_ROW ? SQLITE_OK : step);
+            // Another mode kept: the disk cannot hold the journal's shared index.
+            usable = usable && passes(wal.text(0) == QLatin1String("wal") ? SQLITE_OK : SQLITE_CANTOPEN);
+        }
+        usable = usable && passes(execute(db_, JOURNAL_SIZE_LIMIT));
         // A damaged page is found now, not by a search later: the damaged database is set
         // aside while nothing of it has been shown.
         // The check is skipped, or cut short, when the store closes first: the database
@@ -432,18 +490,25 @@ SqliteTextIndex::Opening SqliteTextIndex::tryOpen(const QString& path, QString* 
             Statement quickCheck(db_, "PRAGMA quick_check(1)");
             const int step = quickCheck.ok() ? quickCheck.step() : quickCheck.code();
             const bool interrupted = (step & 0xff) == SQLITE_INTERRUPT;
-            usable = interrupted || (step == SQLITE_ROW && quickCheck.text(0) == QLatin1String("ok"));
+            if (!interrupted && step == SQLITE_ROW)
+                usable = passes(quickCheck.text(0) == QLatin1String("ok") ? SQLITE_OK : SQLITE_CORRUPT);
+            else if (!interrupted)
+                usable = passes(step);
         }
         std::lock_guard lock(checkMutex_);
         checking_ = nullptr;
     }
     // NORMAL in WAL mode: a commit survives the process being killed; only the last
     // commits before a power cut can be lost.
-    usable = usable && execute(db_, "PRAGMA synchronous = NORMAL") == SQLITE_OK &&
-             registerPairTokenizer(db_) && prepareSchema(db_);
-    if (usable) noteFolding();
-    if (!usable) close();
-    return usable ? Opening::opened : Opening::unusable;
+    usable = usable && passes(execute(db_, "PRAGMA synchronous = NORMAL")) &&
+             passes(registerPairTokenizer(db_) ? SQLITE_OK : SQLITE_ERROR) && passes(prepareSchemaCode(db_));
+    if (usable) {
+        noteFolding();
+        return Opening::opened;
+    }
+    close();
+    if (isUnusable(failure)) return Opening::unusable;
+    return (failure & 0xff) == SQLITE_READONLY ? Opening::readOnly : Opening::cannotOpen;
 }
 
 void SqliteTextIndex::ensureOpen() {
@@ -453,7 +518,7 @@ void SqliteTextIndex::ensureOpen() {
 }
 
 bool SqliteTextIndex::inMemory() {
-    std::lock_guard lock(databaseMutex_);
+    Hold hold(*this);
     ensureOpen();
     return inMemory_;
 }
@@ -483,6 +548,8 @@ void SqliteTextIndex::open() {
         return openReadOnly({TextIndexTrouble::readOnly, QFileInfo::exists(file_) ? file_ : folder});
     case Opening::unusable:
         return startAfresh();
+    case Opening::cannotOpen:
+        return keepInMemory({TextIndexTrouble::cannotOpen, file_});
     }
 }
 
@@ -506,7 +573,7 @@ void SqliteTextIndex::openReadOnly(const TextIndexTrouble& trouble) {
             step = sqlite3_backup_step(backup, 1024);
         copied = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
     }
-    sqlite3_close_v2(source);
+    closeReader(source);
     if (copied && passesQuickCheck(db_) && prepareSchema(db_)) {
         noteFolding();
         return;
@@ -530,9 +597,18 @@ sqlite3* SqliteTextIndex::openToRead(const QString& path) {
     if (journal) modes.insert(modes.begin(), "?mode=ro");
     for (const char* mode : modes) {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2((uri + mode).constData(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK) {
+        const int opened =
+            sqlite3_open_v2((uri + mode).constData(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        {
+            std::lock_guard lock(checkMutex_);
+            if (closing_) {
+                sqlite3_close_v2(db);
+                return nullptr;
+            }
+            if (db) reading_.insert(db);
+        }
+        if (opened == SQLITE_OK) {
             sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
             // A file cut short is otherwise refused whole; this connection writes nothing.
             execute(db, "PRAGMA writable_schema = ON");
@@ -545,13 +621,18 @@ sqlite3* SqliteTextIndex::openToRead(const QString& path) {
             }
             if (readable) return db;
         }
-        sqlite3_close_v2(db);
+        closeReader(db);
     }
     return nullptr;
 }
 
-SqliteTextIndex::Salvage::~Salvage() {
-    if (source) sqlite3_close_v2(source);
+void SqliteTextIndex::closeReader(sqlite3* db) {
+    if (!db) return;
+    {
+        std::lock_guard lock(checkMutex_);
+        reading_.erase(db);
+    }
+    sqlite3_close_v2(db);
 }
 
 void SqliteTextIndex::startSalvage(const QString& from) {
@@ -563,8 +644,7 @@ void SqliteTextIndex::startSalvage(const QString& from) {
     Statement note(db_, "INSERT INTO salvage(file, next) VALUES (?1, 0)");
     note.bind(1, name);
     if (note.step() != SQLITE_DONE) return;
-    auto salvage = std::make_shared<Salvage>();
-    salvage->from = from;
+    auto salvage = std::make_shared<Salvage>(*this, from);
     writer_.start([this, salvage] { this->salvage(salvage); });
 }
 
@@ -573,26 +653,47 @@ void SqliteTextIndex::resumeSalvage() {
     const QString folder = QFileInfo(file_).absolutePath();
     Statement left(db_, "SELECT file, next FROM salvage");
     while (left.ok() && left.step() == SQLITE_ROW) {
-        auto salvage = std::make_shared<Salvage>();
-        salvage->from = folder + QLatin1Char('/') + left.text(0);
-        salvage->next = left.text(1).toLongLong();
+        auto salvage = std::make_shared<Salvage>(*this, folder + QLatin1Char('/') + left.text(0));
+        salvage->place.next = left.integer(1);
+        // Below 0 only where an earlier version went past the last row id: done.
+        salvage->place.finished = salvage->place.next < 0;
         writer_.start([this, salvage] { this->salvage(salvage); });
     }
 }
 
 void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
     if (closing_) return;
-    if (!salvage->source) salvage->source = openToRead(salvage->from);
+    if (!salvage->source && !salvage->place.finished) {
+        salvage->source = openToRead(salvage->from);
+        if (!salvage->source) {
+            salvage->place.finished = true;
+        } else {
+            salvage->rows = std::make_unique<SqliteSalvageSource>(salvage->source);
+            const qint64 next = salvage->place.next;
+            salvage->place = salvageBudget(QFileInfo(salvage->from).size());
+            salvage->place.next = std::max<qint64>(0, next);
+        }
+    }
     QMap<QString, QString> rows;
-    // Read without the store's lock: the set-aside file is this copy's alone.
-    const bool more = salvage->source && readSalvageBatch(*salvage, rows);
-    std::lock_guard lock(databaseMutex_);
+    // Read without the store's lock: the set-aside file is this copy's alone. Interrupted
+    // by the store closing, the batch is read again at the next start.
+    if (!salvage->place.finished &&
+        (!readSalvageBatch(*salvage->rows, salvage->place, SALVAGE_BATCH, rows) || closing_))
+        return;
+    const bool more = !salvage->place.finished;
+    Hold hold(*this);
     if (!db_) return;
     const QString name = QFileInfo(salvage->from).fileName();
+    // Indexing a batch takes a while: the store closing cuts it short, to be done again
+    // at the next start.
+    ProgressHandler closing(
+        db_, STEPS_BETWEEN_ASKS,
+        [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; }, &closing_);
     if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return;
     // Entries written since the database was set aside are newer: they stay.
     Statement add(db_, ADD_MISSING);
-    Statement note(db_, more ? "UPDATE salvage SET next = ?2 WHERE file = ?1"
+    // Where it got to never goes back, whatever is asked.
+    Statement note(db_, more ? "UPDATE salvage SET next = max(next, ?2) WHERE file = ?1"
                              : "DELETE FROM salvage WHERE file = ?1");
     bool stored = add.ok() && note.ok();
     for (auto row = rows.cbegin(); stored && row != rows.cend(); ++row) {
@@ -605,7 +706,7 @@ void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
     }
     if (stored) {
         note.bind(1, name);
-        note.bind(2, QString::number(salvage->next));
+        if (more) note.bind(2, salvage->place.next);
         stored = note.step() == SQLITE_DONE;
     }
     if (!stored || execute(db_, "COMMIT") != SQLITE_OK) {
@@ -616,64 +717,6 @@ void SqliteTextIndex::salvage(const std::shared_ptr<Salvage>& salvage) {
     writtenSinceCheckpoint_ += rows.size();
     checkpointAfterLargeWrites();
     if (more) writer_.start([this, salvage] { this->salvage(salvage); });
-}
-
-bool SqliteTextIndex::readSalvageBatch(Salvage& salvage, QMap<QString, QString>& rows) {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(salvage.source, "SELECT id, path, text FROM entries WHERE id >= ?1 ORDER BY id",
-                           -1, &query, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(query);
-        return false;
-    }
-    // The first step from `from`: SQLITE_ROW or SQLITE_DONE when the rows there read.
-    const auto seek = [&](qint64 from) {
-        sqlite3_reset(query);
-        sqlite3_bind_int64(query, 1, from);
-        return sqlite3_step(query);
-    };
-    const auto readable = [](int code) { return code == SQLITE_ROW || code == SQLITE_DONE; };
-    bool more = true;
-    while (more && rows.size() < SALVAGE_BATCH) {
-        int code = seek(salvage.next);
-        while (code == SQLITE_ROW) {
-            salvage.next = sqlite3_column_int64(query, 0) + 1;
-            const auto column = [&](int n) {
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, n)),
-                                         sqlite3_column_bytes(query, n));
-            };
-            const QString path = column(1);
-            const QString text = column(2);
-            if (!path.isEmpty() && !text.isEmpty()) rows.insert(path, text);
-            if (rows.size() >= SALVAGE_BATCH) break;
-            code = sqlite3_step(query);
-        }
-        if (code == SQLITE_ROW) break;
-        if (code == SQLITE_DONE) {
-            more = false;
-            break;
-        }
-        // A damaged page (or a row that spills onto one) at salvage.next: jump past it,
-        // twice as far each time until a seek reads, then halve back to the first row id
-        // from which the rows read again.
-        qint64 bad = salvage.next;
-        qint64 jump = 1;
-        while (jump < (qint64(1) << 62) && !readable(seek(bad + jump))) {
-            bad += jump;
-            jump *= 2;
-        }
-        if (jump >= (qint64(1) << 62)) {
-            more = false;
-            break;
-        }
-        qint64 good = bad + jump;
-        while (good - bad > 1) {
-            const qint64 middle = bad + (good - bad) / 2;
-            (readable(seek(middle)) ? good : bad) = middle;
-        }
-        salvage.next = good;
-    }
-    sqlite3_finalize(query);
-    return more;
 }
 
 void SqliteTextIndex::close() {
@@ -735,7 +778,21 @@ void SqliteTextIndex::report(const TextIndexTrouble& trouble) {
         }
         handler = troubleHandler_;
     }
-    handler(trouble);
+    std::lock_guard lock(outboxMutex_);
+    outbox_.push_back([handler, trouble] { handler(trouble); });
+}
+
+void SqliteTextIndex::callOut() {
+    for (;;) {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard lock(outboxMutex_);
+            if (outbox_.empty()) return;
+            calls.swap(outbox_);
+        }
+        for (const std::function<void()>& call : calls)
+            call();
+    }
 }
 
 void SqliteTextIndex::reportWriteFailure(int code) {
@@ -760,7 +817,7 @@ void SqliteTextIndex::enqueue(Write write) {
         queue_.push_back(std::move(write));
     }
     writer_.start([this] {
-        std::lock_guard lock(databaseMutex_);
+        Hold hold(*this);
         applyQueued();
         checkpointAfterLargeWrites();
     });
@@ -780,7 +837,7 @@ void SqliteTextIndex::addMissingTexts(const QMap<QString, QString>& texts,
 }
 
 bool SqliteTextIndex::addTextsNow(const QMap<QString, QString>& texts) {
-    std::lock_guard lock(databaseMutex_);
+    Hold hold(*this);
     applyQueued();
     return apply({texts, Write::addOrReplace, {}});
 }
@@ -797,7 +854,10 @@ void SqliteTextIndex::applyQueued() {
         }
         const bool stored = apply(write);
         if (stored) writtenSinceCheckpoint_ += write.texts.size();
-        if (write.done) write.done(stored);
+        if (write.done) {
+            std::lock_guard lock(outboxMutex_);
+            outbox_.push_back([done = std::move(write.done), stored] { done(stored); });
+        }
     }
 }
 
@@ -856,7 +916,7 @@ bool SqliteTextIndex::applyOnce(const Write& write, int& failure) {
 
 template <class Read> auto SqliteTextIndex::read(Read read) {
     ++readersWaiting_;
-    std::unique_lock lock(databaseMutex_);
+    Hold hold(*this);
     --readersWaiting_;
     applyQueued();
     int failure = SQLITE_OK;
@@ -895,64 +955,88 @@ QMap<QString, QString> SqliteTextIndex::texts() {
 
 void SqliteTextIndex::pathsContaining(const QString& foldedQuery,
                                       const std::function<bool(const QStringList& paths)>& chunk) {
-    read([&](int& failure) {
-        if (!db_) return false;
-        // Newest first, straight from the row ids' order: no sort, and the first rows are
-        // handed on before the last are found.
-        const qsizetype length = foldedQuery.toUcs4().size();
-        const bool trigrams = length >= TRIGRAM;
-        const bool pairs = length <= PAIR && length > 0 && !hasPairBacklog();
-        const char* sql = "SELECT path FROM entries ORDER BY id DESC";
-        if (trigrams)
-            sql =
-                "SELECT e.path FROM search JOIN entries e INDEXED BY entries_in_order ON e.id = search.rowid "
-                "WHERE search MATCH ?1 ORDER BY search.rowid DESC";
-        else if (pairs)
-            sql = "SELECT e.path FROM pairs JOIN entries e INDEXED BY entries_in_order ON e.id = pairs.rowid "
-                  "WHERE pairs MATCH ?1 ORDER BY pairs.rowid DESC";
-        else if (!foldedQuery.isEmpty())
-            sql = "SELECT path FROM entries WHERE instr(folded, ?1) > 0 OR instr(name, ?1) > 0 ORDER BY id "
-                  "DESC";
-        Statement query(db_, sql);
-        if (trigrams || pairs) {
-            QString phrase = foldedQuery;
-            phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            query.bind(1, QLatin1Char('"') + phrase + QLatin1Char('"'));
-        } else if (!foldedQuery.isEmpty()) {
-            query.bind(1, foldedQuery);
-        }
-        // A small first chunk, then larger ones.
-        qsizetype chunkSize = FIRST_CHUNK;
+    // Newest first, straight from the row ids' order: no sort, and the first rows are
+    // handed on before the last are found. The rows are read a stretch at a time under
+    // the lock, each chunk handed on without it; the next stretch starts below the last
+    // row read. A scan of every row reads each row's id whether it matches or not, so
+    // that it can stop, and go on, between any two rows.
+    const qsizetype length = foldedQuery.toUcs4().size();
+    const bool trigrams = length >= TRIGRAM;
+    std::optional<bool> pairs;
+    QString bound = foldedQuery;
+    if (trigrams || length <= PAIR) {
+        bound.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        bound = QLatin1Char('"') + bound + QLatin1Char('"');
+    }
+    // Background batches keep off the connection until the read is done.
+    ++readersWaiting_;
+    struct Done {
+        std::atomic<int>& readers;
+        ~Done() { --readers; }
+    } done{readersWaiting_};
+    qint64 below = std::numeric_limits<qint64>::max(); // the highest row id still to read
+    qsizetype chunkSize = FIRST_CHUNK;
+    for (;;) {
         QStringList paths;
-        paths.reserve(chunkSize);
-        bool wanted = true;
-        // A scan of every row finds its next path only seconds later at times: it is asked
-        // in between with no paths, and a step it no longer wants is interrupted, so that
-        // the connection is free for the read that replaces it.
-        struct Asking {
-            const std::function<bool(const QStringList&)>& chunk;
-            bool& wanted;
-        } asking{chunk, wanted};
-        sqlite3_progress_handler(
-            db_, STEPS_BETWEEN_ASKS,
-            [](void* context) {
-                auto& asking = *static_cast<Asking*>(context);
-                asking.wanted = asking.chunk({});
-                return asking.wanted ? 0 : 1;
-            },
-            &asking);
-        while (wanted && query.ok() && query.step() == SQLITE_ROW) {
-            paths << query.text(0);
-            if (paths.size() < chunkSize) continue;
-            wanted = chunk(paths);
-            paths.clear();
-            chunkSize = CHUNK;
+        bool finished = false;
+        {
+            Hold hold(*this);
+            applyQueued();
+            if (!db_) return;
+            if (!pairs) pairs = length <= PAIR && length > 0 && !hasPairBacklog();
+            const char* sql = "SELECT id, path, 1 FROM entries WHERE id <= ?2 ORDER BY id DESC";
+            if (trigrams)
+                sql = "SELECT e.id, e.path, 1 FROM search JOIN entries e INDEXED BY entries_in_order "
+                      "ON e.id = search.rowid WHERE search MATCH ?1 AND search.rowid <= ?2 "
+                      "ORDER BY search.rowid DESC";
+            else if (*pairs)
+                sql = "SELECT e.id, e.path, 1 FROM pairs JOIN entries e INDEXED BY entries_in_order "
+                      "ON e.id = pairs.rowid WHERE pairs MATCH ?1 AND pairs.rowid <= ?2 "
+                      "ORDER BY pairs.rowid DESC";
+            else if (!foldedQuery.isEmpty())
+                sql = "SELECT id, path, instr(folded, ?1) > 0 OR instr(name, ?1) > 0 FROM entries "
+                      "WHERE id <= ?2 ORDER BY id DESC";
+            Statement query(db_, sql);
+            if (trigrams || *pairs)
+                query.bind(1, bound);
+            else if (!foldedQuery.isEmpty())
+                query.bind(1, foldedQuery);
+            query.bind(2, below);
+            // The read gives way to the store closing.
+            ProgressHandler closing(
+                db_, STEPS_BETWEEN_ASKS,
+                [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; },
+                &closing_);
+            // A scan hands its chunk, found or not, every few hundred rows; where each row
+            // read is a path found, the chunk is full first.
+            const bool scan = !trigrams && !*pairs && !foldedQuery.isEmpty();
+            const int stretch = scan ? ROWS_BETWEEN_ASKS : int(chunkSize);
+            for (int read = 0; paths.size() < chunkSize && read < stretch; ++read) {
+                if (!query.ok() || query.step() != SQLITE_ROW) {
+                    finished = true;
+                    break;
+                }
+                const qint64 id = query.integer(0);
+                if (id == std::numeric_limits<qint64>::min()) finished = true;
+                below = id - (finished ? 0 : 1);
+                if (query.integer(2) != 0) paths << query.text(1);
+                if (finished) break;
+            }
+            const int failure = query.ok() ? query.failure() : query.code();
+            if (isUnusable(failure) && !inMemory_) {
+                // What could be read of a broken database is not shown: it starts afresh,
+                // empty.
+                startAfresh();
+                return;
+            }
         }
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        if (wanted && !paths.isEmpty()) chunk(paths);
-        failure = wanted ? query.failure() : SQLITE_OK;
-        return true;
-    });
+        if (paths.size() >= chunkSize) chunkSize = CHUNK;
+        if (finished) {
+            if (!paths.isEmpty()) chunk(paths);
+            return;
+        }
+        if (!chunk(paths)) return;
+    }
 }
 
 QHash<QString, QString> SqliteTextIndex::textsOf(const QStringList& paths) {
@@ -1046,7 +1130,7 @@ void SqliteTextIndex::fillBacklogs() {
     // most often go straight back to the next batch, and a search wait for the last one.
     while (readersWaiting_ > 0 && !closing_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard lock(databaseMutex_);
+    Hold hold(*this);
     if (closing_ || !db_) return;
     const bool refolding = hasRefoldBacklog();
     // Nothing left: short queries are answered from the letter index from now on.
@@ -1054,31 +1138,32 @@ void SqliteTextIndex::fillBacklogs() {
     // A batch takes tens of milliseconds; a read that comes meanwhile (a newer query the
     // moment an older one gave the connection back) interrupts it, and it is done again
     // after the read.
+    // The store closing cuts it short too, to be done at the next start.
     bool yielded = false;
     struct Yielding {
         std::atomic<int>& readersWaiting;
+        std::atomic<bool>& closing;
         bool& yielded;
-    } yielding{readersWaiting_, yielded};
-    sqlite3_progress_handler(
-        db_, STEPS_BETWEEN_ASKS,
-        [](void* context) {
-            auto& yielding = *static_cast<Yielding*>(context);
-            if (yielding.readersWaiting == 0) return 0;
-            yielding.yielded = true;
-            return 1;
-        },
-        &yielding);
+    } yielding{readersWaiting_, closing_, yielded};
     bool done = false;
-    if (refolding) {
-        done = refold();
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    } else if (execute(db_, "BEGIN IMMEDIATE") == SQLITE_OK) {
-        done = execute(db_, PAIRS_BATCH) == SQLITE_OK && execute(db_, "COMMIT") == SQLITE_OK;
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-        if (!done) execute(db_, "ROLLBACK");
-    } else {
-        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    {
+        ProgressHandler givingWay(
+            db_, STEPS_BETWEEN_ASKS,
+            [](void* context) {
+                auto& yielding = *static_cast<Yielding*>(context);
+                if (yielding.closing) return 1;
+                if (yielding.readersWaiting == 0) return 0;
+                yielding.yielded = true;
+                return 1;
+            },
+            &yielding);
+        if (refolding) {
+            done = refold();
+        } else if (execute(db_, "BEGIN IMMEDIATE") == SQLITE_OK) {
+            done = execute(db_, PAIRS_BATCH) == SQLITE_OK && execute(db_, "COMMIT") == SQLITE_OK;
+        }
     }
+    if (!refolding && !done) execute(db_, "ROLLBACK");
     // Failed otherwise (no room to write), the batch is left for the next start; short
     // queries scan meanwhile.
     if (!done && !yielded) return;

@@ -17,7 +17,10 @@
 // cannot be used (damaged, not a database, a directory or other non-regular file in its
 // place) is renamed aside, never deleted, and a fresh one started in its
 // place; the rows that still read are then copied from it into the fresh one, a batch at
-// a time on the store's thread, reads answered in between. A database that may only be
+// a time on the store's thread, reads answered in between (see TextIndexSalvage.h: it
+// always ends, and where it got to is kept so that the next start goes on from there).
+// Only damage sets a database aside: a file that cannot be opened for a while, or
+// refuses to be written, keeps its place. A database that may only be
 // read (its disk or folder read-only, or the file made read-only by its owner) is read
 // into memory and searched there, new entries with it, for the session. A folder or file
 // that is not the user's own, or a link, is never used: the index then lives in memory
@@ -25,6 +28,10 @@
 // folder may belong to another user either; the folders that are missing are made, and
 // the modes of those that were there are left as their owner set them. Each of these,
 // and writes that fail (a full disk), is told to the trouble handler.
+//
+// No caller's code runs under the store's lock: the trouble handler, the completions of
+// writes and the chunks of pathsContaining are called once it is released, so that they
+// may take their time, or call the store, without holding up its other users.
 #include "platform/TextIndexStore.h"
 
 #include <QThreadPool>
@@ -77,6 +84,19 @@ class SqliteTextIndex final : public TextIndexStore {
     bool inMemory() override;
     QString folded(const QString& text) override { return fold_(text); }
 
+    // The store is about to go (the application quits): work of its own that may take
+    // long (the check at open, a copy of rows from a damaged database, a background
+    // batch) is cut short, to go on at the next start, so that a read waiting for it
+    // answers at once. Reads and writes still work; the writes made before the store
+    // goes are kept.
+    void prepareToClose();
+    // prepareToClose, for every store of the process: what quitting calls before it
+    // waits for a read that may be waiting for a store.
+    static void prepareAllToClose();
+    // Waits up to `msecs` for the work of the store's thread (the open, a copy from a
+    // database set aside, the background batches) to be done; whether it is.
+    bool waitForBackgroundWork(int msecs);
+
   private:
     struct Write {
         enum Kind {
@@ -90,15 +110,12 @@ class SqliteTextIndex final : public TextIndexStore {
         std::function<void(bool stored)> done;
     };
 
-    enum class Opening { opened, unusable, notOurs, readOnly };
+    // `unusable` is damage: the file is set aside. `cannotOpen` is any other failure to
+    // open or prepare it: it is left as it is and the index kept in memory.
+    enum class Opening { opened, unusable, notOurs, readOnly, cannotOpen };
 
-    // Rows being copied from a database set aside as damaged.
-    struct Salvage {
-        QString from;
-        sqlite3* source = nullptr;
-        qint64 next = 0; // the first row id not yet read
-        ~Salvage();
-    };
+    struct Salvage;
+    class Hold;
 
     void enqueue(Write write);
     // With databaseMutex_ held: opens the database if that is still to do, then applies
@@ -121,8 +138,10 @@ class SqliteTextIndex final : public TextIndexStore {
     void keepInMemory(const TextIndexTrouble& trouble);
     // Keeps the index in memory for the session with what file_ holds, for `trouble`.
     void openReadOnly(const TextIndexTrouble& trouble);
-    // A connection that only reads the database at `path`, or none.
+    // A connection that only reads the database at `path`, or none; closing the store
+    // interrupts what it runs. Closed by closeReader.
     sqlite3* openToRead(const QString& path);
+    void closeReader(sqlite3* db);
     // With databaseMutex_ held: starts copying the rows of `from` that still read into the
     // database; where it got to is kept in the database, so the next start goes on.
     void startSalvage(const QString& from);
@@ -130,12 +149,12 @@ class SqliteTextIndex final : public TextIndexStore {
     void resumeSalvage();
     // On the writer's thread: copies one batch, then queues the next.
     void salvage(const std::shared_ptr<Salvage>& salvage);
-    // Reads rows from where `salvage` got to, going past those that fail; whether more
-    // may follow.
-    static bool readSalvageBatch(Salvage& salvage, QMap<QString, QString>& rows);
     void reportWriteFailure(int code);
-    // Tells the handler, if this kind of trouble is new.
+    // With databaseMutex_ held: has the handler told, once the lock is released, if this
+    // kind of trouble is new.
     void report(const TextIndexTrouble& trouble);
+    // Calls what was left for the callers while the lock was held. Without the lock.
+    void callOut();
     // Whether `code` says the database file itself is unusable.
     static bool isUnusable(int code);
     // Runs `read` after the queued writes; a database found broken starts afresh, empty.
@@ -159,11 +178,12 @@ class SqliteTextIndex final : public TextIndexStore {
     ConnectionSetUp setUp_;
     std::atomic<bool> inMemory_ = false;
     std::atomic<bool> closing_ = false;
-    std::mutex checkMutex_;       // closing_ set, and checking_
+    std::mutex checkMutex_;       // closing_ set, checking_ and reading_
     sqlite3* checking_ = nullptr; // the connection while its check at open runs
+    std::set<sqlite3*> reading_;  // those of openToRead, while they are open
 
     std::mutex databaseMutex_;            // the connection and everything done with it
-    std::atomic<int> readersWaiting_ = 0; // reads waiting for databaseMutex_
+    std::atomic<int> readersWaiting_ = 0; // reads waiting for databaseMutex_, or under way
     sqlite3* db_ = nullptr;
     bool opened_ = false;
     qsizetype writtenSinceCheckpoint_ = 0;
@@ -172,6 +192,9 @@ class SqliteTextIndex final : public TextIndexStore {
     std::function<void(const TextIndexTrouble&)> troubleHandler_;
     std::set<TextIndexTrouble::Kind> told_;
     std::vector<TextIndexTrouble> untold_; // met before there was a handler
+
+    std::mutex outboxMutex_;
+    std::vector<std::function<void()>> outbox_; // callers' code, to call without the lock
 
     std::mutex queueMutex_;
     std::deque<Write> queue_;

@@ -6,17 +6,25 @@
 #include "library/SearchWindow.h"
 #include "platform/TextRecognitionPool.h"
 
+#include "library/TextSearch.h"
+#include "platform/SqliteTextIndex.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
 
 namespace {
 
@@ -424,6 +432,58 @@ TEST_F(CaptureSearchTest, AnIndexThatIsNoDatabaseReadsAsNoIndexYet) {
                   .entryList({QStringLiteral("TextIndex.sqlite.set-aside-*")})
                   .size(),
               1);
+}
+
+// Quitting while a search waits for the index to be opened and checked (seconds on a large
+// index): the check is cut short, and neither the search nor the index keeps Quit waiting.
+TEST_F(CaptureSearchTest, QuitDoesNotWaitForTheCheckOfTheIndex) {
+    const QString file = path(QStringLiteral("large/TextIndex.sqlite"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        SqliteTextIndex filling(file, foldedForSearch);
+        QMap<QString, QString> texts;
+        for (int n = 0; n < 2000; ++n)
+            texts.insert(path(QStringLiteral("shot%1.png").arg(n)),
+                         QString(QStringLiteral("Receipt %1 ")).repeated(50).arg(n));
+        ASSERT_TRUE(filling.addTextsNow(texts));
+    }
+    // Every step of the check made slow: it would take minutes.
+    struct Slowing {
+        std::atomic<bool> checking = false;
+        std::atomic<bool> slow = true;
+    } slowing;
+    auto large = std::make_unique<SqliteTextIndex>(file, foldedForSearch, [&](sqlite3* db) {
+        sqlite3_progress_handler(
+            db, 1,
+            [](void* context) {
+                auto* slowing = static_cast<Slowing*>(context);
+                slowing->checking = true;
+                if (slowing->slow) QThread::usleep(2000);
+                return 0;
+            },
+            &slowing);
+    });
+    {
+        CaptureRecords largeRecords(settings, *large, recognitionPool, nullptr);
+        const FeatureContext& shared = context();
+        FeatureContext withLarge{shared.platform,    shared.settings,    shared.style,   shared.styleControl,
+                                 shared.menuKeys,    shared.lastCapture, largeRecords,   shared.pools,
+                                 shared.frameWindow, shared.activity,    shared.keyLatch};
+        auto quitting = std::make_unique<CaptureSearch>(withLarge, preview);
+        quitting->searchOCRLibrary();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slowing.checking.load(); }, 10000));
+        QThread::msleep(50);
+        ASSERT_TRUE(quitting->isSearching());
+        QElapsedTimer timer;
+        timer.start();
+        quitting.reset();
+        EXPECT_LT(timer.elapsed(), 5000) << "Quit waited for the check";
+        slowing.slow = false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    large.reset();
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(CaptureSearchTest, RebuildMergesWhatItFoundAndSaysHowMuch) {

@@ -282,6 +282,9 @@ TEST_F(SearchCapturesTest, ANulInATextOrAQueryIsABreak) {
         index.addTextsNow({{"/c/plain.png", QStringLiteral("Ticket") + nul + QStringLiteral("Gate 12") + nul +
                                                 QStringLiteral("Platform")}}));
     EXPECT_EQ(foldedForSearch(QStringLiteral("a") + nul + QStringLiteral("B")), QStringLiteral("a b"));
+    // So is a lone surrogate, which would otherwise be written out as U+FFFD.
+    EXPECT_EQ(foldedForSearch(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("B") + QChar(0xDFFF)),
+              QStringLiteral("a b "));
     EXPECT_EQ(paths(QStringLiteral("platform")), QStringList{"/c/plain.png"});
     EXPECT_EQ(paths(QStringLiteral("ticket gate")), QStringList{"/c/plain.png"});
     EXPECT_EQ(paths(QStringLiteral("ticket") + nul + QStringLiteral("gate")), QStringList{"/c/plain.png"});
@@ -310,7 +313,10 @@ TEST_F(SearchCapturesTest, KoreanFileNamesMatchByName) {
 // The index answers short queries by a scan and longer ones by its trigram index: both
 // find the same texts and names as a plain search would.
 TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
-    ASSERT_TRUE(index.addTextsNow({{"/c/plain.png", QStringLiteral("Say \"hi\" to Ωmega — 12%")}}));
+    ASSERT_TRUE(index.addTextsNow({{"/c/plain.png", QStringLiteral("Say \"hi\" to Ωmega — 12%")},
+                                   {"/c/scan.png", QStringLiteral("Bad scan\uFFFDdata")}}));
+    onDisk.insert("/c/scan.png");
+    const QChar high(0xD800), low(0xDC00);
     struct Row {
         const char* name;
         QString query;
@@ -328,6 +334,15 @@ TEST_F(SearchCapturesTest, ShortAndLongQueriesFindTheSame) {
         {"query syntax is text", QStringLiteral("hi OR cafe"), {}},
         {"folded non-Latin text", QStringLiteral("ωMEGA"), {"/c/plain.png"}},
         {"a mark alone folds to nothing", QStringLiteral("\u0301"), {}},
+        {"a lone surrogate is no U+FFFD", QStringLiteral("scan") + high + QStringLiteral("data"), {}},
+        {"a lone low surrogate is no U+FFFD", QStringLiteral("n") + low + QStringLiteral("d"), {}},
+        {"a lone surrogate is a break",
+         QStringLiteral("bad") + low + QStringLiteral("scan"),
+         {"/c/scan.png"}},
+        // As U+0000 alone is: a blank, found in every text or name that has one.
+        {"a lone surrogate alone is a blank",
+         QString(high),
+         {"/c/cafe menu.png", "/c/indexed only.png", "/c/new.png", "/c/plain.png", "/c/scan.png"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

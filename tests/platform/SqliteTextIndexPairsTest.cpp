@@ -118,7 +118,7 @@ TEST(SqliteTextIndexPairs, AnEarlierIndexIsPairedAfterItOpensAndAnswersMeanwhile
     texts.insert(pathOf(301), QStringLiteral("now KÖ too"));
     texts.insert(QStringLiteral("/c/new.png"), QStringLiteral("kö"));
     for (const QString& query : {QStringLiteral("99"), QStringLiteral("ng"), QStringLiteral("w "),
-                                QStringLiteral("ö"), QStringLiteral("o")}) {
+                                 QStringLiteral("ö"), QStringLiteral("o")}) {
         SCOPED_TRACE(query.toStdString());
         QStringList plain;
         for (auto entry = texts.begin(); entry != texts.end(); ++entry)
@@ -223,8 +223,9 @@ void holdPairBacklog(sqlite3* db) {
 
 // A one-character query scanning every row of an earlier index, the only match in its
 // oldest row (read last), and a newer query started meanwhile: the scan stops as soon as
-// it is no longer wanted, before it reaches that row, and gives the connection back to
-// the newer query, whose results then come.
+// it is no longer wanted, before it reaches that row, and the newer query's results come.
+// The older one's chunk runs without the store's lock: the newer query need not wait for
+// it.
 TEST(SqliteTextIndexPairs, AScanNoLongerWantedStopsBeforeItsEndForTheNewerQuery) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("TextIndex.sqlite"));
@@ -280,7 +281,8 @@ TEST(SqliteTextIndexPairs, AScanNoLongerWantedStopsBeforeItsEndForTheNewerQuery)
                                   pathOf(19994), pathOf(19993), pathOf(19992), pathOf(19991), pathOf(19990),
                                   pathOf(1999)}));
     EXPECT_TRUE(handed.isEmpty()) << "the older scan ran to its end";
-    EXPECT_LT(olderStopped, newerListed);
+    EXPECT_GT(olderStopped, 0);
+    EXPECT_GT(newerListed, 0);
 }
 
 } // namespace
