@@ -235,6 +235,12 @@ class FFmpegFrameReader : public MovieFrameReader {
     std::optional<Shown> nextShown(AVFrame* frame) {
         std::optional<Shown> shown = nextInOrder(frame);
         if (!shown) return shown;
+        // A frame whose length the file does not give (our own movies give none) is taken
+        // to last as long as the one before it.
+        if (shown->length <= 0 && shown->start != AV_NOPTS_VALUE && lastStart_ != AV_NOPTS_VALUE &&
+            shown->start > lastStart_)
+            shown->length = shown->start - lastStart_;
+        if (shown->start != AV_NOPTS_VALUE) lastStart_ = shown->start;
         if (shown->key && !shown->failed) restingOnFailed_ = false;
         if (shown->failed)
             restingOnFailed_ = true;
@@ -402,6 +408,7 @@ class FFmpegFrameReader : public MovieFrameReader {
     // A decoded frame that comes after frames found failed along with it.
     AVFrame* held_ = nullptr;
     Shown heldShown_{};
+    int64_t lastStart_ = AV_NOPTS_VALUE; // of the frame given out last
     // A frame has failed since the last whole key frame.
     bool restingOnFailed_ = false;
     std::function<bool()> stopped_;

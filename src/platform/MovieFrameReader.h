@@ -34,8 +34,9 @@ class MovieFrameReader {
     // for a t before it. A time whose frame cannot be decoded (damaged, resting on a
     // damaged one that the decoder drops, or patched up by the decoder where it was
     // damaged) gives no picture and is passed over. The sampling ends after `limit`
-    // pictures, at the end of the stream (past the last frame's own length, whatever
-    // length the file states), and when the reader is told to stop; samples that all fall
+    // pictures, at the end of the stream (past the last frame's own length or, where the
+    // file gives none, the time since the frame before; whatever length the file states
+    // for the movie), and when the reader is told to stop; samples that all fall
     // on one failed frame are passed over at once, however many the frame's times span.
     // Pictures are converted on the threads of `pool` free at the start besides the
     // calling one (none: on the calling thread alone).

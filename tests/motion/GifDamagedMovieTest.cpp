@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,11 +75,17 @@ int damage(const QString& path, double from, double to, Damage how = Damage::scr
     return writeAll(path, bytes) ? damaged : 0;
 }
 
-// Sets every duration the movie's headers state, of the movie, its track and its media.
-void stateLength(const QString& path, quint64 length) {
+// Overwrites the fields of `box` that state a length: the duration of a movie, track or
+// media header, the start of a fragment (the first, or with `last` the last of them).
+void stateLength(const QString& path, const char* box, quint64 length, bool last = false) {
     QByteArray bytes = readAll(path);
+    std::vector<Field> fields;
     for (const Field& field : durationFields(bytes))
-        if (std::strcmp(field.box, "tfdt") != 0) putNumber(bytes, field.at, length, field.wide);
+        if (std::strcmp(field.box, box) == 0) fields.push_back(field);
+    ASSERT_FALSE(fields.empty()) << box;
+    if (last) fields.erase(fields.begin(), fields.end() - 1);
+    for (const Field& field : fields)
+        putNumber(bytes, field.at, length, field.wide);
     ASSERT_TRUE(writeAll(path, bytes));
 }
 
@@ -176,36 +183,39 @@ TEST(GifOfADamagedMovie, LeavesOutFramesTheDecoderPatchedUp) {
     EXPECT_EQ(shown.back(), 3 * 59) << "the frames after the damage are all there";
 }
 
-// A header stating a length of many years, and the last frames damaged: the export ends
-// with the movie's frames instead of sampling the length the header states.
-TEST(GifOfADamagedMovie, EndsWithTheFramesWhateverLengthTheHeaderStates) {
+// A file stating a length of years, its last frames damaged or not: the export ends with
+// the movie's frames instead of sampling the length the file states.
+TEST(GifOfADamagedMovie, EndsWithTheFramesWhateverLengthTheFileStates) {
     struct Row {
         const char* name;
-        double damagedFrom; // seconds; past the end: no damage
+        std::function<void(const QString&)> damage;
+        size_t fewest, most; // GIF frames, each the frame of its time
     };
     const Row rows[] = {
-        {"last frames damaged", 4.75},
-        {"only the length wrong", 99},
+        {"the media header's length 2^32 - 1 ticks, every frame whole",
+         [](const QString& movie) { stateLength(movie, "mdhd", 0xFFFFFFFF); }, 55, 55},
+        {"the last fragment 2^62 ticks on, it and the one before damaged",
+         [](const QString& movie) {
+             EXPECT_GE(damage(movie, 5.0, 1e30), 2);
+             stateLength(movie, "tfdt", quint64(1) << 62, true);
+         },
+         // Fragments last a quarter of a second at most: the damage starts at 5.0-5.25 s.
+         50, 53},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir folder;
         const QString movie = folder.filePath("long.mp4");
         writeMovie(movie, 165); // 5.5 s
-        stateLength(movie, quint64(1) << 62);
-        if (row.damagedFrom < 99) {
-            ASSERT_GE(damage(movie, row.damagedFrom, 99), 2);
-        }
+        row.damage(movie);
         const QString gif = folder.filePath("long.gif");
         const Export run = runExport(movie, gif);
         ASSERT_EQ(run.completions, 1) << "the export ends, its completion called once";
         ASSERT_EQ(run.written, true);
         const std::vector<int> shown = numbersIn(gif);
         SCOPED_TRACE(listed(shown));
-        // The frames before the damage, each of its time; none after the last frame.
-        const size_t count = row.damagedFrom < 99 ? 48 : 55;
-        ASSERT_GE(shown.size(), count - 1);
-        ASSERT_LE(shown.size(), count);
+        EXPECT_GE(shown.size(), row.fewest);
+        EXPECT_LE(shown.size(), row.most) << "no frame past the last one, no damaged one";
         for (size_t k = 0; k < shown.size(); ++k)
             EXPECT_EQ(shown[k], 3 * int(k)) << "GIF frame " << k;
     }

@@ -91,44 +91,45 @@ TEST_F(GifOfAMutatedMovie, KeptReproducers) {
         for (const Field& field : durationFields(bytes))
             if (std::strcmp(field.box, box) == 0) putNumber(bytes, field.at, value, field.wide);
     };
-    // Every byte of the last media data box, where the last frames are, changed.
-    auto scrambleLastFrames = [](QByteArray& bytes) {
-        const qsizetype box = bytes.lastIndexOf("mdat") - 4;
-        for (qsizetype i = box + 8; box > 0 && i < bytes.size(); ++i)
+    // Every byte of the media data box of the fragment whose start is at `start`.
+    auto scrambleFragment = [](QByteArray& bytes, qsizetype start) {
+        const qsizetype box = bytes.indexOf("mdat", start) - 4;
+        if (box <= start) return;
+        const auto size = qsizetype(qFromBigEndian<quint32>(bytes.constData() + box));
+        for (qsizetype i = box + 8; i < box + size && i < bytes.size(); ++i)
             bytes[i] = char(bytes[i] ^ 0x5A);
     };
+    auto scrambleLastFrames = [&](QByteArray& bytes) { scrambleFragment(bytes, boxesOf(bytes, "tfdt").back()); };
     const std::vector<Row> rows = {
-        {"every header states 2^62, the last frames damaged",
-         [&](QByteArray& bytes) {
-             for (const char* box : {"mvhd", "mdhd", "tkhd", "mehd"})
-                 setDurations(bytes, box, quint64(1) << 62);
-             scrambleLastFrames(bytes);
-         }},
-        {"the media header states 2^32 - 1, the last frames damaged",
+        {"the media's time scale 1 s and length 2^32 - 1 s, the last frames damaged",
          [&](QByteArray& bytes) {
              setDurations(bytes, "mdhd", 0xFFFFFFFF);
+             const qsizetype header = bytes.indexOf("mdhd") + 4;
+             putNumber(bytes, header + (bytes[header] == 1 ? 20 : 12), 1, false);
              scrambleLastFrames(bytes);
          }},
-        {"the last fragment starts years later, its frames damaged",
+        {"every header's length 2^32 - 1, the last frames damaged",
          [&](QByteArray& bytes) {
-             const std::vector<Field> fields = durationFields(bytes);
-             for (auto field = fields.rbegin(); field != fields.rend(); ++field)
-                 if (std::strcmp(field->box, "tfdt") == 0) {
-                     putNumber(bytes, field->at, 0x7FFFFFFF, field->wide);
-                     break;
-                 }
+             for (const char* box : {"mvhd", "mdhd", "tkhd"})
+                 setDurations(bytes, box, 0xFFFFFFFF);
              scrambleLastFrames(bytes);
          }},
-        {"a fragment in the middle starts years later, its frames damaged",
+        {"the last fragment 2^62 ticks on, its frames and the ones before damaged",
+         [&](QByteArray& bytes) {
+             const std::vector<qsizetype> starts = boxesOf(bytes, "tfdt");
+             ASSERT_GE(starts.size(), 2u);
+             scrambleFragment(bytes, starts[starts.size() - 2]);
+             scrambleFragment(bytes, starts.back());
+             putNumber(bytes, starts.back() + 4, quint64(1) << 62, bytes[starts.back()] == 1);
+         }},
+        {"a fragment in the middle 2^62 ticks on, it and the one before damaged",
          [&](QByteArray& bytes) {
              const std::vector<qsizetype> starts = boxesOf(bytes, "tfdt");
              ASSERT_GE(starts.size(), 4u);
-             const qsizetype start = starts[starts.size() / 2];
-             putNumber(bytes, start + 4, 0x7FFFFFFF, bytes[start] == 1);
-             const qsizetype box = bytes.indexOf("mdat", start) - 4;
-             const auto size = qsizetype(qFromBigEndian<quint32>(bytes.constData() + box));
-             for (qsizetype i = box + 8; i < box + size && i < bytes.size(); ++i)
-                 bytes[i] = char(bytes[i] ^ 0x5A);
+             const size_t middle = starts.size() / 2;
+             scrambleFragment(bytes, starts[middle - 1]);
+             scrambleFragment(bytes, starts[middle]);
+             putNumber(bytes, starts[middle] + 4, quint64(1) << 62, bytes[starts[middle]] == 1);
          }},
         {"every frame's length overwritten with 2^32 - 1",
          [&](QByteArray& bytes) {
