@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
@@ -57,8 +58,10 @@ Run exportOnce(const QString& movie, const QString& gif) {
             *written = ok;
         },
         &session->pool, run.stop);
-    while (*run.completions == 0 && clock.elapsed() < DEADLINE_MS)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (*run.completions == 0 && clock.elapsed() < DEADLINE_MS) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
     run.elapsedMs = clock.elapsed();
     run.ended = *run.completions > 0;
     if (!run.ended) run.stop->store(true);
@@ -112,8 +115,10 @@ void BM_GifExportOfDamagedMovies(benchmark::State& state) {
     // Late or second completions.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (settle.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
     int twice = 0;
     for (const Run& run : runs)
         if (*run.completions > 1) ++twice;

@@ -262,6 +262,7 @@ class FFmpegFrameReader : public MovieFrameReader {
             return heldShown_;
         }
         if (!decodeInto(frame)) {
+            if (isStopped()) return std::nullopt;
             // What went in and never came out failed, after the last frame.
             lost_.assign(pending_.begin(), pending_.end());
             pending_.clear();

@@ -91,14 +91,6 @@ TEST_F(GifOfAMutatedMovie, KeptReproducers) {
         for (const Field& field : durationFields(bytes))
             if (std::strcmp(field.box, box) == 0) putNumber(bytes, field.at, value, field.wide);
     };
-    // Every byte of the media data box of the fragment whose start is at `start`.
-    auto scrambleFragment = [](QByteArray& bytes, qsizetype start) {
-        const qsizetype box = bytes.indexOf("mdat", start) - 4;
-        if (box <= start) return;
-        const auto size = qsizetype(qFromBigEndian<quint32>(bytes.constData() + box));
-        for (qsizetype i = box + 8; i < box + size && i < bytes.size(); ++i)
-            bytes[i] = char(bytes[i] ^ 0x5A);
-    };
     auto scrambleLastFrames = [&](QByteArray& bytes) { scrambleFragment(bytes, boxesOf(bytes, "tfdt").back()); };
     const std::vector<Row> rows = {
         {"the media's time scale 1 s and length 2^32 - 1 s, the last frames damaged",

@@ -83,6 +83,16 @@ inline void putNumber(QByteArray& bytes, qsizetype at, quint64 value, bool wide)
         qToBigEndian<quint32>(quint32(value), bytes.data() + at);
 }
 
+// Changes every byte of the media data box that follows the fragment start (tfdt box
+// content) at `start`, where that fragment's frames are: the decoder refuses them.
+inline void scrambleFragment(QByteArray& bytes, qsizetype start) {
+    const qsizetype box = bytes.indexOf("mdat", start) - 4;
+    if (box <= start) return;
+    const auto size = qsizetype(qFromBigEndian<quint32>(bytes.constData() + box));
+    for (qsizetype i = box + 8; i < box + size && i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+}
+
 // The duration fields of the movie (mvhd), media (mdhd) and track (tkhd) headers, of the
 // movie's fragment header (mehd) and each fragment's start (tfdt): offset and width.
 struct Field {
