@@ -106,7 +106,9 @@ void BM_GifExportOfDamagedMovies(benchmark::State& state) {
             if (!run.ended) {
                 ++hangs;
                 failures.push_back(QStringLiteral("copy %1 of movie %2 (%3): no completion within 30 s")
-                                       .arg(i + 1).arg(source).arg(what));
+                                       .arg(i + 1)
+                                       .arg(source)
+                                       .arg(what));
             }
             written += *run.written ? 1 : 0;
             runs.push_back(run);

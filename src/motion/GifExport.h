@@ -42,7 +42,8 @@ using GifExportStop = std::shared_ptr<std::atomic<bool>>;
 // frame, for a GIF that cannot be written and for an export told to stop. The GIF gets
 // the mode the user's umask gives a new file.
 void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
-               std::function<void(bool)> completion, QThreadPool* pool = nullptr, GifExportStop stop = nullptr);
+               std::function<void(bool)> completion, QThreadPool* pool = nullptr,
+               GifExportStop stop = nullptr);
 
 // The hidden file an export of `to` writes before it is renamed into place: "." + the
 // GIF's file name + "." + 6 random letters or digits + ".part", beside it.

@@ -174,13 +174,15 @@ class FFmpegFrameReader : public MovieFrameReader {
   private:
     // One frame of the movie in showing order: decoded, or failed.
     struct Shown {
-        int64_t start;  // in the stream's time base; AV_NOPTS_VALUE when unknown
+        int64_t start; // in the stream's time base; AV_NOPTS_VALUE when unknown
         bool failed;
         int64_t length; // in the stream's time base; 0 when unknown
         bool key = false;
     };
 
-    static int interrupted(void* reader) { return static_cast<FFmpegFrameReader*>(reader)->isStopped() ? 1 : 0; }
+    static int interrupted(void* reader) {
+        return static_cast<FFmpegFrameReader*>(reader)->isStopped() ? 1 : 0;
+    }
     bool isStopped() const { return stopped_ && stopped_(); }
 
     // Whether a frame starting at `pts` starts at or before `t`, both counted from the
@@ -430,8 +432,8 @@ std::vector<QImage> MovieFrameReader::framesAt(const std::vector<double>& second
     return framesAt(times, pool);
 }
 
-std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error,
-                                                       std::function<bool()> stopped) {
+std::unique_ptr<MovieFrameReader>
+openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error, std::function<bool()> stopped) {
     av_log_set_level(AV_LOG_FATAL);
     auto reader = std::make_unique<FFmpegFrameReader>();
     if (const auto failure = reader->open(path, std::move(stopped))) {

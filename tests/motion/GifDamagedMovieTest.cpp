@@ -28,7 +28,8 @@ void writeMovie(const QString& path, int frames) {
 }
 
 quint64 number(const QByteArray& bytes, qsizetype at, bool wide) {
-    return wide ? qFromBigEndian<quint64>(bytes.constData() + at) : quint64(qFromBigEndian<quint32>(bytes.constData() + at));
+    return wide ? qFromBigEndian<quint64>(bytes.constData() + at)
+                : quint64(qFromBigEndian<quint32>(bytes.constData() + at));
 }
 
 // How the frames of a fragment are damaged.
@@ -61,7 +62,8 @@ int damage(const QString& path, double from, double to, Damage how = Damage::scr
         const auto count = int(number(bytes, run + 8, false));
         qsizetype frame = fragment + qsizetype(number(bytes, run + 12, false));
         qsizetype entry = run + 16 + (flags & 0x4 ? 4 : 0);
-        const int entrySize = 4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
+        const int entrySize =
+            4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
         for (int i = 0; i < count; ++i, entry += entrySize) {
             const auto size = qsizetype(number(bytes, entry + (flags & 0x100 ? 4 : 0), false));
             const qsizetype first = how == Damage::scrambled ? frame : frame + size * 6 / 10;

@@ -91,7 +91,9 @@ TEST_F(GifOfAMutatedMovie, KeptReproducers) {
         for (const Field& field : durationFields(bytes))
             if (std::strcmp(field.box, box) == 0) putNumber(bytes, field.at, value, field.wide);
     };
-    auto scrambleLastFrames = [&](QByteArray& bytes) { scrambleFragment(bytes, boxesOf(bytes, "tfdt").back()); };
+    auto scrambleLastFrames = [&](QByteArray& bytes) {
+        scrambleFragment(bytes, boxesOf(bytes, "tfdt").back());
+    };
     const std::vector<Row> rows = {
         {"the media's time scale 1 s and length 2^32 - 1 s, the last frames damaged",
          [&](QByteArray& bytes) {

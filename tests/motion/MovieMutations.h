@@ -123,7 +123,8 @@ inline std::vector<Field> sampleTimeFields(const QByteArray& bytes) {
     std::vector<Field> fields;
     for (qsizetype content : boxesOf(bytes, "stts")) {
         fields.push_back({content + 4, false});
-        for (qsizetype entry = content + 8; entry + 8 <= std::min(bytes.size(), content + 8 + 8 * 16); entry += 4)
+        for (qsizetype entry = content + 8; entry + 8 <= std::min(bytes.size(), content + 8 + 8 * 16);
+             entry += 4)
             fields.push_back({entry, false});
     }
     for (qsizetype content : boxesOf(bytes, "trun")) {
@@ -132,7 +133,8 @@ inline std::vector<Field> sampleTimeFields(const QByteArray& bytes) {
         fields.push_back({content + 4, false}); // the sample count
         if (!(flags & 0x100)) continue;
         qsizetype entry = content + 8 + (flags & 0x1 ? 4 : 0) + (flags & 0x4 ? 4 : 0);
-        const int entrySize = 4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
+        const int entrySize =
+            4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
         for (int i = 0; i < 16 && entry + 4 <= bytes.size(); ++i, entry += entrySize)
             fields.push_back({entry, false});
     }
@@ -147,8 +149,10 @@ inline std::vector<Field> sampleTimeFields(const QByteArray& bytes) {
 
 // A value a damaged length field is found holding.
 inline quint64 strangeLength(std::mt19937_64& random) {
+    // clang-format off
     const quint64 values[] = {0, 1, 2, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, quint64(1) << 40,
                               0x7FFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0x8000000000000000};
+    // clang-format on
     const quint64 pick = random() % 14;
     if (pick < std::size(values)) return values[pick];
     return random() >> (random() % 64);
