@@ -5,8 +5,9 @@
 // beside the export of the same movies undamaged.
 //
 // CASELUME_GIF_MUTATIONS sets the number of copies (5000 by default). A copy whose export
-// has not ended after 30 s is told to stop and counted; after three such the run ends
-// early, as an export that never ends keeps its thread busy for good.
+// has not ended after 30 s is told to stop and counted, and the exports after it get a
+// pool of their own: one that never ends keeps its thread, and the threads it borrowed,
+// busy for good. After three such the run ends early.
 #include "motion/GifExport.h"
 
 #include "../tests/motion/MovieMutations.h"
@@ -33,7 +34,9 @@ constexpr qint64 DEADLINE_MS = 30000;
 struct Session {
     QTemporaryDir folder;
     std::vector<QByteArray> movies; // as the writer left them
-    QThreadPool pool;               // three threads, as a build on a shared machine may use
+    // Three threads, as a build on a shared machine may use; replaced (and the old one
+    // left to its stuck threads) after an export that did not end.
+    QThreadPool* pool = nullptr;
 };
 Session* session = nullptr;
 
@@ -57,14 +60,18 @@ Run exportOnce(const QString& movie, const QString& gif) {
             ++*completions;
             *written = ok;
         },
-        &session->pool, run.stop);
+        session->pool, run.stop);
     while (*run.completions == 0 && clock.elapsed() < DEADLINE_MS) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(1);
     }
     run.elapsedMs = clock.elapsed();
     run.ended = *run.completions > 0;
-    if (!run.ended) run.stop->store(true);
+    if (!run.ended) {
+        run.stop->store(true);
+        session->pool = new QThreadPool;
+        session->pool->setMaxThreadCount(3);
+    }
     return run;
 }
 
@@ -94,6 +101,7 @@ void BM_GifExportOfDamagedMovies(benchmark::State& state) {
     std::vector<Run> runs;
     std::vector<QString> failures;
     qint64 longest = 0, total = 0;
+    QString longestCopy;
     int written = 0, hangs = 0;
     for (auto _ : state) {
         for (int i = 0; i < copies && hangs < 3; ++i) {
@@ -101,7 +109,10 @@ void BM_GifExportOfDamagedMovies(benchmark::State& state) {
             const size_t source = size_t(i) % session->movies.size();
             writeAll(movie, mutate(session->movies[source], quint64(i) + 1, &what));
             const Run run = exportOnce(movie, gif);
-            longest = std::max(longest, run.elapsedMs);
+            if (run.elapsedMs > longest) {
+                longest = run.elapsedMs;
+                longestCopy = QStringLiteral("copy %1 of movie %2 (%3)").arg(i + 1).arg(source).arg(what);
+            }
             total += run.elapsedMs;
             if (!run.ended) {
                 ++hangs;
@@ -126,6 +137,7 @@ void BM_GifExportOfDamagedMovies(benchmark::State& state) {
         if (*run.completions > 1) ++twice;
     for (const QString& failure : failures)
         std::fprintf(stderr, "%s\n", qPrintable(failure));
+    std::fprintf(stderr, "longest: %s, %.3f s\n", qPrintable(longestCopy), double(longest) / 1000);
     state.counters["copies"] = double(runs.size());
     state.counters["gifs_written"] = written;
     state.counters["no_completion_30s"] = hangs;
@@ -141,7 +153,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     QCoreApplication application(argc, argv);
     Session s;
-    s.pool.setMaxThreadCount(3);
+    s.pool = new QThreadPool;
+    s.pool->setMaxThreadCount(3);
     // Movies of a few lengths as the recorder makes them: 0.5 s, 5.5 s and 9 s at 30
     // frames a second, and 6 s at 20.
     const std::pair<int, int> movies[] = {{15, 30}, {165, 30}, {270, 30}, {120, 20}};
