@@ -98,17 +98,17 @@ struct Export {
     int completions = 0;
 };
 Export runExport(const QString& movie, const QString& gif, GifExportStop stop = nullptr) {
-    Export result;
+    // Held by the completion too, which may come after a failed wait.
+    auto result = std::make_shared<Export>();
     exportGIF(
         movie, gif, 10, 60,
-        [&](bool ok) {
-            result.written = ok;
-            ++result.completions;
+        [result](bool ok) {
+            result->written = ok;
+            ++result->completions;
         },
         nullptr, stop);
-    if (!QTest::qWaitFor([&] { return result.completions > 0; }, 30000)) return result;
-    QTest::qWait(50);
-    return result;
+    if (QTest::qWaitFor([&] { return result->completions > 0; }, 30000)) QTest::qWait(50);
+    return *result;
 }
 
 // The numbers the GIF's frames show; -1 for a frame that is none of the recorded ones.

@@ -1,6 +1,8 @@
 // Damaged copies of movies the app wrote: every export ends, its completion called
-// exactly once, and a GIF written holds only recorded frames. A few damages found to
-// hang or mislead the export are kept by name; the rest are made from fixed seeds.
+// exactly once, with a GIF of at most 60 frames or none. A few damages found to hang or
+// mislead the export are kept: made again by what they do to the boxes (a GIF written
+// then holds only recorded frames), or by the seed of the long run that found them; the
+// rest are made from fixed seeds.
 #include "motion/GifExport.h"
 
 #include "MovieMutations.h"
@@ -24,40 +26,51 @@ class GifOfAMutatedMovie : public ::testing::Test {
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
         original_ = new QByteArray;
+        long_ = new QByteArray;
         const QString movie = folder_->filePath(QStringLiteral("original.mp4"));
         ASSERT_TRUE(writeNumberedMovie(movie, 165)); // 5.5 s
         *original_ = readAll(movie);
-        ASSERT_FALSE(original_->isEmpty());
+        ASSERT_TRUE(writeNumberedMovie(movie, LONG_FRAMES)); // 9 s
+        *long_ = readAll(movie);
+        ASSERT_FALSE(original_->isEmpty() || long_->isEmpty());
     }
     static void TearDownTestSuite() {
         delete original_;
+        delete long_;
         delete folder_;
     }
 
+    // What is asked of a GIF written from a damaged copy: no more than 60 frames, or also
+    // that each shows a recorded frame. A copy whose damage the decoder cannot see (a
+    // sample table that drops frames without a trace, and the frames made from them) may
+    // give wrong pictures.
+    enum class Pictures { any, recorded };
+
     // Exports `bytes` as a movie; fails unless the completion comes once within 30 s and
-    // a GIF written shows only recorded frames.
-    void exportsAndEnds(const QByteArray& bytes, const QString& what) {
+    // the GIF written, if any, is as `pictures` asks.
+    void exportsAndEnds(const QByteArray& bytes, const QString& what, Pictures pictures, int frames = 165) {
         SCOPED_TRACE(what.toStdString());
         const QString movie = folder_->filePath(QStringLiteral("damaged.mp4"));
         const QString gif = folder_->filePath(QStringLiteral("damaged.gif"));
         QFile::remove(gif);
         ASSERT_TRUE(writeAll(movie, bytes));
-        int completions = 0;
-        std::optional<bool> written;
+        // Held by the completion too, which may come after a failed wait.
+        auto completions = std::make_shared<int>(0);
+        auto written = std::make_shared<bool>(false);
         auto stop = std::make_shared<std::atomic<bool>>(false);
         exportGIF(
             movie, gif, 10, 60,
-            [&](bool ok) {
-                ++completions;
-                written = ok;
+            [completions, written](bool ok) {
+                ++*completions;
+                *written = ok;
             },
             nullptr, stop);
-        const bool ended = QTest::qWaitFor([&] { return completions > 0; }, 30000);
+        const bool ended = QTest::qWaitFor([&] { return *completions > 0; }, 30000);
         // An export that did not end is stopped, so the next copy gets its turn.
         stop->store(true);
         ASSERT_TRUE(ended) << "no completion within 30 s";
         QTest::qWait(20);
-        ASSERT_EQ(completions, 1);
+        ASSERT_EQ(*completions, 1);
         if (!*written) {
             EXPECT_FALSE(QFile::exists(gif));
             return;
@@ -65,20 +78,24 @@ class GifOfAMutatedMovie : public ::testing::Test {
         QImageReader reader(gif);
         ASSERT_GE(reader.imageCount(), 1);
         ASSERT_LE(reader.imageCount(), 60);
+        if (pictures == Pictures::any) return;
         for (int k = 0; k < reader.imageCount(); ++k) {
             const std::optional<int> shown = numberShown(reader.read().convertToFormat(QImage::Format_RGB32));
             // A damaged frame's time may be changed, its picture not.
             ASSERT_TRUE(shown) << "GIF frame " << k << " is no recorded frame";
-            EXPECT_LT(*shown, 165) << "GIF frame " << k;
+            EXPECT_LT(*shown, frames) << "GIF frame " << k;
         }
     }
 
+    static constexpr int LONG_FRAMES = 270;
     static QTemporaryDir* folder_;
-    static QByteArray* original_;
+    static QByteArray* original_; // 5.5 s
+    static QByteArray* long_;     // 9 s
 };
 
 QTemporaryDir* GifOfAMutatedMovie::folder_ = nullptr;
 QByteArray* GifOfAMutatedMovie::original_ = nullptr;
+QByteArray* GifOfAMutatedMovie::long_ = nullptr;
 
 // Damages found to hang or mislead the export, each made again by what it does to the
 // boxes, so it holds for any bytes the encoder gives.
@@ -136,7 +153,26 @@ TEST_F(GifOfAMutatedMovie, KeptReproducers) {
     for (const Row& row : rows) {
         QByteArray bytes = *original_;
         row.damage(bytes);
-        exportsAndEnds(bytes, QString::fromUtf8(row.name));
+        exportsAndEnds(bytes, QString::fromUtf8(row.name), Pictures::recorded);
+    }
+}
+
+// Copies from the long run whose exports never ended before the sampling stopped with the
+// movie's frames. The same seed damages the same bytes as long as the encoder writes the
+// same movie; with another encoder they are damaged copies like the rest.
+TEST_F(GifOfAMutatedMovie, SeedsThatHungTheExport) {
+    struct Row {
+        bool longMovie;
+        quint64 seed;
+    };
+    // A fragment stated to start 2^61.9 ticks on and the file cut; a fragment's start set to
+    // 2^31 - 1 ticks and bytes flipped; bytes flipped only.
+    const Row rows[] = {{true, 1671}, {false, 2590}, {false, 2594}};
+    for (const Row& row : rows) {
+        QString what;
+        const QByteArray bytes = mutate(row.longMovie ? *long_ : *original_, row.seed, &what);
+        exportsAndEnds(bytes, QStringLiteral("seed %1: %2").arg(row.seed).arg(what), Pictures::any,
+                       row.longMovie ? LONG_FRAMES : 165);
     }
 }
 
@@ -144,7 +180,7 @@ TEST_F(GifOfAMutatedMovie, DamagedCopiesFromFixedSeeds) {
     for (quint64 seed = 1; seed <= 48; ++seed) {
         QString what;
         const QByteArray bytes = mutate(*original_, seed, &what);
-        exportsAndEnds(bytes, QStringLiteral("seed %1: %2").arg(seed).arg(what));
+        exportsAndEnds(bytes, QStringLiteral("seed %1: %2").arg(seed).arg(what), Pictures::any);
     }
 }
 
