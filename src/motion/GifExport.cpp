@@ -81,23 +81,26 @@ void sweepStaleGifParts(const QString& folder, int staleAfter) {
 namespace {
 
 // Runs on `pool`, and borrows its free threads for the frames.
-bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool) {
-    auto reader = openMovieFrameReader(from);
+bool writeGifFromMovie(const QString& from, const QString& to, double fps, int maxFrames, QThreadPool* pool,
+                       const GifExportStop& stop) {
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    auto reader = openMovieFrameReader(from, nullptr, stopped);
     if (!reader) return false;
     const double duration = reader->duration();
     // Frames that cannot be decoded are passed over, each still a step of the sampling:
-    // the samples go on until maxFrames frames are found or the movie ends.
+    // the samples go on until maxFrames frames are found or the movie's frames end (a
+    // damaged file may state any length).
     const std::vector<QImage> frames = reader->framesAt(
         [duration, fps](size_t k) { return gifSampleTime(duration, fps, k); }, size_t(maxFrames), pool);
     reader.reset();
-    if (frames.empty()) return false;
+    if (frames.empty() || stopped()) return false;
 
     // The rename replaces a file that appeared at the target meanwhile, in one step; the GIF
     // gets the mode a new file gets, like the movie beside it.
     return writeThroughPart(
         to,
         [&](const QString& part) {
-            return writeAnimatedGif(part, frames, gifDelayCentiseconds(fps), nullptr, pool);
+            return writeAnimatedGif(part, frames, gifDelayCentiseconds(fps), nullptr, pool) && !stopped();
         },
         gifPartTemplate(to));
 }
@@ -105,7 +108,7 @@ bool writeGifFromMovie(const QString& from, const QString& to, double fps, int m
 } // namespace
 
 void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
-               std::function<void(bool)> completion, QThreadPool* pool) {
+               std::function<void(bool)> completion, QThreadPool* pool, GifExportStop stop) {
     auto finish = [completion = std::move(completion)](bool written) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [completion, written] { completion(written); }, Qt::QueuedConnection);
@@ -115,7 +118,15 @@ void exportGIF(const QString& from, const QString& to, double fps, int maxFrames
         return;
     }
     if (!pool) pool = QThreadPool::globalInstance();
-    pool->start([from, to, fps, maxFrames, finish, pool] {
-        finish(writeGifFromMovie(from, to, fps, maxFrames, pool));
+    pool->start([from, to, fps, maxFrames, finish, pool, stop] {
+        bool written = false;
+        // Memory a damaged movie's stated picture size asks for may not be there: the
+        // export then fails like any other, and its completion still comes.
+        try {
+            written = writeGifFromMovie(from, to, fps, maxFrames, pool, stop);
+        } catch (const std::exception&) {
+            written = false;
+        }
+        finish(written);
     });
 }

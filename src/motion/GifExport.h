@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,16 +28,22 @@ int gifDelayCentiseconds(double fps);
 // export writing to it).
 QString gifExportPath(const QString& moviePath, const QString& stamp, const std::function<bool(const QString&)>& taken);
 
-// Samples the movie at `from` at gifSampleTime until it has `maxFrames` frames (a frame
-// that cannot be decoded is passed over) and writes the GIF to `to`, through a
-// temporary file beside it renamed into place, so a failed export leaves nothing. Runs
-// on `pool`; `completion` gets true once the GIF is in place and is called exactly once,
-// on the main thread, never inside this call. False for fps or maxFrames that are not
-// positive and finite, an unreadable movie, one without a video track, of no length or
-// without a decodable frame, and for a GIF that cannot be written. The GIF gets the
-// mode the user's umask gives a new file.
+// Set by the owner of exports (at quit) to end those still running: each then stops
+// reading and writing at once and reports false, leaving no file.
+using GifExportStop = std::shared_ptr<std::atomic<bool>>;
+
+// Samples the movie at `from` at gifSampleTime until it has `maxFrames` frames or the
+// movie's frames end (a frame that cannot be decoded, or that the decoder could only
+// patch up, is passed over) and writes the GIF to `to`, through a temporary file beside
+// it renamed into place, so a failed export leaves nothing. Runs on `pool`; `completion`
+// gets true once the GIF is in place and is called exactly once, on the main thread,
+// never inside this call. False for fps or maxFrames that are not positive and finite,
+// an unreadable movie, one without a video track, of no length or without a decodable
+// frame, for a GIF that cannot be written and for an export told to stop. The GIF gets
+// the mode the user's umask gives a new file.
 void exportGIF(const QString& from, const QString& to, double fps, int maxFrames,
-               std::function<void(bool)> completion, QThreadPool* pool = nullptr);
+               std::function<void(bool)> completion, QThreadPool* pool = nullptr,
+               GifExportStop stop = nullptr);
 
 // The hidden file an export of `to` writes before it is renamed into place: "." + the
 // GIF's file name + "." + 6 random letters or digits + ".part", beside it.

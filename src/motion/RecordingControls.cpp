@@ -51,6 +51,7 @@ RecordingControls::RecordingControls(FeatureContext& context, MotionClock& clock
     , framedRecorders_(context.activity.ownPopups()) {}
 
 RecordingControls::~RecordingControls() {
+    gifStop_->store(true);
     hideStopPanel();
     delete statusItem_;
 }
@@ -232,7 +233,7 @@ void RecordingControls::exportLastVideoAsGIF() {
             guard->context_.frameWindow.flash(written ? QStringLiteral("GIF exported ✓")
                                                       : QStringLiteral("GIF export failed"));
         },
-        &context_.pools.userInitiated());
+        &context_.pools.userInitiated(), gifStop_);
 }
 
 void RecordingControls::sweepStaleGifParts() {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -93,5 +94,7 @@ class RecordingControls : public QObject {
     QPointer<StopPanel> stopPanel_;
     QPointer<QSystemTrayIcon> statusItem_;
     QSet<QString> gifTargets_;         // GIF files being written by an export that runs
+    // Set when this goes, so that quitting does not wait for the exports that run.
+    std::shared_ptr<std::atomic<bool>> gifStop_ = std::make_shared<std::atomic<bool>>(false);
     QAction* videoMenuItem_ = nullptr; // owned by the menu, which outlives this object
 };

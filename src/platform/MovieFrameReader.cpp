@@ -40,9 +40,14 @@ class FFmpegFrameReader : public MovieFrameReader {
         av_packet_free(&packet_);
     }
 
-    std::optional<MovieFrameReader::OpenError> open(const QString& path) {
+    std::optional<MovieFrameReader::OpenError> open(const QString& path, std::function<bool()> stopped) {
+        stopped_ = std::move(stopped);
         // FFmpeg's own open of a FIFO would wait for a writer.
         if (!openRegularFile(path)) return OpenError::unreadable;
+        format_ = avformat_alloc_context();
+        if (!format_) return OpenError::unreadable;
+        // Every read, and the wait in it, asks whether to go on.
+        if (stopped_) format_->interrupt_callback = {&FFmpegFrameReader::interrupted, this};
         const QByteArray file = QFile::encodeName(path);
         if (avformat_open_input(&format_, file.constData(), nullptr, nullptr) < 0) return OpenError::unreadable;
         if (avformat_find_stream_info(format_, nullptr) < 0) return OpenError::unreadable;
@@ -57,6 +62,11 @@ class FFmpegFrameReader : public MovieFrameReader {
         if (!decoder_ || !current_ || !next_ || !packet_) return OpenError::unreadable;
         avcodec_parameters_to_context(decoder_, stream_->codecpar);
         decoder_->thread_count = 0;
+        // A frame the decoder could only patch up (its damaged blocks filled from another
+        // frame, or resting on a frame it never had) is not the picture that was recorded:
+        // it is held back where the decoder can tell, and marked where it is given out.
+        decoder_->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+        decoder_->flags2 &= ~AV_CODEC_FLAG2_SHOW_ALL;
         if (avcodec_open2(decoder_, codec, nullptr) < 0) return OpenError::unreadable;
         return std::nullopt;
     }
@@ -106,7 +116,7 @@ class FFmpegFrameReader : public MovieFrameReader {
         std::optional<Shown> next = current ? nextShown(next_) : std::nullopt;
         bool picked = false;   // current_ is already on its way to an image
         bool poolBusy = false; // a helper could not start: no more are asked for
-        for (size_t k = 0; current && shownAt.size() < limit; ++k) {
+        for (size_t k = 0; current && shownAt.size() < limit && !isStopped(); ++k) {
             const std::optional<MediaTime> t = times(k);
             if (!t) break;
             while (next && startsAtOrBefore(next->start, *t)) {
@@ -115,7 +125,13 @@ class FFmpegFrameReader : public MovieFrameReader {
                 next = nextShown(next_);
                 picked = false;
             }
-            if (current->failed) continue;
+            // Past the last frame no frame is shown, however long the file says the movie is.
+            if (!next && (current->failed || !showsAt(*current, *t))) break;
+            if (current->failed) {
+                // The samples before the next frame's start all fall on this failed one.
+                k = firstSampleFrom(times, k, next->start) - 1;
+                continue;
+            }
             if (picked) {
                 shownAt.push_back(shownAt.back());
                 continue;
@@ -160,7 +176,14 @@ class FFmpegFrameReader : public MovieFrameReader {
     struct Shown {
         int64_t start; // in the stream's time base; AV_NOPTS_VALUE when unknown
         bool failed;
+        int64_t length; // in the stream's time base; 0 when unknown
+        bool key = false;
     };
+
+    static int interrupted(void* reader) {
+        return static_cast<FFmpegFrameReader*>(reader)->isStopped() ? 1 : 0;
+    }
+    bool isStopped() const { return stopped_ && stopped_(); }
 
     // Whether a frame starting at `pts` starts at or before `t`, both counted from the
     // movie's start, in exact rational arithmetic.
@@ -170,42 +193,98 @@ class FFmpegFrameReader : public MovieFrameReader {
         return av_compare_ts(pts - start, stream_->time_base, t.value, AVRational{1, t.timescale}) <= 0;
     }
 
+    // Whether the last frame is still shown at `t` (at or after its start): before its
+    // own end, or at any time when its length is not known.
+    bool showsAt(const Shown& last, const MediaTime& t) const {
+        if (last.start == AV_NOPTS_VALUE || last.length <= 0) return true;
+        if (last.start > std::numeric_limits<int64_t>::max() - last.length) return true;
+        return !startsAtOrBefore(last.start + last.length, t);
+    }
+
+    // The first sample after `k` at or after `start` (or past the last sample), found in
+    // a number of steps that grows with the logarithm of the distance: a damaged file may
+    // put a frame's start any distance away. The sample times ascend.
+    size_t firstSampleFrom(const SampleTimes& times, size_t k, int64_t start) const {
+        auto reached = [&](size_t j) {
+            const std::optional<MediaTime> t = times(j);
+            return !t || startsAtOrBefore(start, *t);
+        };
+        size_t below = k; // not reached
+        size_t step = 1;
+        size_t above = k + step;
+        while (!reached(above)) {
+            below = above;
+            if (step > std::numeric_limits<size_t>::max() / 4) return std::numeric_limits<size_t>::max();
+            step *= 2;
+            above = below + step;
+        }
+        while (above - below > 1) {
+            const size_t middle = below + (above - below) / 2;
+            (reached(middle) ? above : below) = middle;
+        }
+        return above;
+    }
+
     // The next frame in showing order, decoded into `frame` unless it failed; none at the
     // end. A packet that has not come out of the decoder as a frame by the time a later
     // frame does has failed: a decoder on several threads reports a damaged packet only
     // some packets later, and the frames it drops for resting on a damaged one it does
     // not report at all, so failed frames are known by their times.
+    //
+    // A frame is made from those before it back to the last key frame: after one that
+    // failed, the decoder makes the next ones from a wrong picture (the one it patched
+    // up, or an older one) and does not say so, so they fail too, up to a whole key frame.
     std::optional<Shown> nextShown(AVFrame* frame) {
+        std::optional<Shown> shown = nextInOrder(frame);
+        if (!shown) return shown;
+        // A frame whose length the file does not give (our own movies give none) is taken
+        // to last as long as the one before it.
+        if (shown->length <= 0 && shown->start != AV_NOPTS_VALUE && lastStart_ != AV_NOPTS_VALUE &&
+            shown->start > lastStart_)
+            shown->length = shown->start - lastStart_;
+        if (shown->start != AV_NOPTS_VALUE) lastStart_ = shown->start;
+        if (shown->key && !shown->failed) restingOnFailed_ = false;
+        if (shown->failed)
+            restingOnFailed_ = true;
+        else if (restingOnFailed_)
+            shown->failed = true;
+        return shown;
+    }
+
+    std::optional<Shown> nextInOrder(AVFrame* frame) {
         if (!lost_.empty()) {
             const int64_t start = lost_.front();
             lost_.pop_front();
-            return Shown{start, true};
+            return Shown{start, true, 0};
         }
         if (held_) {
             av_frame_unref(frame);
             av_frame_move_ref(frame, held_);
             av_frame_free(&held_);
-            return Shown{heldStart_, false};
+            return heldShown_;
         }
         if (!decodeInto(frame)) {
+            if (isStopped()) return std::nullopt;
             // What went in and never came out failed, after the last frame.
             lost_.assign(pending_.begin(), pending_.end());
             pending_.clear();
             if (lost_.empty()) return std::nullopt;
-            return nextShown(frame);
+            return nextInOrder(frame);
         }
         const int64_t start = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+        const bool patched = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
+        const Shown shown{start, patched, std::max<int64_t>(0, frame->pkt_duration), frame->key_frame != 0};
         if (start != AV_NOPTS_VALUE) {
             lost_.assign(pending_.begin(), pending_.lower_bound(start));
             pending_.erase(pending_.begin(), pending_.upper_bound(start));
         }
-        if (lost_.empty()) return Shown{start, false};
+        if (lost_.empty()) return shown;
         // The frame waits until the failed ones before it are taken.
         held_ = av_frame_alloc();
         if (!held_) return std::nullopt;
         av_frame_move_ref(held_, frame);
-        heldStart_ = start;
-        return nextShown(frame);
+        heldShown_ = shown;
+        return nextInOrder(frame);
     }
 
     // The next decoded frame of the video stream; false at the end. A packet the decoder
@@ -213,6 +292,7 @@ class FFmpegFrameReader : public MovieFrameReader {
     bool decodeInto(AVFrame* frame) {
         int errorsInARow = 0;
         for (;;) {
+            if (isStopped()) return false;
             const int received = avcodec_receive_frame(decoder_, frame);
             if (received == 0) return true;
             if (received == AVERROR_EOF) return false;
@@ -330,7 +410,11 @@ class FFmpegFrameReader : public MovieFrameReader {
     std::deque<int64_t> lost_;
     // A decoded frame that comes after frames found failed along with it.
     AVFrame* held_ = nullptr;
-    int64_t heldStart_ = 0;
+    Shown heldShown_{};
+    int64_t lastStart_ = AV_NOPTS_VALUE; // of the frame given out last
+    // A frame has failed since the last whole key frame.
+    bool restingOnFailed_ = false;
+    std::function<bool()> stopped_;
 };
 
 } // namespace
@@ -348,10 +432,11 @@ std::vector<QImage> MovieFrameReader::framesAt(const std::vector<double>& second
     return framesAt(times, pool);
 }
 
-std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error) {
+std::unique_ptr<MovieFrameReader>
+openMovieFrameReader(const QString& path, MovieFrameReader::OpenError* error, std::function<bool()> stopped) {
     av_log_set_level(AV_LOG_FATAL);
     auto reader = std::make_unique<FFmpegFrameReader>();
-    if (const auto failure = reader->open(path)) {
+    if (const auto failure = reader->open(path, std::move(stopped))) {
         if (error) *error = *failure;
         return nullptr;
     }

@@ -31,10 +31,15 @@ class MovieFrameReader {
     // The pictures shown at the sample times (ascending), each opaque Format_RGBA8888 at
     // the movie's pixel size, found by decoding the movie forward once: the frame shown at
     // t is the last one that starts at or before t, compared exactly, or the first frame
-    // for a t before it. A time whose frame cannot be decoded (damaged, or resting on a
-    // damaged one that the decoder drops) gives no picture and is passed over; the
-    // sampling ends after `limit` pictures. Pictures are converted on the threads of
-    // `pool` free at the start besides the calling one (none: on the calling thread alone).
+    // for a t before it. A time whose frame cannot be decoded (damaged, resting on a
+    // damaged one that the decoder drops, or patched up by the decoder where it was
+    // damaged) gives no picture and is passed over. The sampling ends after `limit`
+    // pictures, at the end of the stream (past the last frame's own length or, where the
+    // file gives none, the time since the frame before; whatever length the file states
+    // for the movie), and when the reader is told to stop; samples that all fall
+    // on one failed frame are passed over at once, however many the frame's times span.
+    // Pictures are converted on the threads of `pool` free at the start besides the
+    // calling one (none: on the calling thread alone).
     virtual std::vector<QImage> framesAt(const SampleTimes& times, size_t limit,
                                          QThreadPool* pool = nullptr) = 0;
     // The same for a list of times, or of times in seconds taken to the nearest
@@ -43,9 +48,12 @@ class MovieFrameReader {
     std::vector<QImage> framesAt(const std::vector<double>& seconds, QThreadPool* pool = nullptr);
 };
 
-// The reader of the movie at `path`, or why there is none.
+// The reader of the movie at `path`, or why there is none. Once `stopped` answers true
+// (asked from the reading thread, often) the open, and later the reading, end early:
+// framesAt() then gives what it has.
 std::unique_ptr<MovieFrameReader> openMovieFrameReader(const QString& path,
-                                                       MovieFrameReader::OpenError* error = nullptr);
+                                                       MovieFrameReader::OpenError* error = nullptr,
+                                                       std::function<bool()> stopped = {});
 
 // What a movie file holds, as its container and first video track say.
 struct MovieFacts {
