@@ -15,6 +15,8 @@ namespace redaction {
 
 namespace {
 
+constexpr qsizetype MAX_CARD_DIGITS = 19;
+
 class LineChoice {
   public:
     explicit LineChoice(const std::vector<RecognizedLine>& lines)
@@ -194,7 +196,29 @@ class LineChoice {
                 }
                 if (i < end && reading.text[i].isDigit()) ++group;
             }
+            // A card holds at most 19 digits: a number whose last digits end the row
+            // above ("Visa \u2022\u2022\u2022\u2022 9409") run into a card below makes more.
+            qsizetype from = start, to = end, digits = 0;
+            const auto inRun = [&](qsizetype i) {
+                return reading.text[i].isDigit() || reading.text[i] == u' ' || reading.text[i] == u'-';
+            };
+            while (from > 0 && inRun(from - 1))
+                --from;
+            while (to < reading.text.size() && inRun(to))
+                ++to;
+            for (qsizetype i = from; i < to; ++i)
+                digits += reading.text[i].isDigit() ? 1 : 0;
+            if (digits > MAX_CARD_DIGITS) return Wrap::no;
         }
+        // A value that wrapped on to a row and ends it short of the row above is whole
+        // there: the setting on the next row is no part of it.
+        for (qsizetype j = k - 1; j > start; --j)
+            if (isRowJoin(reading, j)) {
+                const size_t above = reading.origin[size_t(j - 1)].line;
+                if (lines_[last.line].box.right() < lines_[above].box.right() - FULL_ROW_SLACK * height)
+                    return Wrap::no;
+                break;
+            }
         return endsFullRow(last.line) ? Wrap::yes : Wrap::ifNeeded;
     }
 
@@ -204,6 +228,7 @@ class LineChoice {
     // `ownLine` also takes a capitalised word that is a line of its own before a token.
     bool isLabelWord(const Reading& reading, qsizetype from, qsizetype to, bool leading = false,
                      bool ownLine = false) const {
+        if (isSettingName(reading, from, to)) return true;
         if (to - from >= MIN_MIXED_PIECE && !isProseWord(QStringView(reading.text).mid(from, to - from)))
             return false;
         const size_t line = reading.origin[size_t(from)].line;
@@ -237,6 +262,25 @@ class LineChoice {
             text.trimmed() == reading.text.mid(from, to - from) && to - from >= 3 &&
             reading.text[from].isUpper() && isProseWord(QStringView(reading.text).mid(from, to - from));
         return standsAlone && !prefix && (text.trimmed().size() > to - from || ownLabel);
+    }
+
+    // Whether characters [from, to) of a reading are the name of a setting that starts its
+    // row ("REGION=", "MAX_UPLOAD_MB=" of an env file): what follows the "=" is its value,
+    // and no value of the row above runs on into the name.
+    bool isSettingName(const Reading& reading, qsizetype from, qsizetype to) const {
+        const size_t line = reading.origin[size_t(from)].line;
+        const QString& text = lines_[line].text;
+        if (reading.origin[size_t(from)].index != 0) return false;
+        bool letter = false;
+        for (qsizetype i = from; i < to; ++i) {
+            const QChar c = reading.text[i];
+            if (reading.origin[size_t(i)].line != line || reading.origin[size_t(i)].index != i - from ||
+                !(c.isUpper() || c.isDigit() || c == u'_'))
+                return false;
+            letter = letter || c.isLetter();
+        }
+        const qsizetype after = to - from;
+        return letter && after < text.size() && text[after] == u'=';
     }
 
     // Leaves out the label words before a match and ends it at the first label word
@@ -527,8 +571,9 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     std::vector<size_t> candidates;
     for (size_t i : withText)
         if (readsAsText[i]) candidates.push_back(i);
+    const PageCells cells(lines);
     for (size_t i : candidates)
-        for (const ChainLink& link : followers(lines, candidates, i))
+        for (const ChainLink& link : followers(lines, cells, candidates, i))
             if (!link.sameRow) choice.addWrappedNumber(i, link.line);
 
     // Words shared with a match: of the matches taken above, in single lines and in lines
@@ -540,7 +585,9 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
     // The fixed words of the vendors' formats are the same for every key or webhook: a
     // line that shares them (a masked key, a page naming the service) shows nothing of one.
     for (const char* fixed : {"proj", "ghp", "gho", "ghu", "ghs", "ghr", "xoxb", "xoxa", "xoxp", "xoxr",
-                              "xoxs", "https", "http", "hooks", "slack", "com", "services"})
+                              "xoxs", "https", "http", "hooks", "slack", "com", "services",
+                              // A domain's ending names no one: "org" of an address is no org id.
+                              "org", "net", "edu", "gov", "info"})
         matchWords.remove(QString::fromLatin1(fixed));
     if (!matchWords.isEmpty())
         for (size_t i : withText)
@@ -554,5 +601,5 @@ LineChoiceResult chooseLines(const std::vector<RecognizedLine>& lines) {
 } // namespace redaction
 
 std::vector<size_t> linesToRedact(const std::vector<RecognizedLine>& lines) {
-    return redaction::chooseLines(lines).chosen;
+    return redaction::chooseLines(redaction::withNarrowBlanksClosed(lines)).chosen;
 }

@@ -34,6 +34,26 @@ std::pair<int, int> cellOf(const std::vector<RecognizedLine>& lines, const std::
     return {left, right};
 }
 
+PageCells::PageCells(const std::vector<RecognizedLine>& lines)
+    : lines_(lines)
+    , hasText_(lines.size())
+    , cells_(lines.size()) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        hasText_[i] = hasLetterOrNumber(lines[i].text);
+}
+
+std::pair<int, int> PageCells::of(size_t line) const {
+    if (!cells_[line]) cells_[line] = cellOf(lines_, hasText_, line);
+    return *cells_[line];
+}
+
+bool PageCells::otherColumn(size_t line, const QRect& other) const {
+    const auto [left, right] = of(line);
+    const double gap = CELL_GAP * lines_[line].box.height();
+    return other.right() < left - gap || other.left() > right + gap;
+}
+
+// Lines far flatter than the page's are no text: a rule of dashes read as "eoeee".
 constexpr double FLAT_OF_MEDIAN = 0.4;
 
 std::vector<bool> linesReadingAsText(const std::vector<RecognizedLine>& lines) {

@@ -3,6 +3,7 @@
 // a value wraps within. Every join of one line to another asks these. Pure; any thread.
 #include "platform/TextRecognizer.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr double FULL_ROW_SLACK = 1.5;
 // Rows start at one edge of a block when their left ends lie within this many line
 // heights (recognition may lose a row's first character).
 constexpr double BLOCK_EDGE = 1.5;
-constexpr double SAME_ROW = 0.5; // centre distance of pieces on one row, in line heights
+constexpr double SAME_ROW = 0.5;       // centre distance of pieces on one row, in line heights
 constexpr double ROW_BELOW_FROM = 0.6; // centre distances, in line heights
 constexpr double ROW_BELOW_TO = 2.6;
 
@@ -30,6 +31,23 @@ bool onOneRow(const QRect& a, const QRect& b);
 // reach it through gaps of less than CELL_GAP line heights.
 std::pair<int, int> cellOf(const std::vector<RecognizedLine>& lines, const std::vector<bool>& withText,
                            size_t line);
+
+// The cells of a page's lines (see cellOf()), each worked out once when first asked, and
+// the one test of whether a piece of text lies in another column than a line's cell.
+class PageCells {
+  public:
+    explicit PageCells(const std::vector<RecognizedLine>& lines);
+    std::pair<int, int> of(size_t line) const;
+    // Whether `other` lies wholly left or right of the cell of `line`, past a gap of more
+    // than CELL_GAP line heights: a side menu, a table's next column, a slide's other
+    // column. Such text neither continues a value of the line nor stands for its row below.
+    bool otherColumn(size_t line, const QRect& other) const;
+
+  private:
+    const std::vector<RecognizedLine>& lines_;
+    std::vector<bool> hasText_;
+    mutable std::vector<std::optional<std::pair<int, int>>> cells_;
+};
 
 // Which lines read as text: with a letter or number, and not far flatter than the page's
 // lines (a rule of dashes that recognition reads as "eoeee").

@@ -53,13 +53,8 @@ QRect tailBelow(const std::vector<RecognizedLine>& lines, const std::vector<bool
     // a table's names) or right of it (a table's dates, a side panel), neither sets the
     // left edge of the rows nor stands for the row below.
     // Flat lines (dashes around a value) bridge its cell too.
-    std::vector<bool> anyText(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        anyText[i] = hasLetterOrNumber(lines[i].text);
-    const auto [cellLeft, cellRight] = cellOf(lines, anyText, line);
-    const auto otherColumn = [&](const QRect& other) {
-        return other.right() < cellLeft - CELL_GAP * height || other.left() > cellRight + CELL_GAP * height;
-    };
+    const PageCells cells(lines);
+    const auto otherColumn = [&](const QRect& other) { return cells.otherColumn(line, other); };
     int left = box.left();
     std::optional<int> right;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -185,7 +180,8 @@ int RedactionFindings::itemCount(const QSize& imageSize) const {
     }));
 }
 
-RedactionFindings findRedactions(const std::vector<RecognizedLine>& lines, const QSize& imageSize) {
+RedactionFindings findRedactions(const std::vector<RecognizedLine>& read, const QSize& imageSize) {
+    const std::vector<RecognizedLine> lines = withNarrowBlanksClosed(read);
     const LineChoiceResult choice = chooseLines(lines);
     RedactionFindings found;
     // Recognition boxes a line without its descenders or ascenders tightly: margins are

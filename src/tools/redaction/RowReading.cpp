@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace redaction {
 
@@ -83,7 +84,14 @@ std::optional<Reading> withMarksAsLetters(const Reading& reading) {
 }
 
 void addBlankVariants(const Reading& reading, std::vector<Reading>& readings) {
-    const std::vector<qsizetype> blanks = strayBlanks(reading.text);
+    std::vector<qsizetype> blanks = strayBlanks(reading.text);
+    // A blank beside an "@" is recognition's only inside one line: between two pieces of a
+    // row it is the space they stand apart by (a masked address whose bullets were not
+    // read leaves its first letter apart from "@outlook.com").
+    std::erase_if(blanks, [&](qsizetype i) {
+        return (reading.text[i - 1] == u'@' || reading.text[i + 1] == u'@') &&
+               reading.origin[size_t(i - 1)].line != reading.origin[size_t(i + 1)].line;
+    });
     for (size_t first = 0; first < blanks.size(); ++first)
         for (size_t last = first; last < blanks.size() && last - first + 1 < size_t(MAX_TOKEN_PIECES); ++last)
             readings.push_back(
@@ -194,6 +202,38 @@ bool canWrap(int pattern) {
 
 namespace {
 
+// An organisation's id ("org-jLiFYjJhDbSZXgYf9WZBsLr6") names an account in every
+// request and settings page: it is no key whose prefix recognition misread.
+bool namesAnOrganisation(const QString& text, qsizetype runStart) {
+    static const QRegularExpression prefix(QStringLiteral("(?:^|[^A-Za-z0-9])org[-_]$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return prefix.match(QStringView(text).left(runStart)).hasMatch();
+}
+
+// An address shown masked ("j\u2022\u2022\u2022@gmail.com", read as "jeee@…" or "j***@…"):
+// its name ends in three or more bullets before the "@", each read as the same round
+// letter or some of them as marks, after what is shown of it.
+bool isMaskedAddress(QStringView address) {
+    static const QString BULLET_READINGS = QStringLiteral("ceos+*\u00a2\u2022\u00b7");
+    const qsizetype at = address.indexOf(u'@');
+    qsizetype from = at;
+    while (from > 0 && BULLET_READINGS.contains(address[from - 1]))
+        --from;
+    if (at < 0 || from == 0 || at - from < 3) return false;
+    const QStringView mask = address.mid(from, at - from);
+    return std::all_of(mask.begin(), mask.end(), [&](QChar c) { return c == mask.front(); }) ||
+           std::any_of(mask.begin(), mask.end(), [](QChar c) { return !c.isLetter(); });
+}
+
+// A day written with dots, day or month first ("12.03.2024", "3.12.1998").
+bool isDottedDate(QStringView piece) {
+    const QList<QStringView> parts = piece.split(u'.');
+    if (parts.size() != 3 || parts[2].size() != 4) return false;
+    const int first = parts[0].toInt(), second = parts[1].toInt(), year = parts[2].toInt();
+    return first >= 1 && first <= 31 && second >= 1 && second <= 31 && (first <= 12 || second <= 12) &&
+           year >= 1900 && year <= 2099;
+}
+
 std::vector<SensitiveMatch> misreadTokens(const QString& text) {
     std::vector<SensitiveMatch> matches;
     qsizetype start = -1;
@@ -207,7 +247,8 @@ std::vector<SensitiveMatch> misreadTokens(const QString& text) {
             digit = digit || text[i].isDigit();
             continue;
         }
-        if (start >= 0 && i - start >= MIN_MISREAD_TOKEN && digit && upper >= MIN_MISREAD_CAPITALS)
+        if (start >= 0 && i - start >= MIN_MISREAD_TOKEN && digit && upper >= MIN_MISREAD_CAPITALS &&
+            !namesAnOrganisation(text, start))
             matches.push_back({start, i - start, MISREAD_TOKEN});
         start = -1;
         upper = 0;
@@ -249,6 +290,10 @@ const std::vector<MisreadPattern>& misreadPatterns() {
              make(R"(\b\d{3}-\d{2}-\d{3}|\(\d{3}\)[-. ]?\d{3}[-. ]\d{3}|\b\d{3}[-. ]\d{3}-\d{3})"
                   R"(|\b\d{3}[-. ]\d{3}[-. ]\d{3}[^\s\d.,;:](?![A-Za-z0-9]))",
                   false)},
+            {MISREAD_IPV4,
+             make(
+                 R"((?<![\d.])(?:\d{1,3}\.\d{1,3}\.\d{4,6}|\d{1,3}\.\d{4,6}\.\d{1,3}|\d{4,6}\.\d{1,3}\.\d{1,3})(?![\d.]))",
+                 false)},
         };
     }();
     return patterns;
@@ -280,6 +325,11 @@ std::vector<SensitiveMatch> redactionMatches(const QString& text) {
             matches.push_back({match.capturedStart(), match.capturedLength(), pattern.kind});
         }
     }
+    std::erase_if(matches, [&](const SensitiveMatch& match) {
+        const QStringView piece = QStringView(text).mid(match.start, match.length);
+        return ((match.pattern == EMAIL || match.pattern == MISREAD_ADDRESS) && isMaskedAddress(piece)) ||
+               (match.pattern == MISREAD_IPV4 && isDottedDate(piece));
+    });
     return matches;
 }
 
@@ -379,6 +429,64 @@ bool isProseWord(QStringView piece) {
         return piece.size() <= 3;
     if (!std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetter(); })) return false;
     return std::all_of(piece.begin() + 1, piece.end(), [](QChar c) { return c.isLower(); });
+}
+
+namespace {
+
+// Word gaps are measured in line heights. Fewer gaps than this on a page tell nothing of
+// its spacing: the usual word space of a text face is taken instead.
+constexpr size_t MIN_PAGE_GAPS = 8;
+constexpr double USUAL_WORD_SPACE = 0.3;
+// A blank narrower than this share of the page's word spacing parts no words.
+constexpr double NARROW_OF_SPACING = 0.45;
+
+// The gaps between the word boxes of a line, in its height; none when its blanks and its
+// words do not pair up.
+std::optional<std::vector<double>> wordGaps(const RecognizedLine& line) {
+    const qsizetype blanks = line.text.count(u' ');
+    if (line.words.size() < 2 || qsizetype(line.words.size()) != blanks + 1 ||
+        line.text.contains(QStringLiteral("  ")) || line.box.height() <= 0)
+        return std::nullopt;
+    std::vector<double> gaps;
+    for (size_t n = 1; n < line.words.size(); ++n) {
+        const double gap = (line.words[n].left() - line.words[n - 1].right() - 1) / double(line.box.height());
+        // Words that overlap were not read in the order of the text's blanks.
+        if (gap < 0) return std::nullopt;
+        gaps.push_back(gap);
+    }
+    return gaps;
+}
+
+} // namespace
+
+std::vector<RecognizedLine> withNarrowBlanksClosed(const std::vector<RecognizedLine>& lines) {
+    std::vector<double> all;
+    for (const RecognizedLine& line : lines)
+        if (const std::optional<std::vector<double>> gaps = wordGaps(line))
+            all.insert(all.end(), gaps->begin(), gaps->end());
+    double spacing = USUAL_WORD_SPACE;
+    if (all.size() >= MIN_PAGE_GAPS) {
+        std::nth_element(all.begin(), all.begin() + qsizetype(all.size() / 2), all.end());
+        spacing = all[all.size() / 2];
+    }
+    std::vector<RecognizedLine> out = lines;
+    for (RecognizedLine& line : out) {
+        const std::optional<std::vector<double>> gaps = wordGaps(line);
+        if (!gaps) continue;
+        QString text;
+        size_t blank = 0;
+        for (qsizetype i = 0; i < line.text.size(); ++i) {
+            const QChar c = line.text[i];
+            // Only between letters and digits: the blank of "(415) 555" parts a number's groups.
+            if (c == u' ' && (*gaps)[blank++] < NARROW_OF_SPACING * spacing && i > 0 &&
+                line.text[i - 1].isLetterOrNumber() && i + 1 < line.text.size() &&
+                line.text[i + 1].isLetterOrNumber())
+                continue;
+            text.append(c);
+        }
+        line.text = text;
+    }
+    return out;
 }
 
 } // namespace redaction

@@ -3,6 +3,8 @@
 // character came from; the ways recognition's slips in a token are mended; and the
 // rules redaction runs on a reading (the sensitive-text rules and what recognition leaves
 // of their values). Pure; any thread.
+#include "platform/TextRecognizer.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -95,6 +97,9 @@ constexpr int KEY_BODY = -4;
 constexpr int MISREAD_PREFIX = -5;
 // A social-security or phone number whose last digit was misread.
 constexpr int MISREAD_NUMBER = -6;
+// A network address with one of its dots lost ("10.200.21794"); not a date written
+// with dots ("12.03.2024").
+constexpr int MISREAD_IPV4 = -7;
 // The rules of open length, and those that may wrap (indices into sensitivePatterns()).
 enum : int {
     EMAIL = 0,
@@ -133,5 +138,12 @@ bool holdsAnyRule(const QString& text);
 // ("street", "Thursday"), or a number of at most three digits ("42").
 bool isProseWord(QStringView piece);
 bool mixesLettersAndDigits(QStringView piece);
+
+// The lines with each blank taken out whose gap between word boxes is far narrower than
+// the page's word spacing: recognition breaks a long token where two of its characters
+// stand a little apart ("RrMmyfLQJ6ld3qqqTy LUVuaJ Iws3qwY1"), and its pieces would each
+// fall short of the rule's length. Lines without word boxes, or whose blanks do not
+// match their words, stay as read.
+std::vector<RecognizedLine> withNarrowBlanksClosed(const std::vector<RecognizedLine>& lines);
 
 } // namespace redaction

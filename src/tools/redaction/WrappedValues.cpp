@@ -15,6 +15,7 @@ namespace redaction {
 namespace {
 
 constexpr double SAME_ROW_GAP = 4;
+constexpr double TALLER = 1.5;
 
 bool continuesToken(const QString& before, const QString& after) {
     return !before.isEmpty() && !after.isEmpty() && isTokenCharacter(before.back()) &&
@@ -23,7 +24,7 @@ bool continuesToken(const QString& before, const QString& after) {
 
 } // namespace
 
-std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines,
+std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines, const PageCells& cells,
                                  const std::vector<size_t>& candidates, size_t i) {
     const QRect& a = lines[i].box;
     std::vector<ChainLink> out;
@@ -33,12 +34,15 @@ std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines,
     for (size_t j : candidates) {
         if (j == i) continue;
         const QRect& b = lines[j].box;
-        const double height = std::max(a.height(), b.height());
+        // A piece far taller than line `i` (boxes that recognition merged over two rows)
+        // reaches no further than one a half again as tall.
+        const double height = std::max<double>(a.height(), std::min<double>(b.height(), TALLER * a.height()));
         const double dy = (b.top() + b.bottom() - a.top() - a.bottom()) / 2.0;
         if (std::abs(dy) < SAME_ROW * height && b.left() >= a.right() - SAME_ROW * height &&
             b.left() - a.right() < SAME_ROW_GAP * height) {
             if (!right || b.left() < lines[*right].box.left()) right = j;
-        } else if (dy > ROW_BELOW_FROM * height && dy < ROW_BELOW_TO * height && b.left() < a.right()) {
+        } else if (dy > ROW_BELOW_FROM * height && dy < ROW_BELOW_TO * height && b.left() < a.right() &&
+                   !cells.otherColumn(i, b)) {
             if (below.empty() || dy < nearestBelow - SAME_ROW * height) {
                 below.clear();
                 nearestBelow = dy;
@@ -57,9 +61,10 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines,
     std::vector<size_t> candidates;
     for (size_t i : withText)
         if (text[i]) candidates.push_back(i);
+    const PageCells cells(lines);
     std::vector<std::vector<ChainLink>> next(lines.size());
     for (size_t i : candidates)
-        next[i] = followers(lines, candidates, i);
+        next[i] = followers(lines, cells, candidates, i);
 
     std::vector<Chain> chains;
     QSet<QString> seen;
@@ -77,8 +82,8 @@ std::vector<Chain> neighbourChains(const std::vector<RecognizedLine>& lines,
     // read one after the other may lie in different columns (a side menu beside a
     // value, a button at the far end of its row).
     for (size_t n = 0; n + 1 < withText.size(); ++n)
-        for (const ChainLink& link : followers(lines, withText, withText[n]))
-            if (link.line == withText[n + 1]) keep({{withText[n], false}, {link.line, false}});
+        for (const ChainLink& link : followers(lines, cells, withText, withText[n]))
+            if (link.line == withText[n + 1]) keep({{withText[n], false}, link});
     const std::function<void(Chain&)> walk = [&](Chain& chain) {
         if (chain.size() >= 2) keep(chain);
         if (chain.size() >= MAX_CHAIN) return;

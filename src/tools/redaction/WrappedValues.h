@@ -2,6 +2,7 @@
 // Wrapped values joined: which recognised lines may be read on as one text, along the page
 // and in recognition order. Pure; any thread.
 #include "platform/TextRecognizer.h"
+#include "tools/redaction/PageRows.h"
 
 #include <vector>
 
@@ -22,8 +23,9 @@ using Chain = std::vector<ChainLink>;
 constexpr size_t MAX_CHAIN = 4;
 
 // The lines that may continue line `i`: the nearest pieces on its row to the right and
-// the pieces that start the nearest row below, left of where `i` ends.
-std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines,
+// the pieces that start the nearest row below, left of where `i` ends, in the column of
+// its cell.
+std::vector<ChainLink> followers(const std::vector<RecognizedLine>& lines, const PageCells& cells,
                                  const std::vector<size_t>& candidates, size_t i);
 
 // Every chain of two or more lines to read as one: neighbours in recognition order, and
