@@ -219,7 +219,12 @@ class LineChoice {
                     return Wrap::no;
                 break;
             }
-        return endsFullRow(last.line) ? Wrap::yes : Wrap::ifNeeded;
+        if (endsFullRow(last.line)) return Wrap::yes;
+        // A value fills its row before it goes on: a row that ends well short of the row
+        // below it (a table's column of ids, "#368261" above "INV-2025-6844") wrapped nothing.
+        if (lines_[last.line].box.right() < lines_[below].box.right() - FULL_ROW_SLACK * height)
+            return Wrap::no;
+        return Wrap::ifNeeded;
     }
 
     // Whether characters [from, to) of a reading are a word of letters alone, short or

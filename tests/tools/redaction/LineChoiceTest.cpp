@@ -42,6 +42,14 @@ TEST(LineChoice, NeighboursOfValuesOnEverydayPages) {
          {{QStringLiteral("SUPPORT_EMAIL=j.okafor40@mailbox.org"), QRect(32, 489, 344, 16)},
           {QStringLiteral("ORG_ID=org-jLiFYjJhDbSZXgYf9WZBsLr6"), QRect(32, 246, 335, 16)}},
          {0}},
+        // A table's column of ids: a row that ends well short of the row below wrapped
+        // nothing on to it, though the rows run together make a long token.
+        {"a column of invoice numbers",
+         {{QStringLiteral("#368261"), QRect(239, 238, 48, 11)},
+          {QStringLiteral("INV-2025-6844"), QRect(240, 264, 81, 11)},
+          {QStringLiteral("INV-2021-4317"), QRect(240, 290, 81, 11)},
+          {QStringLiteral("Receipts are sent to the billing team"), QRect(240, 363, 233, 12)}},
+         {}},
         // A line that recognition merged over two rows reaches no rows further than its own.
         {"a merged line far below",
          {{QStringLiteral("INV-2025-6844"), QRect(241, 265, 80, 9)},

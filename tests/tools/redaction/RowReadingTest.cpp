@@ -78,6 +78,12 @@ TEST(RowReading, WhatTheRulesTakeForASecret) {
         {"a network address with its first dot lost", "Host 10200.217.94", true},
         {"a day written with dots", "Paid 12.03.2024", false},
         {"a version", "v2.14.3", false},
+        // What the rules do not know stays readable; an IBAN's digits are a card's run, and
+        // its line is hidden whole.
+        {"an IBAN in groups of four", "IBAN DE89 3704 0044 0532 0130 00", true},
+        {"a MAC address", "Wi-Fi 3c:22:fb:9a:11:0e", false},
+        {"a passport number", "Passport C01X00T47", false},
+        {"a short token in a link", "https://example.com/reset?t=Qx7kP2m", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesToRedact({{c.line, QRect(10, 10, 400, 20)}}).size(), c.hidden ? 1u : 0u) << c.name;
