@@ -199,4 +199,15 @@ void BM_UnseenPages(benchmark::State& state) {
 }
 BENCHMARK(BM_UnseenPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Pages of everyday tools: those to tune on, and those held out.
+void BM_EverydayTuningPages(benchmark::State& state) {
+    runPages(state, trust::everydayTuningPages());
+}
+BENCHMARK(BM_EverydayTuningPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_EverydayPages(benchmark::State& state) {
+    runPages(state, trust::everydayPages());
+}
+BENCHMARK(BM_EverydayPages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace

@@ -119,12 +119,22 @@ TesseractTextRecognizer::recognizeText(const QImage& image, const RecognitionSet
             if (text.isEmpty() || !line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
                 continue;
             // Engine pixels back to image pixels, widened to whole pixels.
-            const QRect box = QRect(QPoint(static_cast<int>(std::floor(left / scale)),
-                                           static_cast<int>(std::floor(top / scale))),
-                                    QPoint(static_cast<int>(std::ceil(right / scale)) - 1,
-                                           static_cast<int>(std::ceil(bottom / scale)) - 1))
-                                  .intersected(imageRect);
-            result.lines.push_back({text, box});
+            const auto imageBox = [&](int left, int top, int right, int bottom) {
+                return QRect(QPoint(static_cast<int>(std::floor(left / scale)),
+                                    static_cast<int>(std::floor(top / scale))),
+                             QPoint(static_cast<int>(std::ceil(right / scale)) - 1,
+                                    static_cast<int>(std::ceil(bottom / scale)) - 1))
+                    .intersected(imageRect);
+            };
+            std::vector<QRect> words;
+            tesseract::PageIterator word(*line);
+            do
+                if (word.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+                    words.push_back(imageBox(left, top, right, bottom));
+            while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                   word.Next(tesseract::RIL_WORD));
+            line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            result.lines.push_back({text, imageBox(left, top, right, bottom), std::move(words)});
         } while (line->Next(tesseract::RIL_TEXTLINE));
     }
     api->Clear();

@@ -14,6 +14,9 @@
 struct RecognizedLine {
     QString text;
     QRect box;
+    // The boxes of its words, in reading order, when the recogniser gives them: the blanks
+    // of `text` lie between them.
+    std::vector<QRect> words = {};
 };
 
 struct RecognizedText {

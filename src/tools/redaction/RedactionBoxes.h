@@ -32,6 +32,13 @@ struct PixelationBox {
 // another cell, which neither stops a value from wrapping nor runs into it. A phone number that a bubble
 // wraps at one of its blanks is read on, with that blank, to the row below in the same cell.
 //
+// A blank far narrower than the page's word spaces (measured between the word boxes) parts
+// no words: it is taken out before any rule runs. A row read on below a value lies in the
+// value's column: a side menu's entry or a line of another column between the two rows is
+// no part of it. A value fills its row before it goes on, and one that ends its row short
+// of the row above is whole there. Masked values (a card's last digits, an address's
+// bullets), an organisation's id and the name of a setting ("REGION=") are no secrets.
+//
 // Recognition misreads tokens, so each reading is also tried mended: with the single
 // blanks between token characters taken out (and a blank beside an "@" where an address is
 // then whole), and with marks inside a run of letters and digits ("}", ")", "/") read as

@@ -50,13 +50,20 @@ enum class Scene {
     adminColumns,
     contactCards,
     userTable,
-    terminalSession
+    terminalSession,
+    billingTable,
+    envFile,
+    releaseNotes,
+    slideDeck,
+    mailClient,
+    passwordVault
 };
 
 // Scenes drawn on a desktop's page rather than a phone's screen.
 inline bool isDesktop(Scene scene) {
     return scene == Scene::adminPage || scene == Scene::keysTable || scene == Scene::adminColumns ||
-           scene == Scene::contactCards || scene == Scene::userTable;
+           scene == Scene::contactCards || scene == Scene::userTable || scene == Scene::billingTable ||
+           scene == Scene::slideDeck || scene == Scene::mailClient || scene == Scene::passwordVault;
 }
 
 inline const char* sceneName(Scene scene) {
@@ -99,6 +106,18 @@ inline const char* sceneName(Scene scene) {
         return "user-table";
     case Scene::terminalSession:
         return "terminal-session";
+    case Scene::billingTable:
+        return "billing-table";
+    case Scene::envFile:
+        return "env-file";
+    case Scene::releaseNotes:
+        return "release-notes";
+    case Scene::slideDeck:
+        return "slide-deck";
+    case Scene::mailClient:
+        return "mail-client";
+    case Scene::passwordVault:
+        return "password-vault";
     }
     return "";
 }
@@ -253,6 +272,33 @@ class ItemMaker {
                QString(number(10, 16), QChar(0x2022)) + alnum(4);
     }
     QString shortToken() { return hex(31); }
+    // Values of the pages of everyday tools.
+    QString password() {
+        QString out;
+        do
+            out = alnum(32);
+        while (!std::any_of(out.begin(), out.end(), [](QChar c) { return c.isDigit(); }));
+        return out;
+    }
+    QString hyphenCard() {
+        return QStringLiteral("5%1-%2-%3-%4").arg(digits(3), digits(4), digits(4), digits(4));
+    }
+    QString invoiceNumber() {
+        switch (number(0, 2)) {
+        case 0:
+            return QStringLiteral("INV-%1-%2").arg(number(2021, 2026)).arg(digits(4));
+        case 1:
+            return QStringLiteral("#%1").arg(number(100000, 999999));
+        default:
+            return QStringLiteral("%1-%2").arg(chars("ABCDEFGHJKLMNPQRSTUVWXYZ", 2), digits(5));
+        }
+    }
+    QString orgId() { return QStringLiteral("org-") + alnum(24); }
+    QString maskedEmail() {
+        static const std::vector<QString> domains = {"gmail.com", "outlook.com", "proton.me", "yahoo.com"};
+        return chars("abcdefghijkmnoprstuvwxyz", 1) + QString(number(3, 6), QChar(0x2022)) + u'@' +
+               pick(domains);
+    }
 
   private:
     std::mt19937 random_;
@@ -286,6 +332,11 @@ class Painter {
         , scale_(spec.scale)
         , contrast_(spec.contrast) {
         font_.setPixelSize(spec.textPixels);
+        // A bold or italic file shares its family's name with the regular one.
+        font_.setBold(spec.font.contains(QStringLiteral("Bold")) ||
+                      spec.font.contains(QStringLiteral("Demi")));
+        font_.setItalic(spec.font.contains(QStringLiteral("Italic")) ||
+                        spec.font.contains(QStringLiteral("Oblique")));
         font_.setHintingPreference(QFont::PreferNoHinting);
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
@@ -421,8 +472,7 @@ class Painter {
                 if (text[end] == u' ') lastBreak = end;
                 ++end;
             }
-            if (atBlanks && end < text.size() && text[end] != u' ' && lastBreak > start)
-                end = lastBreak;
+            if (atBlanks && end < text.size() && text[end] != u' ' && lastBreak > start) end = lastBreak;
             if (end == start) end = start + 1;
             lines.emplace_back(start, end);
             start = end;
@@ -1074,6 +1124,229 @@ inline void drawTerminalSession(Painter& p, ItemMaker& make, QColor page) {
     say(QStringLiteral("ann"), "output");
 }
 
+// Pages of everyday tools, held out from the rules' tuning: a billing table beside a side
+// menu, an env file, release notes, a slide of two columns, a mail client and a password
+// manager. Themes: light, dark, a selected row in white on blue, coloured panels.
+
+// A side menu down the left of a desktop page, ending its rows far short of the page.
+inline void drawSideMenu(Picture& picture, Painter& p, QColor panel,
+                         const std::vector<const char*>& entries) {
+    const int scale = picture.spec.scale;
+    p.fill(QRect(0, 0, 200 * scale, picture.image.height()), panel);
+    const int top = p.y();
+    for (const char* entry : entries) {
+        const PlantedItem menu = decoy(QString::fromLatin1(entry), "menu");
+        p.line(20 * scale, QString(), &menu, panel);
+        p.gap(p.lineHeight() / 2);
+    }
+    p.setY(top);
+}
+
+inline QColor panelOf(QColor page) {
+    return page.lightness() > 128 ? QColor(226, 232, 240) : QColor(34, 38, 46);
+}
+
+// Invoices: number, date, amount, status and the card charged, some cards written whole in
+// hyphen groups; a side menu beside.
+inline void drawBillingTable(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels, scale = picture.spec.scale;
+    drawSideMenu(picture, p, panelOf(page), {"Overview", "Invoices", "Payment methods", "Usage", "Team"});
+    const int number = 240 * scale, date = number + 10 * px, amount = date + 9 * px, status = amount + 8 * px,
+              card = status + 7 * px;
+    p.line(number, QStringLiteral("Invoices"), nullptr, page);
+    p.row(number,
+          {Part{QStringLiteral("Number")}, Part{QStringLiteral("Date"), nullptr, -1, date},
+           Part{QStringLiteral("Amount"), nullptr, -1, amount},
+           Part{QStringLiteral("Status"), nullptr, -1, status},
+           Part{QStringLiteral("Card"), nullptr, -1, card}},
+          page);
+    for (int n = 0; n < 8 && !p.full(); ++n) {
+        const PlantedItem invoice = decoy(make.invoiceNumber(), "invoice number");
+        const PlantedItem day = decoy(dayOf(make, make.number(0, 1) == 1), "date");
+        const PlantedItem total =
+            decoy(QStringLiteral("$%1.%2").arg(make.number(9, 2400)).arg(make.digits(2)), "amount");
+        const PlantedItem state =
+            decoy(make.pick(std::vector<QString>{"Paid", "Due", "Refunded", "Failed"}), "status");
+        const PlantedItem charged =
+            n % 3 == 1
+                ? secret(make.hyphenCard(), "card")
+                : decoy(QStringLiteral("Visa \u2022\u2022\u2022\u2022 ") + make.digits(4), "masked card");
+        p.row(number,
+              {Part{QString(), &invoice}, Part{QString(), &day, -1, date},
+               Part{QString(), &total, -1, amount}, Part{QString(), &state, -1, status},
+               Part{QString(), &charged, -1, card}},
+              page);
+        p.gap(p.lineHeight() / 3);
+    }
+    p.gap(p.lineHeight());
+    const PlantedItem contact = secret(make.email(), "e-mail");
+    p.line(number, QStringLiteral("Receipts are sent to "), &contact, page);
+}
+
+// An env file in an editor, one setting a line, its long values hard-wrapped at the edge.
+// A phone screen.
+inline void drawEnvFile(Picture&, Painter& p, ItemMaker& make, QColor page) {
+    p.line(p.left(), QStringLiteral(".env.production"), nullptr, page);
+    const auto setting = [&](const QString& name, const PlantedItem& value) {
+        if (!p.full()) p.line(p.left(), name + u'=', &value, page);
+    };
+    setting(QStringLiteral("NODE_ENV"), decoy(QStringLiteral("production"), "setting"));
+    setting(QStringLiteral("PORT"),
+            decoy(QString::number(make.pick(std::vector<int>{8080, 3000, 8443, 5432})), "port"));
+    setting(QStringLiteral("ORG_ID"), decoy(make.orgId(), "org id"));
+    setting(QStringLiteral("DB_HOST"), secret(make.ipv4(), "IPv4"));
+    setting(QStringLiteral("DB_PASSWORD"), secret(make.password(), "password"));
+    setting(QStringLiteral("REGION"), decoy(QStringLiteral("eu-central-1"), "setting"));
+    setting(QStringLiteral("OPENAI_API_KEY"), secret(make.projectKey(), "AI key"));
+    setting(QStringLiteral("LOG_LEVEL"), decoy(QStringLiteral("info"), "setting"));
+    setting(QStringLiteral("SESSION_TOKEN"), secret(make.jwt(), "JWT"));
+    setting(QStringLiteral("MAX_UPLOAD_MB"), decoy(QString::number(make.number(10, 500)), "setting"));
+    setting(QStringLiteral("SUPPORT_EMAIL"), secret(make.email(), "e-mail"));
+    setting(QStringLiteral("CACHE_TTL"), decoy(QString::number(make.number(60, 86400)), "setting"));
+}
+
+// Release notes: versions, dates, changes with their short commit hashes, and the people
+// thanked. A phone screen.
+inline void drawReleaseNotes(Picture&, Painter& p, ItemMaker& make, QColor page) {
+    p.line(p.left(), QStringLiteral("Release notes"), nullptr, page);
+    static const std::vector<QString> changes = {"Fix crash when opening large files",
+                                                 "Faster start-up",
+                                                 "New export dialog",
+                                                 "Update translations",
+                                                 "Fix sync after sleep",
+                                                 "Smaller downloads"};
+    for (int release = 0; release < 3 && !p.full(); ++release) {
+        const PlantedItem version = decoy(QStringLiteral("v%1.%2.%3 \u2014 ")
+                                                  .arg(make.number(1, 4))
+                                                  .arg(make.number(0, 20))
+                                                  .arg(make.number(0, 9)) +
+                                              dayOf(make, false),
+                                          "version");
+        p.line(p.left(), QString(), &version, page);
+        for (int n = 0; n < 3 && !p.full(); ++n) {
+            const PlantedItem change = decoy(make.pick(changes) + QStringLiteral(" (") + make.hex(7) + u')',
+                                             "change with short hash");
+            p.wrapped(p.left() + 10, QStringLiteral("\u2022 "), &change, QString(), page, p.right());
+        }
+        if (!p.full()) {
+            const PlantedItem thanks = secret(make.email(), "e-mail");
+            p.wrapped(p.left() + 10, QStringLiteral("Thanks to "), &thanks, QString(), page, p.right());
+        }
+        p.gap(p.lineHeight() / 2);
+    }
+    if (!p.full()) {
+        const PlantedItem token = secret(make.password(), "password");
+        p.wrapped(p.left(), QStringLiteral("Beta access code: "), &token, QString(), page, p.right());
+    }
+}
+
+// A slide of two columns: an agenda at the left, the meeting's details at the right, each
+// value wrapped within its column while the other column's lines go on beside it.
+inline void drawSlideDeck(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels;
+    const bool dark = page.lightness() < 128;
+    const QColor slide = dark ? QColor(30, 46, 70) : QColor(250, 244, 228);
+    p.fill(QRect(p.left() - px, p.y(), p.right() - p.left() + 2 * px, picture.image.height() - p.y() - 40),
+           slide, 12);
+    p.line(p.left(), QStringLiteral("Quarterly review"), nullptr, slide);
+    p.gap(p.lineHeight() / 2);
+    const int left = p.left(), leftRight = left + 26 * px, right = leftRight + 4 * px,
+              rightEnd = right + 24 * px;
+    const int top = p.y();
+    static const std::vector<QString> agenda = {
+        "Revenue up 12% on last year",    "Churn held under 3%",
+        "Two new regions opened in May",  "Hiring: 14 of 20 roles filled",
+        "Support replies within 4 hours", "Next steps for the roadmap",
+        "Budget for Q3 agreed",           "Questions and answers"};
+    for (const QString& point : agenda) {
+        if (p.full()) break;
+        const PlantedItem row = decoy(point, "agenda");
+        p.wrapped(left, QStringLiteral("\u2022 "), &row, QString(), slide, leftRight);
+    }
+    const int agendaEnd = p.y();
+    p.setY(top);
+    p.line(right, QStringLiteral("Join the meeting"), nullptr, slide);
+    const PlantedItem link = decoy(QStringLiteral("meet.example.com/q") + make.digits(3), "link");
+    p.row(right, {Part{QString(), &link}}, slide);
+    const PlantedItem meetingId =
+        decoy(QStringLiteral("%1 %2 %3").arg(make.digits(3), make.digits(3), make.digits(3)), "meeting id");
+    p.row(right, {Part{QStringLiteral("ID "), nullptr}, Part{QString(), &meetingId}}, slide);
+    p.line(right, QStringLiteral("Password"), nullptr, slide);
+    const PlantedItem password = secret(make.password(), "password");
+    p.line(right, QString(), &password, slide, rightEnd - 8 * px);
+    p.line(right, QStringLiteral("Dial in"), nullptr, slide);
+    const PlantedItem phone = secret(make.anyPhone(), "phone");
+    p.row(right, {Part{QString(), &phone}}, slide);
+    p.line(right, QStringLiteral("Host"), nullptr, slide);
+    const PlantedItem host = secret(make.longEmail(), "e-mail");
+    p.wrapped(right, QString(), &host, QString(), slide, rightEnd);
+    p.setY(std::max(agendaEnd, p.y()));
+}
+
+// A mail client: a side menu of folders with their counts, a message with its sender,
+// a reset link's token wrapped in the reading pane, a masked address and a number.
+inline void drawMailClient(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels, scale = picture.spec.scale;
+    drawSideMenu(picture, p, panelOf(page),
+                 {"Inbox  24", "Starred", "Sent", "Drafts  2", "Spam", "Trash", "Archive", "Receipts"});
+    const int x = 240 * scale, paneRight = x + 34 * px;
+    const PlantedItem from = secret(make.email(), "e-mail");
+    p.row(x, {Part{QStringLiteral("From: ")}, Part{QString(), &from}}, page);
+    const PlantedItem when =
+        decoy(dayOf(make, true) + QStringLiteral(" 09:%1").arg(make.number(10, 59)), "date");
+    p.row(x, {Part{QStringLiteral("Date: ")}, Part{QString(), &when}}, page);
+    p.gap(p.lineHeight() / 2);
+    const PlantedItem greeting = decoy(QStringLiteral("Hi, here is what you asked for."), "prose");
+    p.wrapped(x, QString(), &greeting, QString(), page, paneRight);
+    const PlantedItem masked = decoy(make.maskedEmail(), "masked e-mail");
+    p.wrapped(x, QStringLiteral("We sent a code to "), &masked, QString(), page, paneRight);
+    const PlantedItem reset = secret(make.password() + make.alnum(12), "long token");
+    p.wrapped(x, QStringLiteral("Reset key: "), &reset, QString(), page, paneRight, false);
+    const PlantedItem jwt = secret(make.jwt(), "JWT");
+    p.wrapped(x, QStringLiteral("Session: "), &jwt, QString(), page, paneRight, false);
+    const PlantedItem phone = secret(make.anyPhone(), "phone");
+    p.wrapped(x, QStringLiteral("Call us on "), &phone, QStringLiteral(" if it was not you."), page,
+              paneRight);
+    const PlantedItem order = decoy(make.invoiceNumber(), "order number");
+    p.wrapped(x, QStringLiteral("Order "), &order, QStringLiteral(" ships tomorrow."), page, paneRight);
+    const PlantedItem bye = decoy(QStringLiteral("Thanks, the accounts team"), "prose");
+    p.wrapped(x, QString(), &bye, QString(), page, paneRight);
+}
+
+// A password manager: entries of a site, a user name, a shown password and the server's
+// address; one row selected in white on blue.
+inline void drawPasswordVault(Picture& picture, Painter& p, ItemMaker& make, QColor page) {
+    using Part = Painter::Part;
+    const int px = picture.spec.textPixels, scale = picture.spec.scale;
+    drawSideMenu(picture, p, panelOf(page), {"All items", "Favourites", "Logins", "Cards", "Notes"});
+    const int x = 240 * scale, user = x + 12 * px, secretColumn = user + 18 * px,
+              right = secretColumn + 30 * px;
+    const QColor selected(0, 99, 225);
+    static const std::vector<QString> sites = {"Bank", "Router", "Mail server", "Payroll", "VPN", "Backup"};
+    int n = 0;
+    for (const QString& site : sites) {
+        if (p.full()) break;
+        const bool chosen = n++ == 1;
+        const QColor row = chosen ? selected : page;
+        if (chosen) p.fill(QRect(x - px / 2, p.y(), right - x + px, 3 * p.lineHeight()), selected);
+        const PlantedItem name = decoy(site, "site");
+        const PlantedItem login =
+            n % 2 ? secret(make.email(), "e-mail") : decoy(make.maskedEmail(), "masked e-mail");
+        const PlantedItem shown = secret(make.password(), "password");
+        const int top = p.y();
+        p.row(x, {Part{QString(), &name}, Part{QString(), &login, -1, user}}, row);
+        p.setY(top);
+        p.line(secretColumn, QString(), &shown, row, right, chosen ? QColor(Qt::white) : QColor());
+        const PlantedItem address = secret(make.ipv4(), "IPv4");
+        const PlantedItem changed = decoy(QStringLiteral("Changed ") + dayOf(make, true), "date");
+        p.row(x, {Part{QString(), &changed}, Part{QString(), &address, -1, user}}, row);
+        p.gap(p.lineHeight() / 2);
+    }
+}
+
 inline void drawScene(Picture& picture, ItemMaker& make) {
     const PictureSpec& spec = picture.spec;
     const bool dark = spec.dark || spec.scene == Scene::terminal || spec.scene == Scene::terminalStatus;
@@ -1209,6 +1482,24 @@ inline void drawScene(Picture& picture, ItemMaker& make) {
         break;
     case Scene::terminalSession:
         drawTerminalSession(p, make, page);
+        break;
+    case Scene::billingTable:
+        drawBillingTable(picture, p, make, page);
+        break;
+    case Scene::envFile:
+        drawEnvFile(picture, p, make, page);
+        break;
+    case Scene::releaseNotes:
+        drawReleaseNotes(picture, p, make, page);
+        break;
+    case Scene::slideDeck:
+        drawSlideDeck(picture, p, make, page);
+        break;
+    case Scene::mailClient:
+        drawMailClient(picture, p, make, page);
+        break;
+    case Scene::passwordVault:
+        drawPasswordVault(picture, p, make, page);
         break;
     }
 }
@@ -1347,6 +1638,64 @@ inline std::vector<PictureSpec> tuningPages() {
         {2010, Scene::userTable, fonts::NIMBUS_SANS, 1, 13, 7, false, true},
         {2011, Scene::terminalSession, fonts::FREE_MONO, 1, 13, 4.5, false, false},
         {2012, Scene::terminalSession, fonts::DEJAVU_MONO, 1, 14, 7, false, true},
+    };
+}
+
+// Font files of faces and families that no other corpus draws in.
+namespace faces {
+inline const QString BOOKMAN = QStringLiteral("/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf");
+inline const QString C059 = QStringLiteral("/usr/share/fonts/opentype/urw-base35/C059-Roman.otf");
+inline const QString P052 = QStringLiteral("/usr/share/fonts/opentype/urw-base35/P052-Roman.otf");
+inline const QString GOTHIC = QStringLiteral("/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf");
+inline const QString NIMBUS_MONO =
+    QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf");
+inline const QString NIMBUS_NARROW =
+    QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf");
+inline const QString DEJAVU_CONDENSED =
+    QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf");
+inline const QString LIBERATION_SANS_BOLD =
+    QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf");
+inline const QString FREE_SERIF = QStringLiteral("/usr/share/fonts/truetype/freefont/FreeSerif.ttf");
+inline const QString NOTO_SANS_ITALIC = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Italic.ttf");
+inline const QString FREE_MONO_BOLD = QStringLiteral("/usr/share/fonts/truetype/freefont/FreeMonoBold.ttf");
+inline const QString LIBERATION_SERIF_ITALIC =
+    QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf");
+} // namespace faces
+
+// Pages of everyday tools (billing, env files, release notes, slides, mail, passwords),
+// held out from every rule's tuning: measured once before the rules changed and once
+// after, never tuned to. Families and faces no other corpus draws in, 12 to 19 pixels,
+// light, dark and coloured.
+inline std::vector<PictureSpec> everydayPages() {
+    return {
+        {3001, Scene::billingTable, faces::BOOKMAN, 1, 14, 7, false, false},
+        {3002, Scene::billingTable, faces::DEJAVU_CONDENSED, 1, 12, 4.5, false, true},
+        {3003, Scene::envFile, faces::NIMBUS_MONO, 2, 16, 7, false, true},
+        {3004, Scene::envFile, faces::FREE_MONO_BOLD, 2, 15, 4.5, false, false},
+        {3005, Scene::releaseNotes, faces::C059, 2, 17, 7, false, false},
+        {3006, Scene::releaseNotes, faces::NOTO_SANS_ITALIC, 2, 15, 15, false, true},
+        {3007, Scene::slideDeck, faces::GOTHIC, 1, 16, 7, false, false},
+        {3008, Scene::slideDeck, faces::LIBERATION_SERIF_ITALIC, 1, 18, 4.5, false, true},
+        {3009, Scene::mailClient, faces::P052, 1, 15, 7, false, false},
+        {3010, Scene::mailClient, faces::LIBERATION_SANS_BOLD, 1, 13, 4.5, false, true},
+        {3011, Scene::passwordVault, faces::NIMBUS_NARROW, 1, 15, 7, false, false},
+        {3012, Scene::passwordVault, faces::FREE_SERIF, 1, 17, 15, false, true},
+    };
+}
+
+// Pages of the same everyday scenes in the families the rules were tuned on: to look at
+// while they change.
+inline std::vector<PictureSpec> everydayTuningPages() {
+    return {
+        {4001, Scene::billingTable, fonts::DEJAVU_SANS, 1, 13, 7, false, true},
+        {4002, Scene::envFile, fonts::LIBERATION_MONO, 2, 16, 7, false, false},
+        {4003, Scene::releaseNotes, fonts::NOTO_SANS, 2, 16, 7, false, false},
+        {4004, Scene::slideDeck, fonts::LIBERATION_SANS, 1, 17, 7, false, false},
+        {4005, Scene::mailClient, fonts::FREE_SANS, 1, 14, 7, false, false},
+        {4006, Scene::passwordVault, fonts::DEJAVU_SERIF, 1, 15, 7, false, false},
+        {4007, Scene::billingTable, fonts::LIBERATION_SANS, 1, 12, 4.5, false, true},
+        {4008, Scene::passwordVault, fonts::NOTO_SANS, 1, 14, 7, false, true},
+        {4009, Scene::envFile, fonts::DEJAVU_MONO, 1, 13, 7, false, false},
     };
 }
 
