@@ -214,7 +214,7 @@ void BM_QuitWhileAReadWaitsForTheCheck(benchmark::State& state) {
         auto waiting = std::async(std::launch::async, [&] { return index->isEmpty(); });
         QThread::msleep(20);
         timer.restart();
-        SqliteTextIndex::prepareAllToClose();
+        index->prepareToClose();
         waiting.wait();
         index.reset();
         const double quit = timer.nsecsElapsed() / 1e9;

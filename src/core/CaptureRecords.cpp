@@ -411,6 +411,10 @@ QString TextIndexWithWaiting::folded(const QString& text) {
     return stored_.folded(text);
 }
 
+void TextIndexWithWaiting::prepareToClose() {
+    stored_.prepareToClose();
+}
+
 void TextIndexWithWaiting::setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) {
     stored_.setTroubleHandler(std::move(handler));
 }

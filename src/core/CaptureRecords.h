@@ -89,6 +89,7 @@ class TextIndexWithWaiting final : public TextIndexStore {
     QHash<QString, QString> textsOf(const QStringList& paths) override;
     bool inMemory() override;
     QString folded(const QString& text) override;
+    void prepareToClose() override;
     void setTroubleHandler(std::function<void(const TextIndexTrouble&)> handler) override;
 
   private:

@@ -14,7 +14,6 @@
 #include "platform/ExistingPaths.h"
 #include "platform/MainQueue.h"
 #include "platform/Platform.h"
-#include "platform/SqliteTextIndex.h"
 #include "platform/TextIndexStore.h"
 #include "platform/TextRecognitionPool.h"
 #include "platform/WindowPlacement.h"
@@ -51,7 +50,7 @@ CaptureSearch::~CaptureSearch() {
     // application quits (this goes only then), so that the check is cut short.
     latest_->store(0);
     searchThread_.clear();
-    if (searchThread_.activeThreadCount() > 0) SqliteTextIndex::prepareAllToClose();
+    if (searchThread_.activeThreadCount() > 0) context_.captureRecords.textIndex().prepareToClose();
     searchThread_.waitForDone();
     delete ocrSearchWindow_.data();
 }

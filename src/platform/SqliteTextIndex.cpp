@@ -342,25 +342,10 @@ QString SqliteTextIndex::standardPath() {
            QStringLiteral("/Caselume/TextIndex.sqlite");
 }
 
-namespace {
-
-// The stores open in the process, for prepareAllToClose.
-std::mutex openStoresMutex;
-std::set<SqliteTextIndex*>& openStores() {
-    static std::set<SqliteTextIndex*> stores;
-    return stores;
-}
-
-} // namespace
-
 SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSetUp setUp)
     : file_(QFileInfo(file).absoluteFilePath())
     , fold_(std::move(fold))
     , setUp_(std::move(setUp)) {
-    {
-        std::lock_guard lock(openStoresMutex);
-        openStores().insert(this);
-    }
     writer_.setMaxThreadCount(1);
     // Checking a large database reads all of it: never on the caller's thread.
     writer_.start([this] {
@@ -371,10 +356,6 @@ SqliteTextIndex::SqliteTextIndex(const QString& file, Folding fold, ConnectionSe
 }
 
 SqliteTextIndex::~SqliteTextIndex() {
-    {
-        std::lock_guard lock(openStoresMutex);
-        openStores().erase(this);
-    }
     prepareToClose();
     writer_.waitForDone();
     Hold hold(*this);
@@ -390,12 +371,6 @@ void SqliteTextIndex::prepareToClose() {
     if (checking_) sqlite3_interrupt(checking_);
     for (sqlite3* db : reading_)
         sqlite3_interrupt(db);
-}
-
-void SqliteTextIndex::prepareAllToClose() {
-    std::lock_guard lock(openStoresMutex);
-    for (SqliteTextIndex* store : openStores())
-        store->prepareToClose();
 }
 
 bool SqliteTextIndex::waitForBackgroundWork(int msecs) {

@@ -84,15 +84,8 @@ class SqliteTextIndex final : public TextIndexStore {
     bool inMemory() override;
     QString folded(const QString& text) override { return fold_(text); }
 
-    // The store is about to go (the application quits): work of its own that may take
-    // long (the check at open, a copy of rows from a damaged database, a background
-    // batch) is cut short, to go on at the next start, so that a read waiting for it
-    // answers at once. Reads and writes still work; the writes made before the store
-    // goes are kept.
-    void prepareToClose();
-    // prepareToClose, for every store of the process: what quitting calls before it
-    // waits for a read that may be waiting for a store.
-    static void prepareAllToClose();
+    // The writes made before the store goes are kept.
+    void prepareToClose() override;
     // Waits up to `msecs` for the work of the store's thread (the open, a copy from a
     // database set aside, the background batches) to be done; whether it is.
     bool waitForBackgroundWork(int msecs);

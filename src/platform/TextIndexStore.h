@@ -74,6 +74,11 @@ class TextIndexStore {
     virtual bool inMemory() { return false; }
     // `text` folded as the store folds what it keeps, to be compared with folded queries.
     virtual QString folded(const QString& text) { return text; }
+    // The application quits: the store's long work under way (a check at open, rows
+    // copied back from a damaged file, a background batch) is cut short, to go on at the
+    // next start, so that a read waiting for it answers at once. Reads and writes still
+    // work. Callable from any thread.
+    virtual void prepareToClose() {}
 
     // Health. `handler` hears of the first trouble of each kind in the store's life, on
     // any thread, those met before it was set included (at once, on the calling thread).

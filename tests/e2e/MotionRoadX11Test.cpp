@@ -22,6 +22,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 bool near(QColor actual, QColor expected, int tolerance = 40) {
@@ -139,7 +142,10 @@ TEST_F(MotionRoadX11, RecordingThroughTheControllerHoldsOnlyWhatLiesUnderThePhon
     const VideoFrameLayout layout = videoFrameLayout(*canvas, app.frame().style());
     auto movieReader = openMovieFrameReader(movie);
     ASSERT_TRUE(movieReader);
-    const auto frames = movieReader->framesAt({0.0, changedAt / 2.0 / 30, (lastShown - 0.5) / 30});
+    // The movie starts with its first frame kept, so it may end before frame time lastShown.
+    ASSERT_FALSE(std::isnan(movieReader->duration()));
+    const double last = std::min((lastShown - 0.5) / 30, movieReader->duration() - 0.5 / 30);
+    const auto frames = movieReader->framesAt({0.0, changedAt / 2.0 / 30, last});
     ASSERT_EQ(frames.size(), 3u);
     // The first frame, taken as the screen area turned plain, is the later ones' picture
     // everywhere: none of the window's own corners or island from before it turned.

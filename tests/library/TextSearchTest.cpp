@@ -164,7 +164,7 @@ TEST(SearchCaptures, LongListsComeInOrderFirstScreenFirst) {
         if (indexed[i] != dated) expected << indexed[i];
     const auto exists = [](const QString&) { return true; };
 
-    for (const QString query : {QString(), QStringLiteral("REPORT"), QStringLiteral("ep")}) {
+    for (const QString& query : {QString(), QStringLiteral("REPORT"), QStringLiteral("ep")}) {
         SCOPED_TRACE(query.toStdString());
         const Outcome outcome = searchAll(query, index, history, exists);
         QStringList found;

@@ -196,7 +196,7 @@ TEST_F(SqliteTextIndexQuitTest, QuitWaitsForNeitherTheCheckNorTheCopy) {
             std::async(std::launch::async, [&] { return pathsContaining(*index, QStringLiteral("x")); });
         QElapsedTimer timer;
         timer.start();
-        SqliteTextIndex::prepareAllToClose();
+        index->prepareToClose();
         // What the user's database does once the check is cut short goes at its pace; the
         // copy stays slow: only being cut short ends it.
         if (!each.damaged) slowing.slow = false;

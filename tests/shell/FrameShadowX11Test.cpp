@@ -99,7 +99,7 @@ TEST_P(FrameShadowX11, TheSeeThroughAreaShowsTheScreenUndimmed) {
         // A shadow comes with the frame's first drawing and stays until the compositor is
         // told otherwise: give that a moment.
         double mean = 255;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const std::optional<QImage> pixels = reader.read(area);
                 mean = pixels ? meanDifference(*pixels, qRgb(255, 255, 255)) : 255;
