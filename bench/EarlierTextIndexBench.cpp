@@ -12,6 +12,7 @@
 #include "core/CaptureRecords.h"
 #include "core/JsonDictionaryReader.h"
 #include "platform/Settings.h"
+#include "../tests/core/JsonMutations.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,63 +64,9 @@ QJsonObject earlierIndex(int entries, int textLength) {
     return index;
 }
 
-struct FileEntry {
-    QString key;
-    QString text;
-    qsizetype from; // the separator before
-    qsizetype to;   // the separator after
-};
-
-std::vector<FileEntry> entriesOfFile(const QByteArray& file) {
-    std::vector<FileEntry> entries;
-    const QJsonObject index = QJsonDocument::fromJson(file).object();
-    qsizetype at = 0;
-    for (auto entry = index.begin(); entry != index.end(); ++entry) {
-        const QByteArray written = QJsonDocument(QJsonObject{{entry.key(), entry.value()}})
-                                       .toJson(QJsonDocument::Compact)
-                                       .mid(1)
-                                       .chopped(1);
-        const qsizetype start = file.indexOf(written, at);
-        entries.push_back({entry.key(), entry.value().toString(), start - 1, start + written.size()});
-        at = start + written.size();
-    }
-    return entries;
-}
-
-// One kind of damage at random; whether an entry spanning [from, to] is untouched.
-std::function<bool(qsizetype, qsizetype)> mutate(QByteArray& file, QRandomGenerator& random) {
-    const qsizetype size = file.size();
-    const qsizetype at = random.bounded(size);
-    const qsizetype span = std::min<qsizetype>(size - at, random.bounded(1, 4096));
-    const auto overwritten = [at, span](qsizetype from, qsizetype to) {
-        return to < at || from >= at + span;
-    };
-    switch (random.bounded(5)) {
-    case 0: {
-        qsizetype low = size;
-        qsizetype high = -1;
-        for (int n = random.bounded(1, 8); n > 0; --n) {
-            const qsizetype byte = std::min(size - 1, at + random.bounded(span));
-            file[byte] = char(file[byte] ^ char(1 << random.bounded(8)));
-            low = std::min(low, byte);
-            high = std::max(high, byte);
-        }
-        return [low, high](qsizetype from, qsizetype to) { return to < low || from > high; };
-    }
-    case 1:
-        file.replace(at, span, QByteArray(span, '\0'));
-        return overwritten;
-    case 2:
-        file.replace(at, span, file.mid(random.bounded(size - span + 1), span));
-        return overwritten;
-    case 3:
-        file.insert(at, file.mid(random.bounded(size - span + 1), span));
-        return [at](qsizetype from, qsizetype to) { return !(from < at && at <= to); };
-    default:
-        file.truncate(at);
-        return [at](qsizetype, qsizetype to) { return to < at; };
-    }
-}
+using jsonmutations::entriesOfFile;
+using jsonmutations::FileEntry;
+using jsonmutations::mutate;
 
 std::vector<std::pair<QString, QString>> readAll(const QString& text, JsonDictionaryReader::Text kind) {
     std::vector<std::pair<QString, QString>> entries;
