@@ -39,8 +39,9 @@ class FrameWindowControl {
     virtual void hideFrame() = 0;
     // Shows the frame window as the active window, in front of other programs' windows.
     virtual void bringFrameToFront() = 0;
-    // Shows a one-line status message in the bar's size label; the size text comes back
-    // 2.5 s later.
+    // Shows a status message in the bar's size label, whole; the size text comes back
+    // 2.5 s after the message was first drawn. Messages that come while the frame cannot
+    // be seen wait and show in turn.
     virtual void flash(const QString& message) = 0;
     // While a recording watches the screen area, the hole is the plain screen rectangle
     // and the island is not drawn, so no pixel of ours is in a grab.
