@@ -39,9 +39,9 @@ QString comparablePath(const QString& path) {
 ScreenshotWatchControl::ScreenshotWatchControl(FeatureContext& context, PreviewSession& preview,
                                                QObject* parent)
     : QObject(parent)
-    , screenshotWatchStart_(QDateTime::currentDateTime())
     , context_(context)
-    , preview_(preview) {}
+    , preview_(preview)
+    , screenshotWatchStart_(QDateTime::currentDateTime()) {}
 
 bool ScreenshotWatchControl::watchScreenshots() const {
     return context_.settings.boolean(settingskeys::watchScreenshots).value_or(false);

@@ -79,6 +79,14 @@ std::vector<qint64> range(qint64 first, qint64 last) {
     return ids;
 }
 
+// The ids of `runs` together.
+std::set<qint64> idsOf(std::initializer_list<std::vector<qint64>> runs) {
+    std::set<qint64> ids;
+    for (const std::vector<qint64>& run : runs)
+        ids.insert(run.begin(), run.end());
+    return ids;
+}
+
 // Runs a salvage to its end, a batch at a time, as the store does; the rows taken, by path.
 QMap<QString, QString> salvageAll(SalvageSource& source, SalvagePlace& place, int& batches) {
     QMap<QString, QString> all;
@@ -115,14 +123,7 @@ TEST(TextIndexSalvage, EveryDamagedFileIsDoneWithInBoundedWork) {
                      run.push_back(id);
              return run;
          },
-         [] {
-             std::set<qint64> ids;
-             for (qint64 id : range(1, 237))
-                 ids.insert(id);
-             for (qint64 id : range(300, 499))
-                 ids.insert(id);
-             return ids;
-         }()},
+         idsOf({range(1, 237), range(300, 499)})},
         {"every seek lands on the same early rows",
          [](qint64) -> std::optional<std::vector<qint64>> { return range(2, 40); },
          {}},
@@ -135,14 +136,7 @@ TEST(TextIndexSalvage, EveryDamagedFileIsDoneWithInBoundedWork) {
              run.push_back(DAMAGE);
              return run;
          },
-         [] {
-             std::set<qint64> ids;
-             for (qint64 id : range(1, 99))
-                 ids.insert(id);
-             for (qint64 id : range(4000, 4100))
-                 ids.insert(id);
-             return ids;
-         }()},
+         idsOf({range(1, 99), range(4000, 4100)})},
         // Probing past it goes up to the largest id without passing it.
         {"damaged from 250 to the largest id",
          [](qint64 start) -> std::optional<std::vector<qint64>> {
@@ -151,12 +145,7 @@ TEST(TextIndexSalvage, EveryDamagedFileIsDoneWithInBoundedWork) {
              run.push_back(DAMAGE);
              return run;
          },
-         [] {
-             std::set<qint64> ids;
-             for (qint64 id : range(1, 249))
-                 ids.insert(id);
-             return ids;
-         }()},
+         idsOf({range(1, 249)})},
         {"a row with the largest id",
          [&](qint64 start) { return from(withLast, start); },
          {withLast.begin(), withLast.end()}},
